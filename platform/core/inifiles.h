@@ -1,0 +1,52 @@
+#pragma once
+// Ini files with the profile semantics of the old platform: sections and keys
+// compared without case (Greek included), plain key=value lines, values read
+// with defaults, every write saved to disk at once. Files are written as
+// UTF-8; files in code page 1253 are read too.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TIniFile {
+ public:
+  explicit TIniFile(const QString& fileName);
+  ~TIniFile();
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
+
+  const QString& FileName() const { return FFileName; }
+
+  QString ReadString(const QString& section, const QString& ident, const QString& def) const;
+  // Decimal or hexadecimal ("0x..", "$..") text; `def` when absent or not a number.
+  int ReadInteger(const QString& section, const QString& ident, int def) const;
+  bool ReadBool(const QString& section, const QString& ident, bool def) const;
+  // Floats follow the process-wide format settings, as the old files did.
+  double ReadFloat(const QString& section, const QString& ident, double def) const;
+
+  void WriteString(const QString& section, const QString& ident, const QString& value);
+  void WriteInteger(const QString& section, const QString& ident, int value);
+  void WriteBool(const QString& section, const QString& ident, bool value);
+  void WriteFloat(const QString& section, const QString& ident, double value);
+
+  bool SectionExists(const QString& section) const;
+  bool ValueExists(const QString& section, const QString& ident) const;
+  // Keys of a section in file order.
+  QStringList ReadSection(const QString& section) const;
+  QStringList ReadSections() const;
+  // "key=value" lines of a section in file order.
+  QStringList ReadSectionValues(const QString& section) const;
+
+  void DeleteKey(const QString& section, const QString& ident);
+  void EraseSection(const QString& section);
+  // Writes are saved at once; this only exists for callers that flush.
+  void UpdateFile() {}
+
+ private:
+  struct TData;
+  void Load() const;
+  void Save();
+  QString FFileName;
+  std::unique_ptr<TData> FData;
+};

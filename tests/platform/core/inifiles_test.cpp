@@ -1,0 +1,128 @@
+// The ini file class on real files.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/core/codepages.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/inifiles.h"
+#include "platform/core/settingsstore.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  QTemporaryDir Dir;
+  QString Path(const QString& name = QStringLiteral("test.ini")) { return Dir.filePath(name); }
+};
+
+TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseGreekIncluded) {
+  TIniFile ini(Path());
+  ini.WriteString(QStringLiteral("ΕΠΙΛΟΓΕΣ ΟΠΛΙΣΜΟΥ"), QStringLiteral("Στήλες"), QStringLiteral("ναι"));
+  ini.WriteInteger(QStringLiteral("Main"), QStringLiteral("Left"), 120);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("επιλογεσ οπλισμου"), QStringLiteral("ΣΤΉΛΕΣ"), QString()), "ναι");
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("left"), 0), 120);
+  ini.WriteInteger(QStringLiteral("main"), QStringLiteral("LEFT"), 7);  // replaces, keeps one key
+  EXPECT_EQ(ini.ReadSection(QStringLiteral("Main")), QStringList{"LEFT"});
+  EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("ΕΠΙΛΟΓΕΣ ΟΠΛΙΣΜΟΥ"), QStringLiteral("Main")}));
+}
+
+TEST_F(IniFileTest, DefaultsForMissingOrBadValues) {
+  WriteAll(Path(), "[S]\nnum = 12 \nhex=0x1F\nbad=12x\nquoted=\"  a b \"\nempty=\nflag=1\n");
+  TIniFile ini(Path());
+  const struct {
+    const char* key;
+    int def;
+    int expected;
+  } cases[] = {{"num", 0, 12}, {"hex", 0, 31}, {"bad", -1, -1}, {"missing", 5, 5}, {"empty", 9, 9}};
+  for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger("S", c.key, c.def), c.expected) << c.key;
+  EXPECT_EQ(ini.ReadString("S", "quoted", ""), "  a b ");
+  EXPECT_EQ(ini.ReadString("S", "missing", "def"), "def");
+  EXPECT_EQ(ini.ReadString("T", "num", "def"), "def");
+  EXPECT_TRUE(ini.ReadBool("S", "flag", false));
+  EXPECT_TRUE(ini.ReadBool("S", "missing", true));
+  EXPECT_TRUE(ini.ValueExists("s", "EMPTY"));
+  EXPECT_FALSE(ini.SectionExists("T"));
+}
+
+TEST_F(IniFileTest, WritesKeepOtherLinesAndLandAtOnce) {
+  WriteAll(Path(), "; comment\n[A]\nx=1\n\n[B]\ny=2\n");
+  {
+    TIniFile ini(Path());
+    ini.WriteString("a", "z", "3");
+    ini.WriteString("C", "w", "4");
+  }
+  EXPECT_EQ(ReadAll(Path()), QByteArray("; comment\n[A]\nx=1\nz=3\n\n[B]\ny=2\n\n[C]\nw=4\n"));
+  TIniFile ini(Path());
+  ini.DeleteKey("A", "x");
+  ini.EraseSection("b");
+  EXPECT_EQ(ReadAll(Path()), QByteArray("; comment\n[A]\nz=3\n\n[C]\nw=4\n"));
+  EXPECT_EQ(ini.ReadSectionValues("A"), QStringList{"z=3"});
+}
+
+TEST_F(IniFileTest, SeesChangesMadeByAnotherWriter) {
+  TIniFile a(Path()), b(Path());
+  a.WriteString("S", "k", "one");
+  EXPECT_EQ(b.ReadString("S", "k", ""), "one");
+  b.WriteString("S", "k", "two-longer");
+  EXPECT_EQ(a.ReadString("S", "k", ""), "two-longer");
+}
+
+TEST_F(IniFileTest, ReadsLegacyCodePage1253Files) {
+  WriteAll(Path(), ToCodePage1253(QStringLiteral("[ΕΠΙΛΟΓΕΣ LABELS]\nΤίτλος=Άλφα\n")));
+  TIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("επιλογες labels"), QStringLiteral("ΤΊΤΛΟΣ"), QString()),
+            QStringLiteral("Άλφα"));
+  ini.WriteString("X", "y", "z");  // rewritten as UTF-8
+  EXPECT_TRUE(ReadAll(Path()).contains(QStringLiteral("Άλφα").toUtf8()));
+}
+
+TEST_F(IniFileTest, UnwritableFileRaisesAndKeepsNothingHalfWritten) {
+  WriteAll(Path("blocker"), "a file where a folder should be");
+  TIniFile ini(Path("blocker/x.ini"));
+  EXPECT_THROW(ini.WriteString("A", "b", "c"), EInOutError);
+  EXPECT_EQ(ini.ReadString("A", "b", "none"), "none");
+}
+
+TEST(SettingsStore, MachineAndUserFilesLiveInTheConfigFolder) {
+  QTemporaryDir dir;
+  qputenv("TAVRIMEKO_CONFIG_HOME", dir.path().toUtf8());
+  ResetSettingsStore();
+  Settings(TSettingsScope::Machine).WriteString("Alias VelunorDB", "PATH", "/data");
+  Settings(TSettingsScope::User).WriteString("Recent", "Work", "1");
+  EXPECT_TRUE(QFile::exists(dir.filePath("machine.ini")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("user.ini")));
+  EXPECT_EQ(TIniFile(dir.filePath("machine.ini")).ReadString("alias velunordb", "path", ""), "/data");
+  qunsetenv("TAVRIMEKO_CONFIG_HOME");
+  ResetSettingsStore();
+}
+
+TEST(CodePages, GreekRoundTripsAndOem) {
+  const QString text = QStringLiteral("Άλφα ωμέγα ΪΫ");
+  EXPECT_EQ(FromCodePage1253(ToCodePage1253(text)), text);
+  EXPECT_EQ(ToCodePage1253(QStringLiteral("Ά")), QByteArray("\xA2"));
+  EXPECT_EQ(FromCodePage737(ToCodePage737(text)), text);
+  EXPECT_EQ(ToCodePage737(QStringLiteral("Αα")), QByteArray("\x80\x98"));
+  EXPECT_EQ(TextToOem(QStringLiteral("abc")), "abc");
+  EXPECT_EQ(TextToOem(QStringLiteral("Α")).size(), 1);
+  EXPECT_EQ(DecodeText(QByteArray("\xEF\xBB\xBF") + QStringLiteral("ά").toUtf8()), QStringLiteral("ά"));
+  EXPECT_TRUE(IsCodePage1253Char(QChar(0x03AC)));
+  EXPECT_FALSE(IsCodePage1253Char(QChar(0x4E2D)));
+}
+
+}  // namespace
