@@ -1,0 +1,323 @@
+#include "base/kernel/kernel.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cmath>
+
+#include "base/kernel/messages.h"
+#include "platform/core/format.h"
+#include "platform/core/numtext.h"
+#include "platform/core/random.h"
+#include "platform/core/settingsstore.h"
+
+QStringList MonthNames;
+
+// ---------------------------------------------------------------------------
+// Wait cursor
+
+namespace {
+bool WaitCursorShown = false;
+
+void RestoreWaitCursor() {
+  if (!WaitCursorShown) return;
+  WaitCursorShown = false;
+  QApplication::restoreOverrideCursor();
+}
+}  // namespace
+
+void SetWaitCursor(bool Wait) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  if (!Wait) {
+    RestoreWaitCursor();
+    return;
+  }
+  if (WaitCursorShown) return;
+  WaitCursorShown = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The normal cursor comes back as soon as the event loop runs again.
+  QTimer::singleShot(0, qApp, &RestoreWaitCursor);
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+int IntMin(int A, int B) { return A < B ? A : B; }
+int IntMax(int A, int B) { return A > B ? A : B; }
+
+bool IsZeroValue(double X) { return std::fabs(X) < 0.000001; }
+
+double RoundValue(unsigned char Decimals, bool HalfUp, double X) {
+  static const long long kPowers[9] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  long double offset = HalfUp ? 0.5001L : 0.4L;
+  if (X < 0) offset = -offset;
+  const long double x = X;
+  if (Decimals == 0) return static_cast<double>(std::trunc(x + offset));
+  const long double p = static_cast<long double>(kPowers[std::min<int>(Decimals, 9) - 1]);
+  return static_cast<double>(std::trunc(x * p + offset) / p);
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+int ReplaceAllText(QString& S, const QString& Old, const QString& New) {
+  if (Old.isEmpty()) return 0;
+  int count = 0;
+  qsizetype pos = 0;
+  while ((pos = S.indexOf(Old, pos, Qt::CaseSensitive)) >= 0) {
+    S.replace(pos, Old.size(), New);
+    pos += New.size();
+    ++count;
+  }
+  return count;
+}
+
+void CutToken(QString& S, const QString& Delim, QString& Token) {
+  const qsizetype pos = Delim.isEmpty() ? -1 : S.indexOf(Delim, 0, Qt::CaseSensitive);
+  if (pos < 0) {
+    Token = S;
+    S.clear();
+    return;
+  }
+  Token = S.left(pos);
+  S = S.mid(pos + Delim.size());
+}
+
+quint32 ScrambleSeed() {
+  TIniFile& settings = Settings(TSettingsScope::Machine);
+  const QString text = settings.ReadString(QStringLiteral("Kernel"), QStringLiteral("ScrambleSeed"), QString());
+  qint64 seed = 0;
+  if (!text.isEmpty() && TryStrToInt64(text, seed)) return static_cast<quint32>(seed);
+  // A machine without a seed gets one of its own, kept for good.
+  const quint32 fresh = static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() * 2654435761u) | 1u;
+  settings.WriteString(QStringLiteral("Kernel"), QStringLiteral("ScrambleSeed"), QString::number(fresh));
+  return fresh;
+}
+
+void ScrambleText(const QString& S, QString& R) {
+  const quint32 saved = RandSeed();
+  RandSeed() = ScrambleSeed();
+  // Each character is xor-ed with the next generator byte; the high byte of a
+  // character is left alone, so the result is always valid text.
+  QString out = S;
+  for (qsizetype i = 0; i < out.size(); ++i)
+    out[i] = QChar(static_cast<char16_t>(out[i].unicode() ^ static_cast<char16_t>(Random(256))));
+  RandSeed() = saved;
+  R = out;
+}
+
+std::unique_ptr<QStringList> NewListFromText(const QString& Text) {
+  auto list = std::make_unique<QStringList>();
+  QString rest = Text, token;
+  while (!rest.isEmpty()) {
+    CutToken(rest, QStringLiteral(";"), token);
+    list->append(token);
+  }
+  return list;
+}
+
+void FillListFromText(QStringList* Strings, const QString& Text) {
+  if (!Strings) return;
+  *Strings = *NewListFromText(Text);
+}
+
+namespace {
+bool IsBlankOrControl(QChar c) { return c.unicode() <= 32; }
+}  // namespace
+
+std::unique_ptr<QStringList> SplitText(const QString& Text, const QString& Delim) {
+  qsizetype b = 0, e = Text.size();
+  while (b < e && IsBlankOrControl(Text[b])) ++b;
+  while (e > b && IsBlankOrControl(Text[e - 1])) --e;
+  auto list = std::make_unique<QStringList>();
+  QString rest = Text.mid(b, e - b), token;
+  while (!rest.isEmpty()) {
+    CutToken(rest, Delim, token);
+    list->append(token);
+  }
+  return list;
+}
+
+QVariant VarChoose(bool Flag, const QVariant& A, const QVariant& B) { return Flag ? A : B; }
+
+QString AddTrailingBackslash(const QString& Path) {
+  if (Path.isEmpty() || Path.endsWith(QLatin1Char('\\'))) return Path;
+  return Path + QLatin1Char('\\');
+}
+
+QString DropTrailingBackslash(const QString& Path) {
+  return Path.endsWith(QLatin1Char('\\')) ? Path.left(Path.size() - 1) : Path;
+}
+
+QString CleanFileName(const QString& Name) {
+  static const QString kForbidden = QStringLiteral("\"*/:<>?\\|");
+  QString s = Name;
+  for (QChar& c : s)
+    if (kForbidden.contains(c)) c = QLatin1Char('_');
+  qsizetype b = 0, e = s.size();
+  while (b < e && IsBlankOrControl(s[b])) ++b;
+  while (e > b && IsBlankOrControl(s[e - 1])) --e;
+  s = s.mid(b, e - b);
+  // Control characters inside the name are no more welcome than the nine above.
+  for (QChar& c : s)
+    if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char('_');
+  while (s.contains(QLatin1String("  "))) s.replace(QLatin1String("  "), QLatin1String(" "));
+  if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..")) return QStringLiteral("_");
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+bool ApplyDialogButtons(TDialogButton* Button, TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton,
+                        TMsgDlgBtn CancelButton) {
+  const bool hasDefault = Buttons.testFlag(DefaultButton);
+  const bool hasCancel = Buttons.testFlag(CancelButton);
+  if (hasDefault) Button->SetDefault(false);
+  if (hasCancel) Button->SetCancel(false);
+  bool result = false;
+  for (TMsgDlgBtn kind : MsgDlgBtnKinds) {
+    if (ModalResultOf(kind) != Button->ModalResult()) continue;
+    if (hasDefault && kind == DefaultButton) {
+      Button->SetDefault(true);
+      result = true;
+    }
+    if (hasCancel && kind == CancelButton) Button->SetCancel(true);
+  }
+  return result;
+}
+
+TModalResult MessageDialogEx(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+                             TMsgDlgBtn DefaultButton, TMsgDlgBtn CancelButton, int HelpCtx) {
+  const TMsgDlgButtons given = Buttons;
+  if (HelpCtx != 0) Buttons |= TMsgDlgBtn::mbHelp;
+  std::unique_ptr<TMessageForm> dlg = CreateMessageDialog(Msg, DlgType, Buttons);
+  dlg->SetHelpContext(HelpCtx);
+  for (TDialogButton* b : dlg->Buttons())
+    if (ApplyDialogButtons(b, given, DefaultButton, CancelButton)) dlg->SetActiveControl(b);
+  return dlg->ShowModal();
+}
+
+bool ConfirmYesNo(const QString& Msg) {
+  std::unique_ptr<TMessageForm> dlg =
+      CreateMessageDialog(Msg, TMsgDlgType::mtConfirmation, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo);
+  return dlg->ShowModal() == mrYes;
+}
+
+bool ConfirmDefault(const QString& Msg, bool DefaultYes) {
+  if (DefaultYes) return ConfirmYesNo(Msg);
+  return MessageDialogEx(Msg, TMsgDlgType::mtConfirmation, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo,
+                         TMsgDlgBtn::mbNo, TMsgDlgBtn::mbNo, 0) == mrYes;
+}
+
+bool ConfirmFmt(const QString& Fmt, const QVariantList& Args) { return ConfirmYesNo(Format(Fmt, Args)); }
+
+bool ConfirmDefaultFmt(const QString& Fmt, const QVariantList& Args, bool DefaultYes) {
+  return ConfirmDefault(Format(Fmt, Args), DefaultYes);
+}
+
+TModalResult MessageOk(const QString& Msg, TMsgDlgType DlgType) {
+  return CreateMessageDialog(Msg, DlgType, TMsgDlgBtn::mbOK)->ShowModal();
+}
+
+TModalResult MessageOkFmt(const QString& Fmt, const QVariantList& Args, TMsgDlgType DlgType) {
+  return MessageOk(Format(Fmt, Args), DlgType);
+}
+
+namespace {
+
+// "Text|*.a;*.b|Text2|*.c" in the form of Qt's name filters.
+QString QtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    // Qt reads the patterns from the last parentheses of a filter.
+    if (description.endsWith(QLatin1Char(')')) &&
+        description.mid(description.lastIndexOf(QLatin1Char('(')) + 1).chopped(1).trimmed() == patterns)
+      out << description;
+    else
+      out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+bool ExecuteFileDialog(QString& FileName, const QString& Filter, const QString& DefaultExt, bool Save,
+                       const QString& InitialDir, const QString& Title) {
+  QFileDialog dlg(QApplication::activeWindow(), Title);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dlg.setNameFilter(QtNameFilters(Filter.isEmpty() ? LoadStr(65260) : Filter));
+  QString ext = DefaultExt;
+  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  dlg.setDefaultSuffix(ext);
+  if (!InitialDir.isEmpty()) dlg.setDirectory(InitialDir);
+  if (!FileName.isEmpty()) dlg.selectFile(FileName);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  FileName = dlg.selectedFiles().first();
+  return true;
+}
+
+void EnableWithColor(QWidget* Control, bool Enabled) {
+  if (!Control) return;
+  Control->setEnabled(Enabled);
+  if (qobject_cast<QCheckBox*>(Control) || qobject_cast<QGroupBox*>(Control)) return;
+  const bool hasColor = qobject_cast<QLineEdit*>(Control) || qobject_cast<QAbstractSpinBox*>(Control) ||
+                        qobject_cast<QComboBox*>(Control) || qobject_cast<QAbstractScrollArea*>(Control);
+  if (!hasColor) return;
+  if (Enabled) {
+    Control->setPalette(QPalette());  // the class's own colours
+  } else {
+    QPalette p = Control->palette();
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      p.setColor(group, QPalette::Base, face);
+      p.setColor(group, QPalette::Window, face);
+    }
+    Control->setPalette(p);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Month names and memory
+
+void LoadMonthNames() {
+  static const int kIds[12] = {65261, 65262, 65263, 65232, 65233, 65234, 65235, 65236, 65237, 65238, 65239, 65240};
+  MonthNames.clear();
+  for (int id : kIds) MonthNames << LoadStr(id);
+}
+
+namespace {
+struct TMonthNamesLoader {
+  TMonthNamesLoader() { LoadMonthNames(); }
+} MonthNamesLoader;
+}  // namespace
+
+double TSystemInfo::MemoryKB(bool Total) {
+  QFile f(QStringLiteral("/proc/meminfo"));
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
+  const QByteArray wanted = Total ? "MemTotal:" : "MemAvailable:";
+  double freeKB = -1, total = 0;
+  // /proc files report no size, so read them whole.
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() < 2) continue;
+    if (parts[0] == wanted) return std::trunc(parts[1].toDouble());
+    if (parts[0] == "MemFree:") freeKB = parts[1].toDouble();
+    if (parts[0] == "MemTotal:") total = parts[1].toDouble();
+  }
+  // Kernels without MemAvailable report MemFree.
+  return Total ? total : std::max(0.0, freeKB);
+}

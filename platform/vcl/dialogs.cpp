@@ -1,0 +1,172 @@
+#include "platform/vcl/dialogs.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+const TMsgDlgBtn MsgDlgBtnKinds[11] = {
+    TMsgDlgBtn::mbYes,   TMsgDlgBtn::mbNo,    TMsgDlgBtn::mbOK,    TMsgDlgBtn::mbCancel,
+    TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry, TMsgDlgBtn::mbIgnore, TMsgDlgBtn::mbAll,
+    TMsgDlgBtn::mbNoToAll, TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp};
+
+namespace {
+
+constexpr TModalResult kResults[11] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry,
+                                       mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
+
+int KindIndex(TMsgDlgBtn kind) {
+  for (int i = 0; i < 11; ++i)
+    if (MsgDlgBtnKinds[i] == kind) return i;
+  return -1;
+}
+
+QString Caption(TMsgDlgBtn kind) {
+  switch (kind) {
+    case TMsgDlgBtn::mbYes: return QStringLiteral("&Ναι");
+    case TMsgDlgBtn::mbNo: return QStringLiteral("Ό&χι");
+    case TMsgDlgBtn::mbOK: return QStringLiteral("OK");
+    case TMsgDlgBtn::mbCancel: return QStringLiteral("Άκυρο");
+    case TMsgDlgBtn::mbAbort: return QStringLiteral("&Διακοπή");
+    case TMsgDlgBtn::mbRetry: return QStringLiteral("&Επανάληψη");
+    case TMsgDlgBtn::mbIgnore: return QStringLiteral("&Αγνόηση");
+    case TMsgDlgBtn::mbAll: return QStringLiteral("Ό&λα");
+    case TMsgDlgBtn::mbNoToAll: return QStringLiteral("Ό&χι σε όλα");
+    case TMsgDlgBtn::mbYesToAll: return QStringLiteral("Ναι σε ό&λα");
+    case TMsgDlgBtn::mbHelp: return QStringLiteral("&Βοήθεια");
+  }
+  return QString();
+}
+
+QString Title(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtWarning: return QStringLiteral("Προειδοποίηση");
+    case TMsgDlgType::mtError: return QStringLiteral("Σφάλμα");
+    case TMsgDlgType::mtInformation: return QStringLiteral("Πληροφορία");
+    case TMsgDlgType::mtConfirmation: return QStringLiteral("Επιβεβαίωση");
+    case TMsgDlgType::mtCustom: break;
+  }
+  return QApplication::applicationDisplayName();
+}
+
+QStyle::StandardPixmap Icon(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtWarning: return QStyle::SP_MessageBoxWarning;
+    case TMsgDlgType::mtError: return QStyle::SP_MessageBoxCritical;
+    case TMsgDlgType::mtInformation: return QStyle::SP_MessageBoxInformation;
+    case TMsgDlgType::mtConfirmation: return QStyle::SP_MessageBoxQuestion;
+    case TMsgDlgType::mtCustom: break;
+  }
+  return QStyle::SP_CustomBase;
+}
+
+}  // namespace
+
+TModalResult ModalResultOf(TMsgDlgBtn kind) {
+  const int i = KindIndex(kind);
+  return i < 0 ? mrNone : kResults[i];
+}
+
+TDialogButton::TDialogButton(const QString& caption, TModalResult result, QWidget* parent)
+    : QPushButton(caption, parent), FModalResult(result) {
+  setAutoDefault(true);
+}
+
+TMessageForm::TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent)
+    : QDialog(parent ? parent : QApplication::activeWindow()), FMessage(msg) {
+  setWindowTitle(Title(type));
+  setModal(true);
+  auto* outer = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  if (Icon(type) != QStyle::SP_CustomBase) {
+    auto* icon = new QLabel(this);
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(Icon(type), nullptr, this).pixmap(size, size));
+    icon->setAlignment(Qt::AlignTop);
+    top->addWidget(icon);
+  }
+  auto* text = new QLabel(msg, this);
+  text->setObjectName(QStringLiteral("Message"));
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  top->addWidget(text, 1);
+  outer->addLayout(top);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (TMsgDlgBtn kind : MsgDlgBtnKinds) {
+    if (!buttons.testFlag(kind)) continue;
+    auto* b = new TDialogButton(Caption(kind), ModalResultOf(kind), this);
+    connect(b, &QPushButton::clicked, this, [this, b, kind] {
+      if (kind == TMsgDlgBtn::mbHelp) {
+        InvokeHelp(FHelpContext);
+        return;
+      }
+      FResult = b->ModalResult();
+      done(FResult);
+    });
+    FButtons << b;
+    row->addWidget(b);
+  }
+  row->addStretch();
+  outer->addLayout(row);
+}
+
+void TMessageForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    for (TDialogButton* b : FButtons)
+      if (b->Cancel()) {
+        b->click();
+        return;
+      }
+    return;  // no Cancel button: Esc does nothing
+  }
+  if (e->key() == Qt::Key_F1 && FHelpContext != 0) {
+    InvokeHelp(FHelpContext);
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void TMessageForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (FActiveControl) FActiveControl->setFocus(Qt::OtherFocusReason);
+}
+
+TModalResult TMessageForm::ShowModal() {
+  FResult = mrCancel;
+  exec();
+  return FResult;
+}
+
+std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
+  auto form = std::make_unique<TMessageForm>(msg, type, buttons);
+  const auto has = [&](TMsgDlgBtn k) { return buttons.testFlag(k); };
+  const TModalResult defaultResult = has(TMsgDlgBtn::mbOK)    ? mrOk
+                                     : has(TMsgDlgBtn::mbYes) ? mrYes
+                                     : form->Buttons().isEmpty() ? mrNone
+                                                                 : form->Buttons().first()->ModalResult();
+  const TModalResult cancelResult = has(TMsgDlgBtn::mbCancel) ? mrCancel
+                                    : has(TMsgDlgBtn::mbNo)   ? mrNo
+                                    : has(TMsgDlgBtn::mbOK)   ? mrOk
+                                                              : -1;
+  for (TDialogButton* b : form->Buttons()) {
+    if (b->ModalResult() == defaultResult && defaultResult != mrNone) {
+      b->SetDefault(true);
+      form->SetActiveControl(b);
+    }
+    if (b->ModalResult() == cancelResult) b->SetCancel(true);
+  }
+  return form;
+}
+
+std::function<void(int)>& HelpHandler() {
+  static std::function<void(int)> handler;
+  return handler;
+}
+
+void InvokeHelp(int context) {
+  if (HelpHandler()) HelpHandler()(context);
+}

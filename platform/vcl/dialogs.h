@@ -1,0 +1,88 @@
+#pragma once
+// The platform's message dialog: a modal window with an icon, a text and a
+// row of push buttons, each with a modal result and Default and Cancel
+// flags. Enter presses the focused button, Esc the Cancel button.
+
+#include <QDialog>
+#include <QFlags>
+#include <QList>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+#include "platform/vcl/vcltypes.h"
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+enum class TMsgDlgBtn {
+  mbYes = 0x001,
+  mbNo = 0x002,
+  mbOK = 0x004,
+  mbCancel = 0x008,
+  mbAbort = 0x010,
+  mbRetry = 0x020,
+  mbIgnore = 0x040,
+  mbAll = 0x080,
+  mbNoToAll = 0x100,
+  mbYesToAll = 0x200,
+  mbHelp = 0x400,
+};
+Q_DECLARE_FLAGS(TMsgDlgButtons, TMsgDlgBtn)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
+
+// The eleven button kinds in their order, and the modal result of each.
+extern const TMsgDlgBtn MsgDlgBtnKinds[11];
+TModalResult ModalResultOf(TMsgDlgBtn kind);
+
+// A push button that closes its window with a modal result.
+class TDialogButton : public QPushButton {
+  Q_OBJECT
+ public:
+  TDialogButton(const QString& caption, TModalResult result, QWidget* parent);
+  TModalResult ModalResult() const { return FModalResult; }
+  bool Default() const { return isDefault(); }
+  void SetDefault(bool value) { setDefault(value); }
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool value) { FCancel = value; }
+
+ private:
+  TModalResult FModalResult;
+  bool FCancel = false;
+};
+
+class TMessageForm : public QDialog {
+  Q_OBJECT
+ public:
+  TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent = nullptr);
+
+  // The push buttons in control order.
+  const QList<TDialogButton*>& Buttons() const { return FButtons; }
+  int HelpContext() const { return FHelpContext; }
+  void SetHelpContext(int ctx) { FHelpContext = ctx; }
+  // The control that has the focus when the dialog opens.
+  void SetActiveControl(QWidget* w) { FActiveControl = w; }
+  // Shows the dialog modally; the result of the button pressed, mrCancel
+  // when the window is closed otherwise.
+  TModalResult ShowModal();
+  const QString& Message() const { return FMessage; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QString FMessage;
+  QList<TDialogButton*> FButtons;
+  QWidget* FActiveControl = nullptr;
+  int FHelpContext = 0;
+  TModalResult FResult = mrNone;
+};
+
+// The message dialog of the given type and buttons with the platform's own
+// default button (OK, else Yes, else the first) and Cancel button (Cancel,
+// else No, else OK).
+std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+
+// Who shows help for a help context (the application sets it); nothing by default.
+std::function<void(int)>& HelpHandler();
+void InvokeHelp(int context);
