@@ -1,0 +1,101 @@
+// The exact XML form and the hardened reader, on real document texts.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/codepages.h"
+#include "platform/xml/xmldocument.h"
+
+namespace {
+
+TEST(XmlWriter, WritesTheExactForm) {
+  TXmlDocument doc;
+  TXmlNode& root = doc.SetRoot(QStringLiteral("Root"));
+  root.SetAttribute(QStringLiteral("xmlns"), QStringLiteral("http://example.org/x"));
+  root.SetAttribute(QStringLiteral("version"), QStringLiteral("1.37 /15-12-24"));
+  TXmlNode& rows = root.AppendElement(QStringLiteral("rows"));
+  TXmlNode& row = rows.AppendElement(QStringLiteral("row"));
+  row.SetAttribute(QStringLiteral("text"), QString::fromUtf8("a&b<c>d\"e'f Ά"));
+  row.SetAttribute(QStringLiteral("lines"), QStringLiteral("1\n2\r\n3\t4\x01" "5"));
+  root.AppendElement(QStringLiteral("empty"));
+  EXPECT_EQ(WriteXml(doc),
+            QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                              "<Root xmlns=\"http://example.org/x\" version=\"1.37 /15-12-24\">"
+                              "<rows><row text=\"a&#38;b&#60;c&#62;d&#34;e&#39;f Ά\" "
+                              "lines=\"1\r\n2\r\r\n3\t45\"></row></rows><empty></empty></Root>\r\n"));
+  EXPECT_EQ(WriteXmlUtf8(doc), WriteXml(doc).toUtf8());
+}
+
+TEST(XmlWriter, WrittenDocumentReadsBack) {
+  TXmlDocument doc;
+  TXmlNode& root = doc.SetRoot(QStringLiteral("r"));
+  root.SetAttribute(QStringLiteral("v"), QString::fromUtf8("<&>\"' Ωμέγα"));
+  root.AppendElement(QStringLiteral("c")).AppendText(QStringLiteral("x < y & z"));
+  const TXmlDocument back = ParseXml(WriteXmlUtf8(doc));
+  ASSERT_NE(back.Root(), nullptr);
+  EXPECT_EQ(*back.Root()->FindAttribute(QStringLiteral("v")), QString::fromUtf8("<&>\"' Ωμέγα"));
+  EXPECT_EQ(back.Root()->FindElement(QStringLiteral("c"))->Text(), QStringLiteral("x < y & z"));
+  EXPECT_EQ(back.Encoding, QStringLiteral("UTF-8"));
+}
+
+TEST(XmlReader, ReadsStructureAndNormalisesLineEnds) {
+  const TXmlDocument doc = ParseXml(QStringLiteral(
+      "<?xml version=\"1.0\" encoding=\"iso-8859-7\" ?>\r\n<!-- note -->\r\n"
+      "<Doc Version=\"0.01\">\r\n <P A=\"1&#13;&#10;2\r\n3\" xmlns=\"u\" />\r\n"
+      " <T>line1\r\nline2 &amp; &lt;<![CDATA[<raw>]]></T>\r\n</Doc>\r\n"));
+  EXPECT_EQ(doc.Version, QStringLiteral("1.0"));
+  EXPECT_EQ(doc.Encoding, QStringLiteral("iso-8859-7"));
+  ASSERT_EQ(doc.Nodes().size(), 2u);
+  EXPECT_EQ(doc.Nodes()[0]->Type(), TXmlNodeType::Comment);
+  const TXmlNode* root = doc.Root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->Name(), QStringLiteral("Doc"));
+  const auto elements = root->ChildElements();
+  ASSERT_EQ(elements.size(), 2);
+  // Character references keep CR LF; literal line breaks in a value become blanks.
+  EXPECT_EQ(*elements[0]->FindAttribute(QStringLiteral("a"), Qt::CaseInsensitive), QStringLiteral("1\r\n2 3"));
+  EXPECT_EQ(*elements[0]->FindAttribute(QStringLiteral("xmlns")), QStringLiteral("u"));
+  EXPECT_EQ(elements[1]->Text(), QStringLiteral("line1\nline2 & <<raw>"));
+  EXPECT_EQ(root->FindElement(QStringLiteral("t"), Qt::CaseInsensitive), elements[1]);
+  EXPECT_EQ(root->FindElement(QStringLiteral("t")), nullptr);
+}
+
+TEST(XmlReader, DecodesTheDeclaredEncoding) {
+  const QString greek = QString::fromUtf8("Άλφα ΆΈ ωραία");
+  // Declared iso-8859-7 but written in code page 1253: the bytes of "Ά"
+  // differ between the two (0xA2 in 1253, 0xB6 in ISO-8859-7).
+  const QByteArray cp1253 = "<?xml version=\"1.0\" encoding=\"iso-8859-7\" ?><a t=\"" + ToCodePage1253(greek) + "\"/>";
+  ASSERT_TRUE(cp1253.contains('\xA2'));
+  EXPECT_EQ(*ParseXml(cp1253).Root()->FindAttribute(QStringLiteral("t")), greek);
+  const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a t=\"" + greek.toUtf8() + "\"/>";
+  EXPECT_EQ(*ParseXml(utf8).Root()->FindAttribute(QStringLiteral("t")), greek);
+  EXPECT_EQ(*ParseXml("\xEF\xBB\xBF<a t=\"" + greek.toUtf8() + "\"/>").Root()->FindAttribute(QStringLiteral("t")),
+            greek);
+  EXPECT_EQ(*ParseXml(QByteArray("<a t=\"x\"/>")).Root()->FindAttribute(QStringLiteral("t")), QStringLiteral("x"));
+}
+
+TEST(XmlReader, RefusesWhatItMustNotRead) {
+  const struct {
+    QByteArray text;
+    const char* message;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>",
+       "document type declaration"},
+      {"<!DOCTYPE a [<!ENTITY x \"xx\"><!ENTITY y \"&x;&x;\">]><a>&y;</a>", "document type declaration"},
+      {"<a>&e;</a>", "line 1"},
+      {"<a><b></a>", "line 1"},
+      {"", "line"},
+      {"<a/>\n<b/>", "line 2"},
+      {"<?xml version=\"1.0\" encoding=\"ebcdic-x\"?><a/>", "\"ebcdic-x\" is not supported"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a t=\"\xC3\"/>", "not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseXml(c.text);
+      ADD_FAILURE() << "accepted: " << c.text.constData();
+    } catch (const EXmlError& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << e.Message().toStdString();
+    }
+  }
+}
+
+}  // namespace
