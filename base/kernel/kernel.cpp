@@ -177,7 +177,7 @@ QString CleanFileName(const QString& Name) {
 // ---------------------------------------------------------------------------
 // Dialogs
 
-bool ApplyDialogButtons(TDialogButton* Button, TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton,
+bool ApplyDialogButtons(TButton* Button, TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton,
                         TMsgDlgBtn CancelButton) {
   const bool hasDefault = Buttons.testFlag(DefaultButton);
   const bool hasCancel = Buttons.testFlag(CancelButton);
@@ -201,7 +201,7 @@ TModalResult MessageDialogEx(const QString& Msg, TMsgDlgType DlgType, TMsgDlgBut
   if (HelpCtx != 0) Buttons |= TMsgDlgBtn::mbHelp;
   std::unique_ptr<TMessageForm> dlg = CreateMessageDialog(Msg, DlgType, Buttons);
   dlg->SetHelpContext(HelpCtx);
-  for (TDialogButton* b : dlg->Buttons())
+  for (TButton* b : dlg->Buttons())
     if (ApplyDialogButtons(b, given, DefaultButton, CancelButton)) dlg->SetActiveControl(b);
   return dlg->ShowModal();
 }

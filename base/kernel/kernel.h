@@ -57,7 +57,7 @@ TModalResult MessageDialogEx(const QString& Msg, TMsgDlgType DlgType, TMsgDlgBut
                              TMsgDlgBtn DefaultButton, TMsgDlgBtn CancelButton, int HelpCtx);
 // Marks one push button of a message dialog as default and/or cancel
 // button; true when it became the default button.
-bool ApplyDialogButtons(TDialogButton* Button, TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton,
+bool ApplyDialogButtons(TButton* Button, TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton,
                         TMsgDlgBtn CancelButton);
 bool ConfirmYesNo(const QString& Msg);
 bool ConfirmDefault(const QString& Msg, bool DefaultYes);

@@ -2,11 +2,9 @@
 
 #include "platform/core/format.h"
 
-Exception::Exception(const QString& msg, int helpContext)
-    : FMessage(msg), FUtf8(msg.toUtf8()), FHelpContext(helpContext) {}
+Exception::Exception(const QString& msg) : FMessage(msg), FUtf8(msg.toUtf8()) {}
 
-Exception::Exception(const QString& fmt, const QVariantList& args, int helpContext)
-    : Exception(Format(fmt, args), helpContext) {}
+Exception::Exception(const QString& fmt, const QVariantList& args) : Exception(Format(fmt, args)) {}
 
 Exception::~Exception() = default;
 

@@ -8,9 +8,9 @@
 
 class Exception : public std::exception {
  public:
-  explicit Exception(const QString& msg, int helpContext = 0);
+  explicit Exception(const QString& msg);
   // Message made by Format(fmt, args) with the process-wide format settings.
-  Exception(const QString& fmt, const QVariantList& args, int helpContext = 0);
+  Exception(const QString& fmt, const QVariantList& args);
   ~Exception() override;
 
   const QString& Message() const { return FMessage; }

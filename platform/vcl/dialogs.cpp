@@ -69,11 +69,6 @@ TModalResult ModalResultOf(TMsgDlgBtn kind) {
   return i < 0 ? mrNone : kResults[i];
 }
 
-TDialogButton::TDialogButton(const QString& caption, TModalResult result, QWidget* parent)
-    : QPushButton(caption, parent), FModalResult(result) {
-  setAutoDefault(true);
-}
-
 TMessageForm::TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent)
     : QDialog(parent ? parent : QApplication::activeWindow()), FMessage(msg) {
   setWindowTitle(Title(type));
@@ -98,15 +93,8 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons 
   row->addStretch();
   for (TMsgDlgBtn kind : MsgDlgBtnKinds) {
     if (!buttons.testFlag(kind)) continue;
-    auto* b = new TDialogButton(Caption(kind), ModalResultOf(kind), this);
-    connect(b, &QPushButton::clicked, this, [this, b, kind] {
-      if (kind == TMsgDlgBtn::mbHelp) {
-        InvokeHelp(FHelpContext);
-        return;
-      }
-      FResult = b->ModalResult();
-      done(FResult);
-    });
+    auto* b = new TButton(this, Caption(kind), ModalResultOf(kind));
+    if (kind == TMsgDlgBtn::mbHelp) connect(b, &QPushButton::clicked, this, [this] { InvokeHelp(FHelpContext); });
     FButtons << b;
     row->addWidget(b);
   }
@@ -116,7 +104,7 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons 
 
 void TMessageForm::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-    for (TDialogButton* b : FButtons)
+    for (TButton* b : FButtons)
       if (b->Cancel()) {
         b->click();
         return;
@@ -136,9 +124,8 @@ void TMessageForm::showEvent(QShowEvent* e) {
 }
 
 TModalResult TMessageForm::ShowModal() {
-  FResult = mrCancel;
-  exec();
-  return FResult;
+  const int result = exec();
+  return result == QDialog::Rejected ? mrCancel : result;
 }
 
 std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
@@ -152,7 +139,7 @@ std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgTyp
                                     : has(TMsgDlgBtn::mbNo)   ? mrNo
                                     : has(TMsgDlgBtn::mbOK)   ? mrOk
                                                               : -1;
-  for (TDialogButton* b : form->Buttons()) {
+  for (TButton* b : form->Buttons()) {
     if (b->ModalResult() == defaultResult && defaultResult != mrNone) {
       b->SetDefault(true);
       form->SetActiveControl(b);

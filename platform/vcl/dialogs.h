@@ -6,10 +6,10 @@
 #include <QDialog>
 #include <QFlags>
 #include <QList>
-#include <QPushButton>
 #include <functional>
 #include <memory>
 
+#include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vcltypes.h"
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -34,29 +34,13 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
 extern const TMsgDlgBtn MsgDlgBtnKinds[11];
 TModalResult ModalResultOf(TMsgDlgBtn kind);
 
-// A push button that closes its window with a modal result.
-class TDialogButton : public QPushButton {
-  Q_OBJECT
- public:
-  TDialogButton(const QString& caption, TModalResult result, QWidget* parent);
-  TModalResult ModalResult() const { return FModalResult; }
-  bool Default() const { return isDefault(); }
-  void SetDefault(bool value) { setDefault(value); }
-  bool Cancel() const { return FCancel; }
-  void SetCancel(bool value) { FCancel = value; }
-
- private:
-  TModalResult FModalResult;
-  bool FCancel = false;
-};
-
 class TMessageForm : public QDialog {
   Q_OBJECT
  public:
   TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent = nullptr);
 
   // The push buttons in control order.
-  const QList<TDialogButton*>& Buttons() const { return FButtons; }
+  const QList<TButton*>& Buttons() const { return FButtons; }
   int HelpContext() const { return FHelpContext; }
   void SetHelpContext(int ctx) { FHelpContext = ctx; }
   // The control that has the focus when the dialog opens.
@@ -72,10 +56,9 @@ class TMessageForm : public QDialog {
 
  private:
   QString FMessage;
-  QList<TDialogButton*> FButtons;
+  QList<TButton*> FButtons;
   QWidget* FActiveControl = nullptr;
   int FHelpContext = 0;
-  TModalResult FResult = mrNone;
 };
 
 // The message dialog of the given type and buttons with the platform's own

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QHash>
 
 namespace testsupport {
@@ -24,6 +25,12 @@ int RunChildIfAsked(int argc, char** argv) {
   auto it = Children().constFind(name);
   if (it == Children().constEnd()) return 125;
   return (*it)(args);
+}
+
+void RunEventLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 QString ProgramPath() { return QCoreApplication::applicationFilePath(); }

@@ -1,9 +1,13 @@
 #pragma once
 // Shared fixtures of the test programs: child processes and test data.
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace testsupport {
 
@@ -25,6 +29,26 @@ QStringList ChildArguments(const QString& name, const QStringList& args = {});
 
 // Folder of the committed test data (tests/data).
 QString DataPath(const QString& relative = {});
+
+// Runs the event loop for `ms` milliseconds, idle time included (the idle
+// work of the program runs when the loop waits).
+void RunEventLoop(int ms);
+
+// Runs `act` on the modal window of type D as soon as it is up (call it
+// before the code that opens the window).
+template <typename D>
+void WhenModalShows(std::function<void(D*)> act) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [act, poll] {
+    auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
+    if (dlg && dlg->isVisible()) {
+      act(dlg);
+      return;
+    }
+    QTimer::singleShot(5, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
 
 }  // namespace testsupport
 

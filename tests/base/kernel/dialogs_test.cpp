@@ -12,22 +12,13 @@
 #include <functional>
 
 #include "base/kernel/kernel.h"
+#include "tests/common/testsupport.h"
 
 namespace {
 
-// Runs `act` on the modal dialog of type D as soon as it is up.
 template <typename D = TMessageForm>
 void WhenDialogShows(std::function<void(D*)> act) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, poll] {
-    auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible()) {
-      act(dlg);
-      return;
-    }
-    QTimer::singleShot(5, *poll);
-  };
-  QTimer::singleShot(0, *poll);
+  testsupport::WhenModalShows<D>(std::move(act));
 }
 
 void PressKey(Qt::Key key) {
@@ -37,8 +28,8 @@ void PressKey(Qt::Key key) {
   });
 }
 
-TDialogButton* FindButton(TMessageForm* dlg, TModalResult result) {
-  for (TDialogButton* b : dlg->Buttons())
+TButton* FindButton(TMessageForm* dlg, TModalResult result) {
+  for (TButton* b : dlg->Buttons())
     if (b->ModalResult() == result) return b;
   return nullptr;
 }
@@ -93,7 +84,7 @@ TEST(Dialogs, MessageDialogExMarksDefaultCancelAndHelp) {
 
 TEST(Dialogs, ApplyDialogButtonsOnlyTouchesGivenKinds) {
   auto dlg = CreateMessageDialog("x", TMsgDlgType::mtConfirmation, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo);
-  TDialogButton* yes = FindButton(dlg.get(), mrYes);
+  TButton* yes = FindButton(dlg.get(), mrYes);
   ASSERT_TRUE(yes->Default());  // the platform's default
   // A default kind that is not among the buttons leaves the flags alone.
   EXPECT_FALSE(ApplyDialogButtons(yes, TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbAbort));

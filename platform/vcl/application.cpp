@@ -1,0 +1,135 @@
+#include "platform/vcl/application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QProxyStyle>
+#include <QThread>
+
+#include "platform/core/exceptions.h"
+#include "platform/vcl/actions.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+
+namespace {
+
+// Applies the hint pause to tooltips.
+class THintStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return Application->HintPause();
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
+
+TApplication* TApplication::Instance() {
+  static TApplication* instance = nullptr;
+  static bool idleConnected = false;
+  if (!instance) instance = new TApplication;
+  // The event loop may start after the first use.
+  if (!idleConnected) {
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, instance, [] { Instance()->Idle(); });
+      idleConnected = true;
+    }
+  }
+  return instance;
+}
+
+TApplication::TApplication() = default;
+
+void TApplication::HandleException(const std::exception& e) {
+  if (dynamic_cast<const EAbort*>(&e)) return;
+  if (OnException) {
+    OnException(e);
+    return;
+  }
+  ShowException(e);
+}
+
+void TApplication::HandleUnknownException() {
+  HandleException(Exception(QStringLiteral("Άγνωστο σφάλμα")));
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  if (dynamic_cast<const EAbort*>(&e)) return;
+  const auto* ex = dynamic_cast<const Exception*>(&e);
+  QString msg = ex ? ex->Message() : QString::fromUtf8(e.what());
+  if (!msg.isEmpty() && !msg.endsWith(QLatin1Char('.')) && !msg.endsWith(QLatin1Char(';'))) msg += QLatin1Char('.');
+  auto dlg = CreateMessageDialog(msg, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
+  if (!FTitle.isEmpty()) dlg->setWindowTitle(FTitle);
+  if (ex) dlg->SetHelpContext(ex->HelpContext());
+  dlg->ShowModal();
+}
+
+void TApplication::SetTitle(const QString& title) {
+  FTitle = title;
+  if (qApp) QApplication::setApplicationDisplayName(title);
+}
+
+bool TApplication::HelpContext(int context) {
+  if (!HelpHandler()) return false;
+  HelpHandler()(context);
+  return true;
+}
+
+void TApplication::SetHintPause(int ms) {
+  FHintPause = ms;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !dynamic_cast<THintStyle*>(QApplication::style()))
+    QApplication::setStyle(new THintStyle);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  QCoreApplication::quit();
+}
+
+QList<TForm*> TApplication::Forms() const { return FForms; }
+
+void TApplication::RegisterForm(TForm* form) { FForms.append(form); }
+
+void TApplication::UnregisterForm(TForm* form) { FForms.removeAll(form); }
+
+void TApplication::FormActivated(TForm* form) {
+  FForms.removeAll(form);
+  FForms.prepend(form);
+}
+
+void TApplication::RegisterActionList(TActionList* list) { FActionLists.append(list); }
+
+void TApplication::UnregisterActionList(TActionList* list) { FActionLists.removeAll(list); }
+
+void TApplication::UpdateActions() {
+  if (FUpdating) return;
+  FUpdating = true;
+  const QList<TActionList*> lists = FActionLists;  // a handler may free a list
+  for (TActionList* list : lists)
+    if (FActionLists.contains(list)) list->UpdateActions();
+  FUpdating = false;
+}
+
+void TApplication::Idle() {
+  try {
+    UpdateActions();
+  } catch (const std::exception& e) {
+    FUpdating = false;
+    HandleException(e);
+  }
+}
+
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TQtApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    Application->HandleException(e);
+  } catch (...) {
+    Application->HandleUnknownException();
+  }
+  return false;
+}

@@ -1,0 +1,303 @@
+#include "platform/vcl/forms.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "platform/core/exceptions.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/stdctrls.h"
+
+TShiftState KeyboardShiftState() {
+  const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  TShiftState s;
+  if (m & Qt::ShiftModifier) s |= TShiftFlag::ssShift;
+  if (m & Qt::AltModifier) s |= TShiftFlag::ssAlt;
+  if (m & Qt::ControlModifier) s |= TShiftFlag::ssCtrl;
+  return s;
+}
+
+bool ShiftAndCtrlDown() {
+  const TShiftState s = KeyboardShiftState();
+  return s.testFlag(TShiftFlag::ssShift) && s.testFlag(TShiftFlag::ssCtrl);
+}
+
+int ScreenWidth() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 0;
+}
+
+int ScreenHeight() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 0;
+}
+
+TForm::TForm(QObject* Owner) : QDialog(qobject_cast<QWidget*>(Owner)), FOwner(Owner) {
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(false);
+  // An owner that is not a widget frees its windows when it goes.
+  if (Owner && !Owner->isWidgetType())
+    connect(Owner, &QObject::destroyed, this, [this] { Free(); });
+  Application->RegisterForm(this);
+}
+
+TForm::~TForm() {
+  if (FKeyPreview) qApp->removeEventFilter(this);
+  Application->UnregisterForm(this);
+}
+
+void TForm::AfterConstruction() { DoCreate(); }
+
+void TForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::BeforeDestruction() {
+  if (FDestroying) return;
+  FDestroying = true;
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (const std::exception& e) {
+      Application->HandleException(e);
+    }
+  }
+  // Owned windows go first, each through its own destruction steps.
+  for (TForm* child : findChildren<TForm*>(QString(), Qt::FindDirectChildrenOnly)) child->Free();
+}
+
+void TForm::Free() {
+  BeforeDestruction();
+  delete this;
+}
+
+void TForm::Release() { deleteLater(); }
+
+void TForm::Show() {
+  show();
+  if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
+TModalResult TForm::ShowModal() {
+  if (isVisible() || FInModal) throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+  FModalResult = mrNone;
+  FInModal = true;
+  setWindowModality(Qt::ApplicationModal);
+  exec();
+  FInModal = false;
+  if (FModalResult == mrNone) FModalResult = mrCancel;
+  return FModalResult;
+}
+
+bool TForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+void TForm::Close() {
+  if (FClosing) return;
+  if (FInModal) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  FClosing = true;
+  struct TReset {
+    bool& flag;
+    ~TReset() { flag = false; }
+  } reset{FClosing};
+  if (!CloseQuery()) return;
+  TCloseAction action = TCloseAction::caHide;
+  DoClose(action);
+  switch (action) {
+    case TCloseAction::caNone:
+      break;
+    case TCloseAction::caHide:
+      hide();
+      break;
+    case TCloseAction::caMinimize:
+      showMinimized();
+      break;
+    case TCloseAction::caFree:
+      hide();
+      Release();
+      break;
+  }
+}
+
+void TForm::SetModalResult(TModalResult value) {
+  FModalResult = value;
+  if (!FInModal || value == mrNone || FClosing) return;
+  FClosing = true;
+  struct TReset {
+    bool& flag;
+    ~TReset() { flag = false; }
+  } reset{FClosing};
+  if (!CloseQuery()) {
+    FModalResult = mrNone;
+    return;
+  }
+  TCloseAction action = TCloseAction::caHide;
+  DoClose(action);
+  if (action == TCloseAction::caNone) {
+    FModalResult = mrNone;
+    return;
+  }
+  QDialog::done(value);
+  if (action == TCloseAction::caFree) Release();
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  move(left, top);
+  resize(width, height);
+}
+
+TWindowState TForm::WindowState() const {
+  const Qt::WindowStates s = windowState();
+  if (s & Qt::WindowMinimized) return TWindowState::wsMinimized;
+  if (s & Qt::WindowMaximized) return TWindowState::wsMaximized;
+  return TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+  if (state == TWindowState::wsMinimized) s |= Qt::WindowMinimized;
+  if (state == TWindowState::wsMaximized) s |= Qt::WindowMaximized;
+  setWindowState(s);
+}
+
+void TForm::SetKeyPreview(bool value) {
+  if (value == FKeyPreview) return;
+  FKeyPreview = value;
+  if (value)
+    qApp->installEventFilter(this);
+  else
+    qApp->removeEventFilter(this);
+}
+
+QWidget* TForm::ActiveControl() const {
+  QWidget* w = focusWidget();
+  return w && w->window() == this ? w : nullptr;
+}
+
+void TForm::SetActiveControl(QWidget* control) {
+  if (control) control->setFocus(Qt::OtherFocusReason);
+}
+
+intptr_t TForm::Perform(unsigned, intptr_t, intptr_t) { return 0; }
+
+bool TForm::PreviewKey(QKeyEvent* e) {
+  if (OnKeyDown) {
+    int key = e->key();
+    TShiftState shift;
+    if (e->modifiers() & Qt::ShiftModifier) shift |= TShiftFlag::ssShift;
+    if (e->modifiers() & Qt::AltModifier) shift |= TShiftFlag::ssAlt;
+    if (e->modifiers() & Qt::ControlModifier) shift |= TShiftFlag::ssCtrl;
+    OnKeyDown(this, key, shift);
+    if (key == 0) return true;
+  }
+  if (OnKeyPress && !e->text().isEmpty()) {
+    QChar ch = e->text().at(0);
+    OnKeyPress(this, ch);
+    if (ch.isNull()) return true;
+  }
+  return false;
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* e) {
+  if (FKeyPreview && e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    // Only the first delivery of a key, to the focused control of this window.
+    QWidget* focused = focusWidget();
+    if (w->window() == this && (w == focused || (!focused && w == this))) {
+      bool consumed = false;
+      Guard([&] { consumed = PreviewKey(static_cast<QKeyEvent*>(e)); })();
+      if (consumed) return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+bool TForm::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::WindowActivate:
+      Application->FormActivated(this);
+      if (OnActivate) Guard([this] { OnActivate(this); })();
+      break;
+    case QEvent::WindowDeactivate:
+      if (OnDeactivate) Guard([this] { OnDeactivate(this); })();
+      break;
+    case QEvent::DeferredDelete:
+      BeforeDestruction();
+      break;
+    default:
+      break;
+  }
+  return QDialog::event(e);
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (!FDestroying) Guard([this] { Close(); })();
+}
+
+void TForm::reject() { Guard([this] { Close(); })(); }
+
+void TForm::PlaceOnFirstShow() {
+  QRect area;
+  if (FPosition == TPosition::poOwnerFormCenter && FOwner && FOwner->isWidgetType())
+    area = static_cast<QWidget*>(FOwner.data())->window()->frameGeometry();
+  else if (FPosition == TPosition::poMainFormCenter && Application->MainForm())
+    area = Application->MainForm()->frameGeometry();
+  else if (FPosition != TPosition::poDesigned && FPosition != TPosition::poDefault && QGuiApplication::primaryScreen())
+    area = QGuiApplication::primaryScreen()->availableGeometry();
+  if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TForm::showEvent(QShowEvent* e) {
+  if (!FShownOnce) {
+    FShownOnce = true;
+    PlaceOnFirstShow();
+  }
+  QDialog::showEvent(e);
+  if (OnShow) Guard([this] { OnShow(this); })();
+}
+
+void TForm::hideEvent(QHideEvent* e) {
+  QDialog::hideEvent(e);
+  if (OnHide) Guard([this] { OnHide(this); })();
+}
+
+void TForm::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (OnResize) Guard([this] { OnResize(this); })();
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    // Esc presses the Cancel button; without one it does nothing.
+    if (TButton* cancel = FindCancelButton(this)) cancel->click();
+    return;
+  }
+  if (e->key() == Qt::Key_F1) {
+    int ctx = FHelpContext;
+    for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())
+      if (w->property("HelpContext").toInt() != 0) {
+        ctx = w->property("HelpContext").toInt();
+        break;
+      }
+    if (ctx != 0) {
+      Application->HelpContext(ctx);
+      return;
+    }
+  }
+  QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,143 @@
+#pragma once
+// TForm: the base of every window. A window is built in its constructor and
+// made with CreateForm<T>(...), which then runs the creation hook (DoCreate,
+// OnCreate) on the finished object; it is freed with Free(), which runs
+// OnDestroy before any destructor. Modeless windows are shown with Show(),
+// modal ones with ShowModal(), which returns the modal result. The owner is
+// the QObject parent; a window owned by something that is not a widget (the
+// application, a data module) is freed when its owner is destroyed.
+
+#include <QDialog>
+#include <QFlags>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "platform/vcl/vcltypes.h"
+#include "platform/vcl/winmessages.h"
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+enum class TShiftFlag { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+Q_DECLARE_FLAGS(TShiftState, TShiftFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
+
+// The modifier keys held down at this moment.
+TShiftState KeyboardShiftState();
+// Shift and Ctrl both held down (skips stored placements and options).
+bool ShiftAndCtrlDown();
+int ScreenWidth();
+int ScreenHeight();
+
+class TForm : public QDialog, public IMessageTarget {
+  Q_OBJECT
+ public:
+  explicit TForm(QObject* Owner);
+  ~TForm() override;
+
+  QObject* Owner() const { return FOwner; }
+
+  // Runs the creation hook; CreateForm calls it once the object is complete.
+  virtual void AfterConstruction();
+  // Runs OnDestroy; Free calls it before the destructors.
+  virtual void BeforeDestruction();
+  void Free();
+  // Frees the window once control is back in the event loop.
+  void Release();
+
+  void Show();
+  void Hide() { hide(); }
+  virtual TModalResult ShowModal();
+  // Asks OnCloseQuery, then OnClose decides: hide, free, minimize or stay.
+  void Close();
+  bool CloseQuery();
+  bool Modal() const { return FInModal; }
+  TModalResult ModalResult() const { return FModalResult; }
+  // On a modal window: closes it with this result (the close rules apply).
+  void SetModalResult(TModalResult value);
+
+  QString Caption() const { return windowTitle(); }
+  void SetCaption(const QString& caption) { setWindowTitle(caption); }
+  int Left() const { return x(); }
+  int Top() const { return y(); }
+  int Width() const { return width(); }
+  int Height() const { return height(); }
+  void SetBounds(int left, int top, int width, int height);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition p) { FPosition = p; }
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState state);
+  int HelpContext() const { return FHelpContext; }
+  void SetHelpContext(int ctx) { FHelpContext = ctx; }
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool value);
+  QWidget* ActiveControl() const;
+  void SetActiveControl(QWidget* control);
+
+  intptr_t Perform(unsigned Msg, intptr_t WParam, intptr_t LParam) override;
+
+  std::function<void(QObject* Sender)> OnCreate;
+  std::function<void(QObject* Sender)> OnShow;
+  std::function<void(QObject* Sender)> OnHide;
+  std::function<void(QObject* Sender)> OnActivate;
+  std::function<void(QObject* Sender)> OnDeactivate;
+  std::function<void(QObject* Sender)> OnResize;
+  std::function<void(QObject* Sender)> OnDestroy;
+  std::function<void(QObject* Sender, bool& CanClose)> OnCloseQuery;
+  std::function<void(QObject* Sender, TCloseAction& Action)> OnClose;
+  // With KeyPreview, keys reach these before the focused control; setting
+  // Key to 0 (or Ch to a null character) consumes them.
+  std::function<void(QObject* Sender, int& Key, TShiftState Shift)> OnKeyDown;
+  std::function<void(QObject* Sender, QChar& Ch)> OnKeyPress;
+
+ protected:
+  // The creation hook: runs OnCreate.
+  virtual void DoCreate();
+  virtual void DoClose(TCloseAction& Action);
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void reject() override;
+
+ private:
+  bool PreviewKey(QKeyEvent* e);
+  void PlaceOnFirstShow();
+  QPointer<QObject> FOwner;
+  TPosition FPosition = TPosition::poDesigned;
+  int FHelpContext = 0;
+  bool FKeyPreview = false;
+  bool FInModal = false;
+  bool FShownOnce = false;
+  bool FDestroying = false;
+  bool FClosing = false;
+  TModalResult FModalResult = mrNone;
+};
+
+// Makes a window: constructs it, then runs its creation hook. A failure in
+// either frees what was built and propagates.
+template <typename T, typename... Args>
+T* CreateForm(Args&&... args) {
+  T* form = new T(std::forward<Args>(args)...);
+  try {
+    form->AfterConstruction();
+  } catch (...) {
+    delete form;
+    throw;
+  }
+  return form;
+}
+
+// A window that is freed (with Free) when it goes out of scope.
+struct TFormDeleter {
+  void operator()(TForm* f) const {
+    if (f) f->Free();
+  }
+};
+template <typename T>
+using TFormPtr = std::unique_ptr<T, TFormDeleter>;

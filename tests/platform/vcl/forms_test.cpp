@@ -1,0 +1,255 @@
+// The window layer, shown on an example window built the way every window of
+// the system is built: controls and actions made in the constructor, handlers
+// bound there, the window made with CreateForm and freed with Free.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "platform/core/exceptions.h"
+#include "platform/vcl/actions.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "tests/common/testsupport.h"
+
+namespace {
+
+// The example window.
+class TFrmExample : public TForm {
+  Q_OBJECT
+ public:
+  explicit TFrmExample(QObject* Owner, QStringList* trace = nullptr) : TForm(Owner), Trace(trace) {
+    SetCaption(QStringLiteral("Παράδειγμα"));
+    aclActions = new TActionList(this);
+    actClose = new TAction(aclActions, QStringLiteral("actClose"));
+    actClose->SetCaption(QStringLiteral("Κλείσιμο"));
+    actClose->SetHint(QStringLiteral("Κλείσιμο|Κλείσιμο - έξοδος"));
+    actClose->OnExecute = [this](QObject*) { Close(); };
+    actClose->OnUpdate = [this](QObject*) { actClose->SetEnabled(!edtName->text().isEmpty()); };
+
+    edtName = new QLineEdit(this);
+    btnOk = new TButton(this, QStringLiteral("OK"), mrOk);
+    btnOk->SetDefault(true);
+    btnCancel = new TButton(this, QStringLiteral("Άκυρο"), mrCancel);
+    btnCancel->SetCancel(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(edtName);
+    layout->addWidget(btnOk);
+    layout->addWidget(btnCancel);
+
+    OnCreate = [this](QObject*) { Log("create"); };
+    OnShow = [this](QObject*) { Log("show"); };
+    OnCloseQuery = [this](QObject*, bool& CanClose) {
+      Log("closequery");
+      CanClose = AllowClose;
+    };
+    OnClose = [this](QObject*, TCloseAction& Action) {
+      Log("close");
+      Action = CloseAction;
+    };
+    OnDestroy = [this](QObject*) { Log("destroy " + edtName->text()); };
+  }
+  ~TFrmExample() override { Log("destructor"); }
+
+  void Log(const QString& s) {
+    if (Trace) *Trace << s;
+  }
+
+  QStringList* Trace;
+  TActionList* aclActions;
+  TAction* actClose;
+  QLineEdit* edtName;
+  TButton* btnOk;
+  TButton* btnCancel;
+  bool AllowClose = true;
+  TCloseAction CloseAction = TCloseAction::caHide;
+};
+
+TEST(Forms, LifecycleRunsHooksOnTheWholeObject) {
+  QStringList trace;
+  TFrmExample* f = CreateForm<TFrmExample>(nullptr, &trace);
+  f->edtName->setText("x");
+  f->Show();
+  f->Free();
+  EXPECT_EQ(trace, (QStringList{"create", "show", "destroy x", "destructor"}));
+}
+
+TEST(Forms, ModalResultFromButtonsAndTheCloseRules) {
+  QStringList trace;
+  TFormPtr<TFrmExample> f(CreateForm<TFrmExample>(nullptr, &trace));
+  testsupport::WhenModalShows<TFrmExample>([](TFrmExample* dlg) { dlg->btnOk->click(); });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_FALSE(f->isVisible());
+
+  // A refusal of OnCloseQuery keeps the window open; Esc presses Cancel.
+  f->AllowClose = false;
+  testsupport::WhenModalShows<TFrmExample>([](TFrmExample* dlg) {
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->ModalResult(), mrNone);
+    dlg->AllowClose = true;
+    dlg->close();  // the window's close box
+  });
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+
+  // caNone from OnClose keeps it open as well.
+  f->CloseAction = TCloseAction::caNone;
+  testsupport::WhenModalShows<TFrmExample>([](TFrmExample* dlg) {
+    dlg->btnOk->click();
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->CloseAction = TCloseAction::caHide;
+    QTest::keyClick(dlg->edtName, Qt::Key_Return);  // Enter presses the default button
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_EQ(trace.count("closequery"), 5);
+}
+
+TEST(Forms, ModelessCloseHidesOrFrees) {
+  QStringList trace;
+  QPointer<TFrmExample> f = CreateForm<TFrmExample>(nullptr, &trace);
+  f->Show();
+  f->Close();
+  EXPECT_FALSE(f->isVisible());
+  ASSERT_TRUE(f);
+  f->CloseAction = TCloseAction::caFree;
+  f->Show();
+  f->Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(f.isNull());
+  EXPECT_TRUE(trace.contains("destroy "));
+}
+
+TEST(Forms, OwnedWindowsAreFreedWithTheirOwner) {
+  QStringList trace;
+  {
+    auto owner = std::make_unique<QObject>();  // a data module, say
+    QPointer<TFrmExample> f = CreateForm<TFrmExample>(owner.get(), &trace);
+    owner.reset();
+    EXPECT_TRUE(f.isNull());
+  }
+  EXPECT_EQ(trace, (QStringList{"create", "destroy ", "destructor"}));
+  trace.clear();
+  TFrmExample* parent = CreateForm<TFrmExample>(nullptr);
+  QPointer<TFrmExample> child = CreateForm<TFrmExample>(parent, &trace);
+  parent->Free();
+  EXPECT_TRUE(child.isNull());
+  EXPECT_EQ(trace, (QStringList{"create", "destroy ", "destructor"}));
+}
+
+TEST(Forms, FailedCreationFreesTheWindow) {
+  QStringList trace;
+  struct TFrmFailing : TFrmExample {
+    using TFrmExample::TFrmExample;
+    void DoCreate() override { throw Exception(QStringLiteral("όχι")); }
+  };
+  EXPECT_THROW(CreateForm<TFrmFailing>(nullptr, &trace), Exception);
+  EXPECT_EQ(trace, QStringList{"destructor"});
+}
+
+TEST(Forms, ActionsUpdateAtIdleAndRunTheirHandler) {
+  TFormPtr<TFrmExample> f(CreateForm<TFrmExample>(nullptr));
+  f->Show();
+  testsupport::RunEventLoop(20);
+  EXPECT_FALSE(f->actClose->Enabled());
+  f->edtName->setText("a");
+  testsupport::RunEventLoop(20);
+  EXPECT_TRUE(f->actClose->Enabled());
+  EXPECT_EQ(f->actClose->toolTip(), "Κλείσιμο");
+  EXPECT_EQ(f->actClose->statusTip(), "Κλείσιμο - έξοδος");
+  f->actClose->trigger();
+  EXPECT_FALSE(f->isVisible());
+}
+
+TEST(Forms, ErrorInAHandlerIsShownOnceAndTheProgramGoesOn) {
+  auto saved = Application->OnException;
+  Application->OnException = nullptr;
+  TFormPtr<TFrmExample> f(CreateForm<TFrmExample>(nullptr));
+  int runs = 0;
+  QObject::connect(f->btnOk, &QPushButton::clicked, f.get(), Guard([&runs] {
+                     ++runs;
+                     throw Exception(QStringLiteral("Η εγγραφή με κωδικό %d υπάρχει ήδη"), {5});
+                   }));
+  QStringList shown;
+  testsupport::WhenModalShows<TMessageForm>([&shown](TMessageForm* dlg) {
+    shown << dlg->Message();
+    dlg->Buttons().first()->click();
+  });
+  f->Show();
+  f->btnOk->click();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(shown, QStringList{"Η εγγραφή με κωδικό 5 υπάρχει ήδη."});
+  // A silent abort shows nothing.
+  QObject::connect(f->btnCancel, &QPushButton::clicked, f.get(), Guard([] { Abort(); }));
+  f->btnCancel->click();
+  EXPECT_EQ(shown.size(), 1);
+  EXPECT_TRUE(f->isVisible());
+  Application->OnException = saved;
+}
+
+TEST(Forms, KeyPreviewSeesKeysFirst) {
+  TFormPtr<TFrmExample> f(CreateForm<TFrmExample>(nullptr));
+  QStringList keys;
+  f->OnKeyDown = [&keys](QObject*, int& Key, TShiftState) {
+    keys << QString::number(Key);
+    if (Key == Qt::Key_F5) Key = 0;
+  };
+  f->Show();
+  f->edtName->setFocus();
+  QTest::keyClick(f->edtName, Qt::Key_A);
+  EXPECT_TRUE(keys.isEmpty());  // no preview yet
+  f->SetKeyPreview(true);
+  QTest::keyClick(f->edtName, Qt::Key_B);
+  QTest::keyClick(f->edtName, Qt::Key_F5);
+  EXPECT_EQ(keys, (QStringList{QString::number(Qt::Key_B), QString::number(Qt::Key_F5)}));
+  EXPECT_EQ(f->edtName->text(), "ab");
+}
+
+class TFrmCounter : public TForm {
+ public:
+  using TForm::TForm;
+  intptr_t Perform(unsigned Msg, intptr_t WParam, intptr_t) override {
+    if (Msg == 0x4003) Total += WParam;
+    return Total;
+  }
+  intptr_t Total = 0;
+};
+
+TEST(Forms, MessagesSentAndPosted) {
+  TFrmCounter* f = CreateForm<TFrmCounter>(nullptr);
+  EXPECT_EQ(SendMessage(f, 0x4003, 2), 2);
+  PostMessage(f, 0x4003, 5);
+  EXPECT_EQ(f->Total, 2);  // not yet
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f->Total, 7);
+  PostMessage(f, 0x4003, 5);
+  f->Free();
+  QCoreApplication::processEvents();  // the target is gone: nothing happens
+  QObject plain;
+  EXPECT_EQ(SendMessage(&plain, 0x4003, 1), 0);
+}
+
+TEST(Forms, WindowStateAndBounds) {
+  TFormPtr<TFrmExample> f(CreateForm<TFrmExample>(nullptr));
+  f->SetBounds(10, 20, 300, 200);
+  EXPECT_EQ(f->Width(), 300);
+  EXPECT_EQ(f->Height(), 200);
+  f->SetWindowState(TWindowState::wsMaximized);
+  EXPECT_EQ(f->WindowState(), TWindowState::wsMaximized);
+  f->SetWindowState(TWindowState::wsNormal);
+  EXPECT_EQ(f->WindowState(), TWindowState::wsNormal);
+  EXPECT_GT(ScreenWidth(), 0);
+  EXPECT_FALSE(ShiftAndCtrlDown());
+  EXPECT_THROW({
+    f->Show();
+    f->ShowModal();
+  }, EInvalidOperation);
+}
+
+}  // namespace
+
+#include "forms_test.moc"
