@@ -2,6 +2,9 @@
 // Small shared types of the window layer.
 
 #include <QString>
+#include <functional>
+
+class QObject;
 
 // Results of a modal window or message dialog.
 using TModalResult = int;
@@ -19,3 +22,6 @@ constexpr TModalResult mrYesToAll = 10;
 
 // Help context numbers of windows and dialogs.
 using THelpContext = int;
+
+// A notification without arguments but its sender.
+using TNotifyEvent = std::function<void(QObject* Sender)>;
