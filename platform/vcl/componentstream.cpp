@@ -272,26 +272,17 @@ class TTokenizer {
 using TToken = TTokenizer::TToken;
 
 TTextValue ParseValue(TTokenizer& t) {
+  using TKind = TTextValue::TKind;
   TTextValue v;
+  v.Integer = t.Integer;
+  v.Float = t.Float;
+  v.Text = t.Text;
   switch (t.Token) {
-    case TToken::Integer:
-      v.Kind = TTextValue::TKind::Integer;
-      v.Integer = t.Integer;
-      t.Next();
-      return v;
-    case TToken::Float:
-      v.Kind = TTextValue::TKind::Float;
-      v.Float = t.Float;
-      t.Next();
-      return v;
-    case TToken::Identifier:
-      v.Kind = TTextValue::TKind::Identifier;
-      v.Text = t.Text;
-      t.Next();
-      return v;
+    case TToken::Integer: v.Kind = TKind::Integer; break;
+    case TToken::Float: v.Kind = TKind::Float; break;
+    case TToken::Identifier: v.Kind = TKind::Identifier; break;
     case TToken::String:
-      v.Kind = TTextValue::TKind::String;
-      v.Text = t.Text;
+      v.Kind = TKind::String;
       t.Next();
       while (t.IsChar('+')) {
         t.Next();
@@ -303,6 +294,8 @@ TTextValue ParseValue(TTokenizer& t) {
     default:
       t.Error(QStringLiteral("property value expected"));
   }
+  t.Next();
+  return v;
 }
 
 bool IsObjectStart(const TTokenizer& t) {
