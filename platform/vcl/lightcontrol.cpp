@@ -2,14 +2,10 @@
 
 #include <QPainter>
 #include <QWidget>
-#include <QtDebug>
+
+#include "platform/vcl/application.h"
 
 namespace {
-
-TEventExceptionHandler& ExceptionHandler() {
-  static TEventExceptionHandler handler;
-  return handler;
-}
 
 bool IsIdentifier(const QString& s) {
   if (s.isEmpty()) return false;
@@ -19,16 +15,6 @@ bool IsIdentifier(const QString& s) {
     if (!letter && (i == 0 || c < u'0' || c > u'9')) return false;
   }
   return true;
-}
-
-// Runs an event handler; what escapes it goes to the program's handler.
-template <typename F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    HandleEventException(std::current_exception());
-  }
 }
 
 }  // namespace
@@ -41,23 +27,6 @@ void ValidateComponentName(const QObject* component, const QString& name) {
   for (const QObject* other : owner->children())
     if (other != component && other->objectName().compare(name, Qt::CaseInsensitive) == 0)
       throw EComponentError(QStringLiteral("A component named %s already exists"), {name});
-}
-
-void SetEventExceptionHandler(TEventExceptionHandler handler) { ExceptionHandler() = std::move(handler); }
-
-void HandleEventException(std::exception_ptr error) {
-  if (ExceptionHandler()) {
-    ExceptionHandler()(error);
-    return;
-  }
-  try {
-    std::rethrow_exception(error);
-  } catch (const EAbort&) {
-  } catch (const Exception& e) {
-    qWarning().noquote() << e.Message();
-  } catch (const std::exception& e) {
-    qWarning().noquote() << e.what();
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -230,7 +199,7 @@ bool TLightHost::RouteMousePress(const QPoint& pos, Qt::MouseButton button, Qt::
   if (!c) return false;
   FCapture = c;
   const QPoint local = pos - c->HostOrigin();
-  Guarded([&] { c->MouseDown(button, shift, local.x(), local.y()); });
+  Guard([&] { c->MouseDown(button, shift, local.x(), local.y()); })();
   return true;
 }
 
@@ -238,7 +207,7 @@ bool TLightHost::RouteMouseMove(const QPoint& pos, Qt::KeyboardModifiers shift) 
   TLightControl* c = FCapture ? FCapture.data() : ControlAtHostPos(pos);
   if (!c) return false;
   const QPoint local = pos - c->HostOrigin();
-  Guarded([&] { c->MouseMove(shift, local.x(), local.y()); });
+  Guard([&] { c->MouseMove(shift, local.x(), local.y()); })();
   return true;
 }
 
@@ -247,13 +216,13 @@ bool TLightHost::RouteMouseRelease(const QPoint& pos, Qt::MouseButton button, Qt
   FCapture = nullptr;
   if (!c) return false;
   const QPoint local = pos - c->HostOrigin();
-  Guarded([&] { c->MouseUp(button, shift, local.x(), local.y()); });
+  Guard([&] { c->MouseUp(button, shift, local.x(), local.y()); })();
   return true;
 }
 
 bool TLightHost::RouteKeyDown(int& key, Qt::KeyboardModifiers shift) {
   TLightControl* c = FFocused;
   if (!c) return false;
-  Guarded([&] { c->KeyDown(key, shift); });
+  Guard([&] { c->KeyDown(key, shift); })();
   return true;
 }

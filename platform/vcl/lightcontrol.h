@@ -15,7 +15,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
-#include <exception>
 #include <functional>
 
 #include "platform/core/exceptions.h"
@@ -47,13 +46,6 @@ TV_DECLARE_EXCEPTION(EComponentError, Exception)
 // empty, or an identifier (letter or '_', then letters, digits, '_') that no
 // other child of the owner has (compared without regard to case).
 void ValidateComponentName(const QObject* component, const QString& name);
-
-// Where an exception that escaped a light control's event handler goes (the
-// event loop must never see one). The default shows nothing for EAbort and
-// logs other messages; the window layer installs the application's handler.
-using TEventExceptionHandler = std::function<void(std::exception_ptr)>;
-void SetEventExceptionHandler(TEventExceptionHandler handler);
-void HandleEventException(std::exception_ptr error);
 
 class TLightParent {
  public:
