@@ -232,34 +232,13 @@ TModalResult MessageOkFmt(const QString& Fmt, const QVariantList& Args, TMsgDlgT
   return MessageOk(Format(Fmt, Args), DlgType);
 }
 
-namespace {
-
-// "Text|*.a;*.b|Text2|*.c" in the form of Qt's name filters.
-QString QtNameFilters(const QString& filter) {
-  const QStringList parts = filter.split(QLatin1Char('|'));
-  QStringList out;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    const QString description = parts[i].trimmed();
-    const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-    // Qt reads the patterns from the last parentheses of a filter.
-    if (description.endsWith(QLatin1Char(')')) &&
-        description.mid(description.lastIndexOf(QLatin1Char('(')) + 1).chopped(1).trimmed() == patterns)
-      out << description;
-    else
-      out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
-  }
-  return out.join(QStringLiteral(";;"));
-}
-
-}  // namespace
-
 bool ExecuteFileDialog(QString& FileName, const QString& Filter, const QString& DefaultExt, bool Save,
                        const QString& InitialDir, const QString& Title) {
   QFileDialog dlg(QApplication::activeWindow(), Title);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dlg.setNameFilter(QtNameFilters(Filter.isEmpty() ? LoadStr(65260) : Filter));
+  dlg.setNameFilters(QtNameFilters(Filter.isEmpty() ? LoadStr(65260) : Filter));
   QString ext = DefaultExt;
   if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
   dlg.setDefaultSuffix(ext);

@@ -243,7 +243,7 @@ TFloatPattern ParsePattern(const QString& section) {
       p.HasDigits = true;
       continue;
     }
-    if (c == QLatin1Char(',') && !inFraction) {
+    if (c == QLatin1Char(',')) {  // a comma anywhere asks for grouping
       p.Group = true;
       continue;
     }

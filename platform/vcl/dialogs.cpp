@@ -149,6 +149,22 @@ std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgTyp
   return form;
 }
 
+QStringList QtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    // Qt reads the patterns from the last parentheses of a filter.
+    if (description.endsWith(QLatin1Char(')')) &&
+        description.mid(description.lastIndexOf(QLatin1Char('(')) + 1).chopped(1).trimmed() == patterns)
+      out << description;
+    else
+      out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out;
+}
+
 std::function<void(int)>& HelpHandler() {
   static std::function<void(int)> handler;
   return handler;

@@ -66,6 +66,10 @@ class TMessageForm : public QDialog {
 // else No, else OK).
 std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
 
+// A file-dialog filter of the "Description|*.a;*.b|..." form as Qt's name
+// filters ("Description (*.a *.b)", one per entry).
+QStringList QtNameFilters(const QString& filter);
+
 // Who shows help for a help context (the application sets it); nothing by default.
 std::function<void(int)>& HelpHandler();
 void InvokeHelp(int context);

@@ -287,6 +287,10 @@ void TForm::keyPressEvent(QKeyEvent* e) {
     if (TButton* cancel = FindCancelButton(this)) cancel->click();
     return;
   }
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    if (auto* edit = dynamic_cast<IValidatedEdit*>(focusWidget()))
+      if (!edit->ValidateBeforeDefault()) return;
+  }
   if (e->key() == Qt::Key_F1) {
     int ctx = FHelpContext;
     for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())

@@ -24,5 +24,14 @@ class TButton : public QPushButton {
   bool FCancel = false;
 };
 
+// An edit that checks its value when it is left; a window asks it before its
+// default button answers Enter, so that a refused value cannot slip through.
+class IValidatedEdit {
+ public:
+  virtual ~IValidatedEdit() = default;
+  // False when the value was refused (the error has been shown).
+  virtual bool ValidateBeforeDefault() = 0;
+};
+
 // The Cancel button among the buttons of a window, or null.
 TButton* FindCancelButton(QWidget* window);
