@@ -162,7 +162,6 @@ enum TTermKind : std::uint8_t {
 constexpr unsigned Bit(TTermKind k) { return 1u << k; }
 constexpr unsigned kAtom = Bit(tkConstant) | Bit(tkVariable) | Bit(tkBracketed);
 constexpr unsigned kCall = Bit(tkCall1) | Bit(tkCall2);
-constexpr unsigned kValid = ~(Bit(tkUnknown) | Bit(tkInvalid));
 constexpr unsigned kNegationOperand = Bit(tkBracketed) | Bit(tkVariable) | Bit(tkPower) | kCall;
 
 // The forms each side of an operator may have. A sum or a product takes the
@@ -209,7 +208,8 @@ bool IsValidIdent(const QString& Name) {
 // depends only on its text, so each (start, end) pair is classified once and
 // remembered: the split search stays polynomial where trying every split of
 // every side afresh is exponential. Classification runs on an explicit stack
-// so that deeply bracketed text cannot exhaust the call stack.
+// so that deeply bracketed text cannot exhaust the call stack, and its work
+// is counted so that a huge crafted text is refused quickly.
 class TTermClassifier {
  public:
   TTermClassifier(const QString& Text, const TCustomParser& Parser);
@@ -218,7 +218,7 @@ class TTermClassifier {
   const QChar* Data() const { return s; }
   QString Piece(int b, int e) const { return QString(s + b, e - b); }
   bool Balanced(int b, int e) const { return FBalance[e] == FBalance[b]; }
-  // Next position at or after i holding the character (n when there is none).
+  // Next position at or after i of what Which names (n when there is none).
   int NextOf(int Which, int i) const {
     return i > n ? n : FNext[std::size_t(Which) * std::size_t(n + 1) + std::size_t(i)];
   }
@@ -227,7 +227,10 @@ class TTermClassifier {
   TUnaryFunction UnaryFunction(int b, int e) const;
   TBinaryFunction BinaryFunction(int b, int e) const;
 
-  // Indexes of NextOf besides the operators (0 .. 4 follow kSplitRules).
+  // What NextOf finds: 0 .. 4 the operators of kSplitRules and kSeparator
+  // the separators "," and ";", each only where a valid piece could end
+  // before it and begin after it (no other position can split); kOpenBracket
+  // every "(".
   static constexpr int kOpenBracket = kSplitRuleCount;
   static constexpr int kSeparator = kSplitRuleCount + 1;
 
@@ -236,6 +239,8 @@ class TTermClassifier {
   int SplitPosition(int b, int e, TTermKind k);
 
  private:
+  int FirstSplitCandidate(int r, int b, int e) const;
+  int FirstSeparatorCandidate(int p, int e) const;
   struct TFrame {
     int b, e;
     int Stage;
@@ -243,6 +248,7 @@ class TTermClassifier {
   };
 
   bool Step(TFrame& f, TTermKind& Result);
+  void Spend();
   bool Known(int b, int e, TTermKind& k);
   TTermKind Get(int b, int e) const;
   void Put(int b, int e, TTermKind k);
@@ -257,13 +263,25 @@ class TTermClassifier {
   std::vector<int> FNext;
   std::vector<int> FIdentEnd;
   std::vector<int> FNumberEnd;
-  std::vector<std::uint8_t> FDense;  // (n+1)^2 kinds for texts of ordinary length
+  std::vector<std::uint8_t> FDense;  // a kind for every b <= e, for texts of ordinary length
   std::unordered_map<std::uint64_t, std::uint8_t> FSparse;
   std::vector<TFrame> FStack;
+  std::uint64_t FWork = 0;
   int FNeedB = 0, FNeedE = 0;
 };
 
-constexpr int kDenseLimit = 2048;
+constexpr int kDenseLimit = 4096;  // 8 MB of kinds at most
+
+inline std::size_t DenseIndex(int b, int e) { return std::size_t(e) * std::size_t(e + 1) / 2 + std::size_t(b); }
+
+// Deciding a text costs at most cubic time in its length; a text that would
+// take longer than a small fraction of a second (far beyond any bar-shape
+// formula) is refused as too complex instead of holding up the program.
+constexpr std::uint64_t kWorkBudget = 20'000'000;
+
+void TTermClassifier::Spend() {
+  if (++FWork > kWorkBudget) throw EExpressionTooComplex(QStringLiteral("Expression is too complex"));
+}
 
 TTermClassifier::TTermClassifier(const QString& Text, const TCustomParser& Parser)
     : s(Text.constData()),
@@ -275,6 +293,15 @@ TTermClassifier::TTermClassifier(const QString& Text, const TCustomParser& Parse
   for (int i = 0; i < n; ++i)
     FBalance[i + 1] = FBalance[i] + (s[i] == u'(' ? 1 : s[i] == u')' ? -1 : 0);
 
+  // A valid piece begins with a digit, a decimal point, a sign, a letter,
+  // "_" or "(", and ends with a digit, a decimal point, a letter, "_" or ")".
+  const char16_t point = FNumberSettings.DecimalSeparator.unicode();
+  auto inner = [&](char16_t c) { return IsIdentChar(c) || c == u'.' || c == point; };
+  auto canEnd = [&](int i) { return inner(s[i].unicode()) || s[i] == u')'; };
+  auto canBegin = [&](int i) {
+    const char16_t c = s[i].unicode();
+    return inner(c) || c == u'(' || c == u'+' || c == u'-';
+  };
   const int kinds = kSeparator + 1;
   FNext.resize(std::size_t(kinds) * std::size_t(n + 1));
   for (int w = 0; w < kinds; ++w) {
@@ -283,17 +310,15 @@ TTermClassifier::TTermClassifier(const QString& Text, const TCustomParser& Parse
     for (int i = n - 1; i >= 0; --i) {
       const char16_t c = s[i].unicode();
       bool hit;
-      if (w < kSplitRuleCount)
-        hit = c == kSplitRules[w].Operator;
-      else if (w == kOpenBracket)
+      if (w == kOpenBracket)
         hit = c == u'(';
       else
-        hit = c == u',' || c == u';';
+        hit = (w < kSplitRuleCount ? c == kSplitRules[w].Operator : (c == u',' || c == u';')) && i > 0 &&
+              i < n - 1 && canEnd(i - 1) && canBegin(i + 1);
       next[i] = hit ? i : next[i + 1];
     }
   }
 
-  const char16_t point = FNumberSettings.DecimalSeparator.unicode();
   FIdentEnd.resize(std::size_t(n) + 1);
   FNumberEnd.resize(std::size_t(n) + 1);
   FIdentEnd[n] = FNumberEnd[n] = n;
@@ -305,18 +330,18 @@ TTermClassifier::TTermClassifier(const QString& Text, const TCustomParser& Parse
     FNumberEnd[i] = numeric ? FNumberEnd[i + 1] : i;
   }
 
-  if (n <= kDenseLimit) FDense.assign(std::size_t(n + 1) * std::size_t(n + 1), tkUnknown);
+  if (n <= kDenseLimit) FDense.assign(DenseIndex(0, n + 1), tkUnknown);
 }
 
 TTermKind TTermClassifier::Get(int b, int e) const {
-  if (!FDense.empty()) return TTermKind(FDense[std::size_t(b) * std::size_t(n + 1) + std::size_t(e)]);
+  if (!FDense.empty()) return TTermKind(FDense[DenseIndex(b, e)]);
   const auto it = FSparse.find((std::uint64_t(std::uint32_t(b)) << 32) | std::uint32_t(e));
   return it == FSparse.end() ? tkUnknown : TTermKind(it->second);
 }
 
 void TTermClassifier::Put(int b, int e, TTermKind k) {
   if (!FDense.empty())
-    FDense[std::size_t(b) * std::size_t(n + 1) + std::size_t(e)] = k;
+    FDense[DenseIndex(b, e)] = k;
   else
     FSparse[(std::uint64_t(std::uint32_t(b)) << 32) | std::uint32_t(e)] = k;
 }
@@ -375,6 +400,7 @@ TBinaryFunction TTermClassifier::BinaryFunction(int b, int e) const {
 // form of a smaller piece that is not known yet; the frame keeps its stage
 // and search position and is run again once that piece is known.
 bool TTermClassifier::Step(TFrame& f, TTermKind& Result) {
+  Spend();
   const int b = f.b, e = f.e;
   TTermKind k;
   switch (f.Stage) {
@@ -418,8 +444,8 @@ bool TTermClassifier::Step(TFrame& f, TTermKind& Result) {
       while (f.Stage < 3 + kSplitRuleCount) {
         const int r = f.Stage - 3;
         const TSplitRule& rule = kSplitRules[r];
-        if (f.Pos < 0) f.Pos = NextOf(r, rule.Operator == u'-' ? b + 1 : b);
-        while (f.Pos < e && f.Pos != b && f.Pos != e - 1) {
+        if (f.Pos < 0) f.Pos = FirstSplitCandidate(r, b, e);
+        while (f.Pos < e - 1) {
           const int p = f.Pos;
           if (Balanced(b, p)) {  // the whole piece balances, so the right side does too
             if (!Known(b, p, k)) return false;
@@ -432,6 +458,7 @@ bool TTermClassifier::Step(TFrame& f, TTermKind& Result) {
             }
           }
           f.Pos = NextOf(r, p + 1);
+          Spend();
         }
         ++f.Stage;
         f.Pos = -1;
@@ -453,8 +480,8 @@ bool TTermClassifier::Step(TFrame& f, TTermKind& Result) {
     case 9: {  // two-argument call
       const int p = NextOf(kOpenBracket, b);
       if (p < e && s[e - 1] == u')' && BinaryFunction(b, p)) {
-        if (f.Pos < 0) f.Pos = NextOf(kSeparator, p + 1);
-        while (f.Pos < e - 1 && f.Pos != p + 1 && f.Pos != e - 2) {
+        if (f.Pos < 0) f.Pos = FirstSeparatorCandidate(p, e);
+        while (f.Pos < e - 2) {
           const int q = f.Pos;
           if (Balanced(p + 1, q) && Balanced(q + 1, e - 1)) {
             if (!Known(p + 1, q, k)) return false;
@@ -467,6 +494,7 @@ bool TTermClassifier::Step(TFrame& f, TTermKind& Result) {
             }
           }
           f.Pos = NextOf(kSeparator, q + 1);
+          Spend();
         }
       }
       Result = tkInvalid;
@@ -477,10 +505,21 @@ bool TTermClassifier::Step(TFrame& f, TTermKind& Result) {
   return true;
 }
 
+int TTermClassifier::FirstSplitCandidate(int r, int b, int e) const {
+  const char16_t op = kSplitRules[r].Operator;
+  if (op == u'-') return NextOf(r, b + 1);  // a leading minus is no split
+  return s[b] == op ? e : NextOf(r, b);    // an operator first ends the search
+}
+
+int TTermClassifier::FirstSeparatorCandidate(int p, int e) const {
+  const char16_t c = s[p + 1].unicode();
+  return c == u',' || c == u';' ? e : NextOf(kSeparator, p + 1);
+}
+
 int TTermClassifier::SplitPosition(int b, int e, TTermKind k) {
   if (k == tkCall2) {
     const int p = NextOf(kOpenBracket, b);
-    for (int q = NextOf(kSeparator, p + 1); q < e - 1 && q != p + 1 && q != e - 2; q = NextOf(kSeparator, q + 1))
+    for (int q = FirstSeparatorCandidate(p, e); q < e - 2; q = NextOf(kSeparator, q + 1))
       if (Balanced(p + 1, q) && Balanced(q + 1, e - 1) && Kind(p + 1, q) != tkInvalid &&
           Kind(q + 1, e - 1) != tkInvalid)
         return q;
@@ -488,8 +527,7 @@ int TTermClassifier::SplitPosition(int b, int e, TTermKind k) {
     for (int r = 0; r < kSplitRuleCount; ++r) {
       const TSplitRule& rule = kSplitRules[r];
       if (rule.Kind != k) continue;
-      for (int p = NextOf(r, rule.Operator == u'-' ? b + 1 : b); p < e && p != b && p != e - 1;
-           p = NextOf(r, p + 1))
+      for (int p = FirstSplitCandidate(r, b, e); p < e - 1; p = NextOf(r, p + 1))
         if (Balanced(b, p) && InSet(Kind(b, p), rule.Left) && InSet(Kind(p + 1, e), rule.Right)) return p;
     }
   }
@@ -639,35 +677,40 @@ const QString kSyntaxError = QStringLiteral("Error parsing expression:");
 // while they searched it (the last ones win), or the term itself.
 [[noreturn]] void RaiseSyntaxError(TTermClassifier& C, int b, int e) {
   const QChar* s = C.Data();
-  QString left = QStringLiteral(" "), right = QStringLiteral(" ");
+  struct TPiece {
+    int b = -1, e = -1;
+  } left, right;
   bool recorded = false;
-  for (int r = 0; r < kSplitRuleCount; ++r) {
-    const bool isSum = kSplitRules[r].Operator == u'+';
-    for (int p = C.NextOf(r, kSplitRules[r].Operator == u'-' ? b + 1 : b); p < e && p != b && p != e - 1;
-         p = C.NextOf(r, p + 1)) {
+  for (const TSplitRule& rule : kSplitRules) {
+    for (int p = rule.Operator == u'-' ? b + 1 : b; p < e; ++p) {
+      if (s[p] != rule.Operator) continue;
+      if (p == b || p == e - 1) break;
       recorded = true;
-      right = C.Piece(p + 1, e);
-      if (!isSum || (C.Balanced(b, p) && C.Balanced(p + 1, e))) left = C.Piece(b, p);
+      right = {p + 1, e};
+      if (rule.Operator != u'+' || (C.Balanced(b, p) && C.Balanced(p + 1, e))) left = {b, p};
     }
   }
   const int p = C.NextOf(TTermClassifier::kOpenBracket, b);
   if (p < e && s[e - 1] == u')') {
     if (C.UnaryFunction(b, p)) {
       recorded = true;
-      left = C.Piece(p + 1, e - 1);
+      left = {p + 1, e - 1};
     }
     if (C.BinaryFunction(b, p)) {
-      for (int q = C.NextOf(TTermClassifier::kSeparator, p + 1); q < e - 1 && q != p + 1 && q != e - 2;
-           q = C.NextOf(TTermClassifier::kSeparator, q + 1)) {
+      for (int q = p + 1; q < e - 1; ++q) {
+        if (s[q] != u',' && s[q] != u';') continue;
+        if (q == p + 1 || q == e - 2) break;
         recorded = true;
-        left = C.Piece(p + 1, q);
-        right = C.Piece(q + 1, e - 1);
+        left = {p + 1, q};
+        right = {q + 1, e - 1};
       }
     }
   }
   const QChar cr = QLatin1Char('\r');
   if (!recorded) throw ESyntaxError(kSyntaxError + cr + C.Piece(b, e));
-  throw ESyntaxError(kSyntaxError + cr + left + cr + right);
+  // A piece never recorded is a single blank.
+  auto text = [&](const TPiece& x) { return x.b < 0 ? QStringLiteral(" ") : C.Piece(x.b, x.e); };
+  throw ESyntaxError(kSyntaxError + cr + text(left) + cr + text(right));
 }
 
 QString TrimBlanks(const QString& Text) {

@@ -18,7 +18,7 @@
 long double IntPowerOf(long double Base, long double Exponent) {
   // Beyond this the squarings overflow or vanish anyway; the general power
   // gives the same value without walking the bits of a huge number.
-  if (std::fabs(Exponent) > 4.6e18L) return std::pow(Base, Exponent);
+  if (!(std::fabs(Exponent) <= 4.6e18L)) return std::pow(Base, Exponent);
   const qint64 e = static_cast<qint64>(Exponent);
   quint64 n = e < 0 ? quint64(-e) : quint64(e);
   long double result = 1.0L;
@@ -84,7 +84,7 @@ long double FLogN(long double x, long double y) { return std::log(y) / std::log(
 long double FMonthDif(long double x, long double y) {
   if (IsZeroValue(double(x)) || IsZeroValue(double(y))) return 0;
   // Day numbers whose time in milliseconds no longer fits a 64-bit count.
-  if (std::fabs(x) > 1e11L || std::fabs(y) > 1e11L)
+  if (!(std::fabs(x) <= 1e11L && std::fabs(y) <= 1e11L))
     throw EFormulaMathError(QStringLiteral("Invalid floating point operation"));
   const QDate d1 = SerialToDateTime(double(x)).date();
   const QDate d2 = SerialToDateTime(double(y)).date();
@@ -97,6 +97,7 @@ long double FMonthDif(long double x, long double y) {
 }
 
 long double FRound(long double x, long double y) {
+  if (std::isnan(y)) return y;
   const long double n = std::clamp(std::trunc(y), static_cast<long double>(INT_MIN),
                                    static_cast<long double>(INT_MAX));
   return RoundTo(static_cast<int>(n), double(x));

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/kernel/kernel.h"
 #include "platform/core/formatsettings.h"
 #include "platform/core/numtext.h"
 #include "takeoff/countformula.h"
@@ -348,7 +349,41 @@ TEST(FormulaLanguage, LongAdversarialFormulas) {
       {deepBrackets, a, 1, {}},
       {Chain("(A-A)", "*", 200), a, 0, {}},
       {mixed.join("+"), a, 66 * -1.5 - 2.5, {}},
+      // Texts far beyond any bar-shape formula: brackets alone cost little
+      // (and do not exhaust the call stack); a long chain whose search would
+      // take more than a moment is refused.
+      {QString(100000, QLatin1Char('(')) + "A" + QString(100000, QLatin1Char(')')), a, 1, {}},
+      {Chain("A", "-", 3000), a, 0, kTooComplex},
   });
+}
+
+// Length formulas as the row calculation uses them: blanks removed, one
+// variable per segment letter, the value rounded to 2 decimals.
+TEST(FormulaLanguage, LengthFormulasRoundAsTheRowCalculationExpects) {
+  const struct {
+    const char* formula;
+    Vars vars;
+    double length;
+  } cases[] = {
+      {"a+b+c", {{"a", 1.2}, {"b", 2.5}, {"c", 0.35}}, 4.05},
+      {" a + b + c ", {{"a", 1.2}, {"b", 2.5}, {"c", 0.35}}, 4.05},
+      {"2*(a+b)+c-2*0.05", {{"a", 0.3}, {"b", 0.25}, {"c", 0.12}}, 1.12},
+      {"SQRT(a^2+b^2)+c", {{"a", 0.3}, {"b", 0.4}, {"c", 0.1}}, 0.6},
+      {"a*1.005", {{"a", 1}}, 1.01},
+      {"a+b", {{"a", 1.3375}, {"b", 1.3375}}, 2.68},
+      {"   ", {}, 0},
+      {"a+E", {{"a", 1.5}}, 1.5},  // the predefined E counts 0
+  };
+  for (const auto& c : cases) {
+    TEnhParser parser;
+    parser.SetPointNumberformat(true);
+    for (const auto& [name, v] : c.vars) parser.SetVariable(TCustomParser::RemoveBlanks(name), v);
+    parser.SetExpression(TCustomParser::RemoveBlanks(c.formula));
+    EXPECT_DOUBLE_EQ(RoundValue(2, true, parser.Value()), c.length) << c.formula;
+  }
+  TEnhParser parser;
+  parser.SetVariable("a", 1);
+  EXPECT_THROW(parser.SetExpression("a+f"), ESyntaxError);  // a letter the drawing lacks
 }
 
 struct CountCase {
