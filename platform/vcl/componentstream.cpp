@@ -428,14 +428,27 @@ TTextObject ParseComponentText(const QString& text) {
   return root;
 }
 
+namespace {
+
+const TPublishedProperty& PropertyOf(const TStreamClass& cls, const TTextProperty& p) {
+  const TPublishedProperty* prop = cls.FindProperty(p.Name);
+  if (!prop)
+    throw EPropertyNotFound(QStringLiteral("Error reading %s on line %d: the property %s does not exist"),
+                            {cls.ClassName, p.Line, p.Name});
+  return *prop;
+}
+
+}  // namespace
+
+void CheckComponentProperties(const TStreamClass& cls, const TTextObject& node) {
+  for (const auto& p : node.Properties) PropertyOf(cls, p);
+}
+
 void ReadComponentProperties(QObject* object, const TTextObject& node) {
   const TStreamClass& cls = StreamClassOf(object);
   for (const auto& p : node.Properties) {
-    const TPublishedProperty* prop = cls.FindProperty(p.Name);
-    if (!prop)
-      throw EPropertyNotFound(QStringLiteral("Error reading %s on line %d: the property %s does not exist"),
-                              {cls.ClassName, p.Line, p.Name});
-    prop->Set(object, ConvertValue(cls, *prop, p));
+    const TPublishedProperty& prop = PropertyOf(cls, p);
+    prop.Set(object, ConvertValue(cls, prop, p));
   }
 }
 

@@ -141,6 +141,8 @@ struct TTextObject {
 // Parses a text form; EParserError (with the line) when it is not one.
 TTextObject ParseComponentText(const QString& text);
 
+// EPropertyNotFound for the first property of `node` that `cls` lacks.
+void CheckComponentProperties(const TStreamClass& cls, const TTextObject& node);
 // Sets the properties of `node` on `object`, which must be of a registered
 // class: EPropertyNotFound for a name the class lacks, EReadError for a
 // value of the wrong kind. Errors of the setters pass through.
