@@ -1,0 +1,359 @@
+#include "platform/db/database.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+
+#include "platform/core/settingsstore.h"
+#include "platform/db/dataset.h"
+#include "platform/db/locks.h"
+#include "platform/db/sqlitestore.h"
+
+namespace {
+
+QString AliasSection(const QString& name) { return QStringLiteral("Alias:") + name; }
+
+bool IsStandardDriver(const QString& driver) {
+  return driver.isEmpty() || driver.compare(QLatin1String("STANDARD"), Qt::CaseInsensitive) == 0 ||
+         driver.compare(QLatin1String("PARADOX"), Qt::CaseInsensitive) == 0;
+}
+
+QString ParamValue(const QStringList& params, const QString& key) {
+  for (const QString& p : params) {
+    const int eq = p.indexOf(u'=');
+    if (eq > 0 && p.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return p.mid(eq + 1).trimmed();
+  }
+  return {};
+}
+
+QString DefaultUserName() {
+  QString user = qEnvironmentVariable("USER");
+  if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+  return user;
+}
+
+}  // namespace
+
+qint64 NewCursorId() {
+  static std::atomic<qint64> counter{0};
+  return ++counter;
+}
+
+// ---- TSession ----
+
+TSession::TSession(QObject* owner) : QObject(owner), FUserName(DefaultUserName()) {}
+
+TSession::~TSession() {
+  for (TDatabase* db : std::vector<TDatabase*>(FDatabases)) {
+    if (db->Temporary()) delete db;
+    else db->FSession = nullptr;
+  }
+}
+
+TSession& Session() {
+  static TSession* session = new TSession();
+  return *session;
+}
+
+void TSession::Register(TDatabase* db) {
+  if (std::find(FDatabases.begin(), FDatabases.end(), db) == FDatabases.end()) FDatabases.push_back(db);
+}
+
+void TSession::Unregister(TDatabase* db) { FDatabases.erase(std::remove(FDatabases.begin(), FDatabases.end(), db), FDatabases.end()); }
+
+void TSession::SetUserName(const QString& name) {
+  FUserName = name;
+  for (TDatabase* db : FDatabases)
+    if (db->Connected()) db->Locks().SetUserName(name);
+}
+
+TDatabase* TSession::FindDatabase(const QString& name) const {
+  for (TDatabase* db : FDatabases)
+    if (!db->DatabaseName().isEmpty() && db->DatabaseName().compare(name, Qt::CaseInsensitive) == 0) return db;
+  return nullptr;
+}
+
+TDatabase* TSession::OpenDatabase(const QString& name) {
+  TDatabase* db = FindDatabase(name);
+  if (!db) {
+    auto temp = std::make_unique<TDatabase>(this, this);
+    temp->FTemporary = true;
+    if (IsAlias(name)) {
+      temp->SetAliasName(name);
+    } else if (QDir::isAbsolutePath(name) && QFileInfo(name).isDir()) {
+      temp->SetDriverName(QStringLiteral("STANDARD"));
+      temp->SetParams({QStringLiteral("PATH=") + name});
+    } else {
+      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Unknown database name: %1").arg(name));
+    }
+    temp->SetDatabaseName(name);
+    db = temp.release();
+  }
+  db->Open();
+  return db;
+}
+
+QStringList TSession::GetAliasNames() const {
+  QStringList names;
+  for (const QString& s : Settings(TSettingsScope::Machine).ReadSections())
+    if (s.startsWith(QLatin1String("Alias:"), Qt::CaseInsensitive)) names << s.mid(6);
+  bool hasDefault = false;
+  for (const QString& n : names) hasDefault = hasDefault || n.compare(DefaultAliasName(), Qt::CaseInsensitive) == 0;
+  if (!hasDefault) names << DefaultAliasName();
+  return names;
+}
+
+bool TSession::IsAlias(const QString& name) const {
+  if (name.isEmpty()) return false;
+  if (name.compare(DefaultAliasName(), Qt::CaseInsensitive) == 0) return true;
+  return Settings(TSettingsScope::Machine).SectionExists(AliasSection(name));
+}
+
+void TSession::AddAlias(const QString& name, const QString& driver, const QStringList& params) {
+  if (name.trimmed().isEmpty() || name.contains(u']'))
+    throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Invalid alias name: %1").arg(name));
+  TIniFile& ini = Settings(TSettingsScope::Machine);
+  ini.EraseSection(AliasSection(name));
+  ini.WriteString(AliasSection(name), QStringLiteral("DRIVER"), driver.isEmpty() ? QStringLiteral("STANDARD") : driver);
+  ModifyAlias(name, params);
+}
+
+void TSession::AddStandardAlias(const QString& name, const QString& path, const QString& driver) {
+  AddAlias(name, driver, {QStringLiteral("PATH=") + path});
+}
+
+void TSession::ModifyAlias(const QString& name, const QStringList& params) {
+  TIniFile& ini = Settings(TSettingsScope::Machine);
+  if (!ini.SectionExists(AliasSection(name)))
+    ini.WriteString(AliasSection(name), QStringLiteral("DRIVER"), QStringLiteral("STANDARD"));
+  for (const QString& p : params) {
+    const int eq = p.indexOf(u'=');
+    if (eq <= 0) continue;
+    ini.WriteString(AliasSection(name), p.left(eq).trimmed().toUpper(), p.mid(eq + 1).trimmed());
+  }
+}
+
+void TSession::DeleteAlias(const QString& name) { Settings(TSettingsScope::Machine).EraseSection(AliasSection(name)); }
+
+QString TSession::GetAliasDriverName(const QString& name) const {
+  const TIniFile& ini = Settings(TSettingsScope::Machine);
+  if (ini.SectionExists(AliasSection(name)))
+    return ini.ReadString(AliasSection(name), QStringLiteral("DRIVER"), QStringLiteral("STANDARD"));
+  if (name.compare(DefaultAliasName(), Qt::CaseInsensitive) == 0) return QStringLiteral("STANDARD");
+  return {};
+}
+
+QStringList TSession::GetAliasParams(const QString& name) const {
+  const TIniFile& ini = Settings(TSettingsScope::Machine);
+  if (ini.SectionExists(AliasSection(name))) {
+    QStringList out;
+    for (const QString& line : ini.ReadSectionValues(AliasSection(name)))
+      if (!line.startsWith(QLatin1String("DRIVER="), Qt::CaseInsensitive)) out << line;
+    return out;
+  }
+  if (name.compare(DefaultAliasName(), Qt::CaseInsensitive) == 0) return {QStringLiteral("PATH=") + DefaultDataFolder()};
+  return {};
+}
+
+QString TSession::GetAliasPath(const QString& name) const {
+  QString path = ParamValue(GetAliasParams(name), QStringLiteral("PATH"));
+  while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
+  return path;
+}
+
+QString TSession::DefaultDataFolder() {
+  QString folder;
+  if (!qEnvironmentVariableIsEmpty("TAVRIMEKO_CONFIG_HOME"))
+    folder = QDir(qEnvironmentVariable("TAVRIMEKO_CONFIG_HOME")).filePath(QStringLiteral("DB"));
+  else
+    folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Tavrimeko32/DB"));
+  QDir().mkpath(folder);
+  return folder;
+}
+
+// ---- TDatabase ----
+
+TDatabase::TDatabase(QObject* owner, TSession* session) : QObject(owner), FSession(session ? session : &::Session()) {}
+
+TDatabase::~TDatabase() {
+  try {
+    SetConnected(false);
+  } catch (const Exception&) {
+  }
+  if (FSession) FSession->Unregister(this);
+}
+
+void TDatabase::SetDatabaseName(const QString& name) {
+  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+  FDatabaseName = name;
+  if (FSession) {
+    if (name.isEmpty()) FSession->Unregister(this);
+    else FSession->Register(this);
+  }
+}
+
+void TDatabase::SetAliasName(const QString& name) {
+  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+  FAliasName = name;
+}
+
+void TDatabase::SetDriverName(const QString& name) {
+  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+  FDriverName = name;
+}
+
+void TDatabase::SetParams(const QStringList& params) {
+  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+  FParams = params;
+}
+
+QString TDatabase::ResolvedDriverName() const {
+  if (!FDriverName.isEmpty()) return FDriverName;
+  if (!FAliasName.isEmpty() && FSession) return FSession->GetAliasDriverName(FAliasName);
+  return {};
+}
+
+QString TDatabase::Directory() const {
+  if (Connected()) return FDirectory;
+  QString path = ParamValue(FParams, QStringLiteral("PATH"));
+  if (path.isEmpty() && !FAliasName.isEmpty() && FSession) path = FSession->GetAliasPath(FAliasName);
+  while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\'))) path.chop(1);
+  return path;
+}
+
+void TDatabase::SetConnected(bool on) {
+  if (on == Connected()) return;
+  if (on) {
+    if (!FAliasName.isEmpty() && FSession && !FSession->IsAlias(FAliasName))
+      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Unknown alias: %1").arg(FAliasName));
+    const QString driver = ResolvedDriverName();
+    if (!IsStandardDriver(driver))
+      throw EDBEngineError(DbiErr::NotSupported, QStringLiteral("Unknown database driver: %1").arg(driver));
+    const QString dir = Directory();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("The data folder does not exist: %1").arg(dir));
+    const QString net = QDir(dir).filePath(QStringLiteral("NET"));
+    if (!QDir().mkpath(net))
+      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Cannot create the folder %1").arg(net));
+    auto connection = std::make_unique<tvdb::TConnection>(QDir(net).filePath(QStringLiteral("SESSION.DB")));
+    auto locks = std::make_unique<tvdb::TLockRegistry>(net, FSession ? FSession->UserName() : QString());
+    FDirectory = QFileInfo(dir).absoluteFilePath();
+    FConnection = std::move(connection);
+    FLocks = std::move(locks);
+  } else {
+    for (TDataSet* ds : std::vector<TDataSet*>(FDataSets)) ds->Close();
+    FDataSets.clear();
+    if (FConnection && FConnection->InTransaction()) {
+      try {
+        FConnection->Rollback();
+      } catch (const Exception&) {
+      }
+    }
+    FDeferred.clear();
+    FConnection.reset();
+    FLocks.reset();
+    FDirectory.clear();
+  }
+}
+
+tvdb::TConnection& TDatabase::Connection() {
+  if (!FConnection) Open();
+  return *FConnection;
+}
+
+tvdb::TLockRegistry& TDatabase::Locks() {
+  if (!FLocks) Open();
+  return *FLocks;
+}
+
+void TDatabase::DataSetOpened(TDataSet* ds) {
+  if (std::find(FDataSets.begin(), FDataSets.end(), ds) == FDataSets.end()) FDataSets.push_back(ds);
+}
+
+void TDatabase::DataSetClosed(TDataSet* ds) { FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), ds), FDataSets.end()); }
+
+void TDatabase::StartTransaction() {
+  if (InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("A transaction is already active."));
+  Connection().Begin();
+}
+
+bool TDatabase::InTransaction() const { return FConnection && FConnection->InTransaction(); }
+
+void TDatabase::RunDeferred() {
+  std::vector<std::function<void()>> pending;
+  pending.swap(FDeferred);
+  for (auto& f : pending) {
+    try {
+      f();
+    } catch (const Exception&) {
+      // A lock that cannot be released now is reclaimed with the session.
+    }
+  }
+}
+
+void TDatabase::Commit() {
+  if (!InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("No transaction is active."));
+  Connection().Commit();
+  RunDeferred();
+}
+
+void TDatabase::Rollback() {
+  if (!InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("No transaction is active."));
+  Connection().Rollback();
+  RunDeferred();
+  for (TDataSet* ds : std::vector<TDataSet*>(FDataSets)) {
+    if (ds->State() == dsBrowse) {
+      try {
+        ds->Refresh();
+      } catch (const Exception&) {
+      }
+    }
+  }
+}
+
+void TDatabase::ReleaseLater(std::function<void()> release) {
+  if (InTransaction()) FDeferred.push_back(std::move(release));
+  else release();
+}
+
+void TDatabase::WaitForLock(const std::function<bool(QString*, bool*)>& tryLock, const QString& tableFile) {
+  QElapsedTimer timer;
+  timer.start();
+  const qint64 waitMs = qint64(FSession ? FSession->LockRetry() : 0) * 1000;
+  for (;;) {
+    QString user;
+    bool own = false;
+    if (tryLock(&user, &own)) return;
+    if (own || timer.elapsed() >= waitMs)
+      throw EDBEngineError(DbiErr::RecLocked,
+                           QStringLiteral("Record locked by another user.\nTable: %1\nUser: %2.").arg(tableFile, user));
+    QThread::msleep(std::min<qint64>(100, std::max<qint64>(1, waitMs - timer.elapsed())));
+  }
+}
+
+void TDatabase::GetTableNames(QStringList& names, bool withExtensions) const {
+  names.clear();
+  const QDir dir(Directory());
+  for (const QFileInfo& fi : dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    if (fi.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) != 0) continue;
+    names << (withExtensions ? fi.fileName() : fi.completeBaseName());
+  }
+}
+
+QString TDatabase::TableFilePath(const QString& tableName) const {
+  QString name = tableName.trimmed();
+  if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".." ||
+      name.contains(QChar(0)))
+    throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Invalid table name: %1").arg(tableName));
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".DB");
+  const QDir dir(Directory());
+  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  return dir.filePath(name);
+}
+
+bool TDatabase::TableExists(const QString& tableName) const { return QFileInfo::exists(TableFilePath(tableName)); }

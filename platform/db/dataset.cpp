@@ -1,0 +1,1269 @@
+#include "platform/db/dataset.h"
+
+#include <algorithm>
+
+#include "platform/db/collation.h"
+#include "platform/db/filterexpr.h"
+#include "platform/db/values.h"
+
+// ---- errors and helpers ----
+
+void DatabaseError(const QString& message, const QString& componentName) {
+  if (componentName.isEmpty()) throw EDatabaseError(message);
+  throw EDatabaseError(componentName + QStringLiteral(": ") + message);
+}
+
+EDBEngineError::EDBEngineError(int errorCode, const QString& message)
+    : EDatabaseError(message), FErrors{TDBError{errorCode, message}} {}
+
+EDBEngineError::EDBEngineError(const QList<TDBError>& errors)
+    : EDatabaseError(errors.isEmpty() ? QString() : errors.first().Message), FErrors(errors) {}
+
+QStringList SplitFieldNames(const QString& names) {
+  QStringList out;
+  for (const QString& part : names.split(u';')) {
+    const QString t = part.trimmed();
+    if (!t.isEmpty()) out << t;
+  }
+  return out;
+}
+
+struct TDataSet::TFilterProgram {
+  std::shared_ptr<tvdb::TFilterExpression> Expression;
+};
+
+// ---- field and index definitions ----
+
+TField* TFieldDef::CreateField(QObject* owner) const {
+  TField* f = CreateFieldOfType(DataType, owner);
+  f->SetFieldName(Name);
+  if (DataType == ftString || IsBlobFieldType(DataType)) f->SetSize(Size);
+  f->SetRequired(Required);
+  if (DataType == ftAutoInc) f->SetReadOnly(true);
+  return f;
+}
+
+TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool required) {
+  if (IndexOf(name) >= 0) throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+  TFieldDef d;
+  d.Name = name;
+  d.DataType = type;
+  d.Size = (type == ftString && size <= 0) ? 20 : size;
+  d.Required = required;
+  d.FieldNo = int(FItems.size()) + 1;
+  FItems.append(d);
+  return FItems.last();
+}
+
+int TFieldDefs::IndexOf(const QString& name) const {
+  for (int i = 0; i < FItems.size(); ++i)
+    if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+const TFieldDef& TFieldDefs::Find(const QString& name) const {
+  const int i = IndexOf(name);
+  if (i < 0) DatabaseError(QStringLiteral("Field '%1' not found").arg(name), FOwner ? FOwner->Name() : QString());
+  return FItems[i];
+}
+
+void TFieldDefs::Update() {
+  if (FOwner) FOwner->InitFieldDefs();
+}
+
+void TIndexDefs::Update() {
+  if (FOwner) FOwner->InitIndexDefs();
+}
+
+TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, TIndexOptions options) {
+  if (!name.isEmpty() && IndexOf(name) >= 0)
+    throw EDatabaseError(QStringLiteral("Duplicate index name '%1'").arg(name));
+  TIndexDef d;
+  d.Name = name;
+  d.Fields = fields;
+  d.Options = options;
+  FItems.append(d);
+  return FItems.last();
+}
+
+int TIndexDefs::IndexOf(const QString& name) const {
+  for (int i = 0; i < FItems.size(); ++i)
+    if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+const TIndexDef& TIndexDefs::Find(const QString& name) const {
+  const int i = IndexOf(name);
+  if (i < 0) DatabaseError(QStringLiteral("Index '%1' not found").arg(name), FOwner ? FOwner->Name() : QString());
+  return FItems[i];
+}
+
+const TIndexDef* TIndexDefs::GetIndexForFields(const QString& fields, bool caseInsensitive) const {
+  const QStringList wanted = SplitFieldNames(fields);
+  if (wanted.isEmpty()) return nullptr;
+  auto leading = [&](const TIndexDef& d, bool exact) {
+    const QStringList have = SplitFieldNames(d.Fields);
+    if (have.size() < wanted.size() || (exact && have.size() != wanted.size())) return false;
+    for (int i = 0; i < wanted.size(); ++i)
+      if (have[i].compare(wanted[i], Qt::CaseInsensitive) != 0) return false;
+    return !caseInsensitive || (d.Options & ixCaseInsensitive);
+  };
+  for (bool exact : {true, false}) {
+    for (const TIndexDef& d : FItems)
+      if ((d.Options & ixPrimary) && leading(d, exact)) return &d;
+    for (const TIndexDef& d : FItems)
+      if (leading(d, exact)) return &d;
+  }
+  return nullptr;
+}
+
+// ---- TDataSet ----
+
+TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
+
+TDataSet::~TDataSet() {
+  // Subclasses close in their own destructors; here only what is left.
+  FState = dsInactive;
+  FRows.clear();
+  FEditRecord.reset();
+  for (TDataSource* ds : std::vector<TDataSource*>(FDataSources)) ds->FDataSet = nullptr;
+  FDataSources.clear();
+  for (TField* f : std::vector<TField*>(FFields)) {
+    f->FDataSet = nullptr;
+    f->FSlot = -1;
+    if (f->FDefaultField) delete f;
+  }
+  FFields.clear();
+}
+
+void TDataSet::Error(const QString& message) const { DatabaseError(message, Name()); }
+
+void TDataSet::CheckActive() const {
+  if (FState == dsInactive) Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::CheckInactive() const {
+  if (FState != dsInactive) Error(QStringLiteral("Cannot perform this operation on an open dataset"));
+}
+
+// -- fields --
+
+void TDataSet::AddField(TField* field) {
+  if (Active()) Error(QStringLiteral("Cannot perform this operation on an open dataset"));
+  field->FDataSet = this;
+  FFields.push_back(field);
+  FieldListChanged();
+}
+
+void TDataSet::RemoveField(TField* field) {
+  auto it = std::find(FFields.begin(), FFields.end(), field);
+  if (it == FFields.end()) return;
+  if (Active() && !field->FDefaultField) {
+    // A persistent field leaving an open dataset closes it quietly.
+    FState = dsInactive;
+    CloseCursor();
+  }
+  it = std::find(FFields.begin(), FFields.end(), field);
+  if (it != FFields.end()) FFields.erase(it);
+  field->FDataSet = nullptr;
+  field->FSlot = -1;
+  FieldListChanged();
+}
+
+void TDataSet::FieldListChanged() {
+  FFieldsByName.clear();
+  for (TField* f : FFields) FFieldsByName.emplace(f->FieldName(), f);
+  if (Active()) DataEvent(TDataEvent::deLayoutChange);
+}
+
+TField* TDataSet::FindField(const QString& name) const {
+  const auto it = FFieldsByName.find(name);
+  if (it != FFieldsByName.end()) return it->second;
+  for (TField* f : FFields)
+    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
+  return nullptr;
+}
+
+TField* TDataSet::FieldByName(const QString& name) const {
+  TField* f = FindField(name);
+  if (!f) Error(QStringLiteral("Field '%1' not found").arg(name));
+  return f;
+}
+
+void TDataSet::GetFieldNames(QStringList& names) const {
+  names.clear();
+  if (!FFields.empty()) {
+    for (TField* f : FFields) names << f->FieldName();
+  } else {
+    for (const TFieldDef& d : FFieldDefs.List()) names << d.Name;
+  }
+}
+
+QVariant TDataSet::FieldValues(const QString& names) const {
+  const QStringList list = SplitFieldNames(names);
+  if (list.size() == 1) return FieldByName(list[0])->Value();
+  QVariantList values;
+  for (const QString& n : list) values << FieldByName(n)->Value();
+  return values;
+}
+
+void TDataSet::BindFields() {
+  const bool makeDefaults = FFields.empty();
+  if (makeDefaults) {
+    for (const TFieldDef& d : FFieldDefs.List()) {
+      TField* f = d.CreateField(this);
+      f->FDefaultField = true;
+      f->FDataSet = this;
+      FFields.push_back(f);
+    }
+  }
+  FDataSlotCount = 0;
+  FCalcSlotCount = 0;
+  FSlotDefs.clear();
+  auto family = [](TFieldType t) {
+    if (IsIntegerFieldType(t)) return 1;
+    if (t == ftFloat || t == ftCurrency) return 2;
+    if (t == ftString || t == ftMemo) return 3;
+    if (t == ftBlob || t == ftGraphic) return 4;
+    return 10 + int(t);
+  };
+  for (TField* f : FFields) {
+    if (f->FieldKind() == fkData) {
+      const int di = FFieldDefs.IndexOf(f->FieldName());
+      if (di < 0) {
+        FDataSlotCount = 0;
+        Error(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
+      }
+      const TFieldDef& d = FFieldDefs.Items(di);
+      if (family(d.DataType) != family(f->DataType()) &&
+          !(f->DataType() == ftMemo && d.DataType == ftString) && !(f->DataType() == ftString && d.DataType == ftMemo))
+        Error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                  .arg(f->FieldName(), FieldTypeName(f->DataType()), FieldTypeName(d.DataType)));
+      f->FFieldNo = d.FieldNo;
+      f->FSlot = FDataSlotCount++;
+      FSlotDefs.push_back(TSlotDef{d.Name, d.DataType, d.FieldNo});
+      if (f->DataType() == ftString && f->Size() <= 0) f->SetSize(d.Size);
+    } else {
+      f->FFieldNo = 0;
+      f->FSlot = FCalcSlotCount++;
+    }
+  }
+  for (const QString& name : ExtraDataFields()) {
+    if (SlotOfName(name) >= 0) continue;
+    const int di = FFieldDefs.IndexOf(name);
+    if (di < 0) continue;
+    const TFieldDef& d = FFieldDefs.Items(di);
+    FSlotDefs.push_back(TSlotDef{d.Name, d.DataType, d.FieldNo});
+    ++FDataSlotCount;
+  }
+  FFieldsByName.clear();
+  for (TField* f : FFields) FFieldsByName.emplace(f->FieldName(), f);
+}
+
+void TDataSet::UnbindFields() {
+  std::vector<TField*> keep;
+  for (TField* f : FFields) {
+    f->FSlot = -1;
+    if (f->FDefaultField) {
+      f->FDataSet = nullptr;
+      delete f;
+    } else {
+      keep.push_back(f);
+    }
+  }
+  FFields = keep;
+  FDataSlotCount = 0;
+  FCalcSlotCount = 0;
+  FSlotDefs.clear();
+  FFieldsByName.clear();
+  for (TField* f : FFields) FFieldsByName.emplace(f->FieldName(), f);
+}
+
+int TDataSet::SlotOfName(const QString& name) const {
+  for (size_t i = 0; i < FSlotDefs.size(); ++i)
+    if (FSlotDefs[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+  return -1;
+}
+
+TField* TDataSet::FieldOfSlot(int slot) const {
+  for (TField* f : FFields)
+    if (f->FieldKind() == fkData && f->FSlot == slot) return f;
+  return nullptr;
+}
+
+TRecordPtr TDataSet::NewRecord() const {
+  auto r = std::make_shared<TRecordData>();
+  r->Values.resize(size_t(FDataSlotCount));
+  r->Calc.resize(size_t(FCalcSlotCount));
+  return r;
+}
+
+// -- values --
+
+TRecordData* TDataSet::CurrentRecord() const {
+  if (FCurrent < 0 || FCurrent >= int(FRows.size())) return nullptr;
+  return FRows[size_t(FCurrent)].get();
+}
+
+TRecordData* TDataSet::ActiveRecord() const {
+  if (FState == dsCalcFields) return FCalcRecord;
+  if (FReadRecord) return FReadRecord;
+  switch (FState) {
+    case dsEdit:
+    case dsInsert:
+      return FEditRecord.get();
+    case dsSetKey:
+      return FKeyRecord;
+    case dsBrowse:
+      return CurrentRecord();
+    default:
+      return nullptr;
+  }
+}
+
+QVariant TDataSet::GetFieldValue(const TField* field) const {
+  if (FState == dsInactive || field->FSlot < 0) return {};
+  TRecordData* rec = ActiveRecord();
+  if (!rec) return {};
+  auto* self = const_cast<TDataSet*>(this);
+  if (field->FieldKind() == fkData) {
+    const int slot = field->FSlot;
+    if (slot >= int(rec->Values.size())) return {};
+    if (slot < 64 && (rec->PendingBlobs & (quint64(1) << slot))) {
+      self->InternalFetchBlob(*rec, slot);
+      rec->PendingBlobs &= ~(quint64(1) << slot);
+    }
+    return rec->Values[size_t(slot)];
+  }
+  if (!(FState == dsCalcFields && rec == FCalcRecord) && rec != FKeyRecord) self->EnsureCalc(*rec);
+  if (field->FSlot >= int(rec->Calc.size())) return {};
+  return rec->Calc[size_t(field->FSlot)];
+}
+
+QVariant TDataSet::GetOldFieldValue(const TField* field) const {
+  if (FState == dsInactive || field->FSlot < 0) return {};
+  TRecordData* rec = FState == dsInsert ? nullptr : CurrentRecord();
+  if (!rec) return {};
+  if (field->FieldKind() != fkData) return {};
+  const int slot = field->FSlot;
+  if (slot < 64 && (rec->PendingBlobs & (quint64(1) << slot))) {
+    const_cast<TDataSet*>(this)->InternalFetchBlob(*rec, slot);
+    rec->PendingBlobs &= ~(quint64(1) << slot);
+  }
+  return rec->Values[size_t(slot)];
+}
+
+void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
+  if (field->FSlot < 0) CheckActive();
+  const bool calcField = field->FieldKind() != fkData;
+  const bool writable = FState == dsEdit || FState == dsInsert || FState == dsSetKey ||
+                        (FState == dsCalcFields && calcField);
+  if (!writable) Error(QStringLiteral("Dataset not in edit or insert mode"));
+  if (!calcField && FState != dsSetKey && FState != dsCalcFields && field->ReadOnly())
+    Error(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+  TRecordData* rec = ActiveRecord();
+  if (!rec) CheckActive();
+  QVariant v = field->ConvertValue(value);
+  if (calcField) {
+    rec->Calc[size_t(field->FSlot)] = v;
+    return;
+  }
+  if (FState != dsSetKey && field->OnValidate) {
+    field->FValidating = &v;
+    try {
+      field->OnValidate(field);
+    } catch (...) {
+      field->FValidating = nullptr;
+      throw;
+    }
+    field->FValidating = nullptr;
+  }
+  const int slot = field->FSlot;
+  rec->Values[size_t(slot)] = std::move(v);
+  if (slot < 64) rec->PendingBlobs &= ~(quint64(1) << slot);
+  DataEvent(TDataEvent::deFieldChange, reinterpret_cast<qintptr>(field));
+}
+
+void TDataSet::EnsureCalc(TRecordData& rec) {
+  if (FCalcSlotCount == 0) return;
+  if (rec.CalcGeneration == FCalcGeneration && rec.Calc.size() == size_t(FCalcSlotCount)) return;
+  CalculateFields(rec);
+}
+
+void TDataSet::CalculateFields(TRecordData& rec) {
+  rec.CalcGeneration = FCalcGeneration;
+  rec.Calc.assign(size_t(FCalcSlotCount), QVariant());
+  if (FCalcSlotCount == 0) return;
+  TRecordData* savedCalc = FCalcRecord;
+  const TDataSetState savedState = FState;
+  FCalcRecord = &rec;
+  FState = dsCalcFields;
+  struct Restore {
+    TDataSet* ds;
+    TRecordData* rec;
+    TDataSetState state;
+    ~Restore() {
+      ds->FCalcRecord = rec;
+      ds->FState = state;
+    }
+  } restore{this, savedCalc, savedState};
+  for (TField* f : FFields) {
+    if (f->FieldKind() != fkLookup || !f->LookupDataSet() || !f->LookupDataSet()->Active()) continue;
+    const QStringList keys = SplitFieldNames(f->KeyFields());
+    QVariantList values;
+    bool anyNull = false;
+    for (const QString& k : keys) {
+      const QVariant v = FieldByName(k)->Value();
+      anyNull = anyNull || v.isNull();
+      values << v;
+    }
+    if (anyNull || keys.isEmpty()) continue;
+    const QVariant result = f->LookupDataSet()->Lookup(
+        f->LookupKeyFields(), values.size() == 1 ? values.first() : QVariant(values), f->LookupResultField());
+    rec.Calc[size_t(f->FSlot)] = result.isNull() ? QVariant() : f->ConvertValue(result);
+  }
+  DoOnCalcFields();
+}
+
+// -- opening and closing --
+
+void TDataSet::SetActive(bool active) {
+  if (active == Active()) return;
+  if (active) {
+    DoBeforeOpen();
+    try {
+      OpenCursor();
+    } catch (...) {
+      CloseCursor();
+      throw;
+    }
+    SetState(dsBrowse);
+    DoAfterOpen();
+    if (!IsEmpty()) DoAfterScroll();
+  } else {
+    DoBeforeClose();
+    if ((FState == dsEdit) && CurrentRecord()) InternalReleaseEdit(*CurrentRecord());
+    FEditRecord.reset();
+    SetState(dsInactive);
+    CloseCursor();
+    DoAfterClose();
+  }
+}
+
+void TDataSet::OpenCursor() {
+  InternalOpen();
+  BindFields();
+  PrepareView();
+  InvalidateCalc();
+  FRows.clear();
+  FIdIndexValid = false;
+  FState = dsBrowse;  // quietly, so that loading may read fields
+  try {
+    std::vector<TRecordPtr> rows;
+    InternalLoad(rows);
+    if (FilterActive()) {
+      for (auto& r : rows)
+        if (PassesFilter(*r)) FRows.push_back(std::move(r));
+    } else {
+      FRows = std::move(rows);
+    }
+  } catch (...) {
+    FState = dsInactive;
+    throw;
+  }
+  FState = dsInactive;
+  FCurrent = FRows.empty() ? -1 : 0;
+  FBof = true;
+  FEof = FRows.empty();
+}
+
+void TDataSet::CloseCursor() {
+  FState = dsInactive;
+  try {
+    InternalClose();
+  } catch (...) {
+  }
+  FRows.clear();
+  FEditRecord.reset();
+  FIdIndex.clear();
+  FIdIndexValid = false;
+  FCurrent = -1;
+  FBof = FEof = true;
+  FModified = false;
+  UnbindFields();
+}
+
+void TDataSet::SetState(TDataSetState state) {
+  if (FState == state) return;
+  FState = state;
+  FModified = false;
+  DataEvent(TDataEvent::deUpdateState);
+}
+
+// -- views --
+
+bool TDataSet::FilterActive() const { return FFiltered && (OnFilterRecord || FFilterProgram); }
+
+bool TDataSet::PassesFilter(TRecordData& rec) {
+  if (!FilterActive()) return true;
+  TRecordData* savedRead = FReadRecord;
+  const TDataSetState savedState = FState;
+  FReadRecord = &rec;
+  FState = dsFilter;
+  struct Restore {
+    TDataSet* ds;
+    TRecordData* rec;
+    TDataSetState state;
+    ~Restore() {
+      ds->FReadRecord = rec;
+      ds->FState = state;
+    }
+  } restore{this, savedRead, savedState};
+  bool accept = true;
+  if (OnFilterRecord) OnFilterRecord(this, accept);
+  if (accept && FFilterProgram)
+    accept = FFilterProgram->Expression->Evaluate([this](const QString& n) { return FieldByName(n); },
+                                                  FFilterOptions);
+  return accept;
+}
+
+void TDataSet::ReloadView(bool keepPosition) {
+  const TRecordData* cur = CurrentRecord();
+  const bool hadCurrent = cur != nullptr;
+  const qint64 id = cur ? cur->Id : 0;
+  const int oldIndex = FCurrent;
+  std::vector<TRecordPtr> rows;
+  const TDataSetState saved = FState;
+  InternalLoad(rows);
+  FRows.clear();
+  FIdIndexValid = false;
+  if (FilterActive()) {
+    for (auto& r : rows)
+      if (PassesFilter(*r)) FRows.push_back(std::move(r));
+  } else {
+    FRows = std::move(rows);
+  }
+  FState = saved;
+  InvalidateCalc();
+  int index = -1;
+  if (keepPosition && hadCurrent) index = IndexOfId(id);
+  if (index < 0) index = keepPosition ? std::min(std::max(oldIndex, 0), int(FRows.size()) - 1) : 0;
+  if (FRows.empty()) index = -1;
+  FCurrent = index;
+  FBof = FRows.empty() || (!keepPosition && index == 0);
+  FEof = FRows.empty();
+}
+
+void TDataSet::RebuildIdIndex() const {
+  FIdIndex.clear();
+  FIdIndex.reserve(FRows.size());
+  for (size_t i = 0; i < FRows.size(); ++i) FIdIndex.emplace(FRows[i]->Id, int(i));
+  FIdIndexValid = true;
+}
+
+int TDataSet::IndexOfId(qint64 id) const {
+  if (!FIdIndexValid) RebuildIdIndex();
+  const auto it = FIdIndex.find(id);
+  return it == FIdIndex.end() ? -1 : it->second;
+}
+
+void TDataSet::SetCurrentIndex(int index) {
+  FCurrent = FRows.empty() ? -1 : std::clamp(index, 0, int(FRows.size()) - 1);
+  FBof = FRows.empty();
+  FEof = FRows.empty();
+}
+
+int TDataSet::CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
+  return tvdb::CompareVariants(a, b, caseInsensitive);
+}
+
+int TDataSet::CompareRecords(const TRecordData& a, const TRecordData& b) const {
+  for (const TOrderPart& p : FOrder) {
+    int c = tvdb::CompareVariants(a.Values[size_t(p.Slot)], b.Values[size_t(p.Slot)], p.CaseInsensitive);
+    if (c) return p.Descending ? -c : c;
+  }
+  return a.Id < b.Id ? -1 : (a.Id > b.Id ? 1 : 0);
+}
+
+int TDataSet::CompareKey(const TRecordData& rec, const QVariantList& key, bool partialStrings) const {
+  const int n = std::min(int(key.size()), int(FOrder.size()));
+  for (int i = 0; i < n; ++i) {
+    const TOrderPart& p = FOrder[size_t(i)];
+    const QVariant& v = rec.Values[size_t(p.Slot)];
+    const QVariant& k = key[i];
+    if (partialStrings && i == n - 1 && k.typeId() == QMetaType::QString && v.typeId() == QMetaType::QString) {
+      const QString& text = *static_cast<const QString*>(v.constData());
+      const QString& prefix = *static_cast<const QString*>(k.constData());
+      if (p.CaseInsensitive ? tvdb::StartsWithNoCase(text, prefix) : text.startsWith(prefix)) return 0;
+    }
+    int c = tvdb::CompareVariants(v, k, p.CaseInsensitive);
+    if (c) return p.Descending ? -c : c;
+  }
+  return 0;
+}
+
+// -- navigation --
+
+bool TDataSet::IsEmpty() const { return FRows.empty() && FState != dsInsert; }
+
+int TDataSet::RecordCount() const {
+  CheckActive();
+  return int(FRows.size());
+}
+
+int TDataSet::RecNo() const {
+  if (FState == dsInsert) return FInsertPos + 1;
+  return FCurrent + 1;
+}
+
+void TDataSet::SetRecNo(int recNo) {
+  CheckBrowseMode();
+  if (FRows.empty()) return;
+  const int index = std::clamp(recNo - 1, 0, int(FRows.size()) - 1);
+  if (index == FCurrent) return;
+  ScrollTo(index);
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  FCurrent = FRows.empty() ? -1 : 0;
+  FBof = true;
+  FEof = FRows.empty();
+  DataEvent(TDataEvent::deDataSetChange);
+  DoAfterScroll();
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  FCurrent = int(FRows.size()) - 1;
+  FEof = true;
+  FBof = FRows.empty();
+  DataEvent(TDataEvent::deDataSetChange);
+  DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int distance) {
+  CheckBrowseMode();
+  int result = 0;
+  DoBeforeScroll();
+  if ((distance > 0 && !FEof) || (distance < 0 && !FBof)) {
+    FBof = false;
+    FEof = false;
+    const int count = int(FRows.size());
+    int target = FCurrent + distance;
+    if (target >= count) {
+      target = count - 1;
+      FEof = true;
+    }
+    if (target < 0) {
+      target = count > 0 ? 0 : -1;
+      FBof = true;
+    }
+    if (count == 0) FBof = FEof = true;
+    result = target - FCurrent;
+    FCurrent = target;
+    if (result != 0) DataEvent(TDataEvent::deDataSetScroll, result);
+    DoAfterScroll();
+  }
+  return result;
+}
+
+void TDataSet::ScrollTo(int index) {
+  DoBeforeScroll();
+  SetCurrentIndex(index);
+  FBof = FEof = false;
+  DataEvent(TDataEvent::deDataSetChange);
+  DoAfterScroll();
+}
+
+// -- editing --
+
+bool TDataSet::CanModify() const { return Active() && InternalCanModify(); }
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  DataEvent(TDataEvent::deCheckBrowseMode);
+  switch (FState) {
+    case dsEdit:
+    case dsInsert:
+      UpdateRecord();
+      if (FModified) Post();
+      else Cancel();
+      break;
+    case dsSetKey:
+      Post();
+      break;
+    default:
+      break;
+  }
+}
+
+void TDataSet::UpdateRecord() {
+  if (FState != dsEdit && FState != dsInsert && FState != dsSetKey)
+    Error(QStringLiteral("Dataset not in edit or insert mode"));
+  DataEvent(TDataEvent::deUpdateRecord);
+}
+
+void TDataSet::BeginInsertAppend(bool append) {
+  CheckBrowseMode();
+  if (!CanModify()) Error(QStringLiteral("Cannot modify a read-only dataset"));
+  DoBeforeInsert();
+  DoBeforeScroll();
+  FEditRecord = NewRecord();
+  if (append || FRows.empty()) {
+    FInsertPos = int(FRows.size());
+  } else {
+    FInsertPos = std::max(FCurrent, 0);
+  }
+  InvalidateCalc();
+  SetState(dsInsert);
+  try {
+    DoOnNewRecord();
+  } catch (...) {
+    FEditRecord.reset();
+    SetState(dsBrowse);
+    DataEvent(TDataEvent::deDataSetChange);
+    throw;
+  }
+  if (FCalcSlotCount > 0) CalculateFields(*FEditRecord);
+  FModified = false;
+  FBof = FEof = false;
+  DataEvent(TDataEvent::deDataSetChange);
+  DoAfterInsert();
+  DoAfterScroll();
+}
+
+void TDataSet::Insert() { BeginInsertAppend(false); }
+
+void TDataSet::Append() { BeginInsertAppend(true); }
+
+void TDataSet::Edit() {
+  if (FState == dsEdit || FState == dsInsert) return;
+  if (FRows.empty()) {
+    Insert();
+    return;
+  }
+  CheckBrowseMode();
+  if (!CanModify()) Error(QStringLiteral("Cannot modify a read-only dataset"));
+  DoBeforeEdit();
+  TRecordData* cur = CurrentRecord();
+  InternalEdit(*cur);
+  InvalidateCalc();
+  FEditRecord = std::make_shared<TRecordData>(*cur);
+  if (FCalcSlotCount > 0) CalculateFields(*FEditRecord);
+  SetState(dsEdit);
+  DataEvent(TDataEvent::deRecordChange);
+  DoAfterEdit();
+}
+
+void TDataSet::CheckRequiredFields() {
+  for (TField* f : FFields) {
+    if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && f->IsNull()) {
+      f->FocusControl();
+      Error(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+    }
+  }
+}
+
+void TDataSet::Post() {
+  UpdateRecord();
+  if (FState == dsSetKey) {
+    SetState(dsBrowse);
+    return;
+  }
+  DataEvent(TDataEvent::deCheckBrowseMode);
+  DoBeforePost();
+  if (FState != dsEdit && FState != dsInsert) return;  // a handler posted or cancelled already
+  CheckRequiredFields();
+  const bool inserting = FState == dsInsert;
+  TRecordPtr rec = FEditRecord;
+  TRecordData* old = inserting ? nullptr : CurrentRecord();
+  InternalPost(*rec, old);
+  FEditRecord.reset();
+  InvalidateCalc();
+  PlacePostedRecord(rec, inserting);
+  SetState(dsBrowse);
+  DataEvent(TDataEvent::deDataSetChange);
+  DoAfterPost();
+}
+
+void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
+  TRecordPtr target = rec;
+  int at = FCurrent;
+  if (!wasInsert) {
+    // Keep the record object (other holders share it); take the new values.
+    TRecordPtr cur = FRows[size_t(FCurrent)];
+    cur->Values = rec->Values;
+    cur->PendingBlobs = rec->PendingBlobs;
+    cur->UpdateStatus = rec->UpdateStatus;
+    cur->Original = rec->Original;
+    cur->Id = rec->Id;
+    target = cur;
+    FRows.erase(FRows.begin() + FCurrent);
+  } else {
+    at = FInsertPos;
+  }
+  FIdIndexValid = false;
+  const bool visible = RecordInView(*target) && PassesFilter(*target);
+  if (visible) {
+    int pos;
+    if (IsOrdered()) {
+      pos = int(std::upper_bound(FRows.begin(), FRows.end(), target,
+                                 [this](const TRecordPtr& a, const TRecordPtr& b) { return CompareRecords(*a, *b) < 0; }) -
+                FRows.begin());
+    } else if (wasInsert && !InsertsAtCursor()) {
+      pos = int(FRows.size());
+    } else {
+      pos = std::clamp(at, 0, int(FRows.size()));
+    }
+    FRows.insert(FRows.begin() + pos, target);
+    FCurrent = pos;
+  } else {
+    FCurrent = FRows.empty() ? -1 : std::clamp(at, 0, int(FRows.size()) - 1);
+  }
+  FBof = FRows.empty();
+  FEof = FRows.empty();
+}
+
+void TDataSet::Cancel() {
+  if (FState == dsSetKey) {
+    SetState(dsBrowse);
+    DataEvent(TDataEvent::deDataSetChange);
+    return;
+  }
+  if (FState != dsEdit && FState != dsInsert) return;
+  DataEvent(TDataEvent::deCheckBrowseMode);
+  DoBeforeCancel();
+  if (FState != dsEdit && FState != dsInsert) return;
+  if (FState == dsEdit && CurrentRecord()) InternalReleaseEdit(*CurrentRecord());
+  FEditRecord.reset();
+  InvalidateCalc();
+  SetState(dsBrowse);
+  if (FRows.empty()) FBof = FEof = true;
+  DataEvent(TDataEvent::deDataSetChange);
+  DoAfterCancel();
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (FState == dsInsert || FState == dsSetKey) {
+    Cancel();
+    return;
+  }
+  if (FRows.empty()) Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+  if (!CanModify()) Error(QStringLiteral("Cannot modify a read-only dataset"));
+  DataEvent(TDataEvent::deCheckBrowseMode);
+  DoBeforeDelete();
+  DoBeforeScroll();
+  TRecordPtr cur = FRows[size_t(FCurrent)];
+  InternalDelete(*cur);
+  FEditRecord.reset();
+  FRows.erase(FRows.begin() + FCurrent);
+  FIdIndexValid = false;
+  if (FCurrent >= int(FRows.size())) FCurrent = int(FRows.size()) - 1;
+  FBof = FRows.empty();
+  FEof = FRows.empty();
+  InvalidateCalc();
+  SetState(dsBrowse);
+  DataEvent(TDataEvent::deDataSetChange);
+  DoAfterDelete();
+  DoAfterScroll();
+}
+
+void TDataSet::InternalPost(TRecordData&, const TRecordData*) { Error(QStringLiteral("Cannot modify a read-only dataset")); }
+
+void TDataSet::InternalDelete(TRecordData&) { Error(QStringLiteral("Cannot modify a read-only dataset")); }
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  ReloadView(true);
+  DataEvent(TDataEvent::deDataSetChange);
+}
+
+// -- bookmarks --
+
+TBookmark TDataSet::GetBookmark() const {
+  const TRecordData* r = CurrentRecord();
+  if (!r || FState == dsInsert) return {};
+  return TBookmark(r->Id);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
+  return Active() && bookmark.IsValid() && IndexOfId(bookmark.Id()) >= 0;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  CheckBrowseMode();
+  const int index = bookmark.IsValid() ? IndexOfId(bookmark.Id()) : -1;
+  if (index < 0) Error(QStringLiteral("Record not found"));
+  ScrollTo(index);
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  if (!a.IsValid() || !b.IsValid()) return a.IsValid() == b.IsValid() ? 0 : (a.IsValid() ? 1 : -1);
+  const int ia = IndexOfId(a.Id()), ib = IndexOfId(b.Id());
+  if (ia >= 0 && ib >= 0) return ia < ib ? -1 : (ia > ib ? 1 : 0);
+  return a.Id() < b.Id() ? -1 : (a.Id() > b.Id() ? 1 : 0);
+}
+
+// -- search --
+
+QVariantList TDataSet::SearchValues(const std::vector<TField*>& fields, const QVariant& keyValues) const {
+  QVariantList values;
+  if (fields.size() == 1) {
+    if (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1) values << keyValues.toList().first();
+    else values << keyValues;
+  } else {
+    values = keyValues.toList();
+    if (values.size() != int(fields.size())) Error(QStringLiteral("Wrong number of key values"));
+  }
+  return values;
+}
+
+int TDataSet::FindRecord(const QStringList& names, const QVariantList& rawValues, TLocateOptions options) const {
+  std::vector<TField*> fields;
+  for (const QString& n : names) fields.push_back(FieldByName(n));
+  const QVariantList given = SearchValues(fields, rawValues.size() == 1 ? rawValues.first() : QVariant(rawValues));
+  const bool ci = options & loCaseInsensitive;
+  const bool partial = options & loPartialKey;
+  QVariantList values;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const QVariant& v = given[int(i)];
+    if (v.isNull()) {
+      values << QVariant();
+    } else if (fields[i]->DataType() == ftString || fields[i]->DataType() == ftMemo) {
+      values << (v.toString().isEmpty() ? QVariant() : QVariant(v.toString()));
+    } else {
+      values << fields[i]->ConvertValue(v);
+    }
+  }
+  auto matches = [&](TRecordData& rec) {
+    auto* self = const_cast<TDataSet*>(this);
+    TRecordData* saved = self->FReadRecord;
+    self->FReadRecord = &rec;
+    bool ok = true;
+    for (size_t i = 0; ok && i < fields.size(); ++i) {
+      const QVariant v = fields[i]->Value();
+      const QVariant& k = values[int(i)];
+      if (k.isNull() || v.isNull()) {
+        ok = k.isNull() && v.isNull();
+      } else if (k.typeId() == QMetaType::QString) {
+        const QString text = v.toString();
+        const QString key = k.toString();
+        if (partial) ok = ci ? tvdb::StartsWithNoCase(text, key) : text.startsWith(key);
+        else ok = (ci ? tvdb::CompareTextNoCase(text, key) : tvdb::CompareTextBinary(text, key)) == 0;
+      } else {
+        ok = tvdb::CompareVariants(v, k, false) == 0;
+      }
+    }
+    self->FReadRecord = saved;
+    return ok;
+  };
+  // Binary search when the fields lead the view's order.
+  bool ordered = !partial && !fields.empty() && fields.size() <= FOrder.size();
+  for (size_t i = 0; ordered && i < fields.size(); ++i) {
+    const TOrderPart& p = FOrder[i];
+    ordered = fields[i]->FieldKind() == fkData && fields[i]->FSlot == p.Slot && !p.Descending &&
+              (p.CaseInsensitive || !ci);
+  }
+  if (ordered) {
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), values,
+                               [this](const TRecordPtr& r, const QVariantList& key) { return CompareKey(*r, key) < 0; });
+    for (; it != FRows.end() && CompareKey(**it, values) == 0; ++it)
+      if (matches(**it)) return int(it - FRows.begin());
+    return -1;
+  }
+  for (size_t i = 0; i < FRows.size(); ++i)
+    if (matches(*FRows[i])) return int(i);
+  return -1;
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  const QStringList names = SplitFieldNames(keyFields);
+  const int index = FindRecord(names, names.size() == 1 ? QVariantList{keyValues} : keyValues.toList(), options);
+  if (index < 0) return false;
+  SetCurrentIndex(index);
+  FBof = FEof = false;
+  DataEvent(TDataEvent::deDataSetChange);
+  DoAfterScroll();
+  return true;
+}
+
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
+  if (!Active()) return {};
+  const QStringList names = SplitFieldNames(keyFields);
+  const int index = FindRecord(names, names.size() == 1 ? QVariantList{keyValues} : keyValues.toList(), 0);
+  if (index < 0) return {};
+  TRowScope scope(this, index);
+  return FieldValues(resultFields);
+}
+
+// -- filters --
+
+void TDataSet::SetFilter(const QString& text) {
+  std::shared_ptr<TFilterProgram> program;
+  if (!text.trimmed().isEmpty()) {
+    program = std::make_shared<TFilterProgram>();
+    program->Expression = tvdb::TFilterExpression::Parse(text);
+  }
+  FFilterText = text;
+  FFilterProgram = program;
+  if (Active() && FFiltered) {
+    CheckBrowseMode();
+    ReloadView(false);
+    First();
+  }
+}
+
+void TDataSet::SetFiltered(bool on) {
+  if (FFiltered == on) return;
+  FFiltered = on;
+  if (Active()) {
+    CheckBrowseMode();
+    ReloadView(false);
+    First();
+  }
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions options) {
+  if (FFilterOptions == options) return;
+  FFilterOptions = options;
+  if (Active() && FFiltered) {
+    CheckBrowseMode();
+    ReloadView(false);
+    First();
+  }
+}
+
+// -- controls and events --
+
+void TDataSet::DisableControls() {
+  if (FDisableCount++ == 0) {
+    FStateBeforeCalc = FState;
+    FEnableDataSetChange = false;
+  }
+}
+
+void TDataSet::EnableControls() {
+  if (FDisableCount == 0) return;
+  if (--FDisableCount == 0) {
+    if (FStateBeforeCalc != FState) NotifyDataSources(TDataEvent::deUpdateState, 0);
+    if (FStateBeforeCalc != dsInactive && FState != dsInactive) NotifyDataSources(TDataEvent::deDataSetChange, 0);
+  }
+}
+
+void TDataSet::DataEvent(TDataEvent event, qintptr info) {
+  if (event == TDataEvent::deFieldChange) {
+    auto* field = reinterpret_cast<TField*>(info);
+    if (field->FieldKind() == fkData) FModified = true;
+    if (FState != dsSetKey) {
+      if (FCalcSlotCount > 0 && FAutoCalcFields && FEditRecord && field->FieldKind() == fkData)
+        CalculateFields(*FEditRecord);
+      if (field->OnChange) field->OnChange(field);
+    }
+  }
+  if (FDisableCount == 0) NotifyDataSources(event, info);
+}
+
+void TDataSet::NotifyDataSources(TDataEvent event, qintptr info) {
+  const std::vector<TDataSource*> sources = FDataSources;
+  for (TDataSource* ds : sources) {
+    if (std::find(FDataSources.begin(), FDataSources.end(), ds) == FDataSources.end()) continue;
+    ds->DataEvent(event, info);
+  }
+}
+
+void TDataSet::DoBeforeOpen() { if (BeforeOpen) BeforeOpen(this); }
+void TDataSet::DoAfterOpen() { if (AfterOpen) AfterOpen(this); }
+void TDataSet::DoBeforeClose() { if (BeforeClose) BeforeClose(this); }
+void TDataSet::DoAfterClose() { if (AfterClose) AfterClose(this); }
+void TDataSet::DoBeforeInsert() { if (BeforeInsert) BeforeInsert(this); }
+void TDataSet::DoAfterInsert() { if (AfterInsert) AfterInsert(this); }
+void TDataSet::DoBeforeEdit() { if (BeforeEdit) BeforeEdit(this); }
+void TDataSet::DoAfterEdit() { if (AfterEdit) AfterEdit(this); }
+void TDataSet::DoBeforePost() { if (BeforePost) BeforePost(this); }
+void TDataSet::DoAfterPost() { if (AfterPost) AfterPost(this); }
+void TDataSet::DoBeforeCancel() { if (BeforeCancel) BeforeCancel(this); }
+void TDataSet::DoAfterCancel() { if (AfterCancel) AfterCancel(this); }
+void TDataSet::DoBeforeDelete() { if (BeforeDelete) BeforeDelete(this); }
+void TDataSet::DoAfterDelete() { if (AfterDelete) AfterDelete(this); }
+void TDataSet::DoBeforeScroll() { if (BeforeScroll) BeforeScroll(this); }
+void TDataSet::DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
+void TDataSet::DoOnNewRecord() { if (OnNewRecord) OnNewRecord(this); }
+void TDataSet::DoOnCalcFields() { if (OnCalcFields) OnCalcFields(this); }
+
+// -- rows for grids --
+
+TDataSet::TRowScope::TRowScope(TDataSet* dataSet, int index) : FDataSet(dataSet), FSaved(dataSet->FReadRecord) {
+  if (index < 0 || index >= int(dataSet->FRows.size())) dataSet->Error(QStringLiteral("Record not found"));
+  TRecordData* rec = dataSet->FRows[size_t(index)].get();
+  if (index == dataSet->FCurrent && dataSet->FState == dsEdit && dataSet->FEditRecord) rec = dataSet->FEditRecord.get();
+  dataSet->FReadRecord = rec;
+}
+
+TDataSet::TRowScope::~TRowScope() { FDataSet->FReadRecord = FSaved; }
+
+QVariant TDataSet::RowValue(int index, TField* field) {
+  TRowScope scope(this, index);
+  return field->Value();
+}
+
+QString TDataSet::RowDisplayText(int index, TField* field) {
+  TRowScope scope(this, index);
+  return field->DisplayText();
+}
+
+// ---- data sources ----
+
+TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
+
+TDataSource::~TDataSource() {
+  SetDataSet(nullptr);
+  for (TDataLink* link : std::vector<TDataLink*>(FLinks)) link->FDataSource = nullptr;
+}
+
+void TDataSource::SetDataSet(TDataSet* dataSet) {
+  if (FDataSet) {
+    auto& list = FDataSet->FDataSources;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+  FDataSet = dataSet;
+  if (FDataSet) FDataSet->FDataSources.push_back(this);
+  DataEvent(TDataEvent::deUpdateState, 0);
+  if (State() != dsInactive) DataEvent(TDataEvent::deDataSetChange, 0);
+}
+
+void TDataSource::SetEnabled(bool on) {
+  if (FEnabled == on) return;
+  FEnabled = on;
+  DataEvent(TDataEvent::deUpdateState, 0);
+}
+
+void TDataSource::Edit() {
+  if (FAutoEdit && State() == dsBrowse) FDataSet->Edit();
+}
+
+bool TDataSource::IsLinkedTo(TDataSet* dataSet) const {
+  // A dataset linked through master-detail to this source.
+  return dataSet && FDataSet == dataSet;
+}
+
+void TDataSource::DataEvent(TDataEvent event, qintptr info) {
+  if (event != TDataEvent::deUpdateState && !FEnabled) return;
+  const std::vector<TDataLink*> links = FLinks;
+  for (TDataLink* link : links) {
+    if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end()) continue;
+    link->DataEvent(event, info);
+  }
+  switch (event) {
+    case TDataEvent::deUpdateState:
+      if (State() != FLastState) {
+        FLastState = State();
+        if (OnStateChange) OnStateChange(this);
+      }
+      break;
+    case TDataEvent::deFieldChange:
+    case TDataEvent::deRecordChange:
+      if (OnDataChange) OnDataChange(this, reinterpret_cast<TField*>(info));
+      break;
+    case TDataEvent::deDataSetChange:
+    case TDataEvent::deDataSetScroll:
+    case TDataEvent::deLayoutChange:
+      if (OnDataChange) OnDataChange(this, nullptr);
+      break;
+    case TDataEvent::deUpdateRecord:
+      if (OnUpdateData) OnUpdateData(this);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- data links ----
+
+TDataLink::~TDataLink() { SetDataSource(nullptr); }
+
+void TDataLink::SetDataSource(TDataSource* source) {
+  if (FDataSource == source) return;
+  if (FDataSource) {
+    auto& list = FDataSource->FLinks;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+  FDataSource = source;
+  if (FDataSource) FDataSource->FLinks.push_back(this);
+  UpdateState();
+}
+
+void TDataLink::SetReadOnly(bool on) {
+  if (FReadOnly == on) return;
+  FReadOnly = on;
+  UpdateState();
+}
+
+bool TDataLink::Edit() {
+  if (!FReadOnly && FDataSource) FDataSource->Edit();
+  return FEditing;
+}
+
+void TDataLink::UpdateRecord() {
+  FUpdating = true;
+  try {
+    UpdateData();
+  } catch (...) {
+    FUpdating = false;
+    throw;
+  }
+  FUpdating = false;
+}
+
+void TDataLink::UpdateState() {
+  const bool active = FDataSource && FDataSource->State() != dsInactive;
+  if (active != FActive) {
+    FActive = active;
+    ActiveChanged();
+  }
+  const TDataSetState s = FDataSource ? FDataSource->State() : dsInactive;
+  const bool editing = FActive && !FReadOnly && (s == dsEdit || s == dsInsert || s == dsSetKey);
+  if (editing != FEditing) {
+    FEditing = editing;
+    EditingChanged();
+  }
+}
+
+void TDataLink::DataEvent(TDataEvent event, qintptr info) {
+  if (event == TDataEvent::deUpdateState) {
+    UpdateState();
+    return;
+  }
+  if (!FActive) return;
+  switch (event) {
+    case TDataEvent::deFieldChange:
+    case TDataEvent::deRecordChange:
+      if (!FUpdating) RecordChanged(reinterpret_cast<TField*>(info));
+      break;
+    case TDataEvent::deDataSetChange:
+      DataSetChanged();
+      break;
+    case TDataEvent::deDataSetScroll:
+      DataSetScrolled(int(info));
+      break;
+    case TDataEvent::deLayoutChange:
+      LayoutChanged();
+      break;
+    case TDataEvent::deUpdateRecord:
+      UpdateRecord();
+      break;
+    case TDataEvent::deCheckBrowseMode:
+      CheckBrowseMode();
+      break;
+    case TDataEvent::deFocusControl:
+      FocusControl(reinterpret_cast<TField**>(info));
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,461 @@
+#pragma once
+// TDataSet: the dataset framework the whole system stands on. A dataset
+// shows an ordered list of records (the view: its range, filter and order
+// applied) with a cursor on one of them, in one of the states inactive,
+// browse, edit, insert, set-key or calc-fields, and raises the class
+// library's eighteen events in its sequences. Subclasses supply the records
+// and store the changes (TTable over an SQLite file, TQuery over a result
+// set, TClientDataSet in memory); every event goes through a virtual
+// dispatcher (DoBeforePost ...) that a subclass may override.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/dbtypes.h"
+#include "platform/db/fields.h"
+
+class TDataSet;
+class TDataSource;
+
+using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
+using TFilterRecordEvent = std::function<void(TDataSet* DataSet, bool& Accept)>;
+
+// One record as the view holds it.
+struct TRecordData {
+  qint64 Id = 0;                   // identity: the row id of a table, a serial number in memory
+  std::vector<QVariant> Values;    // data fields by slot
+  std::vector<QVariant> Calc;      // calculated and lookup fields by slot
+  quint64 CalcGeneration = 0;      // the dataset generation the Calc values belong to
+  quint64 PendingBlobs = 0;        // data slots (below 64) still to be fetched from the store
+  int UpdateStatus = 0;            // change log of client datasets (TUpdateStatus)
+  std::shared_ptr<TRecordData> Original;  // the record before its logged change
+};
+using TRecordPtr = std::shared_ptr<TRecordData>;
+
+// A bookmark names a record by its identity.
+class TBookmark {
+ public:
+  TBookmark() = default;
+  explicit TBookmark(qint64 id) : FId(id), FValid(true) {}
+  bool IsValid() const { return FValid; }
+  qint64 Id() const { return FId; }
+  bool operator==(const TBookmark& o) const { return FValid == o.FValid && FId == o.FId; }
+  bool operator!=(const TBookmark& o) const { return !(*this == o); }
+
+ private:
+  qint64 FId = 0;
+  bool FValid = false;
+};
+
+class TFieldDef {
+ public:
+  QString Name;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;
+  bool Required = false;
+  int FieldNo = 0;
+  // A new field of the definition's class and settings, not yet in a dataset.
+  TField* CreateField(QObject* owner) const;
+};
+
+class TFieldDefs {
+ public:
+  explicit TFieldDefs(TDataSet* owner) : FOwner(owner) {}
+  TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
+  void Clear() { FItems.clear(); }
+  int Count() const { return int(FItems.size()); }
+  const TFieldDef& Items(int i) const { return FItems.at(i); }
+  TFieldDef& Items(int i) { return FItems[i]; }
+  int IndexOf(const QString& name) const;
+  // The definition of that name; raises "Field 'X' not found" when missing.
+  const TFieldDef& Find(const QString& name) const;
+  // Reads the definitions from the dataset's source (a table's file).
+  void Update();
+  const QList<TFieldDef>& List() const { return FItems; }
+  void Assign(const TFieldDefs& other) { FItems = other.FItems; }
+
+ private:
+  TDataSet* FOwner;
+  QList<TFieldDef> FItems;
+};
+
+class TIndexDef {
+ public:
+  QString Name;
+  QString Fields;  // ';'-separated
+  TIndexOptions Options = 0;
+  int GroupingLevel = 0;  // client datasets: levels that aggregates can group by
+};
+
+class TIndexDefs {
+ public:
+  explicit TIndexDefs(TDataSet* owner) : FOwner(owner) {}
+  TIndexDef& Add(const QString& name, const QString& fields, TIndexOptions options);
+  void Clear() { FItems.clear(); }
+  int Count() const { return int(FItems.size()); }
+  const TIndexDef& Items(int i) const { return FItems.at(i); }
+  TIndexDef& Items(int i) { return FItems[i]; }
+  int IndexOf(const QString& name) const;
+  const TIndexDef& Find(const QString& name) const;  // raises "Index 'X' not found"
+  // The index whose leading fields are `fields` (an exact match first, the primary index preferred).
+  const TIndexDef* GetIndexForFields(const QString& fields, bool caseInsensitive) const;
+  void Update();
+  const QList<TIndexDef>& List() const { return FItems; }
+  void Assign(const TIndexDefs& other) { FItems = other.FItems; }
+
+ private:
+  TDataSet* FOwner;
+  QList<TIndexDef> FItems;
+};
+
+class TDataSet : public QObject {
+ public:
+  explicit TDataSet(QObject* owner = nullptr);
+  ~TDataSet() override;
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  // The eighteen events.
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+  TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+  TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+  TFilterRecordEvent OnFilterRecord;
+
+  QString Name() const { return objectName(); }
+  void SetName(const QString& name) { setObjectName(name); }
+
+  // Opening and closing.
+  bool Active() const { return FState != dsInactive; }
+  void SetActive(bool active);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+  TDataSetState State() const { return FState; }
+
+  // Fields.
+  int FieldCount() const { return int(FFields.size()); }
+  TField* Fields(int i) const { return FFields.at(i); }
+  const std::vector<TField*>& FieldList() const { return FFields; }
+  TField* FindField(const QString& name) const;
+  TField* FieldByName(const QString& name) const;  // raises "Field 'X' not found"
+  void GetFieldNames(QStringList& names) const;
+  TFieldDefs& FieldDefs() { return FFieldDefs; }
+  const TFieldDefs& FieldDefs() const { return FFieldDefs; }
+  // Values of several fields, "A;B": one value, or a list for several.
+  QVariant FieldValues(const QString& names) const;
+  bool AutoCalcFields() const { return FAutoCalcFields; }
+  void SetAutoCalcFields(bool on) { FAutoCalcFields = on; }
+
+  // Navigation.
+  void First();
+  void Last();
+  void Next() { MoveBy(1); }
+  void Prior() { MoveBy(-1); }
+  int MoveBy(int distance);
+  bool Bof() const { return FBof; }
+  bool Eof() const { return FEof; }
+  bool IsEmpty() const;
+  int RecordCount() const;
+  int RecNo() const;  // 1-based; 0 when there is no current record
+  void SetRecNo(int recNo);
+
+  // Editing.
+  void Insert();
+  void Append();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  void CheckBrowseMode();
+  void UpdateRecord();
+  bool Modified() const { return FModified; }
+  bool CanModify() const;
+  void Refresh();
+
+  // Bookmarks.
+  TBookmark GetBookmark() const;
+  void GotoBookmark(const TBookmark& bookmark);
+  bool BookmarkValid(const TBookmark& bookmark) const;
+  int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
+
+  // Search. Values: one value, or a QVariantList for several fields.
+  bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
+  QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+
+  // Filters: the Filter expression and OnFilterRecord, both when Filtered.
+  const QString& Filter() const { return FFilterText; }
+  void SetFilter(const QString& text);
+  bool Filtered() const { return FFiltered; }
+  void SetFiltered(bool on);
+  TFilterOptions FilterOptions() const { return FFilterOptions; }
+  void SetFilterOptions(TFilterOptions options);
+
+  // Controls.
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return FDisableCount > 0; }
+
+  // Rows by number without moving the cursor (grids): while a TRowScope
+  // lives, the dataset's fields read row `index` (0-based in the view).
+  class TRowScope {
+   public:
+    TRowScope(TDataSet* dataSet, int index);
+    ~TRowScope();
+    TRowScope(const TRowScope&) = delete;
+    TRowScope& operator=(const TRowScope&) = delete;
+
+   private:
+    TDataSet* FDataSet;
+    TRecordData* FSaved;
+  };
+  QVariant RowValue(int index, TField* field);
+  QString RowDisplayText(int index, TField* field);
+  // Where the record being inserted shows in the view (-1 when not inserting).
+  int InsertRowIndex() const { return FState == dsInsert ? FInsertPos : -1; }
+
+  // The data sources attached to this dataset.
+  const std::vector<TDataSource*>& DataSources() const { return FDataSources; }
+
+  // Framework internals used by fields.
+  QVariant GetFieldValue(const TField* field) const;
+  QVariant GetOldFieldValue(const TField* field) const;
+  void SetFieldValue(TField* field, const QVariant& value);
+  void FieldListChanged();  // a field joined or left
+  void AddField(TField* field);
+  void RemoveField(TField* field);
+
+ protected:
+  // ---- what subclasses supply ----
+  // Fills FieldDefs (and anything else) for opening; runs after BeforeOpen.
+  virtual void InternalOpen() = 0;
+  virtual void InternalClose() {}
+  // The records of the view in their order, range applied (the filter is applied by the base).
+  virtual void InternalLoad(std::vector<TRecordPtr>& rows) = 0;
+  // Writes a record: a new one (`inserting`: sets rec.Id) or the changes of rec against old.
+  virtual void InternalPost(TRecordData& rec, const TRecordData* old);
+  virtual void InternalDelete(TRecordData& rec);
+  // Before editing: may lock the record and re-read rec in place.
+  virtual void InternalEdit(TRecordData& rec) {}
+  // After a post, cancel or delete of an edited record, and on close: release its lock.
+  virtual void InternalReleaseEdit(TRecordData& rec) {}
+  // Fills a data slot left pending when the record was read.
+  virtual void InternalFetchBlob(TRecordData& rec, int slot) {}
+  // True when a new record takes the cursor's place in an unordered view.
+  virtual bool InsertsAtCursor() const { return false; }
+  virtual bool InternalCanModify() const { return true; }
+  // FieldDefs.Update and IndexDefs.Update: read the definitions from the source.
+  virtual void InitFieldDefs() {}
+  virtual void InitIndexDefs() {}
+
+  // ---- the event dispatchers ----
+  virtual void DoBeforeOpen();
+  virtual void DoAfterOpen();
+  virtual void DoBeforeClose();
+  virtual void DoAfterClose();
+  virtual void DoBeforeInsert();
+  virtual void DoAfterInsert();
+  virtual void DoBeforeEdit();
+  virtual void DoAfterEdit();
+  virtual void DoBeforePost();
+  virtual void DoAfterPost();
+  virtual void DoBeforeCancel();
+  virtual void DoAfterCancel();
+  virtual void DoBeforeDelete();
+  virtual void DoAfterDelete();
+  virtual void DoBeforeScroll();
+  virtual void DoAfterScroll();
+  virtual void DoOnNewRecord();
+  virtual void DoOnCalcFields();
+  // The data-event dispatch: field changes, state changes, scrolls ... to
+  // the data sources and their links.
+  virtual void DataEvent(TDataEvent event, qintptr info = 0);
+
+  // ---- helpers for subclasses ----
+  void CheckActive() const;
+  void CheckInactive() const;
+  [[noreturn]] void Error(const QString& message) const;
+  // Reloads the view keeping the current record when it is still there.
+  void ReloadView(bool keepPosition = true);
+  // Creates the fields from FieldDefs when there are no persistent ones and binds them.
+  void BindFields();
+  // Field names the view needs beyond the dataset's fields (index fields); they get hidden slots.
+  virtual QStringList ExtraDataFields() const { return {}; }
+  // Runs after the fields are bound and before the records are loaded (order, range).
+  virtual void PrepareView() {}
+  // What each data slot holds: the stored field's name and type (hidden slots have no TField).
+  struct TSlotDef {
+    QString Name;
+    TFieldType DataType;
+    int FieldNo;
+  };
+  const std::vector<TSlotDef>& SlotDefs() const { return FSlotDefs; }
+  int SlotOfName(const QString& name) const;
+  void UnbindFields();
+  int DataSlotCount() const { return FDataSlotCount; }
+  TField* FieldOfSlot(int slot) const;
+  TRecordPtr NewRecord() const;
+  // The sort order of the view: data slots with direction and case.
+  struct TOrderPart {
+    int Slot;
+    bool Descending;
+    bool CaseInsensitive;
+  };
+  std::vector<TOrderPart> FOrder;
+  // Compares records by FOrder (then by Id).
+  int CompareRecords(const TRecordData& a, const TRecordData& b) const;
+  // Compares the first key.size() parts of FOrder with `key` (raw values).
+  int CompareKey(const TRecordData& rec, const QVariantList& key, bool partialStrings = false) const;
+  // Whether a record belongs to the view (range and the like); the base accepts all.
+  virtual bool RecordInView(const TRecordData& rec) const { return true; }
+  bool PassesFilter(TRecordData& rec);
+  bool FilterActive() const;
+  TRecordData* CurrentRecord() const;
+  TRecordData* ActiveRecord() const;
+  const std::vector<TRecordPtr>& Rows() const { return FRows; }
+  void SetCurrentIndex(int index);  // moves the cursor without events
+  int IndexOfId(qint64 id) const;
+  // Moves the cursor with BeforeScroll/AfterScroll (after CheckBrowseMode).
+  void ScrollTo(int index);
+  void EnsureCalc(TRecordData& rec);
+  void InvalidateCalc() { ++FCalcGeneration; }
+  void SetState(TDataSetState state);
+  bool IsOrdered() const { return !FOrder.empty(); }
+  // Compares a field value with a search value.
+  static int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive);
+  TRecordPtr FEditRecord;  // the record being edited or inserted
+  TRecordData* FKeyRecord = nullptr;  // the key buffer in set-key state
+  int FInsertPos = -1;
+
+ private:
+  friend class TField;
+  friend class TDataSource;
+  friend class TRowScope;
+  friend class TFieldDefs;
+  friend class TIndexDefs;
+  void OpenCursor();
+  void CloseCursor();
+  void CheckRequiredFields();
+  void BeginInsertAppend(bool append);
+  void PlacePostedRecord(const TRecordPtr& rec, bool wasInsert);
+  void CalculateFields(TRecordData& rec);
+  int FindRecord(const QStringList& fieldNames, const QVariantList& values, TLocateOptions options) const;
+  QVariantList SearchValues(const std::vector<TField*>& fields, const QVariant& keyValues) const;
+  void RebuildIdIndex() const;
+  void NotifyDataSources(TDataEvent event, qintptr info);
+
+  TDataSetState FState = dsInactive;
+  TFieldDefs FFieldDefs{this};
+  std::vector<TField*> FFields;
+  std::unordered_map<QString, TField*> FFieldsByName;  // exact names
+  int FDataSlotCount = 0;
+  int FCalcSlotCount = 0;
+  std::vector<TSlotDef> FSlotDefs;
+  bool FAutoCalcFields = true;
+  std::vector<TRecordPtr> FRows;
+  int FCurrent = -1;
+  bool FBof = true;
+  bool FEof = true;
+  bool FModified = false;
+  TRecordData* FCalcRecord = nullptr;   // record whose calculated fields are being computed
+  TRecordData* FReadRecord = nullptr;   // row scope / filter record
+  quint64 FCalcGeneration = 1;
+  bool FCalculating = false;
+  mutable std::unordered_map<qint64, int> FIdIndex;
+  mutable bool FIdIndexValid = false;
+  QString FFilterText;
+  bool FFiltered = false;
+  TFilterOptions FFilterOptions = 0;
+  struct TFilterProgram;
+  std::shared_ptr<TFilterProgram> FFilterProgram;
+  int FDisableCount = 0;
+  bool FEnableDataSetChange = false;
+  TDataSetState FStateBeforeCalc = dsInactive;
+  std::vector<TDataSource*> FDataSources;
+};
+
+// ---- data sources and data links ----
+
+class TDataLink;
+
+using TDataChangeEvent = std::function<void(TDataSource* Sender, TField* Field)>;
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+class TDataSource : public QObject {
+ public:
+  explicit TDataSource(QObject* owner = nullptr);
+  ~TDataSource() override;
+
+  TDataSet* DataSet() const { return FDataSet; }
+  virtual void SetDataSet(TDataSet* dataSet);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool on);
+  bool AutoEdit() const { return FAutoEdit; }
+  void SetAutoEdit(bool on) { FAutoEdit = on; }
+  TDataSetState State() const { return FDataSet && FEnabled ? FDataSet->State() : dsInactive; }
+  // Editing requested by a control: puts the dataset into edit state when AutoEdit.
+  void Edit();
+  bool IsLinkedTo(TDataSet* dataSet) const;
+
+  TDataChangeEvent OnDataChange;
+  TNotifyEvent OnStateChange;
+  TNotifyEvent OnUpdateData;
+
+ private:
+  friend class TDataSet;
+  friend class TDataLink;
+  void DataEvent(TDataEvent event, qintptr info);
+  TDataSet* FDataSet = nullptr;
+  bool FEnabled = true;
+  bool FAutoEdit = true;
+  TDataSetState FLastState = dsInactive;
+  std::vector<TDataLink*> FLinks;
+};
+
+// What a control keeps to follow a dataset through a data source.
+class TDataLink {
+ public:
+  TDataLink() = default;
+  virtual ~TDataLink();
+  TDataLink(const TDataLink&) = delete;
+  TDataLink& operator=(const TDataLink&) = delete;
+
+  TDataSource* DataSource() const { return FDataSource; }
+  void SetDataSource(TDataSource* source);
+  TDataSet* DataSet() const { return FDataSource ? FDataSource->DataSet() : nullptr; }
+  bool Active() const { return FActive; }
+  bool Editing() const { return FEditing; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool on);
+  // Editing requested: true when the dataset is (now) in edit or insert state.
+  bool Edit();
+  // Asks the dataset to collect the controls' pending values.
+  void UpdateRecord();
+
+ protected:
+  virtual void ActiveChanged() {}
+  virtual void RecordChanged(TField* field) {}
+  virtual void DataSetChanged() { RecordChanged(nullptr); }
+  virtual void DataSetScrolled(int distance) { DataSetChanged(); }
+  virtual void LayoutChanged() { DataSetChanged(); }
+  virtual void EditingChanged() {}
+  virtual void UpdateData() {}
+  virtual void FocusControl(TField** field) {}
+  virtual void CheckBrowseMode() {}
+
+ private:
+  friend class TDataSource;
+  void DataEvent(TDataEvent event, qintptr info);
+  void UpdateState();
+  TDataSource* FDataSource = nullptr;
+  bool FActive = false;
+  bool FEditing = false;
+  bool FReadOnly = false;
+  bool FUpdating = false;
+};

@@ -1,0 +1,118 @@
+#pragma once
+// Shared vocabulary of the dataset framework: field types, dataset states,
+// options, and the two error families (the framework's own EDatabaseError
+// and the storage engine's EDBEngineError with its error codes).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "platform/core/exceptions.h"
+
+enum TFieldType {
+  ftUnknown,
+  ftString,
+  ftSmallint,
+  ftInteger,
+  ftWord,
+  ftBoolean,
+  ftFloat,
+  ftCurrency,
+  ftDate,
+  ftTime,
+  ftDateTime,
+  ftAutoInc,
+  ftLargeint,
+  ftMemo,
+  ftBlob,
+  ftGraphic
+};
+
+// Name of a field type as the messages show it ("String", "Integer" ...).
+QString FieldTypeName(TFieldType type);
+bool IsIntegerFieldType(TFieldType type);  // smallint, integer, word, autoinc, largeint
+bool IsBlobFieldType(TFieldType type);     // memo, blob, graphic
+
+enum TFieldKind { fkData, fkCalculated, fkLookup };
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter };
+
+enum class TDataEvent {
+  deFieldChange,
+  deRecordChange,
+  deDataSetChange,
+  deDataSetScroll,
+  deLayoutChange,
+  deUpdateRecord,
+  deUpdateState,
+  deCheckBrowseMode,
+  deFocusControl
+};
+
+enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = unsigned;
+
+enum TFilterOption { foCaseInsensitive = 1, foNoPartialCompare = 2 };
+using TFilterOptions = unsigned;
+
+enum TIndexOption { ixPrimary = 1, ixUnique = 2, ixDescending = 4, ixCaseInsensitive = 8 };
+using TIndexOptions = unsigned;
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// Errors of the dataset framework (wrong state, missing field, required value ...).
+TV_DECLARE_EXCEPTION(EDatabaseError, Exception)
+
+// Raises EDatabaseError, its message prefixed by the component's name when it has one.
+[[noreturn]] void DatabaseError(const QString& message, const QString& componentName = {});
+
+// The storage engine's error codes. The numbers follow the old engine where
+// the system's code compares them (maintenance and packing).
+namespace DbiErr {
+enum : int {
+  OK = 0,
+  RecDeleted = 8708,      // the record was deleted by another program
+  EndOfTable = 8705,
+  KeyViol = 9729,         // a unique index already holds the key
+  RequiredValue = 9732,   // a required field is empty
+  InvalidParam = 9986,
+  InvalidHandle = 9990,
+  UnknownTableType = 9991,
+  NoSuchIndex = 9997,
+  FileNotFound = 10022,
+  NoSuchTable = 10024,
+  TableExists = 10030,
+  RecLocked = 10241,      // a record lock of another cursor or program
+  TableBusy = 10243,      // the table is in use in a way that excludes this one
+  NeedExclAccess = 10253, // the operation needs the table opened exclusively
+  ReadOnly = 10498,
+  InvalidQuery = 13059,
+  NotSupported = 12289,
+  TooManyFiles = 10246,
+  CorruptFile = 8962,
+  General = 13057,
+};
+}
+
+struct TDBError {
+  int ErrorCode = 0;
+  QString Message;
+};
+
+// An error of the storage engine: one or more errors, the first being the main one.
+class EDBEngineError : public EDatabaseError {
+ public:
+  EDBEngineError(int errorCode, const QString& message);
+  EDBEngineError(const QList<TDBError>& errors);
+  int ErrorCode() const { return FErrors.isEmpty() ? 0 : FErrors.first().ErrorCode; }
+  int ErrorCount() const { return int(FErrors.size()); }
+  const TDBError& Errors(int i) const { return FErrors.at(i); }
+  const QList<TDBError>& ErrorList() const { return FErrors; }
+
+ private:
+  QList<TDBError> FErrors;
+};
+
+// "A;B;C" -> {"A","B","C"} with blanks trimmed and empty items dropped.
+QStringList SplitFieldNames(const QString& names);

@@ -1,0 +1,327 @@
+#include "platform/db/locks.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QUuid>
+
+#include "platform/db/dbtypes.h"
+#include "platform/db/sqlitestore.h"
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <cerrno>
+#endif
+
+namespace tvdb {
+
+QString HostName() { return QSysInfo::machineHostName(); }
+
+QString BootId() { return QString::fromLatin1(QSysInfo::bootUniqueId()); }
+
+qint64 ProcessId() { return QCoreApplication::applicationPid(); }
+
+QString ProcessStartToken(qint64 pid) {
+  // Linux: the start time in clock ticks after boot (field 22 of /proc/<pid>/stat),
+  // so that a reused process id is not taken for the holder.
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray line = f.readAll();
+  const int close = line.lastIndexOf(')');
+  if (close < 0) return {};
+  const QList<QByteArray> parts = line.mid(close + 2).split(' ');
+  return parts.size() > 19 ? QString::fromLatin1(parts[19]) : QString();
+}
+
+namespace {
+
+qint64 Now() { return QDateTime::currentSecsSinceEpoch(); }
+
+enum class ProcessState { Alive, Gone, Unknown };
+
+ProcessState CheckProcess(qint64 pid, const QString& startToken) {
+  if (QFileInfo::exists(QStringLiteral("/proc/self/stat"))) {
+    const QString token = ProcessStartToken(pid);
+    if (token.isEmpty()) return ProcessState::Gone;
+    return (startToken.isEmpty() || token == startToken) ? ProcessState::Alive : ProcessState::Gone;
+  }
+#ifdef Q_OS_UNIX
+  if (::kill(pid_t(pid), 0) == 0 || errno == EPERM) return ProcessState::Alive;
+  return ProcessState::Gone;
+#else
+  return ProcessState::Unknown;
+#endif
+}
+
+struct Stmt {
+  sqlite3* db;
+  sqlite3_stmt* s = nullptr;
+  Stmt(sqlite3* d, const char* sql) : db(d) {
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc != SQLITE_OK) RaiseSqlite(db, rc);
+  }
+  ~Stmt() { sqlite3_finalize(s); }
+  Stmt& Bind(int i, const QString& v) {
+    const QByteArray b = v.toUtf8();
+    sqlite3_bind_text(s, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& Bind(int i, qint64 v) {
+    sqlite3_bind_int64(s, i, v);
+    return *this;
+  }
+  bool Step() {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    RaiseSqlite(db, rc);
+  }
+  QString Text(int c) const {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+  }
+  qint64 Int(int c) const { return sqlite3_column_int64(s, c); }
+};
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception.
+class RegistryTxn {
+ public:
+  explicit RegistryTxn(sqlite3* db) : FDb(db) {
+    const int rc = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseSqlite(FDb, rc);
+  }
+  void Commit() {
+    const int rc = sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseSqlite(FDb, rc);
+    FDone = true;
+  }
+  ~RegistryTxn() {
+    if (!FDone) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  sqlite3* FDb;
+  bool FDone = false;
+};
+
+}  // namespace
+
+TLockRegistry::TLockRegistry(const QString& netFolder, const QString& userName)
+    : FPath(QDir(netFolder).filePath(QStringLiteral("TVLOCKS.DB"))),
+      FSessionId(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      FUserName(userName) {
+  Open();
+  FHeartbeat = std::thread([this] { HeartbeatLoop(); });
+}
+
+TLockRegistry::~TLockRegistry() {
+  {
+    std::lock_guard<std::mutex> guard(FMutex);
+    FStop = true;
+  }
+  FWake.notify_all();
+  if (FHeartbeat.joinable()) FHeartbeat.join();
+  if (FDb) {
+    try {
+      Reclaim(FSessionId);
+    } catch (const Exception&) {
+      // Left for the others to reclaim.
+    }
+    sqlite3_close_v2(FDb);
+  }
+}
+
+QString TLockRegistry::FileKey(const QString& file) { return QFileInfo(file).fileName().toUpper(); }
+
+void TLockRegistry::Exec(const char* sql) {
+  const int rc = sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, FPath);
+}
+
+void TLockRegistry::Open() {
+  QDir().mkpath(QFileInfo(FPath).absolutePath());
+  const QByteArray name = FPath.toUtf8();
+  int rc = sqlite3_open_v2(name.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+    throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open the lock registry %1").arg(FPath));
+  }
+  sqlite3_extended_result_codes(FDb, 1);
+  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+  Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
+  Exec("CREATE TABLE IF NOT EXISTS Sessions(Id TEXT PRIMARY KEY, Host TEXT, BootId TEXT, Pid INTEGER, "
+       "Started TEXT, UserName TEXT, Heartbeat INTEGER);"
+       "CREATE TABLE IF NOT EXISTS RecordLocks(FileName TEXT, RecordId INTEGER, SessionId TEXT, CursorId INTEGER, "
+       "PRIMARY KEY(FileName, RecordId));"
+       "CREATE TABLE IF NOT EXISTS TableUses(FileName TEXT, SessionId TEXT, CursorId INTEGER, Exclusive INTEGER, "
+       "PRIMARY KEY(FileName, SessionId, CursorId));");
+  const qint64 pid = ProcessId();
+  Stmt s(FDb,
+         "INSERT OR REPLACE INTO Sessions(Id, Host, BootId, Pid, Started, UserName, Heartbeat) "
+         "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  s.Bind(1, FSessionId).Bind(2, HostName()).Bind(3, BootId()).Bind(4, pid).Bind(5, ProcessStartToken(pid));
+  s.Bind(6, FUserName).Bind(7, Now());
+  s.Step();
+}
+
+void TLockRegistry::SetUserName(const QString& name) {
+  FUserName = name;
+  Stmt s(FDb, "UPDATE Sessions SET UserName = ? WHERE Id = ?");
+  s.Bind(1, name).Bind(2, FSessionId).Step();
+}
+
+void TLockRegistry::HeartbeatLoop() {
+  sqlite3* db = nullptr;
+  const QByteArray name = FPath.toUtf8();
+  if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  std::unique_lock<std::mutex> lock(FMutex);
+  while (!FStop) {
+    FWake.wait_for(lock, std::chrono::seconds(kHeartbeatSeconds), [this] { return FStop; });
+    if (FStop) break;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "UPDATE Sessions SET Heartbeat = ? WHERE Id = ?", -1, &s, nullptr) == SQLITE_OK) {
+      const QByteArray id = FSessionId.toUtf8();
+      sqlite3_bind_int64(s, 1, Now());
+      sqlite3_bind_text(s, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+      sqlite3_step(s);  // a busy registry only delays the beat
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close_v2(db);
+}
+
+bool TLockRegistry::IsAlive(const QString& sessionId, TLockHolder* holder) {
+  if (sessionId == FSessionId) {
+    if (holder) {
+      holder->SessionId = sessionId;
+      holder->UserName = FUserName;
+      holder->Host = HostName();
+    }
+    return true;
+  }
+  Stmt s(FDb, "SELECT Host, BootId, Pid, Started, UserName, Heartbeat FROM Sessions WHERE Id = ?");
+  s.Bind(1, sessionId);
+  if (!s.Step()) return false;
+  const QString host = s.Text(0), boot = s.Text(1), started = s.Text(3);
+  const qint64 pid = s.Int(2), beat = s.Int(5);
+  if (holder) {
+    holder->SessionId = sessionId;
+    holder->UserName = s.Text(4);
+    holder->Host = host;
+  }
+  if (host == HostName()) {
+    if (!boot.isEmpty() && !BootId().isEmpty() && boot != BootId()) return false;  // the machine restarted
+    const ProcessState st = CheckProcess(pid, started);
+    if (st == ProcessState::Alive) return true;
+    if (st == ProcessState::Gone) return false;
+  }
+  return Now() - beat <= kStaleSeconds;
+}
+
+void TLockRegistry::Reclaim(const QString& sessionId) {
+  Stmt(FDb, "DELETE FROM RecordLocks WHERE SessionId = ?").Bind(1, sessionId).Step();
+  Stmt(FDb, "DELETE FROM TableUses WHERE SessionId = ?").Bind(1, sessionId).Step();
+  Stmt(FDb, "DELETE FROM Sessions WHERE Id = ?").Bind(1, sessionId).Step();
+}
+
+bool TLockRegistry::TryLockRecord(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) {
+  const QString key = FileKey(file);
+  RegistryTxn txn(FDb);
+  Stmt find(FDb, "SELECT SessionId, CursorId FROM RecordLocks WHERE FileName = ? AND RecordId = ?");
+  find.Bind(1, key).Bind(2, recordId);
+  if (find.Step()) {
+    const QString owner = find.Text(0);
+    const qint64 ownerCursor = find.Int(1);
+    if (owner == FSessionId && ownerCursor == cursor) {
+      txn.Commit();
+      return true;
+    }
+    if (IsAlive(owner, holder)) {
+      if (holder) holder->CursorId = ownerCursor;
+      txn.Commit();
+      return false;
+    }
+    Reclaim(owner);
+  }
+  Stmt ins(FDb, "INSERT OR REPLACE INTO RecordLocks(FileName, RecordId, SessionId, CursorId) VALUES (?, ?, ?, ?)");
+  ins.Bind(1, key).Bind(2, recordId).Bind(3, FSessionId).Bind(4, cursor).Step();
+  txn.Commit();
+  return true;
+}
+
+void TLockRegistry::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor) {
+  Stmt s(FDb, "DELETE FROM RecordLocks WHERE FileName = ? AND RecordId = ? AND SessionId = ? AND CursorId = ?");
+  s.Bind(1, FileKey(file)).Bind(2, recordId).Bind(3, FSessionId).Bind(4, cursor).Step();
+}
+
+void TLockRegistry::UnlockCursor(qint64 cursor) {
+  Stmt s(FDb, "DELETE FROM RecordLocks WHERE SessionId = ? AND CursorId = ?");
+  s.Bind(1, FSessionId).Bind(2, cursor).Step();
+}
+
+bool TLockRegistry::TableInUse(const QString& file, qint64 exceptCursor, bool otherSessionsOnly, TLockHolder* holder) {
+  Stmt s(FDb, "SELECT SessionId, CursorId FROM TableUses WHERE FileName = ?");
+  s.Bind(1, FileKey(file));
+  QList<QPair<QString, qint64>> uses;
+  while (s.Step()) uses.append({s.Text(0), s.Int(1)});
+  for (const auto& u : uses) {
+    if (u.first == FSessionId && (otherSessionsOnly || u.second == exceptCursor)) continue;
+    if (IsAlive(u.first, holder)) {
+      if (holder) holder->CursorId = u.second;
+      return true;
+    }
+    Reclaim(u.first);
+  }
+  return false;
+}
+
+bool TLockRegistry::TryUseTable(const QString& file, qint64 cursor, bool exclusive, TLockHolder* holder) {
+  const QString key = FileKey(file);
+  RegistryTxn txn(FDb);
+  Stmt s(FDb, "SELECT SessionId, CursorId, Exclusive FROM TableUses WHERE FileName = ?");
+  s.Bind(1, key);
+  struct Use {
+    QString session;
+    qint64 cursor;
+    bool exclusive;
+  };
+  QList<Use> uses;
+  while (s.Step()) uses.append(Use{s.Text(0), s.Int(1), s.Int(2) != 0});
+  for (const Use& u : uses) {
+    if (u.session == FSessionId && u.cursor == cursor) continue;
+    if (!exclusive && !u.exclusive) continue;
+    if (IsAlive(u.session, holder)) {
+      if (holder) holder->CursorId = u.cursor;
+      txn.Commit();
+      return false;
+    }
+    Reclaim(u.session);
+  }
+  Stmt ins(FDb, "INSERT OR REPLACE INTO TableUses(FileName, SessionId, CursorId, Exclusive) VALUES (?, ?, ?, ?)");
+  ins.Bind(1, key).Bind(2, FSessionId).Bind(3, cursor).Bind(4, exclusive ? 1 : 0).Step();
+  txn.Commit();
+  return true;
+}
+
+void TLockRegistry::ReleaseTable(const QString& file, qint64 cursor) {
+  Stmt s(FDb, "DELETE FROM TableUses WHERE FileName = ? AND SessionId = ? AND CursorId = ?");
+  s.Bind(1, FileKey(file)).Bind(2, FSessionId).Bind(3, cursor).Step();
+}
+
+void TLockRegistry::ForgetFile(const QString& file) {
+  const QString key = FileKey(file);
+  Stmt(FDb, "DELETE FROM RecordLocks WHERE FileName = ?").Bind(1, key).Step();
+  Stmt(FDb, "DELETE FROM TableUses WHERE FileName = ?").Bind(1, key).Step();
+}
+
+}  // namespace tvdb

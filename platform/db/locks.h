@@ -1,0 +1,82 @@
+#pragma once
+// The record-lock registry of a data folder: an SQLite file TVLOCKS.DB in
+// the folder's NET subfolder that every program on the folder uses.
+// - Sessions: one row per database connection (host, boot id, process id and
+//   start time, user name, heartbeat), the heartbeat renewed by a thread.
+// - RecordLocks: (file, record id) -> the session and cursor holding it.
+// - TableUses: the cursors that have a table open, shared or exclusive.
+// A holder is alive while its process runs (same host: the process is
+// checked; other hosts: its heartbeat is recent); the rows of a dead holder
+// are reclaimed by whoever meets them.
+
+#include <QString>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace tvdb {
+
+struct TLockHolder {
+  QString SessionId;
+  qint64 CursorId = 0;
+  QString UserName;
+  QString Host;
+};
+
+class TLockRegistry {
+ public:
+  TLockRegistry(const QString& netFolder, const QString& userName);
+  ~TLockRegistry();
+  TLockRegistry(const TLockRegistry&) = delete;
+  TLockRegistry& operator=(const TLockRegistry&) = delete;
+
+  const QString& SessionId() const { return FSessionId; }
+  void SetUserName(const QString& name);
+
+  // Takes the lock of a record for a cursor (again when it holds it). False
+  // when a live holder has it; `holder` then names it.
+  bool TryLockRecord(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder);
+  void UnlockRecord(const QString& file, qint64 recordId, qint64 cursor);
+  void UnlockCursor(qint64 cursor);
+
+  // Registers a cursor's use of a table. False when a live use excludes it.
+  bool TryUseTable(const QString& file, qint64 cursor, bool exclusive, TLockHolder* holder);
+  void ReleaseTable(const QString& file, qint64 cursor);
+  // Whether a live cursor other than `exceptCursor` (of any session, or of
+  // other sessions only when `otherSessionsOnly`) uses the table.
+  bool TableInUse(const QString& file, qint64 exceptCursor, bool otherSessionsOnly, TLockHolder* holder);
+  // Forgets every row of a file (after it was deleted or renamed).
+  void ForgetFile(const QString& file);
+
+  // A heartbeat older than this marks a session of another host as dead.
+  static constexpr int kStaleSeconds = 120;
+  static constexpr int kHeartbeatSeconds = 20;
+
+ private:
+  void Open();
+  void Exec(const char* sql);
+  bool IsAlive(const QString& sessionId, TLockHolder* holder);
+  void Reclaim(const QString& sessionId);
+  void HeartbeatLoop();
+  static QString FileKey(const QString& file);
+
+  QString FPath;
+  QString FSessionId;
+  QString FUserName;
+  sqlite3* FDb = nullptr;
+  std::thread FHeartbeat;
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FStop = false;
+};
+
+// Identity of this process for the registry.
+QString HostName();
+QString BootId();
+qint64 ProcessId();
+QString ProcessStartToken(qint64 pid);
+
+}  // namespace tvdb

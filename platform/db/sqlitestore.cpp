@@ -1,0 +1,337 @@
+#include "platform/db/sqlitestore.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/db/collation.h"
+#include "platform/db/values.h"
+
+namespace tvdb {
+
+namespace {
+
+QString KeyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+int NoCaseCollation(void*, int lenA, const void* a, int lenB, const void* b) {
+  return CompareUtf8NoCase(static_cast<const char*>(a), lenA, static_cast<const char*>(b), lenB);
+}
+
+void TextFunction(sqlite3_context* ctx, int, sqlite3_value** argv, bool upper) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const QString s = QString::fromUtf8(p, sqlite3_value_bytes(argv[0]));
+  const QByteArray out = (upper ? UpperText(s) : LowerText(s)).toUtf8();
+  sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void UpperFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) { TextFunction(ctx, argc, argv, true); }
+void LowerFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) { TextFunction(ctx, argc, argv, false); }
+
+}  // namespace
+
+void RegisterFunctions(sqlite3* db) {
+  sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, nullptr, &NoCaseCollation, nullptr);
+  const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function_v2(db, "upper", 1, flags, nullptr, &UpperFunction, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, &LowerFunction, nullptr, nullptr, nullptr);
+}
+
+void RaiseSqlite(sqlite3* db, int rc, const QString& path) {
+  const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+  const int ext = db ? sqlite3_extended_errcode(db) : rc;
+  int code = DbiErr::General;
+  QString message;
+  switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+      if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+        code = DbiErr::RequiredValue;
+        message = QStringLiteral("Field value required.");
+      } else {
+        code = DbiErr::KeyViol;
+        message = QStringLiteral("Key violation.");
+      }
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      code = DbiErr::TableBusy;
+      message = QStringLiteral("Table is busy.");
+      break;
+    case SQLITE_READONLY:
+      code = DbiErr::ReadOnly;
+      message = QStringLiteral("Table is read only.");
+      break;
+    case SQLITE_CANTOPEN:
+      code = DbiErr::FileNotFound;
+      message = QStringLiteral("Cannot open file.");
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      code = DbiErr::CorruptFile;
+      message = QStringLiteral("Corrupt table/index header.");
+      break;
+    case SQLITE_FULL:
+      message = QStringLiteral("Disk full.");
+      break;
+    case SQLITE_IOERR:
+      message = QStringLiteral("I/O error.");
+      break;
+    case SQLITE_ERROR:
+      code = DbiErr::InvalidQuery;
+      message = detail;
+      break;
+    default:
+      message = detail;
+      break;
+  }
+  if (!path.isEmpty()) message += QStringLiteral("\nTable: ") + path;
+  QList<TDBError> errors{TDBError{code, message}};
+  if (detail != message && !detail.isEmpty()) errors << TDBError{rc, detail};
+  throw EDBEngineError(errors);
+}
+
+QString QuoteIdent(const QString& name) {
+  QString s = name;
+  s.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + s + u'"';
+}
+
+QString DeclaredType(TFieldType type, int size) {
+  switch (type) {
+    case ftString: return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 20);
+    case ftSmallint: return QStringLiteral("SMALLINT");
+    case ftInteger: return QStringLiteral("INTEGER");
+    case ftWord: return QStringLiteral("WORD");
+    case ftAutoInc: return QStringLiteral("AUTOINC");
+    case ftLargeint: return QStringLiteral("BIGINT");
+    case ftBoolean: return QStringLiteral("BOOLEAN");
+    case ftFloat: return QStringLiteral("FLOAT");
+    case ftCurrency: return QStringLiteral("MONEY");
+    case ftDate: return QStringLiteral("DATE");
+    case ftTime: return QStringLiteral("TIME");
+    case ftDateTime: return QStringLiteral("TIMESTAMP");
+    case ftMemo: return QStringLiteral("TEXT");
+    case ftBlob: return QStringLiteral("BLOB");
+    case ftGraphic: return QStringLiteral("GRAPHIC BLOB");
+    case ftUnknown: break;
+  }
+  throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Invalid field type."));
+}
+
+bool ParseDeclaredType(const QString& decl, TFieldType& type, int& size) {
+  static const QRegularExpression re(QStringLiteral(R"(^\s*([A-Za-z_ ]+?)\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)"));
+  const auto m = re.match(decl);
+  size = 0;
+  if (!m.hasMatch()) return false;
+  const QString name = m.captured(1).simplified().toUpper();
+  const int n1 = m.captured(2).toInt();
+  const int n2 = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt();
+  if (name == u"VARCHAR" || name == u"CHAR" || name == u"CHARACTER" || name == u"ALPHA" ||
+      name == u"CHARACTER VARYING" || name == u"NVARCHAR" || name == u"NCHAR") {
+    type = ftString;
+    size = n1 > 0 ? n1 : 1;
+    return true;
+  }
+  if (name == u"INTEGER" || name == u"INT" || name == u"LONGINT" || name == u"LONG") { type = ftInteger; return true; }
+  if (name == u"SMALLINT" || name == u"SHORT") { type = ftSmallint; return true; }
+  if (name == u"WORD") { type = ftWord; return true; }
+  if (name == u"AUTOINC") { type = ftAutoInc; return true; }
+  if (name == u"BIGINT" || name == u"LARGEINT") { type = ftLargeint; return true; }
+  if (name == u"BOOLEAN" || name == u"LOGICAL" || name == u"BOOL") { type = ftBoolean; return true; }
+  if (name == u"FLOAT" || name == u"DOUBLE" || name == u"DOUBLE PRECISION" || name == u"REAL" ||
+      name == u"NUMBER" || name == u"NUMERIC" || name == u"DECIMAL") {
+    type = ftFloat;
+    return true;
+  }
+  if (name == u"MONEY" || name == u"CURRENCY") { type = ftCurrency; return true; }
+  if (name == u"DATE") { type = ftDate; return true; }
+  if (name == u"TIME") { type = ftTime; return true; }
+  if (name == u"TIMESTAMP" || name == u"DATETIME") { type = ftDateTime; return true; }
+  if (name == u"TEXT" || name == u"MEMO" || name == u"CLOB") { type = ftMemo; return true; }
+  if (name == u"GRAPHIC BLOB" || name == u"GRAPHIC") { type = ftGraphic; return true; }
+  if (name == u"BLOB" || name == u"BINARY") {
+    // Local SQL: BLOB(size, subtype) with 1 memo, 2 binary, 5 graphic.
+    type = n2 == 1 ? ftMemo : (n2 == 5 ? ftGraphic : ftBlob);
+    return true;
+  }
+  return false;
+}
+
+// ---- statements ----
+
+TStatement::~TStatement() {
+  if (FStmt) {
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+  }
+}
+
+void TStatement::Bind(int index, const QVariant& value) {
+  const int rc = BindVariant(FStmt, index, value);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, FPath);
+}
+
+bool TStatement::Step() {
+  const int rc = sqlite3_step(FStmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(FStmt);
+  RaiseSqlite(FDb, rc, FPath);
+}
+
+void TStatement::Reset() {
+  sqlite3_reset(FStmt);
+  sqlite3_clear_bindings(FStmt);
+}
+
+// ---- connection ----
+
+TConnection::TConnection(const QString& mainFile) {
+  const QByteArray name = QFileInfo(mainFile).absoluteFilePath().toUtf8();
+  const int rc = sqlite3_open_v2(name.constData(), &FDb,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString();
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+    throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open the session file %1 (%2)").arg(mainFile, msg));
+  }
+  sqlite3_extended_result_codes(FDb, 1);
+  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+  FMaxAttached = sqlite3_limit(FDb, SQLITE_LIMIT_ATTACHED, -1);
+  RegisterFunctions(FDb);
+}
+
+TConnection::~TConnection() {
+  for (auto& f : FFiles)
+    for (sqlite3_stmt* s : std::as_const(f->Statements)) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : std::as_const(FRawStatements)) sqlite3_finalize(s);
+  if (FDb) sqlite3_close_v2(FDb);
+}
+
+TConnection::TFile* TConnection::Find(const QString& path) const {
+  const QString key = KeyOf(path);
+  for (const auto& f : FFiles)
+    if (f->Path == key) return f.get();
+  return nullptr;
+}
+
+bool TConnection::IsAttached(const QString& path) const { return Find(path) != nullptr; }
+
+void TConnection::DetachFile(TFile& f) {
+  for (sqlite3_stmt* s : std::as_const(f.Statements)) sqlite3_finalize(s);
+  f.Statements.clear();
+  const QByteArray sql = QStringLiteral("DETACH DATABASE %1").arg(QuoteIdent(f.Schema)).toUtf8();
+  char* err = nullptr;
+  const int rc = sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, f.Path);
+  for (auto it = FFiles.begin(); it != FFiles.end(); ++it)
+    if (it->get() == &f) {
+      FFiles.erase(it);
+      break;
+    }
+}
+
+void TConnection::Evict() {
+  TFile* victim = nullptr;
+  for (auto& f : FFiles) {
+    const QByteArray schema = f->Schema.toUtf8();
+    if (sqlite3_txn_state(FDb, schema.constData()) != SQLITE_TXN_NONE) continue;
+    if (!victim || f->LastUse < victim->LastUse) victim = f.get();
+  }
+  if (!victim)
+    throw EDBEngineError(DbiErr::TooManyFiles,
+                         QStringLiteral("Too many data files in use at once (at most %1 in one transaction).").arg(FMaxAttached));
+  DetachFile(*victim);
+}
+
+QString TConnection::Attach(const QString& path, bool create) {
+  if (TFile* f = Find(path)) {
+    f->LastUse = ++FUseCounter;
+    return f->Schema;
+  }
+  const QString abs = KeyOf(path);
+  if (!create && !QFileInfo::exists(abs))
+    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(abs));
+  while (int(FFiles.size()) >= FMaxAttached) Evict();
+  auto file = std::make_unique<TFile>();
+  file->Path = abs;
+  file->Schema = QStringLiteral("f%1").arg(++FSchemaCounter);
+  file->LastUse = ++FUseCounter;
+  {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QStringLiteral("ATTACH DATABASE ? AS %1").arg(QuoteIdent(file->Schema)).toUtf8();
+    int rc = sqlite3_prepare_v2(FDb, sql.constData(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, abs);
+    const QByteArray p = abs.toUtf8();
+    sqlite3_bind_text(stmt, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) RaiseSqlite(FDb, rc, abs);
+  }
+  const QString schema = file->Schema;
+  FFiles.push_back(std::move(file));
+  try {
+    const QString q = QuoteIdent(schema);
+    Exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL;").arg(q));
+  } catch (...) {
+    DetachFile(*FFiles.back());
+    throw;
+  }
+  return schema;
+}
+
+void TConnection::Detach(const QString& path) {
+  if (TFile* f = Find(path)) DetachFile(*f);
+}
+
+TStatement TConnection::Prepare(const QString& path, const QString& sql) {
+  const QString schema = Attach(path);
+  TFile* f = Find(path);
+  auto it = f->Statements.constFind(sql);
+  if (it != f->Statements.constEnd()) return TStatement(FDb, it.value(), f->Path);
+  QString text = sql;
+  text.replace(QStringLiteral("{S}"), QuoteIdent(schema));
+  const QByteArray utf8 = text.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v3(FDb, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, f->Path);
+  f->Statements.insert(sql, stmt);
+  return TStatement(FDb, stmt, f->Path);
+}
+
+TStatement TConnection::PrepareRaw(const QString& sql) {
+  auto it = FRawStatements.constFind(sql);
+  if (it != FRawStatements.constEnd()) return TStatement(FDb, it.value(), QString());
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc);
+  FRawStatements.insert(sql, stmt);
+  return TStatement(FDb, stmt, QString());
+}
+
+void TConnection::Exec(const QString& sql, const QString& path) {
+  const QByteArray utf8 = sql.toUtf8();
+  char* err = nullptr;
+  const int rc = sqlite3_exec(FDb, utf8.constData(), nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, path);
+}
+
+bool TConnection::InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
+
+void TConnection::Begin() { Exec(QStringLiteral("BEGIN")); }
+
+void TConnection::Commit() { Exec(QStringLiteral("COMMIT")); }
+
+void TConnection::Rollback() {
+  if (InTransaction()) Exec(QStringLiteral("ROLLBACK"));
+}
+
+}  // namespace tvdb

@@ -1,0 +1,115 @@
+#pragma once
+// The session connection to SQLite. One connection per database object:
+// its main file is an empty file in the data folder's NET subfolder (so that
+// a transaction over several data files gets its super-journal there, where
+// every program sees it), and each data file is attached on demand under a
+// schema name of its own (f1, f2 ...). SQLite allows ten attached files; the
+// least recently used one that no transaction holds is detached to make
+// room. Every attached file runs in journal mode DELETE with synchronous
+// FULL, and every connection has the case-insensitive collation and the
+// Unicode UPPER and LOWER.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/db/dbtypes.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tvdb {
+
+// Busy wait of every connection: short, but long enough that concurrent
+// writes to one file queue instead of failing.
+inline constexpr int kBusyTimeoutMs = 3000;
+
+// Raises the engine error for an SQLite result code; `path` names the file.
+[[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const QString& path = {});
+
+// Registers the collation and the text functions on a connection.
+void RegisterFunctions(sqlite3* db);
+
+// Quotes an identifier for SQL ("name" with inner quotes doubled).
+QString QuoteIdent(const QString& name);
+
+// Declared column types: the field type with its size, kept by SQLite as the
+// column's declared type (VARCHAR(40), INTEGER, SMALLINT, WORD, AUTOINC,
+// FLOAT, MONEY, BOOLEAN, DATE, TIME, TIMESTAMP, TEXT (memo), BLOB,
+// GRAPHIC BLOB, BIGINT). Reading also accepts the local SQL spellings
+// (CHAR(n), INT, BLOB(n,1) ...).
+QString DeclaredType(TFieldType type, int size);
+bool ParseDeclaredType(const QString& decl, TFieldType& type, int& size);
+
+// A statement taken from the cache: reset and unbound when it goes.
+class TStatement {
+ public:
+  TStatement(sqlite3* db, sqlite3_stmt* stmt, QString path) : FDb(db), FStmt(stmt), FPath(std::move(path)) {}
+  ~TStatement();
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+  TStatement(TStatement&& o) noexcept : FDb(o.FDb), FStmt(o.FStmt), FPath(std::move(o.FPath)) { o.FStmt = nullptr; }
+
+  sqlite3_stmt* Handle() const { return FStmt; }
+  void Bind(int index, const QVariant& value);
+  // Steps once: true for a row, false when done; raises on errors.
+  bool Step();
+  void Exec() { while (Step()) {} }
+  void Reset();
+
+ private:
+  sqlite3* FDb;
+  sqlite3_stmt* FStmt;
+  QString FPath;
+};
+
+class TConnection {
+ public:
+  explicit TConnection(const QString& mainFile);
+  ~TConnection();
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+
+  sqlite3* Handle() const { return FDb; }
+
+  // Attaches a data file (creating it when `create`) and returns its schema name.
+  QString Attach(const QString& path, bool create = false);
+  bool IsAttached(const QString& path) const;
+  // Detaches the file when it is attached; raises when a transaction holds it.
+  void Detach(const QString& path);
+
+  // A cached statement on a data file: `sql` names the file's schema as {S}.
+  TStatement Prepare(const QString& path, const QString& sql);
+  // A cached statement on the connection itself (the schemas already in the text).
+  TStatement PrepareRaw(const QString& sql);
+  // Runs statements without a result.
+  void Exec(const QString& sql, const QString& path = {});
+
+  bool InTransaction() const;
+  void Begin();
+  void Commit();
+  void Rollback();
+
+ private:
+  struct TFile {
+    QString Path;
+    QString Schema;
+    quint64 LastUse = 0;
+    QHash<QString, sqlite3_stmt*> Statements;
+  };
+  TFile* Find(const QString& path) const;
+  void Evict();
+  void DetachFile(TFile& f);
+
+  sqlite3* FDb = nullptr;
+  std::vector<std::unique_ptr<TFile>> FFiles;
+  QHash<QString, sqlite3_stmt*> FRawStatements;
+  quint64 FUseCounter = 0;
+  int FSchemaCounter = 0;
+  int FMaxAttached = 10;
+};
+
+}  // namespace tvdb

@@ -1,0 +1,667 @@
+#include "platform/db/table.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/db/collation.h"
+#include "platform/db/locks.h"
+#include "platform/db/sqlitestore.h"
+#include "platform/db/values.h"
+
+using tvdb::QuoteIdent;
+
+namespace {
+
+const QString kPrimaryIndexName = QStringLiteral("PRIMARY");
+
+QString CollateSuffix(bool ci) { return ci ? QStringLiteral(" COLLATE ") + QLatin1String(tvdb::kNoCaseCollation) : QString(); }
+
+QString IndexColumns(const QString& fields, TIndexOptions options) {
+  QStringList cols;
+  for (const QString& f : SplitFieldNames(fields))
+    cols << QuoteIdent(f) + CollateSuffix(options & ixCaseInsensitive) +
+                ((options & ixDescending) ? QStringLiteral(" DESC") : QString());
+  if (cols.isEmpty()) throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("An index needs at least one field."));
+  return cols.join(QStringLiteral(", "));
+}
+
+QString CreateIndexSql(const QString& inner, const QString& name, const QString& fields, TIndexOptions options) {
+  const bool primary = (options & ixPrimary) || name.isEmpty() || name.compare(kPrimaryIndexName, Qt::CaseInsensitive) == 0;
+  const bool unique = primary || (options & ixUnique);
+  return QStringLiteral("CREATE %1INDEX {S}.%2 ON %3 (%4)")
+      .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteIdent(primary ? kPrimaryIndexName : name),
+           QuoteIdent(inner), IndexColumns(fields, options));
+}
+
+}  // namespace
+
+QString TableNameOfFile(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
+
+TTable::TTable(QObject* owner) : TIndexedDataSet(owner), FCursorId(NewCursorId()) {}
+
+TTable::~TTable() {
+  if (Active()) {
+    // Quietly: the owner's handlers may already be gone.
+    try {
+      if (State() == dsEdit && CurrentRecord()) InternalReleaseEdit(*CurrentRecord());
+      FEditRecord.reset();
+      InternalClose();
+    } catch (const Exception&) {
+    }
+    UnbindFields();
+  }
+}
+
+void TTable::SetDatabaseName(const QString& name) {
+  CheckInactive();
+  FDatabaseName = name;
+  FDatabase = nullptr;
+}
+
+void TTable::SetDatabase(TDatabase* database) {
+  CheckInactive();
+  FDatabase = database;
+  if (database) FDatabaseName = database->DatabaseName();
+}
+
+TDatabase* TTable::Database() const {
+  if (FOpenDatabase) return FOpenDatabase;
+  if (FDatabase) return FDatabase;
+  return Session().FindDatabase(FDatabaseName);
+}
+
+TDatabase* TTable::ResolveDatabase() {
+  TDatabase* db = FDatabase ? FDatabase.data() : nullptr;
+  if (!db) {
+    if (FDatabaseName.isEmpty()) Error(QStringLiteral("Missing DatabaseName"));
+    db = Session().OpenDatabase(FDatabaseName);
+  }
+  db->Open();
+  return db;
+}
+
+void TTable::SetTableName(const QString& name) {
+  CheckInactive();
+  FTableName = name;
+}
+
+void TTable::SetReadOnly(bool on) {
+  CheckInactive();
+  FReadOnly = on;
+}
+
+void TTable::SetExclusive(bool on) {
+  CheckInactive();
+  FExclusive = on;
+}
+
+QString TTable::FileName() const {
+  if (!FFilePath.isEmpty()) return FFilePath;
+  TDatabase* db = Database();
+  if (!db || FTableName.isEmpty()) return {};
+  return db->TableFilePath(FTableName);
+}
+
+bool TTable::Exists() const {
+  const QString path = FileName();
+  return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+QString TTable::QualifiedTable() const { return QStringLiteral("{S}.") + QuoteIdent(FInnerName); }
+
+// ---- definitions ----
+
+void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
+  tvdb::TConnection& conn = db->Connection();
+  conn.Attach(path);
+  {
+    auto st = conn.Prepare(path, QStringLiteral("SELECT name FROM {S}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    QStringList tables;
+    while (st.Step()) tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Handle(), 0)));
+    const QString stem = TableNameOfFile(path);
+    FInnerName.clear();
+    for (const QString& t : tables)
+      if (t.compare(stem, Qt::CaseInsensitive) == 0) FInnerName = t;
+    if (FInnerName.isEmpty() && tables.size() == 1) FInnerName = tables.first();
+    if (FInnerName.isEmpty())
+      throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  }
+  FieldDefs().Clear();
+  {
+    auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.table_info(%1)").arg(QuoteIdent(FInnerName)));
+    while (st.Step()) {
+      sqlite3_stmt* h = st.Handle();
+      const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 1)));
+      const QString decl = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 2)));
+      TFieldType type;
+      int size;
+      if (!tvdb::ParseDeclaredType(decl, type, size)) {
+        type = decl.trimmed().isEmpty() ? ftBlob : ftString;
+        size = 255;
+      }
+      FieldDefs().Add(name, type, size, sqlite3_column_int(h, 3) != 0);
+    }
+  }
+  IndexDefs().Clear();
+  struct IndexRow {
+    QString name;
+    bool unique;
+    QString origin;
+  };
+  QList<IndexRow> indexes;
+  {
+    auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.index_list(%1)").arg(QuoteIdent(FInnerName)));
+    while (st.Step()) {
+      sqlite3_stmt* h = st.Handle();
+      indexes.append(IndexRow{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 1))),
+                              sqlite3_column_int(h, 2) != 0,
+                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 3)))});
+    }
+  }
+  std::reverse(indexes.begin(), indexes.end());  // creation order
+  QList<TIndexDef> defs;
+  bool hasPrimary = false;
+  for (const IndexRow& ix : indexes) {
+    auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.index_xinfo(%1)").arg(QuoteIdent(ix.name)));
+    QStringList fields;
+    bool allDesc = true, allCi = true;
+    while (st.Step()) {
+      sqlite3_stmt* h = st.Handle();
+      if (sqlite3_column_int(h, 5) == 0 || sqlite3_column_type(h, 2) == SQLITE_NULL) continue;
+      fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 2)));
+      allDesc = allDesc && sqlite3_column_int(h, 3) != 0;
+      const QString coll = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 4)));
+      allCi = allCi && coll.compare(QLatin1String(tvdb::kNoCaseCollation), Qt::CaseInsensitive) == 0;
+    }
+    if (fields.isEmpty()) continue;
+    const bool primary = !hasPrimary && (ix.name.compare(kPrimaryIndexName, Qt::CaseInsensitive) == 0 || ix.origin == u"pk");
+    TIndexDef d;
+    d.Name = primary ? QString() : ix.name;
+    d.Fields = fields.join(u';');
+    if (primary) d.Options |= ixPrimary | ixUnique;
+    if (ix.unique) d.Options |= ixUnique;
+    if (allDesc) d.Options |= ixDescending;
+    if (allCi) d.Options |= ixCaseInsensitive;
+    if (primary) {
+      hasPrimary = true;
+      defs.prepend(d);  // the primary index first, as the definitions list it
+    } else {
+      defs.append(d);
+    }
+  }
+  for (const TIndexDef& d : defs) IndexDefs().Add(d.Name, d.Fields, d.Options);
+}
+
+void TTable::InitFieldDefs() {
+  if (Active()) return;
+  TDatabase* db = ResolveDatabase();
+  const QString path = db->TableFilePath(FTableName);
+  if (!QFileInfo::exists(path))
+    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  ReadDefinitions(db, path);
+}
+
+void TTable::InitIndexDefs() { InitFieldDefs(); }
+
+// ---- opening ----
+
+void TTable::InternalOpen() {
+  TDatabase* db = ResolveDatabase();
+  if (FTableName.isEmpty()) Error(QStringLiteral("Missing TableName"));
+  const QString path = db->TableFilePath(FTableName);
+  if (!QFileInfo::exists(path))
+    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  tvdb::TLockHolder holder;
+  if (!db->Locks().TryUseTable(path, FCursorId, FExclusive, &holder))
+    throw EDBEngineError(DbiErr::TableBusy,
+                         QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(path, holder.UserName));
+  FUsing = true;
+  FOpenDatabase = db;
+  FFilePath = path;
+  db->DataSetOpened(this);
+  ReadDefinitions(db, path);
+}
+
+void TTable::InternalClose() {
+  TDatabase* db = FOpenDatabase;
+  FHoldsLock = false;
+  if (db && db->Connected()) {
+    const QString path = FFilePath;
+    const qint64 cursor = FCursorId;
+    const bool using_ = FUsing;
+    db->ReleaseLater([db, path, cursor, using_] {
+      db->Locks().UnlockCursor(cursor);
+      if (using_) db->Locks().ReleaseTable(path, cursor);
+    });
+  }
+  if (db) db->DataSetClosed(this);
+  FUsing = false;
+  FOpenDatabase = nullptr;
+  FFilePath.clear();
+}
+
+// ---- reading ----
+
+QString TTable::RangeWhere(QVariantList& binds) const {
+  const TKeyRange r = EffectiveRange();
+  if (!r.Active) return {};
+  auto col = [this](int i) {
+    const TOrderPart& p = FOrder[size_t(i)];
+    return QuoteIdent(SlotDefs()[size_t(p.Slot)].Name) + CollateSuffix(p.CaseInsensitive);
+  };
+  QStringList conds;
+  int common = 0;
+  while (common < r.Start.size() && common < r.End.size() && common < int(FOrder.size()) &&
+         tvdb::CompareVariants(r.Start[common], r.End[common], FOrder[size_t(common)].CaseInsensitive) == 0) {
+    if (r.Start[common].isNull()) {
+      conds << col(common) + QStringLiteral(" IS NULL");
+    } else {
+      conds << col(common) + QStringLiteral(" = ?");
+      binds << r.Start[common];
+    }
+    ++common;
+  }
+  // Lexicographic bounds on the rest, in the index's order (nulls first, descending flips).
+  std::function<QString(int, const QVariantList&, bool)> lex = [&](int i, const QVariantList& key, bool lower) -> QString {
+    if (i >= key.size() || i >= int(FOrder.size())) return QStringLiteral("1");
+    const QVariant& k = key[i];
+    const bool valueGreater = lower != FOrder[size_t(i)].Descending;
+    QString beyond, eq;
+    if (k.isNull()) {
+      beyond = valueGreater ? col(i) + QStringLiteral(" IS NOT NULL") : QStringLiteral("0");
+      eq = col(i) + QStringLiteral(" IS NULL");
+    } else {
+      if (valueGreater) {
+        beyond = col(i) + QStringLiteral(" > ?");
+      } else {
+        beyond = QStringLiteral("(") + QuoteIdent(SlotDefs()[size_t(FOrder[size_t(i)].Slot)].Name) +
+                 QStringLiteral(" IS NULL OR ") + col(i) + QStringLiteral(" < ?)");
+      }
+      binds << k;
+      eq = col(i) + QStringLiteral(" = ?");
+      binds << k;
+    }
+    const QString rest = lex(i + 1, key, lower);
+    if (rest == u"1") return QStringLiteral("(%1 OR %2)").arg(beyond, eq);
+    return QStringLiteral("(%1 OR (%2 AND %3))").arg(beyond, eq, rest);
+  };
+  if (common < r.Start.size()) conds << lex(common, r.Start, true);
+  if (common < r.End.size()) conds << lex(common, r.End, false);
+  return conds.join(QStringLiteral(" AND "));
+}
+
+void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
+  TDatabase* db = FOpenDatabase;
+  const auto& slotDefs = SlotDefs();
+  QStringList cols{QStringLiteral("rowid")};
+  std::vector<int> columnOfSlot(slotDefs.size(), -1);
+  quint64 pending = 0;
+  for (size_t i = 0; i < slotDefs.size(); ++i) {
+    if (IsBlobFieldType(slotDefs[i].DataType) && i < 64) {
+      pending |= quint64(1) << i;
+      continue;
+    }
+    columnOfSlot[i] = int(cols.size());
+    cols << QuoteIdent(slotDefs[i].Name);
+  }
+  QVariantList binds;
+  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), QualifiedTable());
+  const QString where = RangeWhere(binds);
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+  QStringList order;
+  for (const TOrderPart& p : FOrder)
+    order << QuoteIdent(slotDefs[size_t(p.Slot)].Name) + CollateSuffix(p.CaseInsensitive) +
+                 (p.Descending ? QStringLiteral(" DESC") : QString());
+  order << QStringLiteral("rowid");
+  sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+  auto st = db->Connection().Prepare(FFilePath, sql);
+  for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
+  sqlite3_stmt* h = st.Handle();
+  const size_t calcCount = rows.empty() ? 0 : 0;
+  (void)calcCount;
+  while (st.Step()) {
+    auto rec = std::make_shared<TRecordData>();
+    rec->Id = sqlite3_column_int64(h, 0);
+    rec->Values.resize(slotDefs.size());
+    for (size_t i = 0; i < slotDefs.size(); ++i)
+      if (columnOfSlot[i] >= 0) rec->Values[i] = tvdb::ColumnValue(h, columnOfSlot[i], slotDefs[i].DataType);
+    rec->PendingBlobs = pending;
+    rows.push_back(std::move(rec));
+  }
+}
+
+void TTable::ReadRecord(TRecordData& rec, bool* found) {
+  const auto& slotDefs = SlotDefs();
+  QStringList cols;
+  std::vector<int> columnOfSlot(slotDefs.size(), -1);
+  quint64 pending = 0;
+  for (size_t i = 0; i < slotDefs.size(); ++i) {
+    if (IsBlobFieldType(slotDefs[i].DataType) && i < 64) {
+      pending |= quint64(1) << i;
+      continue;
+    }
+    columnOfSlot[i] = int(cols.size());
+    cols << QuoteIdent(slotDefs[i].Name);
+  }
+  if (cols.isEmpty()) cols << QStringLiteral("rowid");
+  auto st = FOpenDatabase->Connection().Prepare(
+      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable()));
+  st.Bind(1, rec.Id);
+  *found = st.Step();
+  if (!*found) return;
+  for (size_t i = 0; i < slotDefs.size(); ++i) {
+    if (columnOfSlot[i] >= 0) rec.Values[i] = tvdb::ColumnValue(st.Handle(), columnOfSlot[i], slotDefs[i].DataType);
+    else rec.Values[i] = QVariant();
+  }
+  rec.PendingBlobs = pending;
+}
+
+void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
+  if (!FOpenDatabase || rec.Id == 0) return;
+  const TSlotDef& def = SlotDefs()[size_t(slot)];
+  auto st = FOpenDatabase->Connection().Prepare(
+      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(QuoteIdent(def.Name), QualifiedTable()));
+  st.Bind(1, rec.Id);
+  rec.Values[size_t(slot)] = st.Step() ? tvdb::ColumnValue(st.Handle(), 0, def.DataType) : QVariant();
+}
+
+QVariantList TTable::ReadStoredRecord() {
+  QVariantList values;
+  TRecordData* cur = State() == dsInsert ? nullptr : CurrentRecord();
+  if (!cur || !FOpenDatabase) return values;
+  QStringList cols;
+  for (const TFieldDef& d : FieldDefs().List()) cols << QuoteIdent(d.Name);
+  if (cols.isEmpty()) return values;
+  auto st = FOpenDatabase->Connection().Prepare(
+      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable()));
+  st.Bind(1, cur->Id);
+  if (!st.Step()) return values;
+  for (int i = 0; i < FieldDefs().Count(); ++i) values << tvdb::ColumnValue(st.Handle(), i, FieldDefs().Items(i).DataType);
+  return values;
+}
+
+// ---- locks ----
+
+void TTable::LockRecord(qint64 id) {
+  TDatabase* db = FOpenDatabase;
+  tvdb::TLockRegistry& locks = db->Locks();
+  db->WaitForLock(
+      [&](QString* user, bool* own) {
+        tvdb::TLockHolder holder;
+        if (locks.TryLockRecord(FFilePath, id, FCursorId, &holder)) return true;
+        *user = holder.UserName;
+        *own = holder.SessionId == locks.SessionId();
+        return false;
+      },
+      FFilePath);
+  FHoldsLock = true;
+  FLockedId = id;
+}
+
+void TTable::UnlockRecord(qint64 id) {
+  FHoldsLock = false;
+  TDatabase* db = FOpenDatabase;
+  if (!db || !db->Connected()) return;
+  const QString path = FFilePath;
+  const qint64 cursor = FCursorId;
+  db->ReleaseLater([db, path, id, cursor] { db->Locks().UnlockRecord(path, id, cursor); });
+}
+
+void TTable::InternalEdit(TRecordData& rec) {
+  LockRecord(rec.Id);
+  bool found = false;
+  try {
+    ReadRecord(rec, &found);
+  } catch (...) {
+    UnlockRecord(rec.Id);
+    throw;
+  }
+  if (!found) {
+    UnlockRecord(rec.Id);
+    throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
+  }
+}
+
+void TTable::InternalReleaseEdit(TRecordData& rec) {
+  if (FHoldsLock) UnlockRecord(FLockedId);
+}
+
+// ---- writing ----
+
+void TTable::InternalPost(TRecordData& rec, const TRecordData* old) {
+  TDatabase* db = FOpenDatabase;
+  tvdb::TConnection& conn = db->Connection();
+  const auto& slotDefs = SlotDefs();
+  if (!old) {
+    QStringList cols, vals;
+    QVariantList binds;
+    int autoSlot = -1;
+    for (size_t i = 0; i < slotDefs.size(); ++i) {
+      const QVariant& v = rec.Values[i];
+      if (slotDefs[i].DataType == ftAutoInc && v.isNull()) {
+        autoSlot = int(i);
+        cols << QuoteIdent(slotDefs[i].Name);
+        vals << QStringLiteral("(SELECT coalesce(max(%1), 0) + 1 FROM %2)").arg(QuoteIdent(slotDefs[i].Name), QualifiedTable());
+      } else if (!v.isNull()) {
+        cols << QuoteIdent(slotDefs[i].Name);
+        vals << QStringLiteral("?");
+        binds << v;
+      }
+    }
+    const QString sql = cols.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QualifiedTable())
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(QualifiedTable(), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+    auto st = conn.Prepare(FFilePath, sql);
+    for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
+    st.Exec();
+    rec.Id = sqlite3_last_insert_rowid(conn.Handle());
+    if (autoSlot >= 0) {
+      auto rd = conn.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                            .arg(QuoteIdent(slotDefs[size_t(autoSlot)].Name), QualifiedTable()));
+      rd.Bind(1, rec.Id);
+      if (rd.Step()) rec.Values[size_t(autoSlot)] = tvdb::ColumnValue(rd.Handle(), 0, ftAutoInc);
+    }
+    return;
+  }
+  QStringList sets;
+  QVariantList binds;
+  for (size_t i = 0; i < slotDefs.size(); ++i) {
+    const quint64 bit = i < 64 ? quint64(1) << i : 0;
+    if (rec.PendingBlobs & bit) continue;  // never read, so unchanged
+    const QVariant& nv = rec.Values[i];
+    const bool oldPending = old->PendingBlobs & bit;
+    const QVariant& ov = old->Values[i];
+    if (!oldPending && ov.isNull() == nv.isNull() && tvdb::CompareVariants(ov, nv, false) == 0) continue;
+    sets << QuoteIdent(slotDefs[i].Name) + QStringLiteral(" = ?");
+    binds << nv;
+  }
+  if (!sets.isEmpty()) {
+    auto st = conn.Prepare(FFilePath, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QualifiedTable(), sets.join(QStringLiteral(", "))));
+    for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
+    st.Bind(int(binds.size()) + 1, rec.Id);
+    st.Exec();
+    if (sqlite3_changes(conn.Handle()) == 0)
+      throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
+  }
+  if (FHoldsLock) UnlockRecord(FLockedId);
+}
+
+void TTable::InternalDelete(TRecordData& rec) {
+  if (!(FHoldsLock && FLockedId == rec.Id)) LockRecord(rec.Id);
+  try {
+    auto st = FOpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QualifiedTable()));
+    st.Bind(1, rec.Id);
+    st.Exec();
+  } catch (...) {
+    if (State() != dsEdit) UnlockRecord(rec.Id);
+    throw;
+  }
+  UnlockRecord(rec.Id);
+}
+
+// ---- schema ----
+
+void TTable::CheckClosedAndUnused(const QString& what) {
+  CheckInactive();
+  TDatabase* db = ResolveDatabase();
+  const QString path = db->TableFilePath(FTableName);
+  if (!QFileInfo::exists(path))
+    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  tvdb::TLockHolder holder;
+  if (db->Locks().TableInUse(path, -1, false, &holder))
+    throw EDBEngineError(DbiErr::TableBusy,
+                         QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(path, holder.UserName));
+  (void)what;
+}
+
+void TTable::RequireExclusive() {
+  if (!Active() || !FExclusive)
+    throw EDBEngineError(DbiErr::NeedExclAccess, QStringLiteral("Exclusive access required.\nTable: %1").arg(FileName()));
+}
+
+void TTable::CreateTable() {
+  CheckInactive();
+  TDatabase* db = ResolveDatabase();
+  const QString path = db->TableFilePath(FTableName);
+  if (QFileInfo::exists(path))
+    throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(path));
+  if (FieldDefs().Count() == 0) Error(QStringLiteral("No fields defined"));
+  const QString inner = TableNameOfFile(path);
+  QStringList cols;
+  for (const TFieldDef& d : FieldDefs().List())
+    cols << QuoteIdent(d.Name) + u' ' + tvdb::DeclaredType(d.DataType, d.Size) +
+                (d.Required ? QStringLiteral(" NOT NULL") : QString());
+  tvdb::TConnection& conn = db->Connection();
+  conn.Attach(path, true);
+  const bool ownTxn = !conn.InTransaction();
+  try {
+    if (ownTxn) conn.Begin();
+    conn.Prepare(path, QStringLiteral("CREATE TABLE {S}.%1 (%2)").arg(QuoteIdent(inner), cols.join(QStringLiteral(", ")))).Exec();
+    for (const TIndexDef& ix : IndexDefs().List())
+      conn.Prepare(path, CreateIndexSql(inner, ix.Name, ix.Fields, ix.Options)).Exec();
+    if (ownTxn) conn.Commit();
+  } catch (...) {
+    if (ownTxn) {
+      try {
+        conn.Rollback();
+      } catch (const Exception&) {
+      }
+      try {
+        conn.Detach(path);
+      } catch (const Exception&) {
+      }
+      QFile::remove(path);
+    }
+    throw;
+  }
+}
+
+void TTable::DeleteTable() {
+  CheckClosedAndUnused(QStringLiteral("delete"));
+  TDatabase* db = ResolveDatabase();
+  const QString path = db->TableFilePath(FTableName);
+  db->Connection().Detach(path);
+  if (!QFile::remove(path))
+    throw EDBEngineError(DbiErr::TableBusy, QStringLiteral("Cannot delete the table.\nTable: %1").arg(path));
+  QFile::remove(path + QStringLiteral("-journal"));
+  db->Locks().ForgetFile(path);
+}
+
+void TTable::RenameTable(const QString& newName) {
+  CheckClosedAndUnused(QStringLiteral("rename"));
+  TDatabase* db = ResolveDatabase();
+  tvdb::TConnection& conn = db->Connection();
+  const QString path = db->TableFilePath(FTableName);
+  const QString target = db->TableFilePath(newName);
+  if (QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() != QFileInfo(path).canonicalFilePath())
+    throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(target));
+  // Reading the file first lets SQLite roll back a journal left by a crash.
+  ReadDefinitions(db, path);
+  const QString oldInner = FInnerName;
+  conn.Detach(path);
+  if (!QFile::rename(path, target))
+    throw EDBEngineError(DbiErr::TableBusy, QStringLiteral("Cannot rename the table.\nTable: %1").arg(path));
+  const QString newInner = TableNameOfFile(target);
+  if (oldInner != newInner) {
+    try {
+      const QString temp = newInner.compare(oldInner, Qt::CaseInsensitive) == 0 ? newInner + QStringLiteral("_tmp_") : QString();
+      if (!temp.isEmpty()) {
+        conn.Prepare(target, QStringLiteral("ALTER TABLE {S}.%1 RENAME TO %2").arg(QuoteIdent(oldInner), QuoteIdent(temp))).Exec();
+        conn.Prepare(target, QStringLiteral("ALTER TABLE {S}.%1 RENAME TO %2").arg(QuoteIdent(temp), QuoteIdent(newInner))).Exec();
+      } else {
+        conn.Prepare(target, QStringLiteral("ALTER TABLE {S}.%1 RENAME TO %2").arg(QuoteIdent(oldInner), QuoteIdent(newInner))).Exec();
+      }
+    } catch (...) {
+      try {
+        conn.Detach(target);
+      } catch (const Exception&) {
+      }
+      QFile::rename(target, path);
+      throw;
+    }
+  }
+  conn.Detach(target);
+  db->Locks().ForgetFile(path);
+  FTableName = QFileInfo(target).fileName();
+}
+
+void TTable::AddColumn(const QString& name, TFieldType type, int size) {
+  CheckClosedAndUnused(QStringLiteral("alter"));
+  TDatabase* db = ResolveDatabase();
+  const QString path = db->TableFilePath(FTableName);
+  ReadDefinitions(db, path);
+  db->Connection()
+      .Prepare(path, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QualifiedTable(), QuoteIdent(name), tvdb::DeclaredType(type, size)))
+      .Exec();
+}
+
+void TTable::BeginIndexChange(TDatabase*& db, QString& path) {
+  if (Active()) {
+    RequireExclusive();
+    CheckBrowseMode();
+    db = FOpenDatabase;
+    path = FFilePath;
+  } else {
+    CheckClosedAndUnused(QStringLiteral("index"));
+    db = ResolveDatabase();
+    path = db->TableFilePath(FTableName);
+    ReadDefinitions(db, path);
+  }
+}
+
+void TTable::AddIndex(const QString& name, const QString& fields, TIndexOptions options) {
+  TDatabase* db;
+  QString path;
+  BeginIndexChange(db, path);
+  db->Connection().Prepare(path, CreateIndexSql(FInnerName, name, fields, options)).Exec();
+  ReadDefinitions(db, path);
+}
+
+void TTable::DeleteIndex(const QString& name) {
+  TDatabase* db;
+  QString path;
+  BeginIndexChange(db, path);
+  const QString sqlName = name.isEmpty() ? kPrimaryIndexName : name;
+  if (IndexDefs().IndexOf(name) < 0 && sqlName.compare(kPrimaryIndexName, Qt::CaseInsensitive) != 0)
+    throw EDBEngineError(DbiErr::NoSuchIndex, QStringLiteral("Index does not exist.\nTable: %1\nIndex: %2").arg(path, name));
+  db->Connection().Prepare(path, QStringLiteral("DROP INDEX {S}.%1").arg(QuoteIdent(sqlName))).Exec();
+  ReadDefinitions(db, path);
+}
+
+void TTable::Pack() {
+  RequireExclusive();
+  CheckBrowseMode();
+  FOpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("VACUUM {S}")).Exec();
+  ReloadView(false);
+  First();
+}
+
+void TTable::RegenerateIndexes() {
+  RequireExclusive();
+  CheckBrowseMode();
+  FOpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("REINDEX {S}.%1").arg(QuoteIdent(FInnerName))).Exec();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// TTable: a table of a database, that is one data file of its folder (see
+// db.h). The view holds the records of the current range in the order of
+// the current index; memo and blob values are read when first used. Each
+// post and delete is one committed SQLite transaction (unless the database
+// runs a transaction of its own), so the change is on disk and visible to
+// other programs when the After events run. Edit and Delete take the
+// record's lock in the folder's registry and re-read the record.
+
+#include <QPointer>
+
+#include "platform/db/database.h"
+#include "platform/db/indexeddataset.h"
+
+class TTable : public TIndexedDataSet {
+ public:
+  explicit TTable(QObject* owner = nullptr);
+  ~TTable() override;
+
+  // The database by name (a database object of the session, or an alias).
+  const QString& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const QString& name);
+  // Or the database object itself.
+  void SetDatabase(TDatabase* database);
+  TDatabase* Database() const;
+
+  const QString& TableName() const { return FTableName; }
+  void SetTableName(const QString& name);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool on);
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool on);
+
+  // The table's file (full path) and whether it exists.
+  QString FileName() const;
+  bool Exists() const;
+
+  // Schema. CreateTable makes the file from FieldDefs and IndexDefs (and
+  // refuses to overwrite an existing one); the others work on a closed table
+  // unless said otherwise, and refuse while another program uses the table.
+  void CreateTable();
+  void DeleteTable();
+  void RenameTable(const QString& newName);
+  void AddColumn(const QString& name, TFieldType type, int size = 0);
+  void AddIndex(const QString& name, const QString& fields, TIndexOptions options);
+  void DeleteIndex(const QString& name);
+  // Rebuilds the file (VACUUM); the table must be open exclusively.
+  void Pack();
+  // Rebuilds the indexes (REINDEX); the table must be open exclusively.
+  void RegenerateIndexes();
+
+  // The stored values of the current record as they are on disk now, by
+  // field definition (FieldDefs order); empty without a current record or
+  // while inserting.
+  QVariantList ReadStoredRecord();
+  // Each post and delete is already on disk; kept for the callers that flush.
+  void FlushBuffers() {}
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalLoad(std::vector<TRecordPtr>& rows) override;
+  void InternalPost(TRecordData& rec, const TRecordData* old) override;
+  void InternalDelete(TRecordData& rec) override;
+  void InternalEdit(TRecordData& rec) override;
+  void InternalReleaseEdit(TRecordData& rec) override;
+  void InternalFetchBlob(TRecordData& rec, int slot) override;
+  bool InternalCanModify() const override { return !FReadOnly; }
+  void InitFieldDefs() override;
+  void InitIndexDefs() override;
+
+ private:
+  TDatabase* ResolveDatabase();
+  QString QualifiedTable() const;  // {S}."Name"
+  void ReadDefinitions(TDatabase* db, const QString& path);
+  void LockRecord(qint64 id);
+  void UnlockRecord(qint64 id);
+  void ReadRecord(TRecordData& rec, bool* found);
+  QString RangeWhere(QVariantList& binds) const;
+  void CheckClosedAndUnused(const QString& what);
+  void RequireExclusive();
+  void BeginIndexChange(TDatabase*& db, QString& path);
+
+  QString FDatabaseName;
+  QPointer<TDatabase> FDatabase;
+  QPointer<TDatabase> FOpenDatabase;
+  QString FTableName;
+  QString FFilePath;        // while open
+  QString FInnerName;       // the table's name inside its file
+  bool FReadOnly = false;
+  bool FExclusive = false;
+  qint64 FCursorId;
+  bool FUsing = false;
+  qint64 FLockedId = 0;
+  bool FHoldsLock = false;
+};
+
+// The name of the table inside a data file: the file's name without extension.
+QString TableNameOfFile(const QString& fileName);

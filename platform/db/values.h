@@ -1,0 +1,36 @@
+#pragma once
+// Values as the framework holds them: one QVariant per field in the field's
+// stored form (int, qint64, double, bool, QString, QDate, QTime, QDateTime,
+// QByteArray; null for an empty value), compared in the order SQLite uses
+// (null, numbers, text, blobs), and written to and read from SQLite.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include "platform/db/dbtypes.h"
+
+struct sqlite3_stmt;
+
+namespace tvdb {
+
+int CompareVariants(const QVariant& a, const QVariant& b, bool caseInsensitive);
+
+// Stored text of dates and times: "yyyy-MM-dd", "hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss.zzz".
+QString DateToStore(const QDate& d);
+QString TimeToStore(const QTime& t);
+QString DateTimeToStore(const QDateTime& dt);
+QDate DateFromStore(const QString& s);
+QTime TimeFromStore(const QString& s);
+QDateTime DateTimeFromStore(const QString& s);
+
+// Binds a value to parameter `index` (1-based) of a statement.
+int BindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
+// Reads column `col` as a value of the field type.
+QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type);
+// Reads column `col` in its own storage class (int, double, text, bytes).
+QVariant ColumnNative(sqlite3_stmt* stmt, int col);
+
+}  // namespace tvdb

@@ -1,0 +1,67 @@
+#pragma once
+// Fixtures of the storage tests: a database on a fresh data folder, tables
+// made from a short description, and an event recorder for traces.
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/db/db.h"
+
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace dbtest {
+
+struct FieldSpec {
+  const char* name;
+  TFieldType type;
+  int size = 0;
+  bool required = false;
+};
+
+struct IndexSpec {
+  const char* name;
+  const char* fields;
+  TIndexOptions options;
+};
+
+// Makes a table file in the database's folder.
+void MakeTable(TDatabase* db, const QString& name, std::initializer_list<FieldSpec> fields,
+               std::initializer_list<IndexSpec> indexes = {});
+
+// Appends records: each row's values in field order (null for none).
+void AppendRows(TDataSet* ds, const QList<QVariantList>& rows);
+
+// Records the eighteen events of a dataset as names, in order.
+class EventTrace {
+ public:
+  explicit EventTrace(TDataSet* ds);
+  QStringList Take();
+  const QStringList& Events() const { return FEvents; }
+
+ private:
+  QStringList FEvents;
+};
+
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A table object on the fixture's database (owned by the fixture).
+  TTable* Table(const QString& name, bool open = true);
+  QString Path(const QString& file) const { return FDir.filePath(file); }
+
+  QTemporaryDir FDir;
+  std::unique_ptr<TDatabase> FDb;
+  std::vector<std::unique_ptr<TTable>> FTables;
+};
+
+// A unique database name for a test.
+QString UniqueName(const char* prefix);
+
+}  // namespace dbtest

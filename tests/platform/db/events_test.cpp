@@ -1,0 +1,212 @@
+// The class library's event sequences on a table, and what an exception in
+// a Before event leaves behind.
+
+#include "tests/platform/db/dbtestsupport.h"
+
+using namespace dbtest;
+
+namespace {
+
+class EventsTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    MakeTable(FDb.get(), QStringLiteral("FItems.DB"), {{"Id", ftInteger, 0, true}, {"Name", ftString, 20}},
+              {{"", "Id", ixPrimary}});
+    TTable* seed = Table(QStringLiteral("FItems"));
+    AppendRows(seed, {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}, {3, QStringLiteral("three")}});
+    seed->Close();
+    T = Table(QStringLiteral("FItems"), false);
+    Trace = std::make_unique<EventTrace>(T);
+  }
+
+ public:
+  TField* F(const char* n) { return T->FieldByName(QString::fromLatin1(n)); }
+  TTable* T = nullptr;
+  std::unique_ptr<EventTrace> Trace;
+};
+
+TEST_F(EventsTest, SequencesOfTheOperations) {
+  const QStringList insert{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"};
+  struct Case {
+    const char* what;
+    std::function<void(EventsTest*)> act;
+    QStringList expected;
+  };
+  const std::vector<Case> cases = {
+      {"open", [](EventsTest* t) { t->T->Open(); }, {"BeforeOpen", "AfterOpen", "AfterScroll"}},
+      {"insert", [](EventsTest* t) { t->T->Insert(); }, insert},
+      {"cancel insert", [](EventsTest* t) { t->T->Cancel(); }, {"BeforeCancel", "AfterCancel"}},
+      {"append", [](EventsTest* t) { t->T->Append(); }, insert},
+      {"post insert",
+       [](EventsTest* t) {
+         t->F("Id")->SetAsInteger(10);
+         t->T->Post();
+       },
+       {"BeforePost", "AfterPost"}},
+      {"edit", [](EventsTest* t) { t->T->Edit(); }, {"BeforeEdit", "AfterEdit"}},
+      {"cancel", [](EventsTest* t) { t->T->Cancel(); }, {"BeforeCancel", "AfterCancel"}},
+      {"next", [](EventsTest* t) { t->T->First(); t->Trace->Take(); t->T->Next(); }, {"BeforeScroll", "AfterScroll"}},
+      {"next at end", [](EventsTest* t) { t->T->Last(); t->T->Next(); t->Trace->Take(); t->T->Next(); }, {"BeforeScroll"}},
+      {"delete", [](EventsTest* t) { t->T->Delete(); }, {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
+      {"edit then move posts",
+       [](EventsTest* t) {
+         t->T->First();
+         t->T->Edit();
+         t->F("Name")->SetAsString(QStringLiteral("uno"));
+         t->Trace->Take();
+         t->T->Next();
+       },
+       {"BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}},
+      {"unmodified insert then move cancels",
+       [](EventsTest* t) {
+         t->T->Insert();
+         t->Trace->Take();
+         t->T->First();
+       },
+       {"BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"}},
+      {"close while editing", [](EventsTest* t) { t->T->Edit(); t->Trace->Take(); t->T->Close(); }, {"BeforeClose", "AfterClose"}},
+  };
+  for (const Case& c : cases) {
+    Trace->Take();
+    c.act(this);
+    EXPECT_EQ(Trace->Take(), c.expected) << c.what;
+  }
+  T->Open();
+  EXPECT_EQ(T->RecordCount(), 3) << "the delete and the insert both reached the file";
+  EXPECT_TRUE(T->Locate(QStringLiteral("Name"), QStringLiteral("uno")));
+}
+
+TEST_F(EventsTest, EditOnAnEmptyTableInserts) {
+  T->Open();
+  while (!T->IsEmpty()) T->Delete();
+  Trace->Take();
+  T->Edit();
+  EXPECT_EQ(T->State(), dsInsert);
+  EXPECT_EQ(Trace->Take(), (QStringList{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}));
+  T->Close();
+  EXPECT_EQ(Trace->Take(), (QStringList{"BeforeClose", "AfterClose"}));
+  T->Open();
+  EXPECT_TRUE(T->IsEmpty()) << "closing dropped the pending insert";
+}
+
+TEST_F(EventsTest, ExceptionInABeforeEventLeavesTheStateAsItWas) {
+  T->Open();
+  T->Next();  // on record 2
+  auto refuse = [](TDataSet*) { throw EDatabaseError(QStringLiteral("refused")); };
+
+  T->BeforeInsert = refuse;
+  EXPECT_THROW(T->Insert(), EDatabaseError);
+  EXPECT_EQ(T->State(), dsBrowse);
+  EXPECT_EQ(T->RecordCount(), 3);
+  T->BeforeInsert = nullptr;
+
+  T->BeforeScroll = refuse;
+  EXPECT_THROW(T->Next(), EDatabaseError);
+  EXPECT_EQ(F("Id")->AsInteger(), 2);
+  T->BeforeScroll = nullptr;
+
+  T->Edit();
+  F("Name")->SetAsString(QStringLiteral("changed"));
+  T->BeforePost = refuse;
+  EXPECT_THROW(T->Post(), EDatabaseError);
+  EXPECT_EQ(T->State(), dsEdit);
+  EXPECT_EQ(F("Name")->AsString(), QStringLiteral("changed"));
+  T->BeforePost = nullptr;
+  T->Cancel();
+  EXPECT_EQ(F("Name")->AsString(), QStringLiteral("two"));
+
+  T->BeforeDelete = refuse;
+  EXPECT_THROW(T->Delete(), EDatabaseError);
+  EXPECT_EQ(T->RecordCount(), 3);
+  T->BeforeDelete = nullptr;
+
+  T->OnNewRecord = refuse;
+  EXPECT_THROW(T->Append(), EDatabaseError);
+  EXPECT_EQ(T->State(), dsBrowse);
+  T->OnNewRecord = nullptr;
+
+  T->BeforeClose = refuse;
+  EXPECT_THROW(T->Close(), EDatabaseError);
+  EXPECT_TRUE(T->Active());
+  T->BeforeClose = nullptr;
+
+  // An After event's exception comes after the operation happened.
+  T->AfterDelete = refuse;
+  EXPECT_THROW(T->Delete(), EDatabaseError);
+  T->AfterDelete = nullptr;
+  T->Refresh();
+  EXPECT_EQ(T->RecordCount(), 2);
+}
+
+TEST_F(EventsTest, FieldEventsValidateChangeAndText) {
+  T->Open();
+  QStringList log;
+  F("Name")->OnValidate = [&](TField* f) {
+    log << QStringLiteral("validate ") + f->AsString();
+    if (f->AsString() == u"bad") throw EDatabaseError(QStringLiteral("bad name"));
+  };
+  F("Name")->OnChange = [&](TField* f) { log << QStringLiteral("change ") + f->AsString(); };
+  F("Name")->OnGetText = [](TField* f, QString& text, bool display) { text = (display ? QStringLiteral("[") : QStringLiteral("<")) + f->AsString(); };
+  F("Name")->OnSetText = [](TField* f, const QString& text) { f->SetAsString(text.toUpper()); };
+  T->Edit();
+  F("Name")->SetText(QStringLiteral("good"));
+  EXPECT_THROW(F("Name")->SetAsString(QStringLiteral("bad")), EDatabaseError);
+  EXPECT_EQ(F("Name")->AsString(), QStringLiteral("GOOD")) << "a refused value is not kept";
+  EXPECT_EQ(log, (QStringList{"validate GOOD", "change GOOD", "validate bad"}));
+  EXPECT_EQ(F("Name")->DisplayText(), QStringLiteral("[GOOD"));
+  EXPECT_EQ(F("Name")->Text(), QStringLiteral("<GOOD"));
+  EXPECT_TRUE(T->Modified());
+  T->Cancel();
+  EXPECT_THROW(F("Name")->SetAsString(QStringLiteral("x")), EDatabaseError) << "not in edit state";
+}
+
+// A data link that writes down what it is told.
+class RecordingLink : public TDataLink {
+ public:
+  QStringList Log;
+
+ protected:
+  void ActiveChanged() override { Log << QStringLiteral("active %1").arg(Active()); }
+  void RecordChanged(TField* f) override { Log << QStringLiteral("record %1").arg(f ? f->FieldName() : QStringLiteral("-")); }
+  void DataSetChanged() override { Log << QStringLiteral("changed"); }
+  void DataSetScrolled(int d) override { Log << QStringLiteral("scrolled %1").arg(d); }
+  void EditingChanged() override { Log << QStringLiteral("editing %1").arg(Editing()); }
+  void UpdateData() override {
+    Log << QStringLiteral("update");
+    if (!Pending.isEmpty()) DataSet()->FieldByName(QStringLiteral("Name"))->SetAsString(Pending);
+    Pending.clear();
+  }
+  void FocusControl(TField** f) override { Log << QStringLiteral("focus %1").arg((*f)->FieldName()); }
+
+ public:
+  QString Pending;
+};
+
+TEST_F(EventsTest, DataLinksFollowTheDataset) {
+  TDataSource src;
+  src.SetDataSet(T);
+  RecordingLink link;
+  link.SetDataSource(&src);
+  QStringList sourceLog;
+  src.OnStateChange = [&](QObject*) { sourceLog << QStringLiteral("state %1").arg(int(src.State())); };
+  T->Open();
+  T->Next();
+  EXPECT_TRUE(link.Edit()) << "editing requested puts the dataset into edit";
+  link.Pending = QStringLiteral("from control");
+  T->Post();  // the control's pending value arrives through UpdateData
+  EXPECT_EQ(F("Name")->AsString(), QStringLiteral("from control"));
+  T->DisableControls();
+  T->Next();
+  T->Prior();
+  const int before = int(link.Log.size());
+  T->EnableControls();
+  EXPECT_EQ(link.Log.mid(before), QStringList{"changed"}) << "one change after the controls come back";
+  F("Id")->FocusControl();
+  T->Close();
+  // The link's own UpdateData does not come back to it as a record change.
+  EXPECT_EQ(link.Log, (QStringList{"active 1", "scrolled 1", "editing 1", "record -", "update", "editing 0", "changed", "changed", "focus Id", "active 0"}));
+  EXPECT_EQ(sourceLog, (QStringList{"state 1", "state 2", "state 1", "state 0"}));
+}
+
+}  // namespace
