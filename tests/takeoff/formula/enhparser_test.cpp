@@ -14,6 +14,7 @@
 #include "base/kernel/kernel.h"
 #include "platform/core/formatsettings.h"
 #include "platform/core/numtext.h"
+#include "platform/core/random.h"
 #include "takeoff/countformula.h"
 #include "takeoff/enhparser.h"
 
@@ -312,6 +313,24 @@ TEST(FormulaLanguage, FailedDecompositionLeavesNoOperations) {
   parser.SetExpression("");
   EXPECT_FALSE(parser.ParseError());
   EXPECT_DOUBLE_EQ(parser.Value(), 0);
+}
+
+// Operations run deepest first, and within one depth in the order they
+// arose; the random functions show it by the order of their draws.
+TEST(FormulaLanguage, OperationsRunDeepestFirst) {
+  const struct {
+    const char* formula;
+    bool deeperRightRunsFirst;
+  } cases[] = {{"RANDOM(0)-RANDOM(0)", false}, {"RANDOM(0)-(RANDOM(0)*1)", true}, {"(RANDOM(0)*1)-RANDOM(0)", false}};
+  for (const auto& c : cases) {
+    RandSeed() = 12345;
+    const double first = RandomFloat();
+    const double second = RandomFloat();
+    TEnhParser parser;
+    parser.SetExpression(c.formula);
+    RandSeed() = 12345;
+    EXPECT_DOUBLE_EQ(parser.Value(), c.deeperRightRunsFirst ? second - first : first - second) << c.formula;
+  }
 }
 
 TEST(FormulaLanguage, RemoveBlanks) {
