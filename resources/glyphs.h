@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGui/QPixmap>
+
+// The program's shared images, by index as the window layouts name them.
+// A QGuiApplication must exist before any of these is asked for a pixmap.
+
+// The toolbar and action glyphs of the windows, 16 x 16 (index 0: close).
+QPixmap ButtonGlyph(int index);
+int ButtonGlyphCount();
+
+// The tool palette of the drawing designer, 24 x 24, in the order of the
+// segment kinds: diagonal, back diagonal, horizontal, vertical, angle line,
+// tangent arc.
+QPixmap PaletteGlyph(int index);
+int PaletteGlyphCount();
+
+// The works-source buttons of the main window's toolbar, 38 x 38: the first
+// sibling program's works, the second's, the local works.
+QPixmap MainToolBarGlyph(int index);
+int MainToolBarGlyphCount();
