@@ -158,7 +158,7 @@ void TCustomDrawingObject::SetParent(TLightParent* AParent) {
 
 void TCustomDrawingObject::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   AdjustSize(AWidth, AHeight);
-  if (FLabelLeft != -1 && FLabelTop != -1) {
+  if (FLabelLeft != -1 && FLabelTop != -1 && (ALeft != Left() || ATop != Top())) {
     SetLabelLeft(ALeft + FLabelLeft - Left());
     SetLabelTop(ATop + FLabelTop - Top());
   }
@@ -277,14 +277,16 @@ void TCustomDrawingObject::SetLabelName(const QString& value) {
 }
 
 void TCustomDrawingObject::SetLabelLeft(int value) {
-  if (value == FLabelLeft || !FLabel) return;
+  // The label may have left the place the field remembers (a new text or
+  // angle lays it out around its centre); the value puts it back there.
+  if (!FLabel || (value == FLabelLeft && (value == -1 || FLabel->Left() == value))) return;
   FLabelLeft = value;
   // -1 is a mark (the label stays where it is), not a position.
   if (value != -1) FLabel->SetLeft(value);
 }
 
 void TCustomDrawingObject::SetLabelTop(int value) {
-  if (value == FLabelTop || !FLabel) return;
+  if (!FLabel || (value == FLabelTop && (value == -1 || FLabel->Top() == value))) return;
   FLabelTop = value;
   if (value != -1) FLabel->SetTop(value);
 }

@@ -209,6 +209,14 @@ void TCustomDrawingSurface::ReadDrawing(const QString& text) {
       // The parent comes first, so that chaining finds the previous segment.
       object->SetParent(this);
       ReadComponentProperties(object, child);
+      // Texts read after the label's place lay the label out around its
+      // centre; the stored place is where it stands once read.
+      TTextObject place;
+      for (const TTextProperty& p : child.Properties)
+        if (p.Name.compare(QLatin1String("LabelLeft"), Qt::CaseInsensitive) == 0 ||
+            p.Name.compare(QLatin1String("LabelTop"), Qt::CaseInsensitive) == 0)
+          place.Properties.append(p);
+      ReadComponentProperties(object, place);
     } catch (...) {
       delete object;
       throw;
