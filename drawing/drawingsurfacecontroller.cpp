@@ -1,6 +1,8 @@
 #include "drawing/drawingsurfacecontroller.h"
 
 #include "drawing/drawingres.h"
+#include "platform/db/dataset.h"
+#include "platform/db/fields.h"
 #include "platform/core/numtext.h"
 #include "platform/vcl/componentstream.h"
 #include "platform/xml/xmldocument.h"
@@ -152,6 +154,32 @@ void TDrawingSurfaceParams::Clear() {
 QString TDrawingSurfaceParams::GetSurfaceText() const {
   TDrawingSurface* surface = FController ? FController->Surface() : nullptr;
   return surface ? surface->WriteDrawing() : QString();
+}
+
+void TDrawingSurfaceParams::AssignToDataset(TDataSet* dataset) const {
+  dataset->Edit();
+  if (!FDrawingName.isEmpty()) dataset->FieldByName(QStringLiteral("DrawingName"))->SetAsString(FDrawingName);
+  dataset->FieldByName(QStringLiteral("Description"))->SetAsString(FDescription);
+  if (FCreationDate.isValid()) dataset->FieldByName(QStringLiteral("CreationDate"))->SetAsDateTime(FCreationDate);
+  if (FModificationDate.isValid())
+    dataset->FieldByName(QStringLiteral("ModificationDate"))->SetAsDateTime(FModificationDate);
+  if (FUserId > 0) dataset->FieldByName(QStringLiteral("UserId"))->SetAsInteger(FUserId);
+  dataset->Post();
+}
+
+void TDrawingSurfaceParams::AssignFromDataset(TDataSet* dataset) {
+  const QString name = dataset->FieldByName(QStringLiteral("DrawingName"))->AsString();
+  const QString description = dataset->FieldByName(QStringLiteral("Description"))->AsString();
+  const QDateTime created = dataset->FieldByName(QStringLiteral("CreationDate"))->AsDateTime();
+  const QDateTime modified = dataset->FieldByName(QStringLiteral("ModificationDate"))->AsDateTime();
+  const int userId = dataset->FieldByName(QStringLiteral("UserId"))->AsInteger();
+  FHeaderChanged = name != FDrawingName || description != FDescription || created != FCreationDate ||
+                   modified != FModificationDate || userId != FUserId;
+  FDrawingName = name;
+  FDescription = description;
+  FCreationDate = created;
+  FModificationDate = modified;
+  FUserId = userId;
 }
 
 // ---------------------------------------------------------------------------

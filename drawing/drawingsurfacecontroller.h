@@ -26,6 +26,7 @@
 
 #include "drawing/udrawing.h"
 
+class TDataSet;
 class TDrawingSurfaceController;
 
 // The header of a drawing, and what the drawing looked like when it was
@@ -57,6 +58,11 @@ class TDrawingSurfaceParams {
   void Clear();
   // The surface's current component text.
   QString GetSurfaceText() const;
+  // The header into the properties dialog's one record (fields DrawingName,
+  // Description, CreationDate, ModificationDate, UserId), which is posted.
+  void AssignToDataset(TDataSet* dataset) const;
+  // The header from that record; HeaderChanged tells whether any field differed.
+  void AssignFromDataset(TDataSet* dataset);
 
  private:
   TDrawingSurfaceController* FController;

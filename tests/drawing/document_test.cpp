@@ -211,6 +211,9 @@ TEST(DrawingDocument, OtherReadingErrorsPassThrough) {
   EXPECT_THROW(c.LoadFromStream(Document(QStringLiteral("DrawingSurfaceDocument"),
                                          kParams + QString(kBody).replace("Height = 13", "Height 13"))),
                EParserError);
+  // Two segments named alike: the second cannot take the name.
+  const QString twice = QString(kBody).replace("  end\r\nend", "  end\r\n  object TLineDraw\r\n    LabelName = 'a'\r\n  end\r\nend");
+  EXPECT_THROW(c.LoadFromStream(Document(QStringLiteral("DrawingSurfaceDocument"), kParams + twice)), EComponentError);
 }
 
 TEST(DrawingDocument, ReadsTheFormsOtherPlacesGive) {

@@ -93,6 +93,22 @@ TEST(LabelNames, NextNameSkipsTakenOnesAndDuplicatesFail) {
   EXPECT_EQ(AddLine(s, ldHorizontal, {0, 0, 50, 13})->LabelName(), QStringLiteral("c"));
 }
 
+TEST(LabelNames, ALabelFreedElsewhereIsForgotten) {
+  TDrawingSurface s;
+  TLineDraw* l = AddLine(s, ldHorizontal, {0, 0, 50, 13});
+  const int left = l->LabelLeft();
+  delete l->Label();
+  EXPECT_EQ(l->Label(), nullptr);
+  EXPECT_EQ(s.ControlCount(), 1);
+  l->SetLabelName(QStringLiteral("q"));  // the label setters do nothing now
+  l->SetLabelLeft(40);
+  l->SetObjectValue(QStringLiteral("3"));
+  EXPECT_EQ(l->LabelName(), QStringLiteral("a"));
+  EXPECT_EQ(l->LabelLeft(), left);
+  l->SetBounds(10, 10, 50, 13);
+  EXPECT_EQ(s.GetDrawingBounds(), (TRect{10, 10, 60, 23}));
+}
+
 TEST(LabelLayout, TurnedTextTakesItsSizeAroundTheCentre) {
   TAngleStaticText label(nullptr);
   const QFont font = label.Font();
