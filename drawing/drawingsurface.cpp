@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include "drawing/udrawing.h"
 #include "platform/vcl/application.h"
@@ -275,6 +276,8 @@ void TCustomDrawingSurface::SizerStartMove(QObject*) {
 }
 
 void TCustomDrawingSurface::SizerEndMove(QObject*) {
+  // The move is over even when settling it fails.
+  const auto endSizing = qScopeGuard([this] { FSizing = false; });
   if (AsObject(FSizer->Control())) {
     AfterMoveSize();
   } else if (auto* label = qobject_cast<TAngleStaticText*>(FSizer->Control())) {
@@ -299,6 +302,7 @@ void TCustomDrawingSurface::SizerStartSize(QObject*) {
 }
 
 void TCustomDrawingSurface::SizerEndSize(QObject*) {
+  const auto endSizing = qScopeGuard([this] { FSizing = false; });
   if (TCustomDrawingObject* c = AsObject(FSizer->Control())) {
     AfterMoveSize();
     c->SetLabelLeft(c->LabelLeft() + (c->Width() - FOldBounds.width()) / 2);
