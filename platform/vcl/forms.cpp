@@ -7,6 +7,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/datamodule.h"
 #include "platform/vcl/stdctrls.h"
 
 TShiftState KeyboardShiftState() {
@@ -64,8 +65,7 @@ void TForm::BeforeDestruction() {
       Application->HandleException(e);
     }
   }
-  // Owned windows go first, each through its own destruction steps.
-  for (TForm* child : findChildren<TForm*>(QString(), Qt::FindDirectChildrenOnly)) child->Free();
+  FreeOwnedComponents(this);
 }
 
 void TForm::Free() {

@@ -119,25 +119,11 @@ class TForm : public QDialog, public IMessageTarget {
   TModalResult FModalResult = mrNone;
 };
 
-// Makes a window: constructs it, then runs its creation hook. A failure in
-// either frees what was built and propagates.
+// Makes a window: constructs it, then runs its creation hook.
 template <typename T, typename... Args>
 T* CreateForm(Args&&... args) {
-  T* form = new T(std::forward<Args>(args)...);
-  try {
-    form->AfterConstruction();
-  } catch (...) {
-    delete form;
-    throw;
-  }
-  return form;
+  return CreateComponent<T>(std::forward<Args>(args)...);
 }
 
-// A window that is freed (with Free) when it goes out of scope.
-struct TFormDeleter {
-  void operator()(TForm* f) const {
-    if (f) f->Free();
-  }
-};
 template <typename T>
-using TFormPtr = std::unique_ptr<T, TFormDeleter>;
+using TFormPtr = TOwnedPtr<T>;

@@ -1,0 +1,48 @@
+#include "platform/vcl/datamodule.h"
+
+#include <QPointer>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+
+TDataModule::TDataModule(QObject* Owner) : QObject(Owner) {}
+
+TDataModule::~TDataModule() = default;
+
+void TDataModule::AfterConstruction() { DoCreate(); }
+
+void TDataModule::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TDataModule::BeforeDestruction() {
+  if (FDestroying) return;
+  FDestroying = true;
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (const std::exception& e) {
+      Application->HandleException(e);
+    }
+  }
+  FreeOwnedComponents(this);
+}
+
+void TDataModule::Free() {
+  BeforeDestruction();
+  delete this;
+}
+
+intptr_t TDataModule::Perform(unsigned, intptr_t, intptr_t) { return 0; }
+
+void FreeOwnedComponents(QObject* owner) {
+  QList<QPointer<QObject>> children;
+  for (QObject* child : owner->children()) children << child;
+  for (const QPointer<QObject>& child : children) {  // a destruction step may free a sibling
+    if (!child) continue;
+    if (auto* form = qobject_cast<TForm*>(child))
+      form->Free();
+    else if (auto* module = qobject_cast<TDataModule*>(child))
+      module->Free();
+  }
+}

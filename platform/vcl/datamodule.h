@@ -1,0 +1,38 @@
+#pragma once
+// TDataModule: the base of the data modules, which hold datasets and their
+// rules. Made with CreateComponent<T>(...) and freed with Free(), like a
+// window; the owner is the QObject parent, and an owner frees its windows
+// and data modules through their own destruction steps.
+
+#include <QObject>
+#include <functional>
+
+#include "platform/vcl/vcltypes.h"
+#include "platform/vcl/winmessages.h"
+
+class TDataModule : public QObject, public IMessageTarget {
+  Q_OBJECT
+ public:
+  explicit TDataModule(QObject* Owner);
+  ~TDataModule() override;
+
+  QObject* Owner() const { return parent(); }
+  virtual void AfterConstruction();
+  virtual void BeforeDestruction();
+  void Free();
+
+  intptr_t Perform(unsigned Msg, intptr_t WParam, intptr_t LParam) override;
+
+  std::function<void(QObject* Sender)> OnCreate;
+  std::function<void(QObject* Sender)> OnDestroy;
+
+ protected:
+  virtual void DoCreate();
+
+ private:
+  bool FDestroying = false;
+};
+
+// Frees the windows and data modules that `owner` owns directly, each with
+// its own destruction steps (the rest goes with the owner as usual).
+void FreeOwnedComponents(QObject* owner);
