@@ -1,0 +1,371 @@
+#include "base/data/utables.h"
+
+#include <algorithm>
+
+#include "base/kernel/kernel.h"
+
+// ---------------------------------------------------------------------------
+// Listeners
+
+void TListenerList::AddListener(TEnhDataSource* Listener) { FItems.emplace_back(Listener); }
+
+void TListenerList::RemoveListener(TEnhDataSource* Listener) {
+  auto it = std::find(FItems.begin(), FItems.end(), Listener);
+  if (it != FItems.end()) FItems.erase(it);
+}
+
+void TListenerList::NotifyListeners(int Index, TDataSet* Sender) {
+  // A snapshot: a handler may detach or free a listener meanwhile.
+  const std::vector<QPointer<TEnhDataSource>> listeners = FItems;
+  for (const QPointer<TEnhDataSource>& l : listeners) {
+    if (!l || l->DataSet() != Sender) continue;
+    if (const TDataSetNotifyEvent& handler = l->Events[Index]) handler(Sender);
+  }
+}
+
+TEnhDataSource::TEnhDataSource(QObject* owner) : TDataSource(owner) {}
+
+TEnhDataSource::~TEnhDataSource() { SetDataSet(nullptr); }
+
+void TEnhDataSource::SetDataSet(TDataSet* dataSet) {
+  if (auto* old = dynamic_cast<IEnhDataSetListeners*>(DataSet())) old->RemoveListener(this);
+  if (auto* now = dynamic_cast<IEnhDataSetListeners*>(dataSet)) now->AddListener(this);
+  TDataSource::SetDataSet(dataSet);
+}
+
+// ---------------------------------------------------------------------------
+// Old record
+
+TOldRecord::TOldRecord(TEnhTable* Table) : FTable(Table) {}
+
+void TOldRecord::Refresh() {
+  FValues.clear();
+  if (FTable->NoRecords() || FTable->State() == dsInsert) return;
+  FValues = FTable->ReadStoredRecord();
+}
+
+QVariant TOldRecord::GetOldValue(TField* Field) const {
+  if (Field->FieldKind() != fkData)
+    throw EDatabaseError(QStringLiteral("Getting value of wrong field type (%s)"), {Field->FieldName()});
+  const int i = FTable->FieldDefs().IndexOf(Field->FieldName());
+  if (i < 0 || i >= FValues.size()) return QVariant();
+  const QVariant& v = FValues.at(i);
+  if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) return QVariant();
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// TEnhTable
+
+TEnhTable::TEnhTable(QObject* owner) : TTable(owner) {}
+
+TEnhTable::~TEnhTable() {
+  // Pending changes are dropped and the table closed while it is still a TEnhTable.
+  try {
+    if (State() == dsEdit || State() == dsInsert) TDataSet::Cancel();
+    Close();
+  } catch (...) {
+  }
+}
+
+bool TEnhTable::GetSafeWrite() const { return FSafeWrite; }
+
+void TEnhTable::SetAutoIncrement(TField* Field) {
+  if (Field && !IsIntegerFieldType(Field->DataType()))
+    throw EDatabaseError(QStringLiteral("Only integer fields can be assigned to this property"));
+  FAutoIncrement = Field;
+}
+
+TOldRecord* TEnhTable::OldRecord() {
+  if (!FOldRecord) FOldRecord = std::make_unique<TOldRecord>(this);
+  return FOldRecord.get();
+}
+
+void TEnhTable::SetCarryFields(const QString& Text) {
+  FCarryList = *SplitText(Text.trimmed(), QStringLiteral(";"));
+  FCarryValues = QVariantList(FCarryList.size());
+  FCarryFields = Text;
+}
+
+void TEnhTable::SaveCarryValues() {
+  if (FCarryList.isEmpty()) return;
+  for (int i = 0; i < FCarryList.size(); ++i) {
+    const TField* f = FieldByName(FCarryList[i]);
+    FCarryValues[i] = f->IsNull() ? QVariant() : f->Value();
+  }
+}
+
+void TEnhTable::ApplyCarryValues() {
+  for (int i = 0; i < FCarryList.size(); ++i) {
+    TField* f = FindField(FCarryList[i]);
+    const QVariant& v = FCarryValues.value(i);
+    if (f && !v.isNull() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty())) f->SetValue(v);
+  }
+}
+
+void TEnhTable::AssignAutoIncrement() {
+  if (!FAutoIncrement || !FAutoIncrement->IsNull()) return;
+  auto* db = dynamic_cast<TEnhDatabase*>(Database());
+  if (!db) return;
+  FAutoIncrement->SetAsInteger(db->AutoIncrementProvider()->NextValue(TableName()));
+}
+
+void TEnhTable::DoBeforeOpen() {
+  NotifyListeners(deBeforeOpen, this);
+  TTable::DoBeforeOpen();
+}
+
+void TEnhTable::DoAfterOpen() {
+  TTable::DoAfterOpen();
+  NotifyListeners(deAfterOpen, this);
+}
+
+void TEnhTable::DoBeforeClose() {
+  NotifyListeners(deBeforeClose, this);
+  TTable::DoBeforeClose();
+  // A pending change is cancelled with its events before the table closes.
+  if (State() == dsEdit || State() == dsInsert) Cancel();
+}
+
+void TEnhTable::DoAfterClose() {
+  TTable::DoAfterClose();
+  NotifyListeners(deAfterClose, this);
+}
+
+void TEnhTable::DoBeforeInsert() {
+  NotifyListeners(deBeforeInsert, this);
+  TTable::DoBeforeInsert();
+}
+
+void TEnhTable::DoAfterInsert() {
+  TTable::DoAfterInsert();
+  if (FAutoIncrementOnInsert) AssignAutoIncrement();
+  NotifyListeners(deAfterInsert, this);
+}
+
+void TEnhTable::DoBeforeEdit() {
+  NotifyListeners(deBeforeEdit, this);
+  TTable::DoBeforeEdit();
+}
+
+void TEnhTable::DoAfterEdit() {
+  FIsNewRecord = false;
+  TTable::DoAfterEdit();
+  NotifyListeners(deAfterEdit, this);
+}
+
+void TEnhTable::DoBeforePost() {
+  NotifyListeners(deBeforePost, this);
+  TTable::DoBeforePost();
+  if (State() == dsInsert) AssignAutoIncrement();
+}
+
+void TEnhTable::DoAfterPost() {
+  // The post is already on disk here: each post is one committed transaction.
+  TTable::DoAfterPost();
+  if (FIsNewRecord) SaveCarryValues();
+  NotifyListeners(deAfterPost, this);
+}
+
+void TEnhTable::DoBeforeCancel() {
+  NotifyListeners(deBeforeCancel, this);
+  TTable::DoBeforeCancel();
+}
+
+void TEnhTable::DoAfterCancel() {
+  TTable::DoAfterCancel();
+  NotifyListeners(deAfterCancel, this);
+}
+
+void TEnhTable::DoBeforeDelete() {
+  NotifyListeners(deBeforeDelete, this);
+  TTable::DoBeforeDelete();
+}
+
+void TEnhTable::DoAfterDelete() {
+  TTable::DoAfterDelete();
+  NotifyListeners(deAfterDelete, this);
+}
+
+void TEnhTable::DoBeforeScroll() {
+  NotifyListeners(deBeforeScroll, this);
+  TTable::DoBeforeScroll();
+}
+
+void TEnhTable::DoAfterScroll() {
+  TTable::DoAfterScroll();
+  NotifyListeners(deAfterScroll, this);
+}
+
+void TEnhTable::DoOnNewRecord() {
+  FIsNewRecord = true;
+  TTable::DoOnNewRecord();
+  ApplyCarryValues();
+  NotifyListeners(deOnNewRecord, this);
+}
+
+void TEnhTable::DoOnCalcFields() {
+  NotifyListeners(deOnCalcFields, this);
+  TTable::DoOnCalcFields();
+}
+
+TEnhTable* CloneTable(TTable* Table) {
+  auto* clone = new TEnhTable(Table);
+  try {
+    if (Table->Database())
+      clone->SetDatabase(Table->Database());
+    else
+      clone->SetDatabaseName(Table->DatabaseName());
+    clone->SetTableName(Table->TableName());
+    if (!Table->IndexFieldNames().isEmpty())
+      clone->SetIndexFieldNames(Table->IndexFieldNames());
+    else if (!Table->IndexName().isEmpty())
+      clone->SetIndexName(Table->IndexName());
+    clone->Open();
+  } catch (...) {
+    delete clone;
+    throw;
+  }
+  return clone;
+}
+
+// ---------------------------------------------------------------------------
+// Numbering
+
+TCustomAutoIncrement::TCustomAutoIncrement(TDatabase* Database) : FDatabase(Database) {}
+
+QString TCustomAutoIncrement::NormalizeTableName(const QString& TableName) const {
+  const QString upper = TableName.toUpper();
+  const int dot = upper.indexOf(QLatin1Char('.'));
+  return dot < 0 ? upper : upper.left(dot);
+}
+
+TStandardAutoIncrement::~TStandardAutoIncrement() {
+  if (!FTable) return;
+  try {
+    if (FTable->State() == dsEdit || FTable->State() == dsInsert) FTable->Cancel();
+    FTable->Close();
+  } catch (...) {
+  }
+}
+
+void TStandardAutoIncrement::Prepare() {
+  if (FTable) return;
+  auto table = std::make_unique<TTable>();
+  table->SetDatabase(FDatabase);
+  table->SetTableName(QStringLiteral("FAUTOINC"));
+  // Made only when missing: a file that exists but does not open is
+  // reported, never replaced (its counters are rebuilt by maintenance).
+  if (!table->Exists()) {
+    table->FieldDefs().Clear();
+    table->FieldDefs().Add(QStringLiteral("TABLENAME"), ftString, 32, false);
+    table->FieldDefs().Add(QStringLiteral("AUTOINC"), ftInteger);
+    table->IndexDefs().Clear();
+    table->IndexDefs().Add(QString(), QStringLiteral("TABLENAME"), ixPrimary);
+    table->CreateTable();
+  }
+  table->Open();
+  FTable = std::move(table);
+}
+
+int TStandardAutoIncrement::NextValue(const QString& TableName) {
+  Prepare();
+  const QString key = NormalizeTableName(TableName);
+  TTable* t = FTable.get();
+  struct TGuard {
+    TTable* Table;
+    TDatabase* Database;
+    ~TGuard() {
+      try {
+        if (Table->State() == dsEdit || Table->State() == dsInsert) Table->Cancel();
+      } catch (...) {
+      }
+      SetSessionLockRetry(Database, 0);
+    }
+  } guard{t, FDatabase};
+  SetSessionLockRetry(FDatabase, 10);
+  t->Refresh();  // rows other programs added meanwhile
+  if (!t->FindKey({key})) {
+    try {
+      t->Append();
+      t->FieldByName(QStringLiteral("TABLENAME"))->SetAsString(key);
+      t->FieldByName(QStringLiteral("AUTOINC"))->SetAsInteger(0);
+      t->Post();
+    } catch (const EDatabaseError&) {
+      // Another program made the row meanwhile.
+      if (t->State() == dsInsert) t->Cancel();
+    }
+    t->Refresh();
+    if (!t->FindKey({key})) throw EDatabaseError(QStringLiteral("Can not create AutoInc for table %s"), {key});
+  }
+  t->Edit();  // the record lock serializes the programs
+  qint64 v = static_cast<qint64>(t->FieldByName(QStringLiteral("AUTOINC"))->AsLargeInt()) + 1;
+  if (v <= 0) v = 1;
+  if (v > INT32_MAX)
+    throw EDatabaseError(QStringLiteral("The numbering of table %s has reached its limit"), {key});
+  t->FieldByName(QStringLiteral("AUTOINC"))->SetAsInteger(static_cast<int>(v));
+  t->Post();
+  return static_cast<int>(v);
+}
+
+void TMsSqlAutoIncrement::Prepare() {}
+
+QString TMsSqlAutoIncrement::NormalizeTableName(const QString& TableName) const { return TableName.toUpper(); }
+
+int TMsSqlAutoIncrement::Exec(const QString&, int) {
+  throw EDatabaseError(QStringLiteral("Stored procedures are not supported by the driver %s"),
+                       {GetDatabaseDriverName(FDatabase)});
+}
+
+int TMsSqlAutoIncrement::NextValue(const QString& TableName) {
+  const QString key = NormalizeTableName(TableName);
+  int r = -1;
+  try {
+    r = Exec(key, 1);
+  } catch (const std::exception&) {
+    r = -1;
+  }
+  if (r < 0) {
+    Exec(key, 0);
+    r = Exec(key, 1);
+    if (r < 0) throw EDatabaseError(QStringLiteral("Error while geting the AutoIncField value"));
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Database
+
+TEnhDatabase::TEnhDatabase(QObject* owner, TSession* session) : TDatabase(owner, session) {}
+
+TEnhDatabase::~TEnhDatabase() { FProvider.reset(); }
+
+TCustomAutoIncrement* TEnhDatabase::AutoIncrementProvider() {
+  if (!FProvider) {
+    if (GetDatabaseDriverName(this).compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0)
+      FProvider = std::make_unique<TMsSqlAutoIncrement>(this);
+    else
+      FProvider = std::make_unique<TStandardAutoIncrement>(this);
+  }
+  return FProvider.get();
+}
+
+std::unique_ptr<TEnhTable> TEnhDatabase::NewTable(const QString& TableName, bool Open) {
+  auto table = std::make_unique<TEnhTable>();
+  table->SetDatabase(this);
+  table->SetTableName(TableName);
+  if (Open) table->Open();
+  return table;
+}
+
+QString TEnhDatabase::GetAliasPath() const { return Session()->GetAliasPath(AliasName()); }
+
+QString GetDatabaseDriverName(TDatabase* Database) {
+  if (!Database) return QString();
+  if (!Database->DriverName().isEmpty()) return Database->DriverName();
+  return Database->ResolvedDriverName();
+}
+
+void SetSessionLockRetry(TDatabase* Database, int Wait) {
+  if (Database && Database->Session()) Database->Session()->SetLockRetry(Wait);
+}

@@ -1,0 +1,217 @@
+#pragma once
+// The system's datasets and database: TEnhTable, TEnhQuery and
+// TEnhClientDataset raise every dataset event on their attached
+// TEnhDataSource listeners as well as on their own handlers (listeners
+// first in the Before events and OnCalcFields, last in the After events and
+// OnNewRecord); tables and queries number their AutoIncrement field through
+// the database's record-numbering provider, which keeps the last number of
+// each table in FAUTOINC.
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "platform/db/db.h"
+
+class TEnhDataSource;
+class TEnhTable;
+
+// Index of each dataset event (the order of TEnhDataSource's events).
+enum TEnhDataSetEvent {
+  deBeforeOpen, deAfterOpen, deBeforeClose, deAfterClose, deBeforeInsert, deAfterInsert,
+  deBeforeEdit, deAfterEdit, deBeforePost, deAfterPost, deBeforeCancel, deAfterCancel,
+  deBeforeDelete, deAfterDelete, deBeforeScroll, deAfterScroll, deOnNewRecord, deOnCalcFields
+};
+constexpr int kEnhDataSetEventCount = 18;
+
+// How a data source finds a dataset's listener list.
+class IEnhDataSetListeners {
+ public:
+  virtual ~IEnhDataSetListeners() = default;
+  virtual void AddListener(TEnhDataSource* Listener) = 0;
+  virtual void RemoveListener(TEnhDataSource* Listener) = 0;
+};
+
+// The attached listeners of a dataset, notified in the order they came; a
+// handler may detach or destroy a listener while the others are notified.
+class TListenerList : public IEnhDataSetListeners {
+ public:
+  void AddListener(TEnhDataSource* Listener) override;
+  void RemoveListener(TEnhDataSource* Listener) override;
+  void NotifyListeners(int Index, TDataSet* Sender);
+  int Count() const { return static_cast<int>(FItems.size()); }
+
+ private:
+  std::vector<QPointer<TEnhDataSource>> FItems;
+};
+
+// A data source publishing the eighteen dataset events, through which
+// windows follow a data module's dataset without taking its handlers away.
+class TEnhDataSource : public TDataSource {
+ public:
+  explicit TEnhDataSource(QObject* owner = nullptr);
+  ~TEnhDataSource() override;
+  void SetDataSet(TDataSet* dataSet) override;
+
+  TDataSetNotifyEvent Events[kEnhDataSetEventCount];
+  TDataSetNotifyEvent& BeforeOpen = Events[deBeforeOpen];
+  TDataSetNotifyEvent& AfterOpen = Events[deAfterOpen];
+  TDataSetNotifyEvent& BeforeClose = Events[deBeforeClose];
+  TDataSetNotifyEvent& AfterClose = Events[deAfterClose];
+  TDataSetNotifyEvent& BeforeInsert = Events[deBeforeInsert];
+  TDataSetNotifyEvent& AfterInsert = Events[deAfterInsert];
+  TDataSetNotifyEvent& BeforeEdit = Events[deBeforeEdit];
+  TDataSetNotifyEvent& AfterEdit = Events[deAfterEdit];
+  TDataSetNotifyEvent& BeforePost = Events[deBeforePost];
+  TDataSetNotifyEvent& AfterPost = Events[deAfterPost];
+  TDataSetNotifyEvent& BeforeCancel = Events[deBeforeCancel];
+  TDataSetNotifyEvent& AfterCancel = Events[deAfterCancel];
+  TDataSetNotifyEvent& BeforeDelete = Events[deBeforeDelete];
+  TDataSetNotifyEvent& AfterDelete = Events[deAfterDelete];
+  TDataSetNotifyEvent& BeforeScroll = Events[deBeforeScroll];
+  TDataSetNotifyEvent& AfterScroll = Events[deAfterScroll];
+  TDataSetNotifyEvent& OnNewRecord = Events[deOnNewRecord];
+  TDataSetNotifyEvent& OnCalcFields = Events[deOnCalcFields];
+};
+
+// The stored values of a table's current record as they were when Refresh
+// was last called.
+class TOldRecord {
+ public:
+  explicit TOldRecord(TEnhTable* Table);
+  // Reads the current record as stored (nothing while inserting or on an empty table).
+  void Refresh();
+  // The stored value of a field (null when blank); a calculated or lookup
+  // field raises "Getting value of wrong field type (%s)".
+  QVariant GetOldValue(TField* Field) const;
+
+ private:
+  TEnhTable* FTable;
+  QVariantList FValues;
+};
+
+class TEnhTable : public TTable, public TListenerList {
+ public:
+  explicit TEnhTable(QObject* owner = nullptr);
+  ~TEnhTable() override;
+
+  // Fields whose values carry from one inserted record into the next new one ("A;B").
+  const QString& CarryFields() const { return FCarryFields; }
+  void SetCarryFields(const QString& Text);
+  // Each post and delete is on disk before the After handlers run.
+  bool SafeWrite() const { return FSafeWrite; }
+  void SetSafeWrite(bool on) { FSafeWrite = on; }
+  bool GetSafeWrite() const;
+  TField* AutoIncrement() const { return FAutoIncrement; }
+  // Only integer fields; raises "Only integer fields can be assigned to this property".
+  void SetAutoIncrement(TField* Field);
+  bool AutoIncrementOnInsert() const { return FAutoIncrementOnInsert; }
+  void SetAutoIncrementOnInsert(bool on) { FAutoIncrementOnInsert = on; }
+  TField* Neutral() const { return FNeutral; }
+  void SetNeutral(TField* Field) { FNeutral = Field; }
+
+  bool NoRecords() const { return Bof() && Eof(); }
+  // True from a new record's initialisation until the dataset next enters edit state.
+  bool IsNewRecord() const { return FIsNewRecord; }
+  TOldRecord* OldRecord();
+  // Numbers the AutoIncrement field when it is null and the database numbers.
+  void AssignAutoIncrement();
+
+ protected:
+  void DoBeforeOpen() override;
+  void DoAfterOpen() override;
+  void DoBeforeClose() override;
+  void DoAfterClose() override;
+  void DoBeforeInsert() override;
+  void DoAfterInsert() override;
+  void DoBeforeEdit() override;
+  void DoAfterEdit() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoBeforeCancel() override;
+  void DoAfterCancel() override;
+  void DoBeforeDelete() override;
+  void DoAfterDelete() override;
+  void DoBeforeScroll() override;
+  void DoAfterScroll() override;
+  void DoOnNewRecord() override;
+  void DoOnCalcFields() override;
+
+ private:
+  void SaveCarryValues();
+  void ApplyCarryValues();
+  bool FSafeWrite = true;
+  QPointer<TField> FAutoIncrement;
+  bool FAutoIncrementOnInsert = false;
+  QPointer<TField> FNeutral;
+  bool FIsNewRecord = false;
+  std::unique_ptr<TOldRecord> FOldRecord;
+  QString FCarryFields;
+  QStringList FCarryList;
+  QVariantList FCarryValues;
+};
+
+// A second cursor on a table's file (same database, table and index),
+// owned by that table and opened at once.
+TEnhTable* CloneTable(TTable* Table);
+
+// ---- record numbering ----
+
+class TCustomAutoIncrement {
+ public:
+  TCustomAutoIncrement(TDatabase* Database);
+  virtual ~TCustomAutoIncrement() = default;
+  virtual void Prepare() = 0;
+  virtual QString NormalizeTableName(const QString& TableName) const;
+  virtual int NextValue(const QString& TableName) = 0;
+
+ protected:
+  QPointer<TDatabase> FDatabase;
+};
+
+// Numbers through the table FAUTOINC (TABLENAME, AUTOINC): the counter row
+// is edited under its record lock, so programs sharing the folder never get
+// the same number; a counter held by another program is waited for up to
+// 10 seconds.
+class TStandardAutoIncrement : public TCustomAutoIncrement {
+ public:
+  using TCustomAutoIncrement::TCustomAutoIncrement;
+  ~TStandardAutoIncrement() override;
+  void Prepare() override;
+  int NextValue(const QString& TableName) override;
+
+ private:
+  std::unique_ptr<TTable> FTable;
+};
+
+// Numbers through the stored procedure spAutoInc of a database server.
+class TMsSqlAutoIncrement : public TCustomAutoIncrement {
+ public:
+  using TCustomAutoIncrement::TCustomAutoIncrement;
+  void Prepare() override;
+  QString NormalizeTableName(const QString& TableName) const override;
+  int NextValue(const QString& TableName) override;
+
+ protected:
+  // Runs spAutoInc(@TableName, @Command) and returns its result.
+  virtual int Exec(const QString& Key, int Command);
+};
+
+class TEnhDatabase : public TDatabase {
+ public:
+  explicit TEnhDatabase(QObject* owner = nullptr, TSession* session = nullptr);
+  ~TEnhDatabase() override;
+  // The provider: a stored-procedure one for the driver "mssql", else FAUTOINC.
+  TCustomAutoIncrement* AutoIncrementProvider();
+  // A new table on this database (opened when Open); the caller frees it.
+  std::unique_ptr<TEnhTable> NewTable(const QString& TableName, bool Open);
+  // The folder of the database's alias; empty when the alias is unknown.
+  QString GetAliasPath() const;
+
+ private:
+  std::unique_ptr<TCustomAutoIncrement> FProvider;
+};
+
+QString GetDatabaseDriverName(TDatabase* Database);
+// How long Edit and Delete wait for a record another program holds (seconds).
+void SetSessionLockRetry(TDatabase* Database, int Wait);
