@@ -1,0 +1,38 @@
+#include "tests/base/data/datatest.h"
+
+#include <atomic>
+
+namespace datatest {
+
+std::unique_ptr<TEnhDatabase> OpenDatabase(const QString& folder) {
+  static std::atomic<int> n{0};
+  auto db = std::make_unique<TEnhDatabase>();
+  db->SetDatabaseName(QStringLiteral("dataTest%1").arg(++n));
+  db->SetDriverName(QStringLiteral("STANDARD"));
+  db->SetParams({QStringLiteral("PATH=") + folder});
+  db->Open();
+  return db;
+}
+
+void MakeTable(TDatabase* db, const QString& name, const QList<std::tuple<QString, TFieldType, int>>& fields,
+               bool primaryOnFirst) {
+  TTable t;
+  t.SetDatabase(db);
+  t.SetTableName(name);
+  for (const auto& [field, type, size] : fields) t.FieldDefs().Add(field, type, size);
+  if (primaryOnFirst && !fields.isEmpty()) t.IndexDefs().Add(QString(), std::get<0>(fields.first()), ixPrimary);
+  t.CreateTable();
+}
+
+void DataTest::SetUp() {
+  ASSERT_TRUE(Dir.isValid());
+  Db = OpenDatabase(Dir.path());
+}
+
+void DataTest::TearDown() { Db.reset(); }
+
+std::unique_ptr<TEnhTable> DataTest::Table(const QString& name, bool open) {
+  return Db->NewTable(name, open);
+}
+
+}  // namespace datatest

@@ -1,0 +1,32 @@
+#pragma once
+// Fixture of the data-module tests: an enhanced database on a fresh folder.
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/data/utables.h"
+#include "tests/common/qtprinters.h"
+
+
+namespace datatest {
+
+// An enhanced database on `folder` under a name of its own.
+std::unique_ptr<TEnhDatabase> OpenDatabase(const QString& folder);
+
+// Makes a table file: fields as (name, type, size) and a primary index on the first field.
+void MakeTable(TDatabase* db, const QString& name, const QList<std::tuple<QString, TFieldType, int>>& fields,
+               bool primaryOnFirst = true);
+
+class DataTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<TEnhTable> Table(const QString& name, bool open = true);
+
+  QTemporaryDir Dir;
+  std::unique_ptr<TEnhDatabase> Db;
+};
+
+}  // namespace datatest
