@@ -3,6 +3,15 @@
 
 set(TV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
+# Moc must run again when the globbed file list changes (a new file with
+# Q_OBJECT), which autogen does not notice by itself.
+function(tv_watch_sources target sources)
+  string(SHA1 hash "${sources}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.stamp)
+  file(CONFIGURE OUTPUT ${stamp} CONTENT "${hash}\n")
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${stamp})
+endfunction()
+
 function(tv_apply_common target)
   target_compile_options(${target} PRIVATE ${TV_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -22,6 +31,7 @@ function(tv_library name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${sources})
+  tv_watch_sources(${name} "${sources}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   tv_apply_common(${name})
 endfunction()
@@ -33,6 +43,7 @@ function(tv_test_program name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
+  tv_watch_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE tv_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
   tv_apply_common(${name})
   gtest_discover_tests(${name}

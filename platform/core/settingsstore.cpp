@@ -39,7 +39,15 @@ void ResetSettingsStore() {
   Slot(TSettingsScope::User).reset();
 }
 
+static QString& ProgramDataOverride() {
+  static QString folder;
+  return folder;
+}
+
+void SetProgramDataFolder(const QString& folder) { ProgramDataOverride() = folder; }
+
 QString ProgramDataFolder() {
+  if (!ProgramDataOverride().isEmpty()) return ProgramDataOverride();
   const QString dir = QCoreApplication::applicationDirPath();
   if (!dir.isEmpty()) {
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".write-probe-XXXXXX")));

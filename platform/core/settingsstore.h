@@ -24,3 +24,5 @@ void ResetSettingsStore();
 // The folder for files that belong beside the program: the program's folder
 // when it can be written, otherwise the settings folder.
 QString ProgramDataFolder();
+// Puts those files elsewhere (tests); an empty folder restores the rule above.
+void SetProgramDataFolder(const QString& folder);

@@ -1,0 +1,131 @@
+#include "base/data/uglo.h"
+
+#include <QDir>
+
+#include "base/data/ddb.h"
+#include "base/kernel/messages.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/format.h"
+#include "platform/core/formatsettings.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/table.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+
+TGlobalData* Globals = nullptr;
+
+TGlobalData::TGlobalData() {
+  Application->SetHintPause(200);
+  DetectProjectSources();
+  FillTableList();
+  FillDefaultPrintParams();
+}
+
+TGlobalData::~TGlobalData() = default;
+
+void TGlobalData::SetUserId(int Id) {
+  if (FUserId != 0 && Id != 0) throw Exception(QStringLiteral("Globals.UserId already defined"));
+  FUserId = Id;
+}
+
+namespace {
+
+// A file of the folder, its name compared without regard to case.
+bool FolderHasFile(const QString& folder, const QString& name) {
+  if (folder.isEmpty()) return false;
+  for (const QString& entry : QDir(folder).entryList(QDir::Files))
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+void TGlobalData::DetectProjectSources() {
+  FSourceFlags = 1;
+  FProjectSource = 0;
+  const QString folder = DmDbMain ? DmDbMain->DatabasePath : QString();
+  if (FolderHasFile(folder, QStringLiteral("FARTICLE.DB"))) {
+    FSourceFlags |= 2;
+    FProjectSource = 1;
+  }
+  if (FolderHasFile(folder, QStringLiteral("FYP.DB"))) {
+    FSourceFlags |= 4;
+    FProjectSource = 2;
+  }
+}
+
+void TGlobalData::FillTableList() {
+  static const char16_t* const kFiles[kDataFileCount][3] = {
+      {u"FDRAWING.DB", u"Σχέδια", u""},
+      {u"FDRQUSU.DB", u"Επιμετρήσεις", u"QsId"},
+      {u"FDRQUSUANA.DB", u"Αναλυτικές επιμετρήσεις", u"AnalId"},
+      {u"FDRQUSUGRP.DB", u"Συγκεντρωτικές επιμετρήσεις", u"AnalId"},
+      {u"FDRQUSUGRPCALC.DB", u"Υπολογισμός συγκ. επιμετρήσεων", u""},
+      {u"FDRTYPE.DB", u"Τύποι", u"Code"},
+      {u"FDRTYPEDET.DB", u"Πάχη", u""},
+      {u"FUSERS.DB", u"Χρήστες εφαρμογής", u""},
+      {u"FQSERG.DB", u"Εργα εφαρμογής", u"PreId"},
+      {u"FQSTEXT.DB", u"Κείμενα έργων", u""},
+      {u"FDRGROUP.DB", u"Ομαδοποίηση Σχεδίων", u"GrId"},
+      {u"FDRREL.DB", u"Σχέσεις ομαδοποίησης", u"RelId"},
+      {u"FAUTOINC.DB", u"Αρίθμηση εγγραφών", u""},
+  };
+  for (int i = 0; i < kDataFileCount; ++i)
+    TableList[i] = {QString::fromUtf16(kFiles[i][0]), QString::fromUtf16(kFiles[i][1]),
+                    QString::fromUtf16(kFiles[i][2])};
+}
+
+void TGlobalData::FillDefaultPrintParams() {
+  static const int kDefaults[kPrintParamCount] = {1, 10, 10, 4, 30, 15, 10, 10, 0, 0};
+  std::copy(std::begin(kDefaults), std::end(kDefaults), DefaultPrintParams);
+}
+
+void TGlobalData::PushRegionalOptions() {
+  if (FPushCount != 0) throw Exception(QStringLiteral("Error in RegionalOptions (point 1)"));
+  TFormatSettings& fs = FormatSettings();
+  FSavedThousandSeparator = fs.ThousandSeparator;
+  FSavedDecimalSeparator = fs.DecimalSeparator;
+  fs.ThousandSeparator = QLatin1Char('.');
+  fs.DecimalSeparator = QLatin1Char(',');
+  FPushCount = 1;
+}
+
+void TGlobalData::PopRegionalOptions() {
+  if (FPushCount != 1) throw Exception(QStringLiteral("Error in RegionalOptions (point 2)"));
+  TFormatSettings& fs = FormatSettings();
+  fs.ThousandSeparator = FSavedThousandSeparator;
+  fs.DecimalSeparator = FSavedDecimalSeparator;
+  FPushCount = 0;
+}
+
+QString TGlobalData::MainIniFileName() const { return QDir(ProgramDataFolder()).filePath(QStringLiteral("Tavrimeko.ini")); }
+
+QString TGlobalData::ProgramIniFileName() const {
+  return QDir(ProgramDataFolder()).filePath(QStringLiteral("Tavrimeko32.INI"));
+}
+
+QString TGlobalData::UserIniFileName() const {
+  return QDir(ProgramDataFolder())
+      .filePath(QStringLiteral("Tavrimeko") + QStringLiteral("%1").arg(static_cast<quint32>(FUserId), 8, 16, QLatin1Char('0')).toUpper() +
+                QStringLiteral(".INI"));
+}
+
+void TGlobalData::CheckNoDataWindows(QWidget* Form) const {
+  for (TForm* f : Application->Forms()) {
+    if (f == Form) continue;
+    for (QObject* child : f->children())
+      if (dynamic_cast<TTable*>(child)) throw Exception(LoadStr(65155), {f->Caption()});
+  }
+}
+
+bool TGlobalData::CanEditOwnedBy(int OwnerId) const { return IsSupervisor || OwnerId == FUserId; }
+
+void CreateGlobals() {
+  Globals = new TGlobalData;
+  Globals->TextBuffer.clear();
+}
+
+void FreeGlobals() {
+  delete Globals;
+  Globals = nullptr;
+}
