@@ -154,7 +154,9 @@ void TLockRegistry::Open() {
   }
   sqlite3_extended_result_codes(FDb, 1);
   sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
-  Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
+  // The registry needs SQLite's file locking, not durability: after a power
+  // failure every session in it is dead anyway (the boot id changes).
+  Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;");
   Exec("CREATE TABLE IF NOT EXISTS Sessions(Id TEXT PRIMARY KEY, Host TEXT, BootId TEXT, Pid INTEGER, "
        "Started TEXT, UserName TEXT, Heartbeat INTEGER);"
        "CREATE TABLE IF NOT EXISTS RecordLocks(FileName TEXT, RecordId INTEGER, SessionId TEXT, CursorId INTEGER, "
