@@ -27,4 +27,5 @@
 #include "platform/db/dbtypes.h"
 #include "platform/db/fields.h"
 #include "platform/db/indexeddataset.h"
+#include "platform/db/query.h"
 #include "platform/db/table.h"

@@ -320,6 +320,27 @@ void TLockRegistry::ReleaseTable(const QString& file, qint64 cursor) {
   s.Bind(1, FileKey(file)).Bind(2, FSessionId).Bind(3, cursor).Step();
 }
 
+bool TLockRegistry::LiveOtherHolder(const char* sql, const QString& file, TLockHolder* holder) {
+  Stmt s(FDb, sql);
+  s.Bind(1, FileKey(file)).Bind(2, FSessionId);
+  QStringList sessions;
+  while (s.Step()) sessions << s.Text(0);
+  for (const QString& id : sessions) {
+    if (IsAlive(id, holder)) return true;
+    Reclaim(id);
+  }
+  return false;
+}
+
+bool TLockRegistry::ExclusiveUseByOthers(const QString& file, TLockHolder* holder) {
+  return LiveOtherHolder("SELECT DISTINCT SessionId FROM TableUses WHERE FileName = ? AND SessionId <> ? AND Exclusive <> 0",
+                         file, holder);
+}
+
+bool TLockRegistry::RecordsLockedByOthers(const QString& file, TLockHolder* holder) {
+  return LiveOtherHolder("SELECT DISTINCT SessionId FROM RecordLocks WHERE FileName = ? AND SessionId <> ?", file, holder);
+}
+
 void TLockRegistry::ForgetFile(const QString& file) {
   const QString key = FileKey(file);
   Stmt(FDb, "DELETE FROM RecordLocks WHERE FileName = ?").Bind(1, key).Step();

@@ -48,6 +48,10 @@ class TLockRegistry {
   // Whether a live cursor other than `exceptCursor` (of any session, or of
   // other sessions only when `otherSessionsOnly`) uses the table.
   bool TableInUse(const QString& file, qint64 exceptCursor, bool otherSessionsOnly, TLockHolder* holder);
+  // Whether another session (a live one) has the table open exclusively.
+  bool ExclusiveUseByOthers(const QString& file, TLockHolder* holder);
+  // Whether another session (a live one) holds a lock on a record of the table.
+  bool RecordsLockedByOthers(const QString& file, TLockHolder* holder);
   // Forgets every row of a file (after it was deleted or renamed).
   void ForgetFile(const QString& file);
 
@@ -60,6 +64,7 @@ class TLockRegistry {
   void Exec(const char* sql);
   bool IsAlive(const QString& sessionId, TLockHolder* holder);
   void Reclaim(const QString& sessionId);
+  bool LiveOtherHolder(const char* sql, const QString& file, TLockHolder* holder);
   void HeartbeatLoop();
   static QString FileKey(const QString& file);
 

@@ -161,6 +161,17 @@ bool ParseDeclaredType(const QString& decl, TFieldType& type, int& size) {
   return false;
 }
 
+QString InnerTableName(TConnection& conn, const QString& path) {
+  auto st = conn.Prepare(path, QStringLiteral("SELECT name FROM {S}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+  QStringList tables;
+  while (st.Step()) tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Handle(), 0)));
+  const QString stem = QFileInfo(path).completeBaseName();
+  for (const QString& t : tables)
+    if (t.compare(stem, Qt::CaseInsensitive) == 0) return t;
+  if (tables.size() == 1) return tables.first();
+  throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+}
+
 // ---- statements ----
 
 TStatement::~TStatement() {

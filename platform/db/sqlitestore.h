@@ -44,6 +44,11 @@ QString QuoteIdent(const QString& name);
 QString DeclaredType(TFieldType type, int size);
 bool ParseDeclaredType(const QString& decl, TFieldType& type, int& size);
 
+class TConnection;
+// The name of the table inside an attached data file: the one named like the
+// file (without regard to case), else the only table; raises NoSuchTable.
+QString InnerTableName(TConnection& conn, const QString& path);
+
 // A statement taken from the cache: reset and unbound when it goes.
 class TStatement {
  public:

@@ -116,19 +116,7 @@ QString TTable::QualifiedTable() const { return QStringLiteral("{S}.") + QuoteId
 
 void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
   tvdb::TConnection& conn = db->Connection();
-  conn.Attach(path);
-  {
-    auto st = conn.Prepare(path, QStringLiteral("SELECT name FROM {S}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-    QStringList tables;
-    while (st.Step()) tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Handle(), 0)));
-    const QString stem = TableNameOfFile(path);
-    FInnerName.clear();
-    for (const QString& t : tables)
-      if (t.compare(stem, Qt::CaseInsensitive) == 0) FInnerName = t;
-    if (FInnerName.isEmpty() && tables.size() == 1) FInnerName = tables.first();
-    if (FInnerName.isEmpty())
-      throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
-  }
+  FInnerName = tvdb::InnerTableName(conn, path);
   FieldDefs().Clear();
   {
     auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.table_info(%1)").arg(QuoteIdent(FInnerName)));

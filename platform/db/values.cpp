@@ -180,6 +180,54 @@ QVariant ColumnNative(sqlite3_stmt* stmt, int col) {
   }
 }
 
+QVariant NativeToValue(const QVariant& v, TFieldType type) {
+  if (v.isNull()) return {};
+  const bool isText = v.typeId() == QMetaType::QString;
+  switch (type) {
+    case ftString:
+    case ftMemo: {
+      QString s = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+      return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+      return QVariant(isText ? v.toString().trimmed().toInt() : int(v.toLongLong()));
+    case ftLargeint:
+      return QVariant(v.toLongLong());
+    case ftFloat:
+    case ftCurrency:
+      return QVariant(v.toDouble());
+    case ftBoolean:
+      if (isText) {
+        const QString t = v.toString().trimmed();
+        return QVariant(t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1");
+      }
+      return QVariant(v.toLongLong() != 0);
+    case ftDate: {
+      const QDate d = DateFromStore(v.toString());
+      return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case ftTime: {
+      const QTime t = TimeFromStore(v.toString());
+      return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case ftDateTime: {
+      const QDateTime dt = DateTimeFromStore(v.toString());
+      return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case ftBlob:
+    case ftGraphic: {
+      const QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+      return b.isEmpty() ? QVariant() : QVariant(b);
+    }
+    case ftUnknown:
+      break;
+  }
+  return v;
+}
+
 QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type) {
   const int st = sqlite3_column_type(stmt, col);
   if (st == SQLITE_NULL) return QVariant();

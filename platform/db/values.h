@@ -30,6 +30,8 @@ QDateTime DateTimeFromStore(const QString& s);
 int BindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
 // Reads column `col` as a value of the field type.
 QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type);
+// A value read in its storage class (ColumnNative) as a value of the field type.
+QVariant NativeToValue(const QVariant& native, TFieldType type);
 // Reads column `col` in its own storage class (int, double, text, bytes).
 QVariant ColumnNative(sqlite3_stmt* stmt, int col);
 
