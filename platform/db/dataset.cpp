@@ -780,7 +780,7 @@ void TDataSet::Post() {
   const bool inserting = FState == dsInsert;
   TRecordPtr rec = FEditRecord;
   TRecordData* old = inserting ? nullptr : CurrentRecord();
-  InternalPost(*rec, old);
+  InternalPost(rec, old);
   FEditRecord.reset();
   InvalidateCalc();
   PlacePostedRecord(rec, inserting);
@@ -872,7 +872,7 @@ void TDataSet::Delete() {
   DoAfterScroll();
 }
 
-void TDataSet::InternalPost(TRecordData&, const TRecordData*) { Error(QStringLiteral("Cannot modify a read-only dataset")); }
+void TDataSet::InternalPost(const TRecordPtr&, const TRecordData*) { Error(QStringLiteral("Cannot modify a read-only dataset")); }
 
 void TDataSet::InternalDelete(TRecordData&) { Error(QStringLiteral("Cannot modify a read-only dataset")); }
 

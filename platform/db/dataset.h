@@ -239,7 +239,7 @@ class TDataSet : public QObject {
   // The records of the view in their order, range applied (the filter is applied by the base).
   virtual void InternalLoad(std::vector<TRecordPtr>& rows) = 0;
   // Writes a record: a new one (`inserting`: sets rec.Id) or the changes of rec against old.
-  virtual void InternalPost(TRecordData& rec, const TRecordData* old);
+  virtual void InternalPost(const TRecordPtr& rec, const TRecordData* old);
   virtual void InternalDelete(TRecordData& rec);
   // Before editing: may lock the record and re-read rec in place.
   virtual void InternalEdit(TRecordData& rec) {}

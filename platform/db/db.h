@@ -22,6 +22,7 @@
 // post or delete is one SQLite transaction unless the database runs one
 // (StartTransaction ... Commit); SQLite's busy wait is short but non-zero.
 
+#include "platform/db/clientdataset.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dbtypes.h"

@@ -419,7 +419,8 @@ void TTable::InternalReleaseEdit(TRecordData& rec) {
 
 // ---- writing ----
 
-void TTable::InternalPost(TRecordData& rec, const TRecordData* old) {
+void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
+  TRecordData& rec = *recPtr;
   TDatabase* db = FOpenDatabase;
   tvdb::TConnection& conn = db->Connection();
   const auto& slotDefs = SlotDefs();

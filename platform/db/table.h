@@ -60,7 +60,7 @@ class TTable : public TIndexedDataSet {
   void InternalOpen() override;
   void InternalClose() override;
   void InternalLoad(std::vector<TRecordPtr>& rows) override;
-  void InternalPost(TRecordData& rec, const TRecordData* old) override;
+  void InternalPost(const TRecordPtr& recPtr, const TRecordData* old) override;
   void InternalDelete(TRecordData& rec) override;
   void InternalEdit(TRecordData& rec) override;
   void InternalReleaseEdit(TRecordData& rec) override;
