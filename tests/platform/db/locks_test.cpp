@@ -1,0 +1,280 @@
+// Two programs on one data folder: the test program starts itself again as
+// a child that holds locks, writes, or watches.
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <iostream>
+#include <string>
+
+#include "tests/common/testsupport.h"
+#include "tests/platform/db/dbtestsupport.h"
+
+using namespace dbtest;
+
+namespace {
+
+std::unique_ptr<TDatabase> OpenFolder(const QString& folder) {
+  auto db = std::make_unique<TDatabase>();
+  db->SetDatabaseName(UniqueName("child"));
+  db->SetDriverName(QStringLiteral("STANDARD"));
+  db->SetParams({QStringLiteral("PATH=") + folder});
+  db->Open();
+  return db;
+}
+
+QString ReadCommand() {
+  std::string line;
+  if (!std::getline(std::cin, line)) return QStringLiteral("quit");
+  return QString::fromStdString(line).trimmed();
+}
+
+void Say(const QString& s) { std::cout << s.toStdString() << std::endl; }
+
+}  // namespace
+
+// Holds the lock of the first record of a table until told to let it go.
+TV_TEST_CHILD(lockholder) {
+  Session().SetUserName(QStringLiteral("child-user"));
+  auto db = OpenFolder(args.value(0));
+  TTable t;
+  t.SetDatabase(db.get());
+  t.SetTableName(args.value(1));
+  t.Open();
+  t.Edit();
+  Say(QStringLiteral("locked"));
+  for (;;) {
+    const QString cmd = ReadCommand();
+    if (cmd == u"release") {
+      t.Cancel();
+      Say(QStringLiteral("released"));
+    } else if (cmd == u"release-later") {
+      QThread::msleep(700);
+      t.Cancel();
+      Say(QStringLiteral("released"));
+    } else if (cmd == u"quit") {
+      return 0;
+    }
+  }
+}
+
+// Answers "check <id>" with whether a fresh look at the table shows that record.
+TV_TEST_CHILD(watcher) {
+  auto db = OpenFolder(args.value(0));
+  TTable t;
+  t.SetDatabase(db.get());
+  t.SetTableName(args.value(1));
+  t.Open();
+  Say(QStringLiteral("ready"));
+  for (;;) {
+    const QString cmd = ReadCommand();
+    if (cmd.startsWith(QLatin1String("check "))) {
+      t.Refresh();
+      const int id = cmd.mid(6).toInt();
+      Say(QStringLiteral("%1 %2").arg(t.Locate(QStringLiteral("Id"), id) ? QStringLiteral("seen") : QStringLiteral("missing")).arg(id));
+    } else if (cmd == u"quit") {
+      return 0;
+    }
+  }
+}
+
+// Adds records and bumps a shared counter, each step under the record lock.
+TV_TEST_CHILD(writer) {
+  auto db = OpenFolder(args.value(0));
+  const int first = args.value(1).toInt(), count = args.value(2).toInt();
+  Session().SetLockRetry(10);
+  TTable items, counter;
+  items.SetDatabase(db.get());
+  items.SetTableName(QStringLiteral("FItems"));
+  counter.SetDatabase(db.get());
+  counter.SetTableName(QStringLiteral("FCounter"));
+  items.Open();
+  counter.Open();
+  Say(QStringLiteral("ready"));
+  ReadCommand();  // go
+  for (int i = 0; i < count; ++i) {
+    items.Append();
+    items.FieldByName(QStringLiteral("Id"))->SetAsInteger(first + i);
+    items.Post();
+    counter.Refresh();
+    counter.Edit();
+    counter.FieldByName(QStringLiteral("Value"))->SetAsInteger(counter.FieldByName(QStringLiteral("Value"))->AsInteger() + 1);
+    counter.Post();
+  }
+  Say(QStringLiteral("done"));
+  return 0;
+}
+
+namespace {
+
+class LocksTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    MakeTable(FDb.get(), QStringLiteral("FItems.DB"), {{"Id", ftInteger}, {"Name", ftString, 20}}, {{"", "Id", ixPrimary}});
+    AppendRows(Table(QStringLiteral("FItems")), {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}});
+    FTables.clear();
+    Session().SetLockRetry(0);
+  }
+  void TearDown() override {
+    for (auto& p : FChildren) {
+      if (p->state() != QProcess::NotRunning) {
+        p->write("quit\n");
+        if (!p->waitForFinished(5000)) p->kill();
+        p->waitForFinished(5000);
+      }
+    }
+    FChildren.clear();
+    Session().SetLockRetry(0);
+    DbTest::TearDown();
+  }
+  QProcess* Start(const char* child, const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(testsupport::ProgramPath(), testsupport::ChildArguments(QString::fromLatin1(child), args));
+    EXPECT_TRUE(p->waitForStarted(10000));
+    FChildren.push_back(std::move(p));
+    return FChildren.back().get();
+  }
+  static QString ReadLine(QProcess* p, int timeoutMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!p->canReadLine()) {
+      if (t.elapsed() > timeoutMs || !p->waitForReadyRead(int(timeoutMs - t.elapsed()))) return QStringLiteral("<timeout>");
+    }
+    return QString::fromUtf8(p->readLine()).trimmed();
+  }
+  std::vector<std::unique_ptr<QProcess>> FChildren;
+};
+
+TEST_F(LocksTest, AnEditWaitsForAnotherProgramsLockThenFails) {
+  QProcess* child = Start("lockholder", {FDir.path(), QStringLiteral("fitems")});
+  ASSERT_EQ(ReadLine(child), QStringLiteral("locked"));
+  TTable* t = Table(QStringLiteral("FItems"));
+
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_THROW(t->Edit(), EDBEngineError);
+  EXPECT_LT(timer.elapsed(), 1000) << "no wait without a lock-retry wait";
+
+  Session().SetLockRetry(1);
+  timer.restart();
+  try {
+    t->Edit();
+    FAIL() << "edited a record another program holds";
+  } catch (const EDBEngineError& e) {
+    EXPECT_GE(timer.elapsed(), 900);
+    EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Record locked by another user."))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("FItems.DB"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("User: child-user"))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_THROW(t->Delete(), EDBEngineError) << "a delete needs the same lock";
+  EXPECT_EQ(t->RecordCount(), 2);
+
+  child->write("release\n");
+  ASSERT_EQ(ReadLine(child), QStringLiteral("released"));
+  t->Edit();
+  t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("mine"));
+  t->Post();
+
+  // A lock released during the wait lets the edit through.
+  child->write("quit\n");
+  child->waitForFinished(5000);
+  QProcess* second = Start("lockholder", {FDir.path(), QStringLiteral("FItems.DB")});
+  ASSERT_EQ(ReadLine(second), QStringLiteral("locked"));
+  Session().SetLockRetry(10);
+  second->write("release-later\n");
+  second->waitForBytesWritten(5000);
+  timer.restart();
+  t->Edit();
+  EXPECT_GE(timer.elapsed(), 300);
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("mine"));
+  t->Cancel();
+}
+
+TEST_F(LocksTest, TheLockOfAKilledProgramIsReclaimed) {
+  QProcess* child = Start("lockholder", {FDir.path(), QStringLiteral("FItems")});
+  ASSERT_EQ(ReadLine(child), QStringLiteral("locked"));
+  TTable* t = Table(QStringLiteral("FItems"));
+  EXPECT_THROW(t->Edit(), EDBEngineError);
+  child->kill();
+  child->waitForFinished(5000);
+  t->Edit();
+  EXPECT_EQ(t->State(), dsEdit);
+  t->Cancel();
+}
+
+TEST_F(LocksTest, LocksOfOtherHostsLiveWhileTheirHeartbeatDoes) {
+  TTable* t = Table(QStringLiteral("FItems"));
+  const qint64 rowid = t->GetBookmark().Id();
+  sqlite3* reg = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(FDir.path()).filePath(QStringLiteral("NET/TVLOCKS.DB")).toUtf8().constData(), &reg), SQLITE_OK);
+  auto exec = [&](const QString& sql) { ASSERT_EQ(sqlite3_exec(reg, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString(); };
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  exec(QStringLiteral("INSERT INTO Sessions VALUES ('far', 'another-host', 'boot', 4242, '1', 'far-user', %1)").arg(now));
+  exec(QStringLiteral("INSERT INTO RecordLocks VALUES ('FITEMS.DB', %1, 'far', 1)").arg(rowid));
+  try {
+    t->Edit();
+    FAIL() << "a live remote lock was ignored";
+  } catch (const EDBEngineError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("far-user")));
+  }
+  exec(QStringLiteral("UPDATE Sessions SET Heartbeat = %1 WHERE Id = 'far'").arg(now - 3600));
+  t->Edit();
+  EXPECT_EQ(t->State(), dsEdit);
+  t->Cancel();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(reg, "SELECT count(*) FROM Sessions WHERE Id = 'far'", -1, &st, nullptr);
+  sqlite3_step(st);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the dead session was cleared away";
+  sqlite3_finalize(st);
+  sqlite3_close(reg);
+}
+
+TEST_F(LocksTest, APostIsOnDiskWhenAfterPostRuns) {
+  QProcess* child = Start("watcher", {FDir.path(), QStringLiteral("FItems")});
+  ASSERT_EQ(ReadLine(child), QStringLiteral("ready"));
+  TTable* t = Table(QStringLiteral("FItems"));
+  QStringList answers;
+  t->AfterPost = [&](TDataSet* ds) {
+    const int id = ds->FieldByName(QStringLiteral("Id"))->AsInteger();
+    child->write(QStringLiteral("check %1\n").arg(id).toUtf8());
+    answers << ReadLine(child);
+  };
+  t->AfterDelete = [&](TDataSet*) {
+    child->write("check 2\n");
+    answers << ReadLine(child);
+  };
+  AppendRows(t, {{42, QStringLiteral("new")}});
+  t->Locate(QStringLiteral("Id"), 2);
+  t->Delete();
+  EXPECT_EQ(answers, (QStringList{QStringLiteral("seen 42"), QStringLiteral("missing 2")}));
+}
+
+TEST_F(LocksTest, ConcurrentWritersQueueAndCountersStayExact) {
+  MakeTable(FDb.get(), QStringLiteral("FCounter.DB"), {{"Name", ftString, 10}, {"Value", ftInteger}}, {{"", "Name", ixPrimary}});
+  AppendRows(Table(QStringLiteral("FCounter")), {{QStringLiteral("n"), 0}});
+  FTables.clear();
+  QProcess* a = Start("writer", {FDir.path(), QStringLiteral("1000"), QStringLiteral("30")});
+  QProcess* b = Start("writer", {FDir.path(), QStringLiteral("2000"), QStringLiteral("30")});
+  ASSERT_EQ(ReadLine(a), QStringLiteral("ready"));
+  ASSERT_EQ(ReadLine(b), QStringLiteral("ready"));
+  a->write("go\n");
+  b->write("go\n");
+  EXPECT_EQ(ReadLine(a, 60000), QStringLiteral("done"));
+  EXPECT_EQ(ReadLine(b, 60000), QStringLiteral("done"));
+  a->waitForFinished(10000);
+  b->waitForFinished(10000);
+  EXPECT_EQ(a->exitCode(), 0);
+  EXPECT_EQ(b->exitCode(), 0);
+  EXPECT_EQ(Table(QStringLiteral("FItems"))->RecordCount(), 62);
+  EXPECT_EQ(Table(QStringLiteral("FCounter"))->FieldByName(QStringLiteral("Value"))->AsInteger(), 60);
+}
+
+}  // namespace
