@@ -154,5 +154,30 @@ class TDatabase : public QObject {
   friend class TSession;
 };
 
+// What a table or query keeps to reach its database: a database object, or
+// the name of one (a database of the session, or an alias).
+class TDatabaseRef {
+ public:
+  const QString& Name() const { return FName; }
+  void SetName(const QString& name) {
+    FName = name;
+    FDatabase = nullptr;
+  }
+  void Set(TDatabase* database) {
+    FDatabase = database;
+    if (database) FName = database->DatabaseName();
+  }
+  // The database in use while the dataset is open, else the one it names.
+  TDatabase* Current() const;
+  // The database, connected; raises when the name names none.
+  TDatabase* Resolve() const;
+  // The database of the open dataset.
+  QPointer<TDatabase> OpenDatabase;
+
+ private:
+  QString FName;
+  QPointer<TDatabase> FDatabase;
+};
+
 // The unique number of a cursor (a dataset object) for the lock registry.
 qint64 NewCursorId();

@@ -71,30 +71,12 @@ TQuery::~TQuery() {
 
 void TQuery::SetDatabaseName(const QString& name) {
   CheckInactive();
-  FDatabaseName = name;
-  FDatabase = nullptr;
+  FDb.SetName(name);
 }
 
 void TQuery::SetDatabase(TDatabase* database) {
   CheckInactive();
-  FDatabase = database;
-  if (database) FDatabaseName = database->DatabaseName();
-}
-
-TDatabase* TQuery::Database() const {
-  if (FOpenDatabase) return FOpenDatabase;
-  if (FDatabase) return FDatabase;
-  return Session().FindDatabase(FDatabaseName);
-}
-
-TDatabase* TQuery::ResolveDatabase() {
-  TDatabase* db = FDatabase ? FDatabase.data() : nullptr;
-  if (!db) {
-    if (FDatabaseName.isEmpty()) Error(QStringLiteral("Missing DatabaseName"));
-    db = Session().OpenDatabase(FDatabaseName);
-  }
-  db->Open();
-  return db;
+  FDb.Set(database);
 }
 
 void TQuery::SetSQL(const QStringList& lines) {
@@ -152,8 +134,8 @@ void TQuery::InternalOpen() {
 
 void TQuery::InternalClose() {
   FPending.reset();
-  if (FOpenDatabase) FOpenDatabase->DataSetClosed(this);
-  FOpenDatabase = nullptr;
+  if (FDb.OpenDatabase) FDb.OpenDatabase->DataSetClosed(this);
+  FDb.OpenDatabase = nullptr;
 }
 
 void TQuery::InternalLoad(std::vector<TRecordPtr>& rows) {
@@ -280,7 +262,7 @@ void TQuery::Run(TResult* result) {
   }
   FRowsAffected = writes ? sqlite3_changes(conn.Handle()) : int(result ? result->Rows.size() : 0);
   if (result) {
-    FOpenDatabase = db;
+    FDb.OpenDatabase = db;
     db->DataSetOpened(this);
   }
 }

@@ -69,10 +69,10 @@ class TQuery : public TDataSet {
   explicit TQuery(QObject* owner = nullptr);
   ~TQuery() override;
 
-  const QString& DatabaseName() const { return FDatabaseName; }
+  const QString& DatabaseName() const { return FDb.Name(); }
   void SetDatabaseName(const QString& name);
   void SetDatabase(TDatabase* database);
-  TDatabase* Database() const;
+  TDatabase* Database() const { return FDb.Current(); }
 
   // The statement, as lines or as one text.
   QStringList SQL() const { return FSql; }
@@ -99,14 +99,12 @@ class TQuery : public TDataSet {
 
  private:
   struct TResult;
-  TDatabase* ResolveDatabase();
+  TDatabase* ResolveDatabase() { return FDb.Resolve(); }
   // Translates and runs the statement; rows (native values) go to `result` when given.
   void Run(TResult* result);
   void RunDdl(TDatabase* db, const QString& text);
 
-  QString FDatabaseName;
-  QPointer<TDatabase> FDatabase;
-  QPointer<TDatabase> FOpenDatabase;
+  TDatabaseRef FDb;
   QStringList FSql;
   TParams FParams;
   bool FPrepared = false;

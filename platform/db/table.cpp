@@ -57,30 +57,12 @@ TTable::~TTable() {
 
 void TTable::SetDatabaseName(const QString& name) {
   CheckInactive();
-  FDatabaseName = name;
-  FDatabase = nullptr;
+  FDb.SetName(name);
 }
 
 void TTable::SetDatabase(TDatabase* database) {
   CheckInactive();
-  FDatabase = database;
-  if (database) FDatabaseName = database->DatabaseName();
-}
-
-TDatabase* TTable::Database() const {
-  if (FOpenDatabase) return FOpenDatabase;
-  if (FDatabase) return FDatabase;
-  return Session().FindDatabase(FDatabaseName);
-}
-
-TDatabase* TTable::ResolveDatabase() {
-  TDatabase* db = FDatabase ? FDatabase.data() : nullptr;
-  if (!db) {
-    if (FDatabaseName.isEmpty()) Error(QStringLiteral("Missing DatabaseName"));
-    db = Session().OpenDatabase(FDatabaseName);
-  }
-  db->Open();
-  return db;
+  FDb.Set(database);
 }
 
 void TTable::SetTableName(const QString& name) {
@@ -207,14 +189,14 @@ void TTable::InternalOpen() {
     throw EDBEngineError(DbiErr::TableBusy,
                          QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(path, holder.UserName));
   FUsing = true;
-  FOpenDatabase = db;
+  FDb.OpenDatabase = db;
   FFilePath = path;
   db->DataSetOpened(this);
   ReadDefinitions(db, path);
 }
 
 void TTable::InternalClose() {
-  TDatabase* db = FOpenDatabase;
+  TDatabase* db = FDb.OpenDatabase;
   FHoldsLock = false;
   if (db && db->Connected()) {
     const QString path = FFilePath;
@@ -227,7 +209,7 @@ void TTable::InternalClose() {
   }
   if (db) db->DataSetClosed(this);
   FUsing = false;
-  FOpenDatabase = nullptr;
+  FDb.OpenDatabase = nullptr;
   FFilePath.clear();
 }
 
@@ -282,7 +264,7 @@ QString TTable::RangeWhere(QVariantList& binds) const {
 }
 
 void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
-  TDatabase* db = FOpenDatabase;
+  TDatabase* db = FDb.OpenDatabase;
   const auto& slotDefs = SlotDefs();
   QStringList cols{QStringLiteral("rowid")};
   std::vector<int> columnOfSlot(slotDefs.size(), -1);
@@ -335,7 +317,7 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
     cols << QuoteIdent(slotDefs[i].Name);
   }
   if (cols.isEmpty()) cols << QStringLiteral("rowid");
-  auto st = FOpenDatabase->Connection().Prepare(
+  auto st = FDb.OpenDatabase->Connection().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable()));
   st.Bind(1, rec.Id);
   *found = st.Step();
@@ -348,9 +330,9 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
 }
 
 void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
-  if (!FOpenDatabase || rec.Id == 0) return;
+  if (!FDb.OpenDatabase || rec.Id == 0) return;
   const TSlotDef& def = SlotDefs()[size_t(slot)];
-  auto st = FOpenDatabase->Connection().Prepare(
+  auto st = FDb.OpenDatabase->Connection().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(QuoteIdent(def.Name), QualifiedTable()));
   st.Bind(1, rec.Id);
   rec.Values[size_t(slot)] = st.Step() ? tvdb::ColumnValue(st.Handle(), 0, def.DataType) : QVariant();
@@ -359,11 +341,11 @@ void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
 QVariantList TTable::ReadStoredRecord() {
   QVariantList values;
   TRecordData* cur = State() == dsInsert ? nullptr : CurrentRecord();
-  if (!cur || !FOpenDatabase) return values;
+  if (!cur || !FDb.OpenDatabase) return values;
   QStringList cols;
   for (const TFieldDef& d : FieldDefs().List()) cols << QuoteIdent(d.Name);
   if (cols.isEmpty()) return values;
-  auto st = FOpenDatabase->Connection().Prepare(
+  auto st = FDb.OpenDatabase->Connection().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable()));
   st.Bind(1, cur->Id);
   if (!st.Step()) return values;
@@ -374,7 +356,7 @@ QVariantList TTable::ReadStoredRecord() {
 // ---- locks ----
 
 void TTable::LockRecord(qint64 id) {
-  TDatabase* db = FOpenDatabase;
+  TDatabase* db = FDb.OpenDatabase;
   tvdb::TLockRegistry& locks = db->Locks();
   db->WaitForLock(
       [&](QString* user, bool* own) {
@@ -391,7 +373,7 @@ void TTable::LockRecord(qint64 id) {
 
 void TTable::UnlockRecord(qint64 id) {
   FHoldsLock = false;
-  TDatabase* db = FOpenDatabase;
+  TDatabase* db = FDb.OpenDatabase;
   if (!db || !db->Connected()) return;
   const QString path = FFilePath;
   const qint64 cursor = FCursorId;
@@ -421,7 +403,7 @@ void TTable::InternalReleaseEdit(TRecordData& rec) {
 
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
   TRecordData& rec = *recPtr;
-  TDatabase* db = FOpenDatabase;
+  TDatabase* db = FDb.OpenDatabase;
   tvdb::TConnection& conn = db->Connection();
   const auto& slotDefs = SlotDefs();
   if (!old) {
@@ -482,7 +464,7 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
 void TTable::InternalDelete(TRecordData& rec) {
   if (!(FHoldsLock && FLockedId == rec.Id)) LockRecord(rec.Id);
   try {
-    auto st = FOpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QualifiedTable()));
+    auto st = FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QualifiedTable()));
     st.Bind(1, rec.Id);
     st.Exec();
   } catch (...) {
@@ -612,7 +594,7 @@ void TTable::BeginIndexChange(TDatabase*& db, QString& path) {
   if (Active()) {
     RequireExclusive();
     CheckBrowseMode();
-    db = FOpenDatabase;
+    db = FDb.OpenDatabase;
     path = FFilePath;
   } else {
     CheckClosedAndUnused(QStringLiteral("index"));
@@ -644,7 +626,7 @@ void TTable::DeleteIndex(const QString& name) {
 void TTable::Pack() {
   RequireExclusive();
   CheckBrowseMode();
-  FOpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("VACUUM {S}")).Exec();
+  FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("VACUUM {S}")).Exec();
   ReloadView(false);
   First();
 }
@@ -652,5 +634,5 @@ void TTable::Pack() {
 void TTable::RegenerateIndexes() {
   RequireExclusive();
   CheckBrowseMode();
-  FOpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("REINDEX {S}.%1").arg(QuoteIdent(FInnerName))).Exec();
+  FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("REINDEX {S}.%1").arg(QuoteIdent(FInnerName))).Exec();
 }

@@ -18,11 +18,11 @@ class TTable : public TIndexedDataSet {
   ~TTable() override;
 
   // The database by name (a database object of the session, or an alias).
-  const QString& DatabaseName() const { return FDatabaseName; }
+  const QString& DatabaseName() const { return FDb.Name(); }
   void SetDatabaseName(const QString& name);
   // Or the database object itself.
   void SetDatabase(TDatabase* database);
-  TDatabase* Database() const;
+  TDatabase* Database() const { return FDb.Current(); }
 
   const QString& TableName() const { return FTableName; }
   void SetTableName(const QString& name);
@@ -70,7 +70,7 @@ class TTable : public TIndexedDataSet {
   void InitIndexDefs() override;
 
  private:
-  TDatabase* ResolveDatabase();
+  TDatabase* ResolveDatabase() { return FDb.Resolve(); }
   QString QualifiedTable() const;  // {S}."Name"
   void ReadDefinitions(TDatabase* db, const QString& path);
   void LockRecord(qint64 id);
@@ -81,9 +81,7 @@ class TTable : public TIndexedDataSet {
   void RequireExclusive();
   void BeginIndexChange(TDatabase*& db, QString& path);
 
-  QString FDatabaseName;
-  QPointer<TDatabase> FDatabase;
-  QPointer<TDatabase> FOpenDatabase;
+  TDatabaseRef FDb;
   QString FTableName;
   QString FFilePath;        // while open
   QString FInnerName;       // the table's name inside its file

@@ -29,6 +29,14 @@ class SchemaTest : public DbTest {
     db->Open();
     return db;
   }
+  // A table of that other program.
+  static std::unique_ptr<TTable> RemoteTable(TDatabase* db, const char* name, bool open = true) {
+    auto t = std::make_unique<TTable>();
+    t->SetDatabase(db);
+    t->SetTableName(QString::fromLatin1(name));
+    if (open) t->Open();
+    return t;
+  }
   static int EngineCode(const std::function<void()>& f) {
     try {
       f();
@@ -71,16 +79,14 @@ TEST_F(SchemaTest, ExclusiveUseExcludesOtherCursors) {
   TTable* other = Table(QStringLiteral("FGROUP.DB"), false);
   EXPECT_EQ(EngineCode([&] { other->Open(); }), DbiErr::TableBusy);
   auto db2 = OtherDatabase();
-  TTable remote;
-  remote.SetDatabase(db2.get());
-  remote.SetTableName(QStringLiteral("fgroup"));
-  EXPECT_EQ(EngineCode([&] { remote.Open(); }), DbiErr::TableBusy) << "another program is kept out too";
+  auto remote = RemoteTable(db2.get(), "fgroup", false);
+  EXPECT_EQ(EngineCode([&] { remote->Open(); }), DbiErr::TableBusy) << "another program is kept out too";
   maint->RegenerateIndexes();
   maint->Pack();
   EXPECT_EQ(maint->RecordCount(), 2);
   maint->Close();
   other->Open();
-  remote.Open();
+  remote->Open();
   maint->SetExclusive(true);
   EXPECT_EQ(EngineCode([&] { maint->Open(); }), DbiErr::TableBusy) << "exclusive needs the table free";
   EXPECT_EQ(EngineCode([&] { other->Pack(); }), DbiErr::NeedExclAccess);
@@ -117,10 +123,7 @@ TEST_F(SchemaTest, TransactionOverTwoFilesIsAtomic) {
   TTable* groups = Table(QStringLiteral("FGroup"));
   TTable* rels = Table(QStringLiteral("FRel"));
   auto db2 = OtherDatabase();
-  TTable watch;
-  watch.SetDatabase(db2.get());
-  watch.SetTableName(QStringLiteral("FRel"));
-  watch.Open();
+  auto watch = RemoteTable(db2.get(), "FRel");
 
   FDb->StartTransaction();
   AppendRows(groups, {{3, QStringLiteral("Πέδιλα")}});
@@ -131,47 +134,40 @@ TEST_F(SchemaTest, TransactionOverTwoFilesIsAtomic) {
   FDb->Rollback();
   EXPECT_EQ(groups->RecordCount(), 2) << "the views were refreshed";
   EXPECT_EQ(rels->RecordCount(), 0);
-  watch.Refresh();
-  EXPECT_EQ(watch.RecordCount(), 0);
+  watch->Refresh();
+  EXPECT_EQ(watch->RecordCount(), 0);
 
   FDb->StartTransaction();
   AppendRows(groups, {{3, QStringLiteral("Πέδιλα")}});
   AppendRows(rels, {{1, 3}});
   EXPECT_THROW(FDb->StartTransaction(), EDBEngineError);
   FDb->Commit();
-  watch.Refresh();
-  EXPECT_EQ(watch.RecordCount(), 1);
-  TTable g2;
-  g2.SetDatabase(db2.get());
-  g2.SetTableName(QStringLiteral("FGroup"));
-  g2.Open();
-  EXPECT_EQ(g2.RecordCount(), 3);
+  watch->Refresh();
+  EXPECT_EQ(watch->RecordCount(), 1);
+  EXPECT_EQ(RemoteTable(db2.get(), "FGroup")->RecordCount(), 3);
 }
 
 TEST_F(SchemaTest, LocksTakenInATransactionLastUntilItEnds) {
   TTable* groups = Table(QStringLiteral("FGroup"));
   auto db2 = OtherDatabase();
-  TTable remote;
-  remote.SetDatabase(db2.get());
-  remote.SetTableName(QStringLiteral("FGroup"));
-  remote.Open();
+  auto remote = RemoteTable(db2.get(), "FGroup");
   FDb->StartTransaction();
   groups->Edit();
   groups->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("changed"));
   groups->Post();
   try {
-    remote.Edit();
+    remote->Edit();
     FAIL() << "the record was free before the commit";
   } catch (const EDBEngineError& e) {
     EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked);
     EXPECT_TRUE(e.Message().contains(QStringLiteral("FGroup.db"))) << e.Message().toStdString();
   }
-  EXPECT_EQ(remote.State(), dsBrowse);
+  EXPECT_EQ(remote->State(), dsBrowse);
   FDb->Commit();
-  remote.Edit();
-  EXPECT_EQ(remote.FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("changed"))
+  remote->Edit();
+  EXPECT_EQ(remote->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("changed"))
       << "Edit reads the record anew";
-  remote.Cancel();
+  remote->Cancel();
 }
 
 TEST_F(SchemaTest, EngineAutoIncrementNumbersNewRecords) {
