@@ -810,9 +810,13 @@ void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
   if (visible) {
     int pos;
     if (IsOrdered()) {
-      pos = int(std::upper_bound(FRows.begin(), FRows.end(), target,
-                                 [this](const TRecordPtr& a, const TRecordPtr& b) { return CompareRecords(*a, *b) < 0; }) -
-                FRows.begin());
+      if (FRows.empty() || CompareRecords(*FRows.back(), *target) <= 0) {
+        pos = int(FRows.size());  // records entered in key order go last at once
+      } else {
+        pos = int(std::upper_bound(FRows.begin(), FRows.end(), target,
+                                   [this](const TRecordPtr& a, const TRecordPtr& b) { return CompareRecords(*a, *b) < 0; }) -
+                  FRows.begin());
+      }
     } else if (wasInsert && !InsertsAtCursor()) {
       pos = int(FRows.size());
     } else {
@@ -1070,6 +1074,7 @@ void TDataSet::DataEvent(TDataEvent event, qintptr info) {
 }
 
 void TDataSet::NotifyDataSources(TDataEvent event, qintptr info) {
+  if (FDataSources.empty()) return;
   const std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* ds : sources) {
     if (std::find(FDataSources.begin(), FDataSources.end(), ds) == FDataSources.end()) continue;

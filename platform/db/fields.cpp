@@ -296,6 +296,10 @@ TLargeintField::TLargeintField(QObject* owner) : TIntegerField(owner, ftLargeint
 
 QVariant TIntegerField::ConvertValue(const QVariant& value) const {
   if (value.isNull()) return {};
+  if (value.typeId() == QMetaType::Int && DataType() != ftLargeint) {
+    const int v = *static_cast<const int*>(value.constData());
+    if (v >= FMinValue && v <= FMaxValue) return value;
+  }
   qint64 i = 0;
   if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
     const double d = value.toDouble();
@@ -336,6 +340,7 @@ TCurrencyField::TCurrencyField(QObject* owner) : TFloatField(owner, ftCurrency) 
 
 QVariant TFloatField::ConvertValue(const QVariant& value) const {
   if (value.isNull()) return {};
+  if (value.typeId() == QMetaType::Double && std::isfinite(*static_cast<const double*>(value.constData()))) return value;
   double d;
   if (IsNumberVariant(value)) {
     d = value.toDouble();

@@ -137,13 +137,13 @@ QVariantList TIndexedDataSet::ConvertKey(const QVariantList& values) const {
   return out;
 }
 
-TIndexedDataSet::TKeyRange TIndexedDataSet::EffectiveRange() const {
+const TIndexedDataSet::TKeyRange& TIndexedDataSet::EffectiveRange() const {
   if (FMasterRange.Active) return FMasterRange;
   return FRange;
 }
 
 bool TIndexedDataSet::RecordInView(const TRecordData& rec) const {
-  const TKeyRange r = EffectiveRange();
+  const TKeyRange& r = EffectiveRange();
   if (!r.Active) return true;
   if (!r.Start.isEmpty() && CompareKey(rec, r.Start) < 0) return false;
   if (!r.End.isEmpty() && CompareKey(rec, r.End) > 0) return false;

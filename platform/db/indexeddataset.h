@@ -51,7 +51,7 @@ class TIndexedDataSet : public TDataSet {
     QVariantList End;
   };
   // The range the view applies: the master's when linked, else SetRange's.
-  TKeyRange EffectiveRange() const;
+  const TKeyRange& EffectiveRange() const;
   bool RecordInView(const TRecordData& rec) const override;
   void PrepareView() override;
   QStringList ExtraDataFields() const override;

@@ -175,10 +175,8 @@ QString InnerTableName(TConnection& conn, const QString& path) {
 // ---- statements ----
 
 TStatement::~TStatement() {
-  if (FStmt) {
-    sqlite3_reset(FStmt);
-    sqlite3_clear_bindings(FStmt);
-  }
+  // Every user binds all parameters anew, so the old bindings need no clearing.
+  if (FStmt) sqlite3_reset(FStmt);
 }
 
 void TStatement::Bind(int index, const QVariant& value) {
@@ -225,7 +223,11 @@ TConnection::~TConnection() {
 }
 
 TConnection::TFile* TConnection::Find(const QString& path) const {
+  // Callers pass the absolute path they were given: try it as it is first.
+  for (const auto& f : FFiles)
+    if (f->Path == path) return f.get();
   const QString key = KeyOf(path);
+  if (key == path) return nullptr;
   for (const auto& f : FFiles)
     if (f->Path == key) return f.get();
   return nullptr;
@@ -302,8 +304,14 @@ void TConnection::Detach(const QString& path) {
 }
 
 TStatement TConnection::Prepare(const QString& path, const QString& sql) {
-  const QString schema = Attach(path);
   TFile* f = Find(path);
+  if (f) {
+    f->LastUse = ++FUseCounter;
+  } else {
+    Attach(path);
+    f = Find(path);
+  }
+  const QString& schema = f->Schema;
   auto it = f->Statements.constFind(sql);
   if (it != f->Statements.constEnd()) return TStatement(FDb, it.value(), f->Path);
   QString text = sql;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include "platform/db/collation.h"
 #include "platform/db/locks.h"
@@ -189,6 +190,8 @@ void TTable::InternalOpen() {
     throw EDBEngineError(DbiErr::TableBusy,
                          QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(path, holder.UserName));
   FUsing = true;
+  FInsertTexts.clear();
+  FUpdateTexts.clear();
   FDb.OpenDatabase = db;
   FFilePath = path;
   db->DataSetOpened(this);
@@ -216,7 +219,7 @@ void TTable::InternalClose() {
 // ---- reading ----
 
 QString TTable::RangeWhere(QVariantList& binds) const {
-  const TKeyRange r = EffectiveRange();
+  const TKeyRange& r = EffectiveRange();
   if (!r.Active) return {};
   auto col = [this](int i) {
     const TOrderPart& p = FOrder[size_t(i)];
@@ -406,28 +409,44 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
   TDatabase* db = FDb.OpenDatabase;
   tvdb::TConnection& conn = db->Connection();
   const auto& slotDefs = SlotDefs();
+  const size_t count = slotDefs.size();
+  // The statement text depends only on which slots take part; it is kept per
+  // slot set (and the statement itself in the connection's cache).
+  QVarLengthArray<bool, 64> used(qsizetype(count), false);
+  // Up to 63 slots the key is a bit mask; beyond, the text is made anew.
+  const bool cacheable = count < 63;
   if (!old) {
-    QStringList cols, vals;
-    QVariantList binds;
     int autoSlot = -1;
-    for (size_t i = 0; i < slotDefs.size(); ++i) {
-      const QVariant& v = rec.Values[i];
-      if (slotDefs[i].DataType == ftAutoInc && v.isNull()) {
+    quint64 mask = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (slotDefs[i].DataType == ftAutoInc && rec.Values[i].isNull()) {
         autoSlot = int(i);
-        cols << QuoteIdent(slotDefs[i].Name);
-        vals << QStringLiteral("(SELECT coalesce(max(%1), 0) + 1 FROM %2)").arg(QuoteIdent(slotDefs[i].Name), QualifiedTable());
-      } else if (!v.isNull()) {
-        cols << QuoteIdent(slotDefs[i].Name);
-        vals << QStringLiteral("?");
-        binds << v;
+      } else if (!rec.Values[i].isNull()) {
+        used[qsizetype(i)] = true;
+        if (cacheable) mask |= quint64(1) << i;
       }
     }
-    const QString sql = cols.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QualifiedTable())
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(QualifiedTable(), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+    QString local;
+    QString& sql = cacheable ? FInsertTexts[(mask << 1) | quint64(autoSlot >= 0 ? 1 : 0)] : local;
+    if (sql.isEmpty()) {
+      QStringList cols, vals;
+      for (size_t i = 0; i < count; ++i) {
+        if (int(i) == autoSlot) {
+          cols << QuoteIdent(slotDefs[i].Name);
+          vals << QStringLiteral("(SELECT coalesce(max(%1), 0) + 1 FROM %2)").arg(QuoteIdent(slotDefs[i].Name), QualifiedTable());
+        } else if (used[qsizetype(i)]) {
+          cols << QuoteIdent(slotDefs[i].Name);
+          vals << QStringLiteral("?");
+        }
+      }
+      sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QualifiedTable())
+                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(QualifiedTable(), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+    }
     auto st = conn.Prepare(FFilePath, sql);
-    for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
+    int param = 0;
+    for (size_t i = 0; i < count; ++i)
+      if (used[qsizetype(i)]) st.Bind(++param, rec.Values[i]);
     st.Exec();
     rec.Id = sqlite3_last_insert_rowid(conn.Handle());
     if (autoSlot >= 0) {
@@ -438,22 +457,32 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
     }
     return;
   }
-  QStringList sets;
-  QVariantList binds;
-  for (size_t i = 0; i < slotDefs.size(); ++i) {
+  quint64 mask = 0;
+  bool any = false;
+  for (size_t i = 0; i < count; ++i) {
     const quint64 bit = i < 64 ? quint64(1) << i : 0;
     if (rec.PendingBlobs & bit) continue;  // never read, so unchanged
     const QVariant& nv = rec.Values[i];
-    const bool oldPending = old->PendingBlobs & bit;
     const QVariant& ov = old->Values[i];
-    if (!oldPending && ov.isNull() == nv.isNull() && tvdb::CompareVariants(ov, nv, false) == 0) continue;
-    sets << QuoteIdent(slotDefs[i].Name) + QStringLiteral(" = ?");
-    binds << nv;
+    if (!(old->PendingBlobs & bit) && ov.isNull() == nv.isNull() && tvdb::CompareVariants(ov, nv, false) == 0) continue;
+    used[qsizetype(i)] = true;
+    mask |= bit;
+    any = true;
   }
-  if (!sets.isEmpty()) {
-    auto st = conn.Prepare(FFilePath, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QualifiedTable(), sets.join(QStringLiteral(", "))));
-    for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
-    st.Bind(int(binds.size()) + 1, rec.Id);
+  if (any) {
+    QString local;
+    QString& sql = cacheable ? FUpdateTexts[mask] : local;
+    if (sql.isEmpty()) {
+      QStringList sets;
+      for (size_t i = 0; i < count; ++i)
+        if (used[qsizetype(i)]) sets << QuoteIdent(slotDefs[i].Name) + QStringLiteral(" = ?");
+      sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QualifiedTable(), sets.join(QStringLiteral(", ")));
+    }
+    auto st = conn.Prepare(FFilePath, sql);
+    int param = 0;
+    for (size_t i = 0; i < count; ++i)
+      if (used[qsizetype(i)]) st.Bind(++param, rec.Values[i]);
+    st.Bind(param + 1, rec.Id);
     st.Exec();
     if (sqlite3_changes(conn.Handle()) == 0)
       throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));

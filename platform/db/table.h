@@ -7,6 +7,7 @@
 // other programs when the After events run. Edit and Delete take the
 // record's lock in the folder's registry and re-read the record.
 
+#include <QHash>
 #include <QPointer>
 
 #include "platform/db/database.h"
@@ -90,6 +91,9 @@ class TTable : public TIndexedDataSet {
   qint64 FCursorId;
   bool FUsing = false;
   qint64 FLockedId = 0;
+  // Insert and update texts by the slots they write (a bit mask).
+  QHash<quint64, QString> FInsertTexts;
+  QHash<quint64, QString> FUpdateTexts;
   bool FHoldsLock = false;
 };
 

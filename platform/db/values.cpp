@@ -45,6 +45,18 @@ int Cmp(const T& a, const T& b) {
 }  // namespace
 
 int CompareVariants(const QVariant& a, const QVariant& b, bool caseInsensitive) {
+  // The common cases first: two ints, two doubles, two strings.
+  const int ta0 = a.typeId();
+  if (ta0 == b.typeId() && !a.isNull() && !b.isNull()) {
+    if (ta0 == QMetaType::Int) return Cmp(*static_cast<const int*>(a.constData()), *static_cast<const int*>(b.constData()));
+    if (ta0 == QMetaType::Double)
+      return Cmp(*static_cast<const double*>(a.constData()), *static_cast<const double*>(b.constData()));
+    if (ta0 == QMetaType::QString) {
+      const QString& x = *static_cast<const QString*>(a.constData());
+      const QString& y = *static_cast<const QString*>(b.constData());
+      return caseInsensitive ? CompareTextNoCase(x, y) : CompareTextBinary(x, y);
+    }
+  }
   const int ca = ClassOf(a), cb = ClassOf(b);
   if (ca != cb) return ca < cb ? -1 : 1;
   switch (ca) {

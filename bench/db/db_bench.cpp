@@ -1,0 +1,278 @@
+// Posting and reading through TTable beside the same work done with plain
+// sqlite3 calls on the same kind of file, in the same run; the ratios are
+// printed at the end (goals: reading within 3x, posting within 1.5x).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/db/db.h"
+#include "platform/db/sqlitestore.h"
+
+namespace {
+
+constexpr int kPostRows = 10000;
+constexpr int kReadRows = 100000;
+
+// A fresh data folder with the rows table of a measurement sheet.
+struct Folder {
+  QTemporaryDir dir;
+  std::unique_ptr<TDatabase> db;
+  QString file;
+  Folder() {
+    static int n = 0;
+    db = std::make_unique<TDatabase>();
+    db->SetDatabaseName(QStringLiteral("bench%1").arg(++n));
+    db->SetDriverName(QStringLiteral("STANDARD"));
+    db->SetParams({QStringLiteral("PATH=") + dir.path()});
+    db->Open();
+    TTable t;
+    t.SetDatabase(db.get());
+    t.SetTableName(QStringLiteral("FRows.DB"));
+    t.FieldDefs().Add(QStringLiteral("QsId"), ftInteger);
+    t.FieldDefs().Add(QStringLiteral("AnalId"), ftInteger);
+    t.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+    t.FieldDefs().Add(QStringLiteral("Description"), ftString, 80);
+    t.FieldDefs().Add(QStringLiteral("Type"), ftSmallint);
+    t.FieldDefs().Add(QStringLiteral("Length"), ftFloat);
+    t.FieldDefs().Add(QStringLiteral("Count"), ftInteger);
+    t.FieldDefs().Add(QStringLiteral("TotalWeight"), ftFloat);
+    t.IndexDefs().Add(QString(), QStringLiteral("QsId;AnalId"), ixPrimary | ixUnique);
+    t.IndexDefs().Add(QStringLiteral("IId"), QStringLiteral("QsId;Id"), ixCaseInsensitive);
+    t.CreateTable();
+    file = t.FileName();
+  }
+};
+
+QString Description(int i) { return QStringLiteral("Σίδερο πλάκας %1").arg(i); }
+
+sqlite3* OpenPlain(const QString& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.toUtf8().constData(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db, 3000);
+  tvdb::RegisterFunctions(db);
+  return db;
+}
+
+void PostTable(benchmark::State& state, bool oneTransaction) {
+  std::unique_ptr<Folder> f;
+  std::unique_ptr<TTable> t;
+  for (auto _ : state) {
+    state.PauseTiming();
+    t.reset();
+    f = std::make_unique<Folder>();
+    t = std::make_unique<TTable>();
+    t->SetDatabase(f->db.get());
+    t->SetTableName(QStringLiteral("FRows"));
+    t->Open();
+    TField* qs = t->FieldByName(QStringLiteral("QsId"));
+    TField* anal = t->FieldByName(QStringLiteral("AnalId"));
+    TField* id = t->FieldByName(QStringLiteral("Id"));
+    TField* descr = t->FieldByName(QStringLiteral("Description"));
+    TField* type = t->FieldByName(QStringLiteral("Type"));
+    TField* length = t->FieldByName(QStringLiteral("Length"));
+    TField* count = t->FieldByName(QStringLiteral("Count"));
+    TField* weight = t->FieldByName(QStringLiteral("TotalWeight"));
+    state.ResumeTiming();
+    if (oneTransaction) f->db->StartTransaction();
+    for (int i = 0; i < kPostRows; ++i) {
+      t->Append();
+      qs->SetAsInteger(1 + i / 100);
+      anal->SetAsInteger(i + 1);
+      id->SetAsInteger(i % 100 + 1);
+      descr->SetAsString(Description(i));
+      type->SetAsInteger(1 + i % 3);
+      length->SetAsFloat(1.25 + i % 7);
+      count->SetAsInteger(i % 20);
+      weight->SetAsFloat(0.617 * i);
+      t->Post();
+    }
+    if (oneTransaction) f->db->Commit();
+  }
+  t.reset();
+  f.reset();
+  state.SetItemsProcessed(state.iterations() * kPostRows);
+}
+
+void PostPlain(benchmark::State& state, bool oneTransaction) {
+  std::unique_ptr<Folder> f;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* ins = nullptr;
+  auto cleanup = [&] {
+    sqlite3_finalize(ins);
+    sqlite3_close(db);
+    ins = nullptr;
+    db = nullptr;
+    f.reset();
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    cleanup();
+    f = std::make_unique<Folder>();
+    f->db->Close();
+    db = OpenPlain(f->file);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO FRows (QsId, AnalId, Id, Description, Type, Length, Count, TotalWeight) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &ins, nullptr);
+    state.ResumeTiming();
+    if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kPostRows; ++i) {
+      const QString d = Description(i);
+      sqlite3_bind_int(ins, 1, 1 + i / 100);
+      sqlite3_bind_int(ins, 2, i + 1);
+      sqlite3_bind_int(ins, 3, i % 100 + 1);
+      sqlite3_bind_text16(ins, 4, d.utf16(), int(d.size() * 2), SQLITE_TRANSIENT);
+      sqlite3_bind_int(ins, 5, 1 + i % 3);
+      sqlite3_bind_double(ins, 6, 1.25 + i % 7);
+      sqlite3_bind_int(ins, 7, i % 20);
+      sqlite3_bind_double(ins, 8, 0.617 * i);
+      if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
+      sqlite3_reset(ins);
+    }
+    if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  cleanup();
+  state.SetItemsProcessed(state.iterations() * kPostRows);
+}
+
+// The folder with 100,000 rows, made once.
+Folder& ReadFolder() {
+  static std::unique_ptr<Folder> folder = [] {
+    auto f = std::make_unique<Folder>();
+    sqlite3* db = OpenPlain(f->file);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO FRows VALUES (?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
+    for (int i = 0; i < kReadRows; ++i) {
+      const QByteArray d = Description(i).toUtf8();
+      sqlite3_bind_int(ins, 1, 1 + i / 100);
+      sqlite3_bind_int(ins, 2, kReadRows - i);
+      sqlite3_bind_int(ins, 3, i % 100 + 1);
+      sqlite3_bind_text(ins, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(ins, 5, 1 + i % 3);
+      sqlite3_bind_double(ins, 6, 1.25 + i % 7);
+      sqlite3_bind_int(ins, 7, i % 20);
+      sqlite3_bind_double(ins, 8, 0.617 * i);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return f;
+  }();
+  return *folder;
+}
+
+void ReadTable(benchmark::State& state) {
+  Folder& f = ReadFolder();
+  for (auto _ : state) {
+    TTable t;
+    t.SetDatabase(f.db.get());
+    t.SetTableName(QStringLiteral("FRows"));
+    t.Open();
+    TField* qs = t.FieldByName(QStringLiteral("QsId"));
+    TField* id = t.FieldByName(QStringLiteral("Id"));
+    TField* descr = t.FieldByName(QStringLiteral("Description"));
+    TField* length = t.FieldByName(QStringLiteral("Length"));
+    TField* weight = t.FieldByName(QStringLiteral("TotalWeight"));
+    qint64 ints = 0, chars = 0;
+    double sum = 0;
+    int rows = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+      ints += qs->AsInteger() + id->AsInteger();
+      chars += descr->AsString().size();
+      sum += length->AsFloat() + weight->AsFloat();
+      ++rows;
+    }
+    if (rows != kReadRows) state.SkipWithError("wrong row count");
+    benchmark::DoNotOptimize(ints);
+    benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kReadRows);
+}
+
+void ReadPlain(benchmark::State& state) {
+  Folder& f = ReadFolder();
+  for (auto _ : state) {
+    sqlite3* db = OpenPlain(f.file);
+    sqlite3_stmt* sel = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, QsId, AnalId, Id, Description, Type, Length, Count, TotalWeight FROM FRows ORDER BY QsId, AnalId, rowid",
+                       -1, &sel, nullptr);
+    qint64 ints = 0, chars = 0;
+    double sum = 0;
+    int rows = 0;
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+      ints += sqlite3_column_int(sel, 1) + sqlite3_column_int(sel, 3);
+      const QString d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(sel, 4)), sqlite3_column_bytes(sel, 4));
+      chars += d.size();
+      sum += sqlite3_column_double(sel, 6) + sqlite3_column_double(sel, 8);
+      ++rows;
+    }
+    sqlite3_finalize(sel);
+    sqlite3_close(db);
+    if (rows != kReadRows) state.SkipWithError("wrong row count");
+    benchmark::DoNotOptimize(ints);
+    benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kReadRows);
+}
+
+BENCHMARK_CAPTURE(PostTable, one_by_one, false)->Name("post_10000_one_by_one/TTable")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PostPlain, one_by_one, false)->Name("post_10000_one_by_one/sqlite3")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PostTable, one_transaction, true)->Name("post_10000_one_transaction/TTable")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PostPlain, one_transaction, true)->Name("post_10000_one_transaction/sqlite3")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadTable)->Name("read_100000/TTable")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadPlain)->Name("read_100000/sqlite3")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the best time per iteration of each benchmark over its repetitions
+// (the machine's other load only ever adds time), to print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> Times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+        // "read_100000/TTable/real_time" -> "read_100000/TTable"
+        const std::string full = r.benchmark_name();
+        const size_t second = full.find('/', full.find('/') + 1);
+        const double t = r.real_accumulated_time / double(r.iterations);
+        auto [it, fresh] = Times.emplace(full.substr(0, second), t);
+        if (!fresh && t < it->second) it->second = t;
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  qputenv("TAVRIMEKO_CONFIG_HOME", QDir::tempPath().toUtf8() + "/tv-db-bench-config");
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nTTable against plain sqlite3 (ratio of the best times, goal):\n");
+  for (const auto& [name, goal] : {std::pair<std::string, double>{"post_10000_one_by_one", 1.5},
+                                   {"post_10000_one_transaction", 1.5},
+                                   {"read_100000", 3.0}}) {
+    const auto t = reporter.Times.find(name + "/TTable");
+    const auto p = reporter.Times.find(name + "/sqlite3");
+    if (t == reporter.Times.end() || p == reporter.Times.end() || p->second <= 0) continue;
+    const double ratio = t->second / p->second;
+    std::printf("  %-28s %6.2fx  (goal %.1fx) %s\n", name.c_str(), ratio, goal, ratio <= goal ? "ok" : "OVER");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
