@@ -247,7 +247,10 @@ void TField::FocusControl() {
 QVariant TField::ConvertValue(const QVariant& value) const { return value; }
 
 void TField::ConvertError(const QString& fmt, const QVariant& value) const {
-  throw EConvertError(fmt.arg(VariantText(value), DisplayName()));
+  QString msg = fmt;
+  msg.replace(QStringLiteral("%2"), DisplayName());
+  msg.replace(QStringLiteral("%1"), VariantText(value));
+  throw EConvertError(msg);
 }
 
 void TField::CheckRange(double value, double min, double max) const {
@@ -321,6 +324,11 @@ QVariant TIntegerField::ConvertValue(const QVariant& value) const {
 }
 
 void TIntegerField::SetAsString(const QString& text) { SetValue(text.trimmed().isEmpty() ? QVariant() : QVariant(text)); }
+
+QString TIntegerField::AsString() const {
+  const QVariant v = Value();
+  return v.isNull() ? QString() : IntToStr(v.toLongLong());
+}
 
 QString TIntegerField::GetText(bool displayText) const {
   const QVariant v = Value();

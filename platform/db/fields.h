@@ -180,6 +180,7 @@ class TIntegerField : public TNumericField {
   explicit TIntegerField(QObject* owner = nullptr) : TIntegerField(owner, ftInteger) {}
   QVariant ConvertValue(const QVariant& value) const override;
   void SetAsString(const QString& text) override;
+  QString AsString() const override;
 
  protected:
   TIntegerField(QObject* owner, TFieldType type);

@@ -291,7 +291,19 @@ QString TConnection::Attach(const QString& path, bool create) {
   FFiles.push_back(std::move(file));
   try {
     const QString q = QuoteIdent(schema);
-    Exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL;").arg(q));
+    if (!InTransaction()) {
+      Exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL;").arg(q));
+    } else {
+      // Inside a transaction the settings cannot change; SQLite's defaults
+      // (DELETE, FULL) must already be what the file has.
+      auto value = [&](const char* pragma) {
+        auto st = PrepareRaw(QStringLiteral("PRAGMA %1.%2").arg(q, QLatin1String(pragma)));
+        return st.Step() ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Handle(), 0))) : QString();
+      };
+      if (value("journal_mode").compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0 || value("synchronous") != u"2")
+        throw EDBEngineError(DbiErr::General,
+                             QStringLiteral("The data file cannot join the running transaction.\nTable: %1").arg(abs));
+    }
   } catch (...) {
     DetachFile(*FFiles.back());
     throw;

@@ -2,12 +2,16 @@
 // Fixtures of the storage tests: a database on a fresh data folder, tables
 // made from a short description, and an event recorder for traces.
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "platform/core/settingsstore.h"
+#include "platform/db/collation.h"
 #include "platform/db/db.h"
 
 #include <ostream>
