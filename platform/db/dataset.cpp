@@ -1152,10 +1152,7 @@ void TDataSource::Edit() {
   if (FAutoEdit && State() == dsBrowse) FDataSet->Edit();
 }
 
-bool TDataSource::IsLinkedTo(TDataSet* dataSet) const {
-  // A dataset linked through master-detail to this source.
-  return dataSet && FDataSet == dataSet;
-}
+bool TDataSource::IsLinkedTo(TDataSet* dataSet) const { return dataSet && FDataSet == dataSet; }
 
 void TDataSource::DataEvent(TDataEvent event, qintptr info) {
   if (event != TDataEvent::deUpdateState && !FEnabled) return;

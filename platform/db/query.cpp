@@ -353,11 +353,9 @@ class DdlParser {
     throw EDBEngineError(DbiErr::InvalidQuery,
                          QStringLiteral("Invalid statement near '%1'.").arg(AtEnd() ? QStringLiteral("end") : Peek().text));
   }
-  int Pos() const { return FPos; }
-  void SetPos(int p) { FPos = p; }
-  QList<TSqlToken> FTokens;
 
  private:
+  QList<TSqlToken> FTokens;
   int FPos = 0;
 };
 

@@ -293,8 +293,6 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   auto st = db->Connection().Prepare(FFilePath, sql);
   for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
   sqlite3_stmt* h = st.Handle();
-  const size_t calcCount = rows.empty() ? 0 : 0;
-  (void)calcCount;
   while (st.Step()) {
     auto rec = std::make_shared<TRecordData>();
     rec->Id = sqlite3_column_int64(h, 0);
@@ -354,6 +352,21 @@ QVariantList TTable::ReadStoredRecord() {
   if (!st.Step()) return values;
   for (int i = 0; i < FieldDefs().Count(); ++i) values << tvdb::ColumnValue(st.Handle(), i, FieldDefs().Items(i).DataType);
   return values;
+}
+
+void TTable::GotoCurrent(TTable* table) {
+  CheckBrowseMode();
+  table->CheckBrowseMode();
+  if (table->FileName().compare(FileName(), Qt::CaseInsensitive) != 0)
+    Error(QStringLiteral("Tables are not on the same file"));
+  const TBookmark bm = table->GetBookmark();
+  int index = bm.IsValid() ? IndexOfId(bm.Id()) : -1;
+  if (index < 0 && bm.IsValid()) {
+    ReloadView(true);  // a record this cursor has not seen yet
+    index = IndexOfId(bm.Id());
+  }
+  if (index < 0) Error(QStringLiteral("Record not found"));
+  ScrollTo(index);
 }
 
 // ---- locks ----
@@ -505,7 +518,7 @@ void TTable::InternalDelete(TRecordData& rec) {
 
 // ---- schema ----
 
-void TTable::CheckClosedAndUnused(const QString& what) {
+void TTable::CheckClosedAndUnused() {
   CheckInactive();
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
@@ -515,7 +528,6 @@ void TTable::CheckClosedAndUnused(const QString& what) {
   if (db->Locks().TableInUse(path, -1, false, &holder))
     throw EDBEngineError(DbiErr::TableBusy,
                          QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(path, holder.UserName));
-  (void)what;
 }
 
 void TTable::RequireExclusive() {
@@ -561,7 +573,7 @@ void TTable::CreateTable() {
 }
 
 void TTable::DeleteTable() {
-  CheckClosedAndUnused(QStringLiteral("delete"));
+  CheckClosedAndUnused();
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
   db->Connection().Detach(path);
@@ -572,7 +584,7 @@ void TTable::DeleteTable() {
 }
 
 void TTable::RenameTable(const QString& newName) {
-  CheckClosedAndUnused(QStringLiteral("rename"));
+  CheckClosedAndUnused();
   TDatabase* db = ResolveDatabase();
   tvdb::TConnection& conn = db->Connection();
   const QString path = db->TableFilePath(FTableName);
@@ -610,7 +622,7 @@ void TTable::RenameTable(const QString& newName) {
 }
 
 void TTable::AddColumn(const QString& name, TFieldType type, int size) {
-  CheckClosedAndUnused(QStringLiteral("alter"));
+  CheckClosedAndUnused();
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
   ReadDefinitions(db, path);
@@ -626,7 +638,7 @@ void TTable::BeginIndexChange(TDatabase*& db, QString& path) {
     db = FDb.OpenDatabase;
     path = FFilePath;
   } else {
-    CheckClosedAndUnused(QStringLiteral("index"));
+    CheckClosedAndUnused();
     db = ResolveDatabase();
     path = db->TableFilePath(FTableName);
     ReadDefinitions(db, path);

@@ -50,6 +50,10 @@ class TTable : public TIndexedDataSet {
   // Rebuilds the indexes (REINDEX); the table must be open exclusively.
   void RegenerateIndexes();
 
+  // Moves to the record that another cursor on the same file is on (both
+  // leave edit state first); raises "Record not found" when this view lacks it.
+  void GotoCurrent(TTable* table);
+
   // The stored values of the current record as they are on disk now, by
   // field definition (FieldDefs order); empty without a current record or
   // while inserting.
@@ -78,7 +82,7 @@ class TTable : public TIndexedDataSet {
   void UnlockRecord(qint64 id);
   void ReadRecord(TRecordData& rec, bool* found);
   QString RangeWhere(QVariantList& binds) const;
-  void CheckClosedAndUnused(const QString& what);
+  void CheckClosedAndUnused();
   void RequireExclusive();
   void BeginIndexChange(TDatabase*& db, QString& path);
 

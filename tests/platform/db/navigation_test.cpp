@@ -255,3 +255,27 @@ TEST_F(NavigationTest, BookmarksRecNoAndMoveBy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, GotoCurrentFollowsAnotherCursor) {
+  TTable* a = Table(QStringLiteral("FSheets"));
+  TTable* b = Table(QStringLiteral("FSHEETS.DB"));
+  b->SetIndexName(QStringLiteral("IKindCode"));
+  a->Locate(QStringLiteral("QsId"), 3);
+  b->GotoCurrent(a);
+  EXPECT_EQ(b->FieldByName(QStringLiteral("QsId"))->AsInteger(), 3);
+  a->Edit();
+  a->FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("Ω"));
+  a->Append();
+  a->FieldByName(QStringLiteral("QsId"))->SetAsInteger(9);  // the edit was posted by the move
+  a->Post();
+  b->GotoCurrent(a);
+  EXPECT_EQ(b->FieldByName(QStringLiteral("QsId"))->AsInteger(), 9) << "a record b had not seen yet";
+  b->Locate(QStringLiteral("QsId"), 3);
+  EXPECT_EQ(b->FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("Ω"));
+  TTable* other = Table(QStringLiteral("FRows"));
+  EXPECT_THROW(b->GotoCurrent(other), EDatabaseError);
+}
+
+}  // namespace
