@@ -4,12 +4,21 @@
 set(TV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 
 # Moc must run again when the globbed file list changes (a new file with
-# Q_OBJECT), which autogen does not notice by itself.
+# Q_OBJECT), which autogen does not notice by itself. Autogen reruns when a
+# file it ran moc on changes, so each target gets a small generated header
+# with a Q_NAMESPACE (which moc processes) holding the list's hash.
 function(tv_watch_sources target sources)
   string(SHA1 hash "${sources}")
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.stamp)
-  file(CONFIGURE OUTPUT ${stamp} CONTENT "${hash}\n")
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${stamp})
+  string(MAKE_C_IDENTIFIER "${target}" ident)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources_stamp.h)
+  file(CONFIGURE OUTPUT ${stamp} CONTENT "// ${hash}
+#pragma once
+#include <QtCore/QObject>
+namespace TvSourcesStamp_${ident} {
+Q_NAMESPACE
+}
+")
+  target_sources(${target} PRIVATE ${stamp})
 endfunction()
 
 function(tv_apply_common target)

@@ -10,8 +10,13 @@
 #include "platform/vcl/datamodule.h"
 #include "platform/vcl/stdctrls.h"
 
+std::function<Qt::KeyboardModifiers()>& KeyboardModifiersSource() {
+  static std::function<Qt::KeyboardModifiers()> source = [] { return QGuiApplication::queryKeyboardModifiers(); };
+  return source;
+}
+
 TShiftState KeyboardShiftState() {
-  const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  const Qt::KeyboardModifiers m = KeyboardModifiersSource()();
   TShiftState s;
   if (m & Qt::ShiftModifier) s |= TShiftFlag::ssShift;
   if (m & Qt::AltModifier) s |= TShiftFlag::ssAlt;

@@ -26,6 +26,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
 
 // The modifier keys held down at this moment.
 TShiftState KeyboardShiftState();
+// Where KeyboardShiftState asks (the windowing system; tests put their own).
+std::function<Qt::KeyboardModifiers()>& KeyboardModifiersSource();
 // Shift and Ctrl both held down (skips stored placements and options).
 bool ShiftAndCtrlDown();
 int ScreenWidth();
@@ -44,6 +46,7 @@ class TForm : public QDialog, public IMessageTarget {
   // Runs OnDestroy; Free calls it before the destructors.
   virtual void BeforeDestruction();
   void Free();
+  bool Destroying() const { return FDestroying; }
   // Frees the window once control is back in the event loop.
   void Release();
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QHash>
 
 namespace testsupport {
@@ -25,6 +26,15 @@ int RunChildIfAsked(int argc, char** argv) {
   auto it = Children().constFind(name);
   if (it == Children().constEnd()) return 125;
   return (*it)(args);
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &release);
+  }
 }
 
 void RunEventLoop(int ms) {

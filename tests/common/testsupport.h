@@ -30,6 +30,9 @@ QStringList ChildArguments(const QString& name, const QStringList& args = {});
 // Folder of the committed test data (tests/data).
 QString DataPath(const QString& relative = {});
 
+// Types any text (Greek included, which QTest::keyClicks refuses) into a widget.
+void TypeText(QWidget* widget, const QString& text);
+
 // Runs the event loop for `ms` milliseconds, idle time included (the idle
 // work of the program runs when the loop waits).
 void RunEventLoop(int ms);
@@ -40,7 +43,7 @@ template <typename D>
 void WhenModalShows(std::function<void(D*)> act) {
   auto poll = std::make_shared<std::function<void()>>();
   *poll = [act, poll] {
-    auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
+    auto* dlg = dynamic_cast<D*>(QApplication::activeModalWidget());
     if (dlg && dlg->isVisible()) {
       act(dlg);
       return;

@@ -1,6 +1,10 @@
 #include "tests/base/data/datatest.h"
 
+#include <QFile>
 #include <atomic>
+
+#include "base/data/uglo.h"
+#include "platform/core/settingsstore.h"
 
 namespace datatest {
 
@@ -33,6 +37,32 @@ void DataTest::TearDown() { Db.reset(); }
 
 std::unique_ptr<TEnhTable> DataTest::Table(const QString& name, bool open) {
   return Db->NewTable(name, open);
+}
+
+void AppTest::SetUp() {
+  qputenv("TAVRIMEKO_CONFIG_HOME", Config.path().toUtf8());
+  ResetSettingsStore();
+  SetProgramDataFolder(Program.path());
+  Session().AddStandardAlias("VelunorDB", Data.path());
+}
+
+void AppTest::TearDown() {
+  FreeGlobals();
+  if (Module) Module->Free();
+  Module = nullptr;
+  SetProgramDataFolder(QString());
+  qunsetenv("TAVRIMEKO_CONFIG_HOME");
+  ResetSettingsStore();
+}
+
+void AppTest::Start() {
+  Module = CreateComponent<TDmDbMain>(nullptr);
+  CreateGlobals();
+}
+
+void AppTest::Touch(const QString& name) {
+  QFile f(Data.filePath(name));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
 }  // namespace datatest

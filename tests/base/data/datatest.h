@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "base/data/ddb.h"
 #include "base/data/utables.h"
 #include "tests/common/qtprinters.h"
 
@@ -27,6 +28,20 @@ class DataTest : public ::testing::Test {
 
   QTemporaryDir Dir;
   std::unique_ptr<TEnhDatabase> Db;
+};
+
+// The program's state on fresh folders: settings, the files beside the
+// program, and a data folder behind the alias VelunorDB with the main data
+// module connected to it; Globals made by Start().
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void Start();
+  void Touch(const QString& name);
+
+  QTemporaryDir Config, Program, Data;
+  TDmDbMain* Module = nullptr;
 };
 
 }  // namespace datatest

@@ -18,37 +18,11 @@
 
 namespace {
 
-// A main data module on an alias VelunorDB of a fresh folder, and Globals.
-class GlobalsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qputenv("TAVRIMEKO_CONFIG_HOME", Config.path().toUtf8());
-    ResetSettingsStore();
-    SetProgramDataFolder(Program.path());
-    Session().AddStandardAlias("VelunorDB", Data.path());
-  }
-  void TearDown() override {
-    FreeGlobals();
-    Module.reset();
-    SetProgramDataFolder(QString());
-    qunsetenv("TAVRIMEKO_CONFIG_HOME");
-    ResetSettingsStore();
-  }
-  void Start() {
-    Module.reset(CreateComponent<TDmDbMain>(nullptr));
-    CreateGlobals();
-  }
-  void Touch(const QString& name) {
-    QFile f(Data.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  }
-  QTemporaryDir Config, Program, Data;
-  TOwnedPtr<TDmDbMain> Module;
-};
+using GlobalsTest = datatest::AppTest;
 
 TEST_F(GlobalsTest, TheMainModuleConnectsToTheAliasFolder) {
   Start();
-  EXPECT_EQ(DmDbMain, Module.get());
+  EXPECT_EQ(DmDbMain, Module);
   EXPECT_TRUE(DmDbMain->dbMain->Connected());
   EXPECT_EQ(DmDbMain->DatabasePath, Data.path() + "/");
   EXPECT_EQ(DmDbMain->imlButtons->Count(), 29);
@@ -56,7 +30,8 @@ TEST_F(GlobalsTest, TheMainModuleConnectsToTheAliasFolder) {
   EXPECT_EQ(DmDbMain->imlPalette->Width(), 24);
   auto t = DmDbMain->NewTable("FAUTOINC", false);
   EXPECT_EQ(t->Database(), DmDbMain->dbMain);
-  Module.reset();
+  Module->Free();
+  Module = nullptr;
   EXPECT_EQ(DmDbMain, nullptr);
 }
 

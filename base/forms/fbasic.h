@@ -1,0 +1,39 @@
+#pragma once
+// TFrmBasic: the working window, with a toolbar holding the close button and
+// its placement (position, size, state) kept per user in the per-user ini
+// file under a section the window names. Holding Shift and Ctrl while it
+// opens or closes skips reading or writing the placement.
+
+#include <memory>
+
+#include "base/forms/ueform.h"
+#include "platform/core/inifiles.h"
+#include "platform/vcl/actions.h"
+
+class TFrmBasic : public TEnhanceForm {
+  Q_OBJECT
+ public:
+  explicit TFrmBasic(QObject* Owner);
+
+  void BeforeDestruction() override;
+
+  TToolBar* tlbStd;
+  QWidget* tlbtnClose;
+  TActionList* aclFormActions;
+  TAction* actClose;
+  // The window's content goes here, below the toolbar.
+  QWidget* ClientArea() const { return FClient; }
+
+ protected:
+  // The ini section of the placement; empty keeps none.
+  virtual void GetIniSection(QString& Section);
+  virtual void LoadPlacement();
+  virtual void SavePlacement();
+  // The ini file of the placement, or none when the window keeps none.
+  virtual std::unique_ptr<TIniFile> OpenPlacementIni();
+  void DoCreate() override;
+  void actCloseExecute(QObject* Sender);
+
+ private:
+  QWidget* FClient;
+};

@@ -1,0 +1,62 @@
+#include "base/forms/ueform.h"
+
+#include "base/kernel/kernel.h"
+#include "platform/db/table.h"
+
+TEnhanceForm::TEnhanceForm(QObject* Owner) : TForm(Owner) { SetWaitCursor(true); }
+
+void TEnhanceForm::AfterConstruction() {
+  // A layout with its own close question keeps it.
+  if (!OnCloseQuery) OnCloseQuery = [this](QObject* Sender, bool& CanClose) { DefaultCloseQuery(Sender, CanClose); };
+  TForm::AfterConstruction();
+}
+
+namespace {
+
+// The datasets of the window's own data sources and tables that hold a change.
+QList<TDataSet*> EditedDataSets(const QObject* form) {
+  QList<TDataSet*> found;
+  const auto edited = [](TDataSet* ds) {
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert) && ds->Modified();
+  };
+  for (QObject* child : form->children()) {
+    if (auto* source = dynamic_cast<TDataSource*>(child)) {
+      if (edited(source->DataSet())) found << source->DataSet();
+    } else if (auto* table = dynamic_cast<TTable*>(child)) {
+      if (edited(table)) found << table;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool TEnhanceForm::HasEditedData() const { return !EditedDataSets(this).isEmpty(); }
+
+void TEnhanceForm::CancelEditedData() {
+  for (TDataSet* ds : EditedDataSets(this))
+    if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+}
+
+void TEnhanceForm::DefaultCloseQuery(QObject*, bool& CanClose) {
+  if (!HasEditedData()) {
+    CanClose = true;
+    return;
+  }
+  CanClose = ConfirmYesNo(LoadStr(65258));
+  if (CanClose) CancelEditedData();
+}
+
+void TEnhanceForm::ShowAndRestore() {
+  if (!isVisible()) {
+    Show();
+    return;
+  }
+  if (windowState() & Qt::WindowMinimized) {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    showNormal();
+    return;
+  }
+  raise();
+  activateWindow();
+}
