@@ -126,8 +126,13 @@ TDataSet::~TDataSet() {
   FState = dsInactive;
   FRows.clear();
   FEditRecord.reset();
-  for (TDataSource* ds : std::vector<TDataSource*>(FDataSources)) ds->FDataSet = nullptr;
+  const std::vector<TDataSource*> sources = FDataSources;
   FDataSources.clear();
+  for (TDataSource* ds : sources) {
+    // The controls and details that follow this dataset see it go.
+    ds->FDataSet = nullptr;
+    ds->DataEvent(TDataEvent::deUpdateState, 0);
+  }
   for (TField* f : std::vector<TField*>(FFields)) {
     f->FDataSet = nullptr;
     f->FSlot = -1;
@@ -306,8 +311,8 @@ TRecordData* TDataSet::CurrentRecord() const {
 }
 
 TRecordData* TDataSet::ActiveRecord() const {
-  if (FState == dsCalcFields) return FCalcRecord;
   if (FReadRecord) return FReadRecord;
+  if (FState == dsCalcFields) return FCalcRecord;
   switch (FState) {
     case dsEdit:
     case dsInsert:
@@ -395,18 +400,22 @@ void TDataSet::CalculateFields(TRecordData& rec) {
   rec.Calc.assign(size_t(FCalcSlotCount), QVariant());
   if (FCalcSlotCount == 0) return;
   TRecordData* savedCalc = FCalcRecord;
+  TRecordData* savedRead = FReadRecord;
   const TDataSetState savedState = FState;
   FCalcRecord = &rec;
+  FReadRecord = &rec;
   FState = dsCalcFields;
   struct Restore {
     TDataSet* ds;
-    TRecordData* rec;
+    TRecordData* calc;
+    TRecordData* read;
     TDataSetState state;
     ~Restore() {
-      ds->FCalcRecord = rec;
+      ds->FCalcRecord = calc;
+      ds->FReadRecord = read;
       ds->FState = state;
     }
-  } restore{this, savedCalc, savedState};
+  } restore{this, savedCalc, savedRead, savedState};
   for (TField* f : FFields) {
     if (f->FieldKind() != fkLookup || !f->LookupDataSet() || !f->LookupDataSet()->Active()) continue;
     const QStringList keys = SplitFieldNames(f->KeyFields());

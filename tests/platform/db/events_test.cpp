@@ -210,3 +210,27 @@ TEST_F(EventsTest, DataLinksFollowTheDataset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventsTest, ADatasetThatGoesLeavesItsLinksInactive) {
+  auto master = std::make_unique<TTable>();
+  master->SetDatabase(FDb.get());
+  master->SetTableName(QStringLiteral("FItems"));
+  master->Open();
+  TDataSource src;
+  src.SetDataSet(master.get());
+  RecordingLink link;
+  link.SetDataSource(&src);
+  T->SetIndexFieldNames(QStringLiteral("Id"));
+  T->SetMasterSource(&src);
+  T->SetMasterFields(QStringLiteral("Id"));
+  T->Open();
+  EXPECT_EQ(T->RecordCount(), 1);
+  master.reset();
+  EXPECT_FALSE(link.Active());
+  EXPECT_EQ(src.DataSet(), nullptr);
+  EXPECT_EQ(T->RecordCount(), 3) << "without its master the detail shows every record";
+}
+
+}  // namespace

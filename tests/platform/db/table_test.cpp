@@ -109,3 +109,25 @@ TEST_F(TableTest, PrimaryOrderAndKeyViolation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableTest, ReadOnlyTablesRefuseChanges) {
+  AppendRows(Table(QStringLiteral("FWorks")), {{1, QStringLiteral("a")}});
+  TTable* t = Table(QStringLiteral("FWorks"), false);
+  t->SetReadOnly(true);
+  t->Open();
+  EXPECT_FALSE(t->CanModify());
+  for (auto op : {&TDataSet::Edit, &TDataSet::Append, &TDataSet::Delete}) {
+    try {
+      (t->*op)();
+      FAIL() << "a read-only table changed";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Cannot modify a read-only dataset"));
+    }
+    EXPECT_EQ(t->State(), dsBrowse);
+  }
+  EXPECT_THROW(t->SetReadOnly(false), EDatabaseError) << "not while open";
+}
+
+}  // namespace
