@@ -21,6 +21,12 @@
 // Durability: journal mode DELETE and synchronous FULL on every file; a
 // post or delete is one SQLite transaction unless the database runs one
 // (StartTransaction ... Commit); SQLite's busy wait is short but non-zero.
+//
+// Datasets: a table reads the records of its range into memory when it
+// opens or refreshes (memo and blob values when first used), so other
+// programs' changes show after Refresh; Edit locks the record and reads it
+// anew. Subclasses hook the events through the virtual dispatchers
+// (DoBeforePost ...) and DataEvent; see dataset.h.
 
 #include "platform/db/clientdataset.h"
 #include "platform/db/database.h"
