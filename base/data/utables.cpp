@@ -57,7 +57,7 @@ QVariant TOldRecord::GetOldValue(TField* Field) const {
 // ---------------------------------------------------------------------------
 // TEnhTable
 
-TEnhTable::TEnhTable(QObject* owner) : TTable(owner) {}
+TEnhTable::TEnhTable(QObject* owner) : TEnhDataSetT<TTable>(owner) {}
 
 TEnhTable::~TEnhTable() {
   // Pending changes are dropped and the table closed while it is still a TEnhTable.
@@ -70,9 +70,24 @@ TEnhTable::~TEnhTable() {
 
 bool TEnhTable::GetSafeWrite() const { return FSafeWrite; }
 
-void TEnhTable::SetAutoIncrement(TField* Field) {
+namespace {
+
+void CheckIntegerField(TField* Field) {
   if (Field && !IsIntegerFieldType(Field->DataType()))
     throw EDatabaseError(QStringLiteral("Only integer fields can be assigned to this property"));
+}
+
+}  // namespace
+
+void AssignAutoIncrementOf(TField* Field, TDatabase* Database, const QString& TableName) {
+  if (!Field || !Field->IsNull()) return;
+  auto* db = dynamic_cast<TEnhDatabase*>(Database);
+  if (!db) return;
+  Field->SetAsInteger(db->AutoIncrementProvider()->NextValue(TableName));
+}
+
+void TEnhTable::SetAutoIncrement(TField* Field) {
+  CheckIntegerField(Field);
   FAutoIncrement = Field;
 }
 
@@ -88,7 +103,6 @@ void TEnhTable::SetCarryFields(const QString& Text) {
 }
 
 void TEnhTable::SaveCarryValues() {
-  if (FCarryList.isEmpty()) return;
   for (int i = 0; i < FCarryList.size(); ++i) {
     const TField* f = FieldByName(FCarryList[i]);
     FCarryValues[i] = f->IsNull() ? QVariant() : f->Value();
@@ -103,110 +117,56 @@ void TEnhTable::ApplyCarryValues() {
   }
 }
 
-void TEnhTable::AssignAutoIncrement() {
-  if (!FAutoIncrement || !FAutoIncrement->IsNull()) return;
-  auto* db = dynamic_cast<TEnhDatabase*>(Database());
-  if (!db) return;
-  FAutoIncrement->SetAsInteger(db->AutoIncrementProvider()->NextValue(TableName()));
+void TEnhTable::AssignAutoIncrement() { AssignAutoIncrementOf(FAutoIncrement, Database(), TableName()); }
+
+void TEnhTable::BeforeOwnHandler(int index) {
+  if (index == deAfterEdit) FIsNewRecord = false;
+  if (index == deOnNewRecord) FIsNewRecord = true;
+  // AfterPost and AfterDelete: the change is already on disk here, each post
+  // and delete being one committed transaction.
 }
 
-void TEnhTable::DoBeforeOpen() {
-  NotifyListeners(deBeforeOpen, this);
-  TTable::DoBeforeOpen();
+void TEnhTable::AfterOwnHandler(int index) {
+  switch (index) {
+    case deBeforeClose:
+      // A pending change is cancelled with its events before the table closes.
+      if (State() == dsEdit || State() == dsInsert) Cancel();
+      break;
+    case deBeforePost:
+      if (State() == dsInsert) AssignAutoIncrement();
+      break;
+    case deAfterInsert:
+      if (FAutoIncrementOnInsert) AssignAutoIncrement();
+      break;
+    case deAfterPost:
+      if (FIsNewRecord) SaveCarryValues();
+      break;
+    case deOnNewRecord:
+      ApplyCarryValues();
+      break;
+    default:
+      break;
+  }
 }
 
-void TEnhTable::DoAfterOpen() {
-  TTable::DoAfterOpen();
-  NotifyListeners(deAfterOpen, this);
+TEnhQuery::~TEnhQuery() {
+  try {
+    if (State() == dsEdit || State() == dsInsert) TDataSet::Cancel();
+    Close();
+  } catch (...) {
+  }
 }
 
-void TEnhTable::DoBeforeClose() {
-  NotifyListeners(deBeforeClose, this);
-  TTable::DoBeforeClose();
-  // A pending change is cancelled with its events before the table closes.
-  if (State() == dsEdit || State() == dsInsert) Cancel();
+void TEnhQuery::SetAutoIncrement(TField* Field) {
+  CheckIntegerField(Field);
+  FAutoIncrement = Field;
 }
 
-void TEnhTable::DoAfterClose() {
-  TTable::DoAfterClose();
-  NotifyListeners(deAfterClose, this);
-}
+void TEnhQuery::AssignAutoIncrement() { AssignAutoIncrementOf(FAutoIncrement, Database(), FQryTableName); }
 
-void TEnhTable::DoBeforeInsert() {
-  NotifyListeners(deBeforeInsert, this);
-  TTable::DoBeforeInsert();
-}
-
-void TEnhTable::DoAfterInsert() {
-  TTable::DoAfterInsert();
-  if (FAutoIncrementOnInsert) AssignAutoIncrement();
-  NotifyListeners(deAfterInsert, this);
-}
-
-void TEnhTable::DoBeforeEdit() {
-  NotifyListeners(deBeforeEdit, this);
-  TTable::DoBeforeEdit();
-}
-
-void TEnhTable::DoAfterEdit() {
-  FIsNewRecord = false;
-  TTable::DoAfterEdit();
-  NotifyListeners(deAfterEdit, this);
-}
-
-void TEnhTable::DoBeforePost() {
-  NotifyListeners(deBeforePost, this);
-  TTable::DoBeforePost();
-  if (State() == dsInsert) AssignAutoIncrement();
-}
-
-void TEnhTable::DoAfterPost() {
-  // The post is already on disk here: each post is one committed transaction.
-  TTable::DoAfterPost();
-  if (FIsNewRecord) SaveCarryValues();
-  NotifyListeners(deAfterPost, this);
-}
-
-void TEnhTable::DoBeforeCancel() {
-  NotifyListeners(deBeforeCancel, this);
-  TTable::DoBeforeCancel();
-}
-
-void TEnhTable::DoAfterCancel() {
-  TTable::DoAfterCancel();
-  NotifyListeners(deAfterCancel, this);
-}
-
-void TEnhTable::DoBeforeDelete() {
-  NotifyListeners(deBeforeDelete, this);
-  TTable::DoBeforeDelete();
-}
-
-void TEnhTable::DoAfterDelete() {
-  TTable::DoAfterDelete();
-  NotifyListeners(deAfterDelete, this);
-}
-
-void TEnhTable::DoBeforeScroll() {
-  NotifyListeners(deBeforeScroll, this);
-  TTable::DoBeforeScroll();
-}
-
-void TEnhTable::DoAfterScroll() {
-  TTable::DoAfterScroll();
-  NotifyListeners(deAfterScroll, this);
-}
-
-void TEnhTable::DoOnNewRecord() {
-  FIsNewRecord = true;
-  TTable::DoOnNewRecord();
-  ApplyCarryValues();
-  NotifyListeners(deOnNewRecord, this);
-}
-
-void TEnhTable::DoOnCalcFields() {
-  NotifyListeners(deOnCalcFields, this);
-  TTable::DoOnCalcFields();
+void TEnhQuery::AfterOwnHandler(int index) {
+  if (index == deBeforePost && State() == dsInsert) AssignAutoIncrement();
+  if (index == deAfterInsert && FAutoIncrementOnInsert) AssignAutoIncrement();
 }
 
 TEnhTable* CloneTable(TTable* Table) {
@@ -356,6 +316,12 @@ std::unique_ptr<TEnhTable> TEnhDatabase::NewTable(const QString& TableName, bool
   table->SetTableName(TableName);
   if (Open) table->Open();
   return table;
+}
+
+std::unique_ptr<TEnhQuery> TEnhDatabase::NewQuery() {
+  auto query = std::make_unique<TEnhQuery>();
+  query->SetDatabase(this);
+  return query;
 }
 
 QString TEnhDatabase::GetAliasPath() const { return Session()->GetAliasPath(AliasName()); }

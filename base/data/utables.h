@@ -15,6 +15,7 @@
 
 class TEnhDataSource;
 class TEnhTable;
+class TEnhQuery;
 
 // Index of each dataset event (the order of TEnhDataSource's events).
 enum TEnhDataSetEvent {
@@ -90,7 +91,60 @@ class TOldRecord {
   QVariantList FValues;
 };
 
-class TEnhTable : public TTable, public TListenerList {
+// The listener dispatch of the eighteen events over a dataset class: the
+// listeners hear the Before events and OnCalcFields before the dataset's own
+// handler, the After events and OnNewRecord after it.
+template <typename Base>
+class TEnhDataSetT : public Base, public TListenerList {
+ public:
+  using Base::Base;
+  bool NoRecords() const { return this->Bof() && this->Eof(); }
+
+ protected:
+  void DoBeforeOpen() override { Before(deBeforeOpen, [this] { Base::DoBeforeOpen(); }); }
+  void DoAfterOpen() override { After(deAfterOpen, [this] { Base::DoAfterOpen(); }); }
+  void DoBeforeClose() override { Before(deBeforeClose, [this] { Base::DoBeforeClose(); }); }
+  void DoAfterClose() override { After(deAfterClose, [this] { Base::DoAfterClose(); }); }
+  void DoBeforeInsert() override { Before(deBeforeInsert, [this] { Base::DoBeforeInsert(); }); }
+  void DoAfterInsert() override { After(deAfterInsert, [this] { Base::DoAfterInsert(); }); }
+  void DoBeforeEdit() override { Before(deBeforeEdit, [this] { Base::DoBeforeEdit(); }); }
+  void DoAfterEdit() override { After(deAfterEdit, [this] { Base::DoAfterEdit(); }); }
+  void DoBeforePost() override { Before(deBeforePost, [this] { Base::DoBeforePost(); }); }
+  void DoAfterPost() override { After(deAfterPost, [this] { Base::DoAfterPost(); }); }
+  void DoBeforeCancel() override { Before(deBeforeCancel, [this] { Base::DoBeforeCancel(); }); }
+  void DoAfterCancel() override { After(deAfterCancel, [this] { Base::DoAfterCancel(); }); }
+  void DoBeforeDelete() override { Before(deBeforeDelete, [this] { Base::DoBeforeDelete(); }); }
+  void DoAfterDelete() override { After(deAfterDelete, [this] { Base::DoAfterDelete(); }); }
+  void DoBeforeScroll() override { Before(deBeforeScroll, [this] { Base::DoBeforeScroll(); }); }
+  void DoAfterScroll() override { After(deAfterScroll, [this] { Base::DoAfterScroll(); }); }
+  void DoOnNewRecord() override { After(deOnNewRecord, [this] { Base::DoOnNewRecord(); }); }
+  void DoOnCalcFields() override { Before(deOnCalcFields, [this] { Base::DoOnCalcFields(); }); }
+
+  // Listeners, then the dataset's own handler (and what the class adds to it).
+  template <typename F>
+  void Before(int index, F own) {
+    NotifyListeners(index, this);
+    own();
+    AfterOwnHandler(index);
+  }
+  // The dataset's own handler (and what the class adds to it), then the listeners.
+  template <typename F>
+  void After(int index, F own) {
+    BeforeOwnHandler(index);
+    own();
+    AfterOwnHandler(index);
+    NotifyListeners(index, this);
+  }
+  // What a class does around its own handler of an event.
+  virtual void BeforeOwnHandler(int index) {}
+  virtual void AfterOwnHandler(int index) {}
+};
+
+// Numbers a key field that is still null through the database's provider,
+// when the database numbers (a key that has a value is never renumbered).
+void AssignAutoIncrementOf(TField* Field, TDatabase* Database, const QString& TableName);
+
+class TEnhTable : public TEnhDataSetT<TTable> {
  public:
   explicit TEnhTable(QObject* owner = nullptr);
   ~TEnhTable() override;
@@ -110,32 +164,14 @@ class TEnhTable : public TTable, public TListenerList {
   TField* Neutral() const { return FNeutral; }
   void SetNeutral(TField* Field) { FNeutral = Field; }
 
-  bool NoRecords() const { return Bof() && Eof(); }
   // True from a new record's initialisation until the dataset next enters edit state.
   bool IsNewRecord() const { return FIsNewRecord; }
   TOldRecord* OldRecord();
-  // Numbers the AutoIncrement field when it is null and the database numbers.
   void AssignAutoIncrement();
 
  protected:
-  void DoBeforeOpen() override;
-  void DoAfterOpen() override;
-  void DoBeforeClose() override;
-  void DoAfterClose() override;
-  void DoBeforeInsert() override;
-  void DoAfterInsert() override;
-  void DoBeforeEdit() override;
-  void DoAfterEdit() override;
-  void DoBeforePost() override;
-  void DoAfterPost() override;
-  void DoBeforeCancel() override;
-  void DoAfterCancel() override;
-  void DoBeforeDelete() override;
-  void DoAfterDelete() override;
-  void DoBeforeScroll() override;
-  void DoAfterScroll() override;
-  void DoOnNewRecord() override;
-  void DoOnCalcFields() override;
+  void BeforeOwnHandler(int index) override;
+  void AfterOwnHandler(int index) override;
 
  private:
   void SaveCarryValues();
@@ -149,6 +185,33 @@ class TEnhTable : public TTable, public TListenerList {
   QString FCarryFields;
   QStringList FCarryList;
   QVariantList FCarryValues;
+};
+
+// A query that numbers its AutoIncrement field under QryTableName.
+class TEnhQuery : public TEnhDataSetT<TQuery> {
+ public:
+  using TEnhDataSetT<TQuery>::TEnhDataSetT;
+  ~TEnhQuery() override;
+  TField* AutoIncrement() const { return FAutoIncrement; }
+  void SetAutoIncrement(TField* Field);
+  bool AutoIncrementOnInsert() const { return FAutoIncrementOnInsert; }
+  void SetAutoIncrementOnInsert(bool on) { FAutoIncrementOnInsert = on; }
+  const QString& QryTableName() const { return FQryTableName; }
+  void SetQryTableName(const QString& name) { FQryTableName = name; }
+  void AssignAutoIncrement();
+
+ protected:
+  void AfterOwnHandler(int index) override;
+
+ private:
+  QPointer<TField> FAutoIncrement;
+  bool FAutoIncrementOnInsert = false;
+  QString FQryTableName;
+};
+
+class TEnhClientDataset : public TEnhDataSetT<TClientDataSet> {
+ public:
+  using TEnhDataSetT<TClientDataSet>::TEnhDataSetT;
 };
 
 // A second cursor on a table's file (same database, table and index),
@@ -205,6 +268,8 @@ class TEnhDatabase : public TDatabase {
   TCustomAutoIncrement* AutoIncrementProvider();
   // A new table on this database (opened when Open); the caller frees it.
   std::unique_ptr<TEnhTable> NewTable(const QString& TableName, bool Open);
+  // A new query on this database; the caller sets its SQL and frees it.
+  std::unique_ptr<TEnhQuery> NewQuery();
   // The folder of the database's alias; empty when the alias is unknown.
   QString GetAliasPath() const;
 

@@ -28,6 +28,14 @@ void MakeTable(TDatabase* db, const QString& name, const QList<std::tuple<QStrin
   t.CreateTable();
 }
 
+void AppendRowsForTest(TDataSet* table, int count) {
+  for (int i = 1; i <= count; ++i) {
+    table->Append();
+    table->FieldByName(QStringLiteral("Id"))->SetAsInteger(i);
+    table->Post();
+  }
+}
+
 void DataTest::SetUp() {
   ASSERT_TRUE(Dir.isValid());
   Db = OpenDatabase(Dir.path());

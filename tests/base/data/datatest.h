@@ -20,6 +20,9 @@ std::unique_ptr<TEnhDatabase> OpenDatabase(const QString& folder);
 void MakeTable(TDatabase* db, const QString& name, const QList<std::tuple<QString, TFieldType, int>>& fields,
                bool primaryOnFirst = true);
 
+// Appends `count` records with Id 1..count to an open table.
+void AppendRowsForTest(TDataSet* table, int count);
+
 class DataTest : public ::testing::Test {
  protected:
   void SetUp() override;

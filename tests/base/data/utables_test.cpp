@@ -254,3 +254,65 @@ TEST_F(EnhTableTest, CloneIsASecondCursorOwnedByTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnhTableTest, ClientDatasetsTellTheirListenersOfNewRecordsAndCalculations) {
+  TEnhClientDataset cds;
+  cds.FieldDefs().Add("Code", ftInteger);
+  auto* code = new TIntegerField(&cds);
+  code->SetFieldName("Code");
+  code->SetDataSet(&cds);
+  auto* twice = new TIntegerField(&cds);
+  twice->SetFieldName("Twice");
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(&cds);
+  QStringList trace;
+  TraceOwn(&cds, trace);
+  cds.OnCalcFields = [&](TDataSet*) {
+    trace << "own:OnCalcFields";
+    if (!code->IsNull()) twice->SetAsInteger(code->AsInteger() * 2);
+  };
+  TEnhDataSource window;
+  window.SetDataSet(&cds);
+  TraceListener(&window, "w", trace);
+  cds.CreateDataSet();
+  trace.clear();
+  cds.Append();
+  code->SetAsInteger(21);
+  cds.Post();
+  EXPECT_EQ(twice->AsInteger(), 42);
+  EXPECT_LT(trace.indexOf("own:OnNewRecord"), trace.indexOf("w:OnNewRecord"));
+  EXPECT_LT(trace.indexOf("w:OnCalcFields"), trace.indexOf("own:OnCalcFields"));
+  EXPECT_TRUE(trace.contains("w:AfterPost"));
+  EXPECT_FALSE(cds.NoRecords());
+}
+
+TEST_F(EnhTableTest, QueriesTellTheirListenersAndClosingDoesNotCancel) {
+  auto t = Table("FItems");
+  datatest::AppendRowsForTest(t.get(), 3);
+  QStringList trace;  // outlives the query, whose handlers write to it
+  auto q = Db->NewQuery();
+  q->SetSQLText("SELECT Id, Name FROM FItems ORDER BY Id");
+  TEnhDataSource window;
+  window.SetDataSet(q.get());
+  TraceListener(&window, "w", trace);
+  TraceOwn(q.get(), trace);
+  q->Open();
+  EXPECT_EQ(trace.mid(0, 4), (QStringList{"w:BeforeOpen", "own:BeforeOpen", "own:AfterOpen", "w:AfterOpen"}));
+  q->Next();
+  EXPECT_TRUE(trace.contains("w:AfterScroll"));
+  trace.clear();
+  q->Close();
+  EXPECT_EQ(trace, (QStringList{"w:BeforeClose", "own:BeforeClose", "own:AfterClose", "w:AfterClose"}));
+  try {
+    q->SetAutoIncrement(nullptr);
+    q->Open();
+    q->SetAutoIncrement(q->FieldByName("Name"));
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Only integer fields can be assigned to this property");
+  }
+}
+
+}  // namespace
