@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
@@ -229,8 +230,66 @@ void ReadPlain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kReadRows);
 }
 
-BENCHMARK_CAPTURE(PostTable, one_by_one, false)->Name("post_10000_one_by_one/TTable")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PostPlain, one_by_one, false)->Name("post_10000_one_by_one/sqlite3")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One by one, each post waits for the disk twice; the disk's other load
+// swings a lot over a minute, so the two run in alternating blocks of 1,000
+// rows and each keeps its own time.
+void PostOneByOne(benchmark::State& state) {
+  constexpr int kBlock = 1000;
+  for (auto _ : state) {
+    Folder ours;
+    TTable t;
+    t.SetDatabase(ours.db.get());
+    t.SetTableName(QStringLiteral("FRows"));
+    t.Open();
+    Folder theirs;
+    theirs.db->Close();
+    sqlite3* db = OpenPlain(theirs.file);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO FRows (QsId, AnalId, Id, Description, Type, Length, Count, TotalWeight) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &ins, nullptr);
+    double tableMs = 0, plainMs = 0;
+    QElapsedTimer timer;
+    for (int block = 0; block < kPostRows / kBlock; ++block) {
+      timer.start();
+      for (int i = block * kBlock; i < (block + 1) * kBlock; ++i) {
+        t.Append();
+        t.Fields(0)->SetAsInteger(1 + i / 100);
+        t.Fields(1)->SetAsInteger(i + 1);
+        t.Fields(2)->SetAsInteger(i % 100 + 1);
+        t.Fields(3)->SetAsString(Description(i));
+        t.Fields(4)->SetAsInteger(1 + i % 3);
+        t.Fields(5)->SetAsFloat(1.25 + i % 7);
+        t.Fields(6)->SetAsInteger(i % 20);
+        t.Fields(7)->SetAsFloat(0.617 * i);
+        t.Post();
+      }
+      tableMs += double(timer.nsecsElapsed()) / 1e6;
+      timer.start();
+      for (int i = block * kBlock; i < (block + 1) * kBlock; ++i) {
+        const QString d = Description(i);
+        sqlite3_bind_int(ins, 1, 1 + i / 100);
+        sqlite3_bind_int(ins, 2, i + 1);
+        sqlite3_bind_int(ins, 3, i % 100 + 1);
+        sqlite3_bind_text16(ins, 4, d.utf16(), int(d.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_int(ins, 5, 1 + i % 3);
+        sqlite3_bind_double(ins, 6, 1.25 + i % 7);
+        sqlite3_bind_int(ins, 7, i % 20);
+        sqlite3_bind_double(ins, 8, 0.617 * i);
+        if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
+        sqlite3_reset(ins);
+      }
+      plainMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    sqlite3_finalize(ins);
+    sqlite3_close(db);
+    state.counters["TTable_ms"] = tableMs;
+    state.counters["sqlite3_ms"] = plainMs;
+  }
+}
+
+BENCHMARK(PostOneByOne)->Name("post_10000_one_by_one")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PostTable, one_transaction, true)->Name("post_10000_one_transaction/TTable")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PostPlain, one_transaction, true)->Name("post_10000_one_transaction/sqlite3")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadTable)->Name("read_100000/TTable")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -243,7 +302,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> Times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+      if (r.iterations > 0 && r.run_type == Run::RT_Iteration && r.counters.count("TTable_ms")) {
+        const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
+        Times[name + "/TTable"] = r.counters.at("TTable_ms").value;
+        Times[name + "/sqlite3"] = r.counters.at("sqlite3_ms").value;
+      } else if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
         // "read_100000/TTable/real_time" -> "read_100000/TTable"
         const std::string full = r.benchmark_name();
         const size_t second = full.find('/', full.find('/') + 1);

@@ -293,14 +293,29 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   auto st = db->Connection().Prepare(FFilePath, sql);
   for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
   sqlite3_stmt* h = st.Handle();
+  // Records and values come in blocks of rows: two allocations a block
+  // instead of two a record; each record keeps its block alive.
+  struct TBlock {
+    std::vector<TRecordData> Records;
+    std::unique_ptr<QVariant[]> Values;
+  };
+  constexpr size_t kBlockRows = 256;
+  const size_t width = slotDefs.size();
+  std::shared_ptr<TBlock> block;
   while (st.Step()) {
-    auto rec = std::make_shared<TRecordData>();
-    rec->Id = sqlite3_column_int64(h, 0);
-    rec->Values.resize(slotDefs.size());
-    for (size_t i = 0; i < slotDefs.size(); ++i)
-      if (columnOfSlot[i] >= 0) rec->Values[i] = tvdb::ColumnValue(h, columnOfSlot[i], slotDefs[i].DataType);
-    rec->PendingBlobs = pending;
-    rows.push_back(std::move(rec));
+    if (!block || block->Records.size() == kBlockRows) {
+      block = std::make_shared<TBlock>();
+      block->Records.reserve(kBlockRows);
+      block->Values.reset(new QVariant[kBlockRows * std::max<size_t>(width, 1)]);
+    }
+    QVariant* values = block->Values.get() + block->Records.size() * width;
+    TRecordData& rec = block->Records.emplace_back();
+    rec.Id = sqlite3_column_int64(h, 0);
+    rec.Values = TValues(values, width);
+    for (size_t i = 0; i < width; ++i)
+      if (columnOfSlot[i] >= 0) values[i] = tvdb::ColumnValue(h, columnOfSlot[i], slotDefs[i].DataType);
+    rec.PendingBlobs = pending;
+    rows.push_back(TRecordPtr(block, &rec));
   }
 }
 
