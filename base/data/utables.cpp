@@ -59,14 +59,9 @@ QVariant TOldRecord::GetOldValue(TField* Field) const {
 
 TEnhTable::TEnhTable(QObject* owner) : TEnhDataSetT<TTable>(owner) {}
 
-TEnhTable::~TEnhTable() {
-  // Pending changes are dropped and the table closed while it is still a TEnhTable.
-  try {
-    if (State() == dsEdit || State() == dsInsert) TDataSet::Cancel();
-    Close();
-  } catch (...) {
-  }
-}
+// A table closes quietly when it goes: its owner's destruction step closed
+// it with its events while the owner's handlers were still there.
+TEnhTable::~TEnhTable() = default;
 
 bool TEnhTable::GetSafeWrite() const { return FSafeWrite; }
 
@@ -149,13 +144,7 @@ void TEnhTable::AfterOwnHandler(int index) {
   }
 }
 
-TEnhQuery::~TEnhQuery() {
-  try {
-    if (State() == dsEdit || State() == dsInsert) TDataSet::Cancel();
-    Close();
-  } catch (...) {
-  }
-}
+TEnhQuery::~TEnhQuery() = default;
 
 void TEnhQuery::SetAutoIncrement(TField* Field) {
   CheckIntegerField(Field);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "platform/db/dataset.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 
@@ -36,6 +37,18 @@ void TDataModule::Free() {
 intptr_t TDataModule::Perform(unsigned, intptr_t, intptr_t) { return 0; }
 
 void FreeOwnedComponents(QObject* owner) {
+  // Owned datasets close (a pending change cancelled) while the owner whose
+  // handlers they call is still whole; their destructors close quietly.
+  for (QObject* child : owner->children()) {
+    auto* ds = dynamic_cast<TDataSet*>(child);
+    if (!ds || !ds->Active()) continue;
+    try {
+      if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+      ds->Close();
+    } catch (const std::exception& e) {
+      Application->HandleException(e);
+    }
+  }
   QList<QPointer<QObject>> children;
   for (QObject* child : owner->children()) children << child;
   for (const QPointer<QObject>& child : children) {  // a destruction step may free a sibling

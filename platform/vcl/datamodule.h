@@ -33,6 +33,7 @@ class TDataModule : public QObject, public IMessageTarget {
   bool FDestroying = false;
 };
 
-// Frees the windows and data modules that `owner` owns directly, each with
-// its own destruction steps (the rest goes with the owner as usual).
+// Closes the datasets that `owner` owns directly (cancelling a pending
+// change, with their events), then frees the windows and data modules it
+// owns, each with its own destruction steps; the rest goes with the owner.
 void FreeOwnedComponents(QObject* owner);

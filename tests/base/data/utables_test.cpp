@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/data/utables.h"
+#include "platform/vcl/datamodule.h"
 #include "tests/base/data/datatest.h"
 
 namespace {
@@ -313,6 +314,37 @@ TEST_F(EnhTableTest, QueriesTellTheirListenersAndClosingDoesNotCancel) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), "Only integer fields can be assigned to this property");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A data module whose table's handlers use the module's own members.
+class TDmItems : public TDataModule {
+ public:
+  TDmItems(QObject* owner, TEnhDatabase* db, QStringList* log) : TDataModule(owner), Log(log) {
+    tblItems = new TEnhTable(this);
+    tblItems->SetDatabase(db);
+    tblItems->SetTableName("FITEMS");
+    tblItems->BeforeCancel = [this](TDataSet*) { *Log << Name + ":BeforeCancel"; };
+    tblItems->AfterClose = [this](TDataSet*) { *Log << Name + ":AfterClose"; };
+    tblItems->Open();
+  }
+  TEnhTable* tblItems;
+  QString Name = QStringLiteral("items");
+  QStringList* Log;
+};
+
+TEST_F(EnhTableTest, AModuleClosesItsTablesWhileItsHandlersAreThere) {
+  QStringList log;
+  auto* dm = CreateComponent<TDmItems>(nullptr, Db.get(), &log);
+  dm->tblItems->Append();
+  dm->tblItems->FieldByName("Id")->SetAsInteger(9);
+  dm->Free();
+  EXPECT_EQ(log, (QStringList{"items:BeforeCancel", "items:AfterClose"}));
+  auto t = Table("FItems");
+  EXPECT_TRUE(t->NoRecords());  // the pending insert was cancelled, not posted
 }
 
 }  // namespace
