@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "base/data/ddb.h"
+#include "base/data/tablepasswords.h"
 #include "base/kernel/messages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
@@ -15,6 +16,9 @@
 TGlobalData* Globals = nullptr;
 
 TGlobalData::TGlobalData() {
+  // The password of the protected data tables, so that they open without asking.
+  const QString password = TablePassword();
+  if (!password.isEmpty()) Session().AddPassword(password);
   Application->SetHintPause(200);
   DetectProjectSources();
   FillTableList();

@@ -183,6 +183,14 @@ QString TSession::GetAliasPath(const QString& name) const {
   return path;
 }
 
+void TSession::AddPassword(const QString& password) {
+  if (!FPasswords.contains(password)) FPasswords << password;
+}
+
+void TSession::RemovePassword(const QString& password) { FPasswords.removeAll(password); }
+
+void TSession::RemoveAllPasswords() { FPasswords.clear(); }
+
 QString TSession::DefaultDataFolder() {
   QString folder;
   if (!qEnvironmentVariableIsEmpty("TAVRIMEKO_CONFIG_HOME"))

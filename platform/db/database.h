@@ -48,6 +48,12 @@ class TSession : public QObject {
   const QString& UserName() const { return FUserName; }
   void SetUserName(const QString& name);
 
+  // Passwords that open protected tables (see security.h); kept in memory only.
+  void AddPassword(const QString& password);
+  void RemovePassword(const QString& password);
+  void RemoveAllPasswords();
+  const QStringList& Passwords() const { return FPasswords; }
+
   // Aliases (settings store, machine scope).
   QStringList GetAliasNames() const;
   bool IsAlias(const QString& name) const;
@@ -72,6 +78,7 @@ class TSession : public QObject {
   std::vector<TDatabase*> FDatabases;
   int FLockRetry = 0;
   QString FUserName;
+  QStringList FPasswords;
 };
 
 // The program's default session.

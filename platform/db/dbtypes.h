@@ -92,6 +92,8 @@ enum : int {
   TooManyFiles = 10246,
   CorruptFile = 8962,
   General = 13057,
+  InvalidPassword = 10754,     // no password of the session opens the table
+  InsufficientRights = 10755,  // the password opens the table but not for this
 };
 }
 

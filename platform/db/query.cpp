@@ -1,5 +1,7 @@
 #include "platform/db/query.h"
 
+#include "platform/db/security.h"
+
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -204,6 +206,7 @@ void TQuery::Run(TResult* result) {
   // statement that writes waits for the record locks of other programs.
   const bool writes = kind != u"SELECT" && kind != u"WITH";
   for (const FileRef& f : files) {
+    tvdb::CheckTableAccess(db, f.path, writes);
     tvdb::TLockHolder holder;
     if (db->Locks().ExclusiveUseByOthers(f.path, &holder))
       throw EDBEngineError(DbiErr::TableBusy, QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(f.path, holder.UserName));

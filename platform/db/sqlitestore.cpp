@@ -162,7 +162,7 @@ bool ParseDeclaredType(const QString& decl, TFieldType& type, int& size) {
 }
 
 QString InnerTableName(TConnection& conn, const QString& path) {
-  auto st = conn.Prepare(path, QStringLiteral("SELECT name FROM {S}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+  auto st = conn.Prepare(path, QStringLiteral("SELECT name FROM {S}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name <> 'tvsecurity'"));
   QStringList tables;
   while (st.Step()) tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Handle(), 0)));
   const QString stem = QFileInfo(path).completeBaseName();

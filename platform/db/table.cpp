@@ -1,5 +1,7 @@
 #include "platform/db/table.h"
 
+#include "platform/db/security.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -185,6 +187,11 @@ void TTable::InternalOpen() {
   const QString path = db->TableFilePath(FTableName);
   if (!QFileInfo::exists(path))
     throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  // A protected table opens only with one of its passwords; a password
+  // without the right to change it opens it read-only.
+  const int rights = tvdb::SessionTableRights(db, path);
+  if (rights == prvNone) tvdb::CheckTableAccess(db, path, false);
+  FRightsReadOnly = rights >= 0 && (rights & prvModify) != prvModify;
   tvdb::TLockHolder holder;
   if (!db->Locks().TryUseTable(path, FCursorId, FExclusive, &holder))
     throw EDBEngineError(DbiErr::TableBusy,
@@ -543,11 +550,13 @@ void TTable::CheckClosedAndUnused() {
   if (db->Locks().TableInUse(path, -1, false, &holder))
     throw EDBEngineError(DbiErr::TableBusy,
                          QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(path, holder.UserName));
+  tvdb::CheckTableAccess(db, path, true, true);
 }
 
 void TTable::RequireExclusive() {
   if (!Active() || !FExclusive)
     throw EDBEngineError(DbiErr::NeedExclAccess, QStringLiteral("Exclusive access required.\nTable: %1").arg(FileName()));
+  tvdb::CheckTableAccess(FDb.OpenDatabase, FFilePath, true, true);
 }
 
 void TTable::CreateTable() {

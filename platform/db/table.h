@@ -70,7 +70,7 @@ class TTable : public TIndexedDataSet {
   void InternalEdit(TRecordData& rec) override;
   void InternalReleaseEdit(TRecordData& rec) override;
   void InternalFetchBlob(TRecordData& rec, int slot) override;
-  bool InternalCanModify() const override { return !FReadOnly; }
+  bool InternalCanModify() const override { return !FReadOnly && !FRightsReadOnly; }
   void InitFieldDefs() override;
   void InitIndexDefs() override;
 
@@ -91,6 +91,7 @@ class TTable : public TIndexedDataSet {
   QString FFilePath;        // while open
   QString FInnerName;       // the table's name inside its file
   bool FReadOnly = false;
+  bool FRightsReadOnly = false;  // the session's password does not give the right to change
   bool FExclusive = false;
   qint64 FCursorId;
   bool FUsing = false;

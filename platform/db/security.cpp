@@ -1,0 +1,123 @@
+#include "platform/db/security.h"
+
+#include <QHash>
+#include <sqlite3.h>
+
+#include "platform/core/codepages.h"
+#include "platform/core/secrets.h"
+#include "platform/db/database.h"
+#include "platform/db/sqlitestore.h"
+
+namespace tvdb {
+
+namespace {
+
+// Table passwords are opened often; their hashes take fewer rounds than
+// security codes, and each answer is remembered for the run.
+constexpr int kTablePasswordRounds = 10000;
+
+bool HasSecurityTable(TConnection& conn, const QString& path) {
+  auto st = conn.Prepare(path, QStringLiteral("SELECT 1 FROM {S}.sqlite_master WHERE type = 'table' AND name = 'tvsecurity'"));
+  return st.Step();
+}
+
+QString ColumnText(sqlite3_stmt* st, int i) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  return p ? QString::fromUtf8(p) : QString();
+}
+
+}  // namespace
+
+QString NormalizeTablePassword(const QString& password) {
+  QString s = TextToOem(password);
+  for (QChar& c : s)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = c.toUpper();
+  return s;
+}
+
+QString HashTablePassword(const QString& password) {
+  return HashSecret(NormalizeTablePassword(password), kTablePasswordRounds);
+}
+
+bool TablePasswordMatches(const QString& password, const QString& hash) {
+  static QHash<QString, bool> answers;
+  const QString key = hash + QChar(0x1F) + NormalizeTablePassword(password);
+  auto it = answers.constFind(key);
+  if (it != answers.constEnd()) return *it;
+  const bool match = VerifySecret(NormalizeTablePassword(password), hash);
+  answers.insert(key, match);
+  return match;
+}
+
+QList<TSecurityEntry> ReadSecurity(TDatabase* db, const QString& path) {
+  QList<TSecurityEntry> entries;
+  TConnection& conn = db->Connection();
+  conn.Attach(path);
+  if (!HasSecurityTable(conn, path)) return entries;
+  auto st = conn.Prepare(path, QStringLiteral("SELECT Number, TableRights, FamilyRights, FieldRights, Password "
+                                              "FROM {S}.tvsecurity ORDER BY Number"));
+  while (st.Step()) {
+    TSecurityEntry e;
+    e.Number = sqlite3_column_int(st.Handle(), 0);
+    e.TableRights = sqlite3_column_int(st.Handle(), 1);
+    e.FamilyRights = sqlite3_column_int(st.Handle(), 2);
+    for (const QString& r : ColumnText(st.Handle(), 3).split(QLatin1Char(','), Qt::SkipEmptyParts))
+      e.FieldRights << r.toInt();
+    e.PasswordHash = ColumnText(st.Handle(), 4);
+    entries << e;
+  }
+  return entries;
+}
+
+void WriteSecurity(TDatabase* db, const QString& path, const QList<TSecurityEntry>& entries) {
+  TConnection& conn = db->Connection();
+  conn.Attach(path);
+  const bool own = !conn.InTransaction();
+  if (own) conn.Begin();
+  try {
+    conn.Prepare(path, QStringLiteral("DROP TABLE IF EXISTS {S}.tvsecurity")).Exec();
+    if (!entries.isEmpty()) {
+      conn.Prepare(path, QStringLiteral("CREATE TABLE {S}.tvsecurity (Number INTEGER PRIMARY KEY, TableRights INTEGER, "
+                                        "FamilyRights INTEGER, FieldRights TEXT, Password TEXT NOT NULL)"))
+          .Exec();
+      for (const TSecurityEntry& e : entries) {
+        auto st = conn.Prepare(path, QStringLiteral("INSERT INTO {S}.tvsecurity VALUES (?, ?, ?, ?, ?)"));
+        QStringList rights;
+        for (int r : e.FieldRights) rights << QString::number(r);
+        st.Bind(1, e.Number);
+        st.Bind(2, e.TableRights);
+        st.Bind(3, e.FamilyRights);
+        st.Bind(4, rights.join(QLatin1Char(',')));
+        st.Bind(5, e.PasswordHash);
+        st.Exec();
+      }
+    }
+    if (own) conn.Commit();
+  } catch (...) {
+    if (own) conn.Rollback();
+    throw;
+  }
+}
+
+int SessionTableRights(TDatabase* db, const QString& path) {
+  const QList<TSecurityEntry> entries = ReadSecurity(db, path);
+  if (entries.isEmpty()) return -1;
+  int best = prvNone;
+  for (const QString& password : db->Session()->Passwords())
+    for (const TSecurityEntry& e : entries)
+      if (TablePasswordMatches(password, e.PasswordHash))
+        best = std::max(best, e.Number == 0 ? int(prvFull) : e.TableRights);
+  return best;
+}
+
+void CheckTableAccess(TDatabase* db, const QString& path, bool writes, bool full) {
+  const int rights = SessionTableRights(db, path);
+  if (rights < 0) return;
+  if (rights == prvNone)
+    throw EDBEngineError(DbiErr::InvalidPassword, QStringLiteral("Invalid password.\nTable: %1").arg(path));
+  if ((full && (rights & prvFull) != prvFull) || (writes && (rights & prvModify) != prvModify))
+    throw EDBEngineError(DbiErr::InsufficientRights,
+                         QStringLiteral("Insufficient table rights for operation.\nTable: %1").arg(path));
+}
+
+}  // namespace tvdb

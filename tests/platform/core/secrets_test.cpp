@@ -1,0 +1,35 @@
+// Salted hashes of secrets.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/secrets.h"
+
+namespace {
+
+TEST(Secrets, Pbkdf2KnownAnswers) {
+  // RFC 7914, section 11.
+  EXPECT_EQ(Pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),
+            QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                       "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+  EXPECT_EQ(Pbkdf2Sha256("Password", "NaCl", 80000, 64).toHex(),
+            QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                       "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"));
+}
+
+TEST(Secrets, HashesVerifyOnlyTheirSecret) {
+  const QString stored = HashSecret(QStringLiteral("Κωδικός 1"), 1000);
+  EXPECT_TRUE(IsSecretHash(stored));
+  EXPECT_FALSE(stored.contains(QStringLiteral("Κωδικός")));
+  EXPECT_TRUE(VerifySecret(QStringLiteral("Κωδικός 1"), stored));
+  EXPECT_FALSE(VerifySecret(QStringLiteral("κωδικός 1"), stored));
+  EXPECT_FALSE(VerifySecret(QString(), stored));
+  EXPECT_NE(HashSecret("same", 1000), HashSecret("same", 1000));  // fresh salt each time
+  for (const char* bad : {"", "plain text", "pbkdf2-sha256$x$a$b", "pbkdf2-sha256$1000$$", "md5$1$a$b",
+                          "pbkdf2-sha256$999999999$AAAA$AAAA"})
+    EXPECT_FALSE(VerifySecret("plain text", QString::fromUtf8(bad))) << bad;
+  EXPECT_TRUE(ConstantTimeEquals("abc", "abc"));
+  EXPECT_FALSE(ConstantTimeEquals("abc", "abd"));
+  EXPECT_FALSE(ConstantTimeEquals("abc", "ab"));
+}
+
+}  // namespace
