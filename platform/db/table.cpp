@@ -352,13 +352,66 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
   rec.PendingBlobs = pending;
 }
 
+TTable::TIdentity TTable::Identity() const {
+  TIdentity id;
+  for (const TIndexDef& d : IndexDefs().List()) {
+    if (!(d.Options & ixPrimary)) continue;
+    for (const QString& name : SplitFieldNames(d.Fields)) {
+      const int slot = SlotOfName(name);
+      if (slot >= 0) id.Slots.push_back(slot);
+    }
+    id.Primary = !id.Slots.empty();
+    id.CaseInsensitive = d.Options & ixCaseInsensitive;
+    if (id.Primary) return id;
+  }
+  id.Slots.clear();
+  const auto& defs = SlotDefs();
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (!IsBlobFieldType(defs[i].DataType)) id.Slots.push_back(int(i));
+  return id;
+}
+
+bool TTable::SameIdentity(const TIdentity& id, const TRecordData& a, const TRecordData& b) const {
+  for (int slot : id.Slots) {
+    const QVariant& x = a.Values[size_t(slot)];
+    const QVariant& y = b.Values[size_t(slot)];
+    if (x.isNull() != y.isNull()) return false;
+    if (!x.isNull() && tvdb::CompareVariants(x, y, id.CaseInsensitive) != 0) return false;
+  }
+  return true;
+}
+
+bool TTable::ReadSameRecord(const TRecordData& rec, TRecordData& fresh, bool checkIdentity) {
+  fresh.Id = rec.Id;
+  fresh.Values = TValues(rec.Values.size());
+  bool found = false;
+  ReadRecord(fresh, &found);
+  return found && (!checkIdentity || SameIdentity(Identity(), rec, fresh));
+}
+
 void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
   if (!FDb.OpenDatabase || rec.Id == 0) return;
   const TSlotDef& def = SlotDefs()[size_t(slot)];
+  // A record this cursor holds locked was read anew when the lock was taken;
+  // any other is checked to be still the record whose value is asked for.
+  const bool locked = FHoldsLock && FLockedId == rec.Id;
+  const TIdentity id = locked ? TIdentity() : Identity();
+  QStringList cols{QuoteIdent(def.Name)};
+  for (int s : id.Slots) cols << QuoteIdent(SlotDefs()[size_t(s)].Name);
   auto st = FDb.OpenDatabase->Connection().Prepare(
-      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(QuoteIdent(def.Name), QualifiedTable()));
+      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable()));
   st.Bind(1, rec.Id);
-  rec.Values[size_t(slot)] = st.Step() ? tvdb::ColumnValue(st.Handle(), 0, def.DataType) : QVariant();
+  QVariant value;
+  if (st.Step()) {
+    TRecordData stored;
+    stored.Values = TValues(rec.Values.size());
+    for (size_t i = 0; i < id.Slots.size(); ++i) {
+      const int s = id.Slots[i];
+      stored.Values[size_t(s)] = tvdb::ColumnValue(st.Handle(), int(i) + 1, SlotDefs()[size_t(s)].DataType);
+    }
+    if (SameIdentity(id, rec, stored)) value = tvdb::ColumnValue(st.Handle(), 0, def.DataType);
+  }
+  rec.Values[size_t(slot)] = value;
 }
 
 QVariantList TTable::ReadStoredRecord() {
@@ -420,17 +473,22 @@ void TTable::UnlockRecord(qint64 id) {
 
 void TTable::InternalEdit(TRecordData& rec) {
   LockRecord(rec.Id);
-  bool found = false;
+  // The record as stored now; with a primary index it must still be the
+  // same record, else it was deleted (and its row given to another).
+  TRecordData fresh;
+  bool same = false;
   try {
-    ReadRecord(rec, &found);
+    same = ReadSameRecord(rec, fresh, Identity().Primary);
   } catch (...) {
     UnlockRecord(rec.Id);
     throw;
   }
-  if (!found) {
+  if (!same) {
     UnlockRecord(rec.Id);
     throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
   }
+  rec.Values = fresh.Values;
+  rec.PendingBlobs = fresh.PendingBlobs;
 }
 
 void TTable::InternalReleaseEdit(TRecordData& rec) {
@@ -526,13 +584,21 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
 }
 
 void TTable::InternalDelete(TRecordData& rec) {
-  if (!(FHoldsLock && FLockedId == rec.Id)) LockRecord(rec.Id);
+  // A record locked by this cursor's edit was read anew then; any other is
+  // locked now and must still be the record the cursor shows.
+  const bool locked = FHoldsLock && FLockedId == rec.Id;
+  if (!locked) LockRecord(rec.Id);
   try {
+    if (!locked) {
+      TRecordData fresh;
+      if (!ReadSameRecord(rec, fresh, true))
+        throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
+    }
     auto st = FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QualifiedTable()));
     st.Bind(1, rec.Id);
     st.Exec();
   } catch (...) {
-    if (State() != dsEdit) UnlockRecord(rec.Id);
+    if (!locked) UnlockRecord(rec.Id);
     throw;
   }
   UnlockRecord(rec.Id);

@@ -81,6 +81,20 @@ class TTable : public TIndexedDataSet {
   void LockRecord(qint64 id);
   void UnlockRecord(qint64 id);
   void ReadRecord(TRecordData& rec, bool* found);
+  // What tells a record from one that took its row's place after it was
+  // deleted (SQLite gives the place of a deleted last row to the next new
+  // one): the primary key, or without a primary index every stored value
+  // but the memos and blobs.
+  struct TIdentity {
+    std::vector<int> Slots;
+    bool Primary = false;
+    bool CaseInsensitive = false;
+  };
+  TIdentity Identity() const;
+  bool SameIdentity(const TIdentity& id, const TRecordData& a, const TRecordData& b) const;
+  // Reads the stored row of `rec` into `fresh`; false when it is gone or
+  // (`checkIdentity`) now holds another record.
+  bool ReadSameRecord(const TRecordData& rec, TRecordData& fresh, bool checkIdentity);
   QString RangeWhere(QVariantList& binds) const;
   void CheckClosedAndUnused();
   void RequireExclusive();

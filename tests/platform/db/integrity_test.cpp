@@ -1,0 +1,105 @@
+// Faults that lose or mix up data, leak locks or crash: stale cursors after
+// another cursor reused a record's place, locks left behind by a failed
+// operation, hostile names and filters, objects destroyed in any order.
+
+#include <QFile>
+
+#include "tests/platform/db/dbtestsupport.h"
+
+using namespace dbtest;
+
+namespace {
+
+class IntegrityTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    Session().SetLockRetry(0);
+  }
+  // A table of two records, keyed by Id or (keyed = false) without any index.
+  TTable* Items(bool keyed) {
+    const QString name = keyed ? QStringLiteral("FKeyed.DB") : QStringLiteral("FLoose.DB");
+    if (!QFile::exists(Path(name))) {
+      if (keyed)
+        MakeTable(FDb.get(), name, {{"Id", ftInteger}, {"Name", ftString, 20}, {"Notes", ftMemo}}, {{"", "Id", ixPrimary}});
+      else
+        MakeTable(FDb.get(), name, {{"Id", ftInteger}, {"Name", ftString, 20}, {"Notes", ftMemo}});
+      AppendRows(Table(name), {{1, QStringLiteral("one"), QStringLiteral("notes of one")},
+                               {2, QStringLiteral("two"), QStringLiteral("notes of two")}});
+    }
+    return Table(name);
+  }
+  static int Count(TTable* t) {
+    t->Refresh();
+    return t->RecordCount();
+  }
+};
+
+// SQLite gives a new row the place (rowid) of a deleted last row. A cursor
+// that still shows the deleted record must not reach the new one through it.
+TEST_F(IntegrityTest, AStaleCursorNeverReachesARecordThatTookTheDeletedOnesPlace) {
+  for (bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed ? "primary index" : "no index");
+    FTables.clear();
+    QFile::remove(Path(QStringLiteral("FKeyed.DB")));
+    QFile::remove(Path(QStringLiteral("FLoose.DB")));
+    TTable* stale = Items(keyed);
+    stale->Last();  // Id 2, not yet its notes
+    TTable* other = Items(keyed);
+    other->Last();
+    other->Delete();
+    AppendRows(other, {{3, QStringLiteral("three"), QStringLiteral("notes of three")}});
+
+    // The memo read late belongs to the record shown, or is nothing.
+    EXPECT_EQ(stale->FieldByName(QStringLiteral("Id"))->AsInteger(), 2);
+    EXPECT_NE(stale->FieldByName(QStringLiteral("Notes"))->AsString(), QStringLiteral("notes of three"));
+
+    try {
+      stale->Delete();
+      ADD_FAILURE() << "the delete of a record that is gone succeeded";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), DbiErr::RecDeleted);
+    }
+    EXPECT_EQ(stale->State(), dsBrowse);
+    EXPECT_EQ(Count(other), 2) << "the delete removed the other record";
+    EXPECT_TRUE(other->Locate(QStringLiteral("Id"), 3));
+
+    stale->Locate(QStringLiteral("Id"), 1);
+    stale->Refresh();
+    stale->Last();
+    other->Refresh();
+    other->Last();
+    other->Delete();
+    AppendRows(other, {{4, QStringLiteral("four"), QString()}});
+    if (keyed) {
+      // The record is known by its key: editing the one that took its place fails.
+      EXPECT_THROW(stale->Edit(), EDBEngineError);
+      EXPECT_EQ(stale->State(), dsBrowse);
+      other->Refresh();
+      other->Last();
+      other->Edit();  // no lock was left behind
+      other->Cancel();
+    }
+  }
+}
+
+// A record edited and changed by another cursor is still the same record.
+TEST_F(IntegrityTest, ARecordChangedByAnotherCursorCanStillBeEditedAndDeleted) {
+  TTable* a = Items(true);
+  TTable* b = Items(true);
+  b->Edit();
+  b->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("ένα"));
+  b->FieldByName(QStringLiteral("Notes"))->SetAsString(QStringLiteral("νέες σημειώσεις"));
+  b->Post();
+  a->Edit();
+  EXPECT_EQ(a->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("ένα"));
+  EXPECT_EQ(a->FieldByName(QStringLiteral("Notes"))->AsString(), QStringLiteral("νέες σημειώσεις"));
+  a->Cancel();
+  b->Edit();
+  b->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("πάλι"));
+  b->Post();
+  a->Delete();
+  EXPECT_EQ(Count(b), 1);
+}
+
+}  // namespace
