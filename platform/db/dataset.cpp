@@ -759,9 +759,16 @@ void TDataSet::Edit() {
   DoBeforeEdit();
   TRecordData* cur = CurrentRecord();
   InternalEdit(*cur);
-  InvalidateCalc();
-  FEditRecord = std::make_shared<TRecordData>(*cur);
-  if (FCalcSlotCount > 0) CalculateFields(*FEditRecord);
+  try {
+    InvalidateCalc();
+    FEditRecord = std::make_shared<TRecordData>(*cur);
+    if (FCalcSlotCount > 0) CalculateFields(*FEditRecord);
+  } catch (...) {
+    // The edit does not happen: the record's lock goes with it.
+    FEditRecord.reset();
+    InternalReleaseEdit(*cur);
+    throw;
+  }
   SetState(dsEdit);
   DataEvent(TDataEvent::deRecordChange);
   DoAfterEdit();

@@ -102,4 +102,38 @@ TEST_F(IntegrityTest, ARecordChangedByAnotherCursorCanStillBeEditedAndDeleted) {
   EXPECT_EQ(Count(b), 1);
 }
 
+// An edit that fails after the record was locked leaves no lock behind.
+TEST_F(IntegrityTest, AnEditThatFailsLeavesNoLock) {
+  TTable* a = Table(QStringLiteral("FKeyed.DB"), false);
+  Items(true);
+  auto* id = new TIntegerField(a);
+  id->SetFieldName(QStringLiteral("Id"));
+  id->SetDataSet(a);
+  auto* calc = new TStringField(a);
+  calc->SetFieldName(QStringLiteral("Calc"));
+  calc->SetFieldKind(fkCalculated);
+  calc->SetDataSet(a);
+  bool fail = false;
+  a->OnCalcFields = [&](TDataSet*) {
+    if (fail) throw EDatabaseError(QStringLiteral("calc failed"));
+  };
+  a->Open();
+  fail = true;
+  EXPECT_THROW(a->Edit(), EDatabaseError);
+  EXPECT_EQ(a->State(), dsBrowse);
+  fail = false;
+  TTable* b = Items(true);
+  b->Edit();  // the first cursor's lock is gone
+  b->Cancel();
+  b->Next();
+  b->Edit();
+  b->Cancel();
+  a->Next();
+  a->Edit();  // and the first cursor holds no stale lock of its own
+  a->Cancel();
+  b->First();
+  b->Edit();
+  b->Cancel();
+}
+
 }  // namespace
