@@ -1,6 +1,7 @@
 #include "platform/db/dataset.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/db/collation.h"
 #include "platform/db/filterexpr.h"
@@ -797,11 +798,18 @@ void TDataSet::Post() {
   TRecordPtr rec = FEditRecord;
   TRecordData* old = inserting ? nullptr : CurrentRecord();
   InternalPost(rec, old);
+  // The record is stored: whatever fails from here, the dataset leaves edit state.
   FEditRecord.reset();
   InvalidateCalc();
-  PlacePostedRecord(rec, inserting);
+  std::exception_ptr failure;
+  try {
+    PlacePostedRecord(rec, inserting);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   SetState(dsBrowse);
   DataEvent(TDataEvent::deDataSetChange);
+  if (failure) std::rethrow_exception(failure);
   DoAfterPost();
 }
 
@@ -817,12 +825,19 @@ void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
     cur->Original = rec->Original;
     cur->Id = rec->Id;
     target = cur;
-    FRows.erase(FRows.begin() + FCurrent);
   } else {
     at = FInsertPos;
   }
+  // A filter that fails leaves the stored record in view; its error follows.
+  bool visible = true;
+  std::exception_ptr failure;
+  try {
+    visible = RecordInView(*target) && PassesFilter(*target);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!wasInsert) FRows.erase(FRows.begin() + FCurrent);
   FIdIndexValid = false;
-  const bool visible = RecordInView(*target) && PassesFilter(*target);
   if (visible) {
     int pos;
     if (IsOrdered()) {
@@ -845,6 +860,7 @@ void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
   }
   FBof = FRows.empty();
   FEof = FRows.empty();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TDataSet::Cancel() {

@@ -136,4 +136,36 @@ TEST_F(IntegrityTest, AnEditThatFailsLeavesNoLock) {
   b->Cancel();
 }
 
+// A post whose write succeeded but whose placing in the view failed leaves the
+// dataset usable, and the record is written once.
+TEST_F(IntegrityTest, APostThatFailsAfterTheWriteLeavesAUsableDataset) {
+  TTable* t = Items(true);
+  bool fail = false;
+  t->OnFilterRecord = [&](TDataSet*, bool& accept) {
+    if (fail) throw EDatabaseError(QStringLiteral("filter failed"));
+    accept = true;
+  };
+  t->SetFiltered(true);
+  t->Append();
+  t->FieldByName(QStringLiteral("Id"))->SetAsInteger(5);
+  fail = true;
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  fail = false;
+  EXPECT_EQ(t->State(), dsBrowse);
+  t->SetFiltered(false);
+  EXPECT_EQ(Count(t), 3);
+  EXPECT_TRUE(t->Locate(QStringLiteral("Id"), 5));
+  t->SetFiltered(true);
+  ASSERT_TRUE(t->Locate(QStringLiteral("Id"), 5));
+  t->Edit();
+  t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("five"));
+  fail = true;
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  fail = false;
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("five"));
+  t->Delete();
+  EXPECT_EQ(Count(t), 2);
+}
+
 }  // namespace
