@@ -29,6 +29,30 @@ void TextFunction(sqlite3_context* ctx, int, sqlite3_value** argv, bool upper) {
   sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// The text with {S} replaced by the schema where it stands outside quotes:
+// a table or field name may itself hold "{S}".
+QString PlaceSchema(const QString& sql, const QString& schema) {
+  QString out;
+  out.reserve(sql.size() + 16);
+  QChar quote;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (quote.isNull()) {
+      if (c == u'"' || c == u'\'') {
+        quote = c;
+      } else if (c == u'{' && QStringView(sql).mid(i, 3) == u"{S}") {
+        out += schema;
+        i += 2;
+        continue;
+      }
+    } else if (c == quote) {
+      quote = QChar();  // a doubled quote closes and opens again
+    }
+    out += c;
+  }
+  return out;
+}
+
 void UpperFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) { TextFunction(ctx, argc, argv, true); }
 void LowerFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) { TextFunction(ctx, argc, argv, false); }
 
@@ -326,9 +350,7 @@ TStatement TConnection::Prepare(const QString& path, const QString& sql) {
   const QString& schema = f->Schema;
   auto it = f->Statements.constFind(sql);
   if (it != f->Statements.constEnd()) return TStatement(FDb, it.value(), f->Path);
-  QString text = sql;
-  text.replace(QStringLiteral("{S}"), QuoteIdent(schema));
-  const QByteArray utf8 = text.toUtf8();
+  const QByteArray utf8 = PlaceSchema(sql, QuoteIdent(schema)).toUtf8();
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v3(FDb, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, f->Path);

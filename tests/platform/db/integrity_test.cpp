@@ -168,4 +168,30 @@ TEST_F(IntegrityTest, APostThatFailsAfterTheWriteLeavesAUsableDataset) {
   EXPECT_EQ(Count(t), 2);
 }
 
+// Names come from files too: any character, the statement text's own marks included.
+TEST_F(IntegrityTest, FieldAndTableNamesWithAnyCharactersWork) {
+  const QString field = QStringLiteral("a{S}\"b'c");
+  {
+    TTable t;
+    t.SetDatabase(FDb.get());
+    t.SetTableName(QStringLiteral("F{S}odd.DB"));
+    t.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+    t.FieldDefs().Add(field, ftString, 10);
+    t.IndexDefs().Add(QString(), QStringLiteral("Id"), ixPrimary);
+    t.IndexDefs().Add(QStringLiteral("I{S}x"), field, ixCaseInsensitive);
+    t.CreateTable();
+  }
+  TTable* t = Table(QStringLiteral("F{S}odd.DB"));
+  AppendRows(t, {{1, QStringLiteral("Άλφα")}});
+  t->Edit();
+  t->FieldByName(field)->SetAsString(QStringLiteral("Βήτα"));
+  t->Post();
+  t->SetIndexName(QStringLiteral("I{S}x"));
+  t->SetRange({QStringLiteral("βητα")}, {QStringLiteral("ΒΗΤΑ")});
+  ASSERT_EQ(t->RecordCount(), 1);
+  EXPECT_EQ(t->FieldByName(field)->AsString(), QStringLiteral("Βήτα"));
+  t->Delete();
+  EXPECT_EQ(Count(t), 0);
+}
+
 }  // namespace
