@@ -16,11 +16,16 @@ struct TFilterExpression::Node {
   QString name;    // Field
   QVariant value;  // Literal
   std::unique_ptr<Node> left, right;
+  std::vector<std::unique_ptr<Node>> items;  // And, Or: the terms, however many
 };
 
 namespace {
 
 using Node = TFilterExpression::Node;
+
+// Brackets and NOTs nest at most this deep (the parser and the evaluation
+// recurse on them); AND and OR chains may be of any length.
+constexpr int kMaxNesting = 100;
 
 struct Token {
   enum Kind { End, Ident, String, Number, Op, LParen, RParen } kind = End;
@@ -40,11 +45,22 @@ class Parser {
  private:
   const QString& s;
   int pos = 0;
+  int depth = 0;
   Token tok;
 
   [[noreturn]] void Fail() const {
-    throw EDatabaseError(QStringLiteral("Filter expression '%1' is not valid").arg(s));
+    const QString shown = s.size() > 100 ? s.left(100) + QStringLiteral("...") : s;
+    throw EDatabaseError(QStringLiteral("Filter expression '%1' is not valid").arg(shown));
   }
+
+  // Counts one level of nesting while it lives.
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& parser) : p(parser) {
+      if (++p.depth > kMaxNesting) p.Fail();
+    }
+    ~Nest() { --p.depth; }
+  };
 
   void Advance() {
     while (pos < s.size() && s[pos].isSpace()) ++pos;
@@ -117,26 +133,26 @@ class Parser {
     return n;
   }
 
-  std::unique_ptr<Node> ParseOr() {
-    auto n = ParseAnd();
-    while (IsWord("or")) {
+  std::unique_ptr<Node> Chain(Node::Kind k, std::unique_ptr<Node> first, const char* word,
+                              std::unique_ptr<Node> (Parser::*term)()) {
+    if (!IsWord(word)) return first;
+    auto n = std::make_unique<Node>();
+    n->kind = k;
+    n->items.push_back(std::move(first));
+    while (IsWord(word)) {
       Advance();
-      n = Binary(Node::Or, std::move(n), ParseAnd());
+      n->items.push_back((this->*term)());
     }
     return n;
   }
 
-  std::unique_ptr<Node> ParseAnd() {
-    auto n = ParseNot();
-    while (IsWord("and")) {
-      Advance();
-      n = Binary(Node::And, std::move(n), ParseNot());
-    }
-    return n;
-  }
+  std::unique_ptr<Node> ParseOr() { return Chain(Node::Or, ParseAnd(), "or", &Parser::ParseAnd); }
+
+  std::unique_ptr<Node> ParseAnd() { return Chain(Node::And, ParseNot(), "and", &Parser::ParseNot); }
 
   std::unique_ptr<Node> ParseNot() {
     if (IsWord("not")) {
+      Nest nest(*this);
       Advance();
       return Binary(Node::Not, ParseNot(), nullptr);
     }
@@ -145,6 +161,7 @@ class Parser {
 
   std::unique_ptr<Node> ParseCompare() {
     if (tok.kind == Token::LParen) {
+      Nest nest(*this);
       Advance();
       auto n = ParseOr();
       if (tok.kind != Token::RParen) Fail();
@@ -239,8 +256,14 @@ Operand EvalOperand(const Node& n, const std::function<TField*(const QString&)>&
 
 bool Eval(const Node& n, const std::function<TField*(const QString&)>& resolve, TFilterOptions options) {
   switch (n.kind) {
-    case Node::And: return Eval(*n.left, resolve, options) && Eval(*n.right, resolve, options);
-    case Node::Or: return Eval(*n.left, resolve, options) || Eval(*n.right, resolve, options);
+    case Node::And:
+      for (const auto& item : n.items)
+        if (!Eval(*item, resolve, options)) return false;
+      return true;
+    case Node::Or:
+      for (const auto& item : n.items)
+        if (Eval(*item, resolve, options)) return true;
+      return false;
     case Node::Not: return !Eval(*n.left, resolve, options);
     case Node::IsNull:
     case Node::IsNotNull: {

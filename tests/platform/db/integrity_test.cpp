@@ -194,4 +194,30 @@ TEST_F(IntegrityTest, FieldAndTableNamesWithAnyCharactersWork) {
   EXPECT_EQ(Count(t), 0);
 }
 
+// Filters are text that may come from anywhere: deep ones fail cleanly, long
+// chains of terms work.
+TEST_F(IntegrityTest, HostileFiltersFailWithAnErrorNotACrash) {
+  TTable* t = Items(true);
+  const QStringList deep{QString(200000, u'(') + QStringLiteral("Id=1") + QString(200000, u')'),
+                         QStringLiteral("not ").repeated(200000) + QStringLiteral("Id=1"),
+                         QStringLiteral("(Id=1 and ").repeated(200000) + QStringLiteral("Id=1"), QString(200000, u'(')};
+  for (const QString& text : deep) {
+    try {
+      t->SetFilter(text);
+      ADD_FAILURE() << "accepted " << text.left(20).toStdString();
+    } catch (const EDatabaseError& e) {
+      EXPECT_LT(e.Message().size(), 200) << "the message quotes the start of the text only";
+    }
+  }
+  t->SetFilter(QStringLiteral("Id=2 and ").repeated(100000) + QStringLiteral("Name='t*'"));
+  t->SetFiltered(true);
+  ASSERT_EQ(t->RecordCount(), 1);
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Id"))->AsInteger(), 2);
+  t->SetFilter(QStringLiteral("Id=7 or ").repeated(100000) + QStringLiteral("Id=1"));
+  ASSERT_EQ(t->RecordCount(), 1);
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Id"))->AsInteger(), 1);
+  t->SetFilter(QStringLiteral("((Id = 1) or (Id = 2)) and not (Name = 'x*')"));
+  EXPECT_EQ(t->RecordCount(), 2);
+}
+
 }  // namespace
