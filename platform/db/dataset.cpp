@@ -248,7 +248,9 @@ void TDataSet::BindFields() {
       f->FFieldNo = d.FieldNo;
       f->FSlot = FDataSlotCount++;
       FSlotDefs.push_back(TSlotDef{d.Name, d.DataType, d.FieldNo});
-      if (f->DataType() == ftString && f->Size() <= 0) f->SetSize(d.Size);
+      // A string field holds what its column holds: values are cut at the
+      // column's size, never at a size the field object was made with.
+      if (f->DataType() == ftString) f->SetSize(d.DataType == ftString ? d.Size : 0);
     } else {
       f->FFieldNo = 0;
       f->FSlot = FCalcSlotCount++;

@@ -220,4 +220,26 @@ TEST_F(IntegrityTest, HostileFiltersFailWithAnErrorNotACrash) {
   EXPECT_EQ(t->RecordCount(), 2);
 }
 
+// A persistent string field takes the size of its column: nothing is cut short.
+TEST_F(IntegrityTest, APersistentStringFieldKeepsTheWholeColumn) {
+  MakeTable(FDb.get(), QStringLiteral("FWide.DB"), {{"Id", ftInteger}, {"Descr", ftString, 60}}, {{"", "Id", ixPrimary}});
+  TTable* t = Table(QStringLiteral("FWide.DB"), false);
+  auto* id = new TIntegerField(t);
+  id->SetFieldName(QStringLiteral("Id"));
+  id->SetDataSet(t);
+  auto* descr = new TStringField(t);
+  descr->SetFieldName(QStringLiteral("Descr"));
+  descr->SetDataSet(t);
+  t->Open();
+  const QString text = QStringLiteral("Πλάκα οροφής ισογείου, οπλισμός κάτω και άνω πέλματος");
+  ASSERT_GT(text.size(), 20);
+  ASSERT_LT(text.size(), 60);
+  AppendRows(t, {{1, text}});
+  EXPECT_EQ(Table(QStringLiteral("FWide"))->FieldByName(QStringLiteral("Descr"))->AsString(), text);
+  t->Edit();
+  descr->SetAsString(text + text);
+  EXPECT_EQ(descr->AsString(), (text + text).left(60)) << "cut at the column's size";
+  t->Cancel();
+}
+
 }  // namespace
