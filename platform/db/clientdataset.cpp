@@ -280,13 +280,7 @@ QVariant TClientDataSet::AggregateValue(const TAggregate& a) const {
 
 TClientDataSet::TClientDataSet(QObject* owner) : TIndexedDataSet(owner) {}
 
-TClientDataSet::~TClientDataSet() {
-  if (Active()) {
-    FEditRecord.reset();
-    InternalClose();
-    UnbindFields();
-  }
-}
+TClientDataSet::~TClientDataSet() { CloseQuietly(); }
 
 QStringList TClientDataSet::ExtraDataFields() const {
   QStringList names = TIndexedDataSet::ExtraDataFields();

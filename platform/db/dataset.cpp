@@ -130,9 +130,13 @@ TDataSet::~TDataSet() {
   const std::vector<TDataSource*> sources = FDataSources;
   FDataSources.clear();
   for (TDataSource* ds : sources) {
-    // The controls and details that follow this dataset see it go.
+    // The controls and details that follow this dataset see it go; what
+    // they raise meanwhile (a detail that cannot post) must not leave a destructor.
     ds->FDataSet = nullptr;
-    ds->DataEvent(TDataEvent::deUpdateState, 0);
+    try {
+      ds->DataEvent(TDataEvent::deUpdateState, 0);
+    } catch (...) {
+    }
   }
   for (TField* f : std::vector<TField*>(FFields)) {
     f->FDataSet = nullptr;
@@ -164,16 +168,16 @@ void TDataSet::AddField(TField* field) {
 void TDataSet::RemoveField(TField* field) {
   auto it = std::find(FFields.begin(), FFields.end(), field);
   if (it == FFields.end()) return;
-  if (Active() && !field->FDefaultField) {
-    // A persistent field leaving an open dataset closes it quietly.
-    FState = dsInactive;
-    CloseCursor();
-  }
+  // A persistent field leaving an open dataset closes it quietly.
+  const bool closing = Active() && !field->FDefaultField;
+  if (closing) CloseQuietly();
   it = std::find(FFields.begin(), FFields.end(), field);
   if (it != FFields.end()) FFields.erase(it);
   field->FDataSet = nullptr;
   field->FSlot = -1;
   FieldListChanged();
+  // The controls see the dataset closed and forget its fields.
+  if (closing) DataEvent(TDataEvent::deUpdateState);
 }
 
 void TDataSet::FieldListChanged() {
@@ -487,6 +491,15 @@ void TDataSet::OpenCursor() {
   FCurrent = FRows.empty() ? -1 : 0;
   FBof = true;
   FEof = FRows.empty();
+}
+
+void TDataSet::CloseQuietly() {
+  if (!Active()) return;
+  try {
+    if (FState == dsEdit && CurrentRecord()) InternalReleaseEdit(*CurrentRecord());
+  } catch (...) {
+  }
+  CloseCursor();
 }
 
 void TDataSet::CloseCursor() {
@@ -1161,7 +1174,16 @@ QString TDataSet::RowDisplayText(int index, TField* field) {
 TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
 
 TDataSource::~TDataSource() {
-  SetDataSet(nullptr);
+  try {
+    SetDataSet(nullptr);
+  } catch (...) {
+    // A detail or control that fails to follow must not leave a destructor.
+    if (FDataSet) {
+      auto& list = FDataSet->FDataSources;
+      list.erase(std::remove(list.begin(), list.end(), this), list.end());
+      FDataSet = nullptr;
+    }
+  }
   for (TDataLink* link : std::vector<TDataLink*>(FLinks)) link->FDataSource = nullptr;
 }
 

@@ -336,6 +336,10 @@ class TDataSet : public QObject {
   virtual void DataEvent(TDataEvent event, qintptr info = 0);
 
   // ---- helpers for subclasses ----
+  // Closes without events and without raising, for the destructors of the
+  // subclasses: from then on the dataset is inactive for anything that the
+  // rest of the destruction calls back (details, controls).
+  void CloseQuietly();
   void CheckActive() const;
   void CheckInactive() const;
   [[noreturn]] void Error(const QString& message) const;

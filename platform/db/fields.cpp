@@ -88,7 +88,12 @@ bool IsBlobFieldType(TFieldType t) { return t == ftMemo || t == ftBlob || t == f
 TField::TField(QObject* owner, TFieldType type) : QObject(owner), FDataType(type) {}
 
 TField::~TField() {
-  if (FDataSet) FDataSet->RemoveField(this);
+  if (!FDataSet) return;
+  try {
+    FDataSet->RemoveField(this);
+  } catch (...) {
+    // The dataset was closed already; a control's failure must not leave a destructor.
+  }
 }
 
 void TField::SetDataSet(TDataSet* dataSet) {
@@ -102,6 +107,10 @@ void TField::SetFieldName(const QString& name) {
   FFieldName = name;
   if (FDataSet) FDataSet->FieldListChanged();
 }
+
+TDataSet* TField::LookupDataSet() const { return static_cast<TDataSet*>(FLookupDataSet.data()); }
+
+void TField::SetLookupDataSet(TDataSet* dataSet) { FLookupDataSet = dataSet; }
 
 void TField::SetFieldKind(TFieldKind kind) { FFieldKind = kind; }
 

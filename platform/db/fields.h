@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -67,8 +68,9 @@ class TField : public QObject {
 
   // Lookup fields: the value of LookupResultField of the record of
   // LookupDataSet whose LookupKeyFields equal this dataset's KeyFields.
-  TDataSet* LookupDataSet() const { return FLookupDataSet; }
-  void SetLookupDataSet(TDataSet* dataSet) { FLookupDataSet = dataSet; }
+  // Null once the lookup dataset is gone.
+  TDataSet* LookupDataSet() const;
+  void SetLookupDataSet(TDataSet* dataSet);
   const QString& KeyFields() const { return FKeyFields; }
   void SetKeyFields(const QString& names) { FKeyFields = names; }
   const QString& LookupKeyFields() const { return FLookupKeyFields; }
@@ -146,7 +148,7 @@ class TField : public QObject {
   bool FRequired = false;
   bool FReadOnly = false;
   bool FVisible = true;
-  TDataSet* FLookupDataSet = nullptr;
+  QPointer<QObject> FLookupDataSet;
   QString FKeyFields;
   QString FLookupKeyFields;
   QString FLookupResultField;

@@ -5,10 +5,14 @@
 class TIndexedDataSet::TMasterLink : public TDataLink {
  public:
   explicit TMasterLink(TIndexedDataSet* detail) : FDetail(detail) {}
+  void Forget() { FDetail = nullptr; }
 
  protected:
-  void ActiveChanged() override { FDetail->MasterChanged(); }
+  void ActiveChanged() override {
+    if (FDetail) FDetail->MasterChanged();
+  }
   void RecordChanged(TField* field) override {
+    if (!FDetail) return;
     if (!field) {
       FDetail->MasterChanged();
       return;
@@ -19,10 +23,14 @@ class TIndexedDataSet::TMasterLink : public TDataLink {
         return;
       }
   }
-  void DataSetChanged() override { FDetail->MasterChanged(); }
-  void DataSetScrolled(int) override { FDetail->MasterChanged(); }
+  void DataSetChanged() override {
+    if (FDetail) FDetail->MasterChanged();
+  }
+  void DataSetScrolled(int) override {
+    if (FDetail) FDetail->MasterChanged();
+  }
   void CheckBrowseMode() override {
-    if (FDetail->Active()) FDetail->CheckBrowseMode();
+    if (FDetail && FDetail->Active()) FDetail->CheckBrowseMode();
   }
 
  private:
@@ -31,7 +39,11 @@ class TIndexedDataSet::TMasterLink : public TDataLink {
 
 TIndexedDataSet::TIndexedDataSet(QObject* owner) : TDataSet(owner), FMasterLink(std::make_unique<TMasterLink>(this)) {}
 
-TIndexedDataSet::~TIndexedDataSet() { FMasterLink->SetDataSource(nullptr); }
+TIndexedDataSet::~TIndexedDataSet() {
+  // The subclass is gone: the link no longer calls back into this dataset.
+  FMasterLink->Forget();
+  FMasterLink->SetDataSource(nullptr);
+}
 
 // -- index --
 

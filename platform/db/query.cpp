@@ -61,15 +61,7 @@ struct TQuery::TResult {
 
 TQuery::TQuery(QObject* owner) : TDataSet(owner) {}
 
-TQuery::~TQuery() {
-  if (Active()) {
-    try {
-      InternalClose();
-    } catch (const Exception&) {
-    }
-    UnbindFields();
-  }
-}
+TQuery::~TQuery() { CloseQuietly(); }
 
 void TQuery::SetDatabaseName(const QString& name) {
   CheckInactive();

@@ -45,18 +45,8 @@ QString TableNameOfFile(const QString& fileName) { return QFileInfo(fileName).co
 
 TTable::TTable(QObject* owner) : TIndexedDataSet(owner), FCursorId(NewCursorId()) {}
 
-TTable::~TTable() {
-  if (Active()) {
-    // Quietly: the owner's handlers may already be gone.
-    try {
-      if (State() == dsEdit && CurrentRecord()) InternalReleaseEdit(*CurrentRecord());
-      FEditRecord.reset();
-      InternalClose();
-    } catch (const Exception&) {
-    }
-    UnbindFields();
-  }
-}
+// Quietly: the owner's handlers may already be gone.
+TTable::~TTable() { CloseQuietly(); }
 
 void TTable::SetDatabaseName(const QString& name) {
   CheckInactive();

@@ -242,4 +242,111 @@ TEST_F(IntegrityTest, APersistentStringFieldKeepsTheWholeColumn) {
   t->Cancel();
 }
 
+// ---- objects destroyed in any order ----
+
+class DestructionTest : public IntegrityTest {
+ protected:
+  void SetUp() override {
+    IntegrityTest::SetUp();
+    MakeTable(FDb.get(), QStringLiteral("FMaster.DB"), {{"Id", ftInteger}, {"Name", ftString, 20}}, {{"", "Id", ixPrimary}});
+    MakeTable(FDb.get(), QStringLiteral("FDetail.DB"), {{"Id", ftInteger}, {"Line", ftInteger}, {"Text", ftString, 20, true}},
+              {{"", "Id;Line", ixPrimary}});
+    AppendRows(Table(QStringLiteral("FMaster")), {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}});
+    AppendRows(Table(QStringLiteral("FDetail")), {{1, 1, QStringLiteral("a")}, {1, 2, QStringLiteral("b")}, {2, 1, QStringLiteral("c")}});
+    FTables.clear();
+  }
+  std::unique_ptr<TTable> Open(const QString& name) {
+    auto t = std::make_unique<TTable>();
+    t->SetDatabase(FDb.get());
+    t->SetTableName(name);
+    t->Open();
+    return t;
+  }
+};
+
+TEST_F(DestructionTest, ADetailGoesBeforeItsMaster) {
+  auto master = Open(QStringLiteral("FMaster"));
+  TDataSource source;
+  source.SetDataSet(master.get());
+  auto detail = Open(QStringLiteral("FDetail"));
+  detail->SetMasterSource(&source);
+  detail->SetMasterFields(QStringLiteral("Id"));
+  EXPECT_EQ(detail->RecordCount(), 2);
+  detail.reset();
+  master->Next();
+  master.reset();
+}
+
+TEST_F(DestructionTest, AMasterOrItsSourceGoesWhileTheDetailCannotPost) {
+  for (bool sourceFirst : {false, true}) {
+    auto master = Open(QStringLiteral("FMaster"));
+    auto source = std::make_unique<TDataSource>();
+    source->SetDataSet(master.get());
+    auto detail = Open(QStringLiteral("FDetail"));
+    detail->SetMasterSource(source.get());
+    detail->SetMasterFields(QStringLiteral("Id"));
+    detail->Append();
+    detail->FieldByName(QStringLiteral("Line"))->SetAsInteger(9);  // Text, required, stays empty
+    if (sourceFirst) {
+      source.reset();
+      master.reset();
+    } else {
+      master.reset();
+      source.reset();
+    }
+    detail->Cancel();
+    detail.reset();
+  }
+}
+
+TEST_F(DestructionTest, ALookupDataSetGoesFirst) {
+  auto lookup = Open(QStringLiteral("FMaster"));
+  auto detail = std::make_unique<TTable>();
+  detail->SetDatabase(FDb.get());
+  detail->SetTableName(QStringLiteral("FDetail"));
+  auto* id = new TIntegerField(detail.get());
+  id->SetFieldName(QStringLiteral("Id"));
+  id->SetDataSet(detail.get());
+  auto* name = new TStringField(detail.get());
+  name->SetFieldName(QStringLiteral("MasterName"));
+  name->SetFieldKind(fkLookup);
+  name->SetLookupDataSet(lookup.get());
+  name->SetKeyFields(QStringLiteral("Id"));
+  name->SetLookupKeyFields(QStringLiteral("Id"));
+  name->SetLookupResultField(QStringLiteral("Name"));
+  name->SetDataSet(detail.get());
+  detail->Open();
+  EXPECT_EQ(name->AsString(), QStringLiteral("one"));
+  lookup.reset();
+  EXPECT_EQ(name->LookupDataSet(), nullptr);
+  detail->Next();
+  EXPECT_TRUE(name->IsNull());
+}
+
+// A control's link forgets a persistent field that goes while the dataset is open.
+TEST_F(DestructionTest, APersistentFieldGoesWhileAControlShowsIt) {
+  struct Link : TDataLink {
+    TField* field = nullptr;
+    TDataSet* ds = nullptr;
+    void ActiveChanged() override { field = Active() ? ds->FindField(QStringLiteral("Name")) : nullptr; }
+  };
+  auto t = std::make_unique<TTable>();
+  t->SetDatabase(FDb.get());
+  t->SetTableName(QStringLiteral("FMaster"));
+  auto* name = new TStringField(t.get());
+  name->SetFieldName(QStringLiteral("Name"));
+  name->SetDataSet(t.get());
+  t->Open();
+  TDataSource source;
+  source.SetDataSet(t.get());
+  Link link;
+  link.ds = t.get();
+  link.SetDataSource(&source);
+  ASSERT_EQ(link.field, name);
+  delete name;
+  EXPECT_FALSE(link.Active());
+  EXPECT_EQ(link.field, nullptr);
+  EXPECT_FALSE(t->Active());
+}
+
 }  // namespace
