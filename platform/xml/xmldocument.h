@@ -6,7 +6,8 @@
 // and an end tag, the characters & < > " ' as decimal character references,
 // every line feed as CR LF, control characters other than tab, CR and LF left
 // out. The reader takes no DTD (so no entity of any kind but the predefined
-// ones and character references) and decodes bytes by their declaration.
+// ones and character references) and no elements nested more than 256 deep,
+// and decodes bytes by their declaration.
 
 #include <QByteArray>
 #include <QList>

@@ -7,6 +7,10 @@
 
 namespace {
 
+// Far deeper than any document the system exchanges; deeper nesting would
+// only serve to exhaust the stack of whoever walks the tree.
+constexpr std::size_t kMaxDepth = 256;
+
 [[noreturn]] void Fail(const QXmlStreamReader& reader, const QString& what) {
   throw EXmlError(QStringLiteral("XML error on line %d, column %d: %s"),
                   {reader.lineNumber(), reader.columnNumber(), what});
@@ -75,6 +79,7 @@ TXmlDocument ParseXml(const QString& text) {
       case QXmlStreamReader::EntityReference:
         Fail(reader, QStringLiteral("the entity \"%1\" is not declared").arg(reader.name().toString()));
       case QXmlStreamReader::StartElement: {
+        if (open.size() >= kMaxDepth) Fail(reader, QStringLiteral("elements are nested too deep"));
         auto node = std::make_unique<TXmlNode>(TXmlNodeType::Element, reader.qualifiedName().toString());
         for (const auto& a : reader.attributes())
           node->SetAttribute(a.qualifiedName().toString(), a.value().toString());

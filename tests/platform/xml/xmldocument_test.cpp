@@ -98,4 +98,26 @@ TEST(XmlReader, RefusesWhatItMustNotRead) {
   }
 }
 
+// An imported file nested millions of elements deep is refused with a
+// clear error instead of exhausting the stack of the program.
+TEST(XmlReader, RefusesDocumentsNestedTooDeep) {
+  const int depth = 3'000'000;
+  for (const QString& text : {QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth),
+                              QStringLiteral("<a>").repeated(depth)}) {
+    try {
+      ParseXml(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const EXmlError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("nested too deep"))) << e.Message().toStdString();
+    }
+  }
+  // Documents of any ordinary depth still read.
+  const int ordinary = 200;
+  const TXmlDocument doc =
+      ParseXml(QStringLiteral("<a>").repeated(ordinary) + QStringLiteral("x") + QStringLiteral("</a>").repeated(ordinary));
+  const TXmlNode* node = doc.Root();
+  for (int i = 1; i < ordinary; ++i) node = node->ChildElements().front();
+  EXPECT_EQ(node->Text(), QStringLiteral("x"));
+}
+
 }  // namespace
