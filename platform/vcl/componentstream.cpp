@@ -302,8 +302,13 @@ bool IsObjectStart(const TTokenizer& t) {
   return t.IsIdentifier("object") || t.IsIdentifier("inherited") || t.IsIdentifier("inline");
 }
 
-TTextObject ParseObject(TTokenizer& t) {
+// Deeper than any form nests its controls; a text nested deeper is not read,
+// so that it cannot exhaust the stack.
+constexpr int kMaxNesting = 64;
+
+TTextObject ParseObject(TTokenizer& t, int level = 1) {
   if (!IsObjectStart(t)) t.Error(QStringLiteral("'object' expected"));
+  if (level > kMaxNesting) t.Error(QStringLiteral("objects nested too deep"));
   TTextObject obj;
   obj.Line = t.Line;
   t.Next();
@@ -323,7 +328,7 @@ TTextObject ParseObject(TTokenizer& t) {
       return obj;
     }
     if (IsObjectStart(t)) {
-      obj.Children.push_back(ParseObject(t));
+      obj.Children.push_back(ParseObject(t, level + 1));
       continue;
     }
     if (t.Token != TToken::Identifier) t.Error(QStringLiteral("'end' expected"));

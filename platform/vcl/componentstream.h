@@ -138,7 +138,8 @@ struct TTextObject {
   std::vector<TTextObject> Children;
 };
 
-// Parses a text form; EParserError (with the line) when it is not one.
+// Parses a text form; EParserError (with the line) when it is not one or
+// nests objects more than 64 deep.
 TTextObject ParseComponentText(const QString& text);
 
 // EPropertyNotFound for the first property of `node` that `cls` lacks.

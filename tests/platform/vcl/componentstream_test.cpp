@@ -183,6 +183,28 @@ TEST_F(ComponentText, BadTextsFailWithTheirLine) {
   }
 }
 
+// A text nested a million objects deep (a few megabytes) fails with its
+// line instead of exhausting the stack; ordinary nesting still reads.
+TEST_F(ComponentText, ObjectsNestedTooDeepFail) {
+  const int depth = 1'000'000;
+  for (const QString& text : {QStringLiteral("object TThing\n").repeated(depth),
+                              QStringLiteral("object TThing\n").repeated(depth) + QStringLiteral("end\n").repeated(depth)}) {
+    try {
+      ParseComponentText(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const EParserError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Line 65: objects nested too deep"));
+    }
+  }
+  TTextObject node =
+      ParseComponentText(QStringLiteral("object TThing\n").repeated(64) + QStringLiteral("end\n").repeated(64));
+  for (int i = 1; i < 64; ++i) {
+    ASSERT_EQ(node.Children.size(), 1u);
+    node = TTextObject(node.Children.front());
+  }
+  EXPECT_TRUE(node.Children.empty());
+}
+
 TEST_F(ComponentText, ValuesTheClassCannotTakeFail) {
   const struct {
     const char* text;
