@@ -46,10 +46,14 @@ QString EscapeAttribute(const QString& value) {
   return out;
 }
 
+// The component text as character data: & and < as entities, and the '>'
+// of a "]]>", which character data may not hold, as well (a caption or a
+// formula may contain it).
 QString EscapeText(const QString& text) {
   QString out = text;
   out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
   out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+  out.replace(QStringLiteral("]]>"), QStringLiteral("]]&gt;"));
   return out;
 }
 

@@ -92,6 +92,27 @@ TEST(DrawingDocument, GoldenDocumentByteForByte) {
 
 }
 
+// "]]>" may not stand in XML character data: a caption or formula holding
+// it must still give a document that reads back.
+TEST(DrawingDocument, TextsThatEndCharacterDataReadBack) {
+  TDrawingSurface s;
+  TFixedClockController c(&s);
+  s.SetFormula(QStringLiteral("a]]>b"));
+  AddLine(s, ldHorizontal, {10, 10, 50, 13})->SetLabelCaption(QStringLiteral("x]]>y ]]]>> @μ"));
+  QString doc;
+  c.SaveToStream(doc, true);
+  EXPECT_TRUE(doc.contains(QStringLiteral("LabelCaption = 'x]]&gt;y ]]]&gt;> @μ'"))) << doc.toStdString();
+  TDrawingSurface s2;
+  TFixedClockController c2(&s2);
+  c2.LoadFromStream(doc);
+  EXPECT_EQ(s2.Formula(), QStringLiteral("a]]>b"));
+  ASSERT_EQ(s2.DrawingObjects().size(), 1);
+  EXPECT_EQ(s2.FirstDrawingObject()->LabelCaption(), QStringLiteral("x]]>y ]]]>> @μ"));
+  QString again;
+  c2.SaveToStream(again, true);
+  EXPECT_EQ(again, doc);
+}
+
 TEST(DrawingDocument, HeaderLineHoldsWhatIsSet) {
   TDrawingSurface s;
   TFixedClockController c(&s);
