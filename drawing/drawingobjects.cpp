@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QSet>
 #include <cmath>
 
 #include "base/kernel/kernel.h"
@@ -221,16 +222,15 @@ QString TCustomDrawingObject::BuildLabelText() const {
 }
 
 QString TCustomDrawingObject::NextLabelName() const {
+  // The names taken, gathered once: a drawing of many segments is named in
+  // time proportional to its size.
+  QSet<QString> taken;
+  if (FSurface)
+    for (const QObject* o : FSurface->children())
+      if (qobject_cast<const TAngleStaticText*>(o)) taken.insert(o->objectName().toLower());
   for (int i = 0;; ++i) {
     const QString name = LabelNameOfIndex(i);
-    bool taken = false;
-    if (FSurface)
-      for (const QObject* o : FSurface->children())
-        if (qobject_cast<const TAngleStaticText*>(o) && o->objectName().compare(name, Qt::CaseInsensitive) == 0) {
-          taken = true;
-          break;
-        }
-    if (!taken) return name;
+    if (!taken.contains(name)) return name;
   }
 }
 

@@ -14,8 +14,12 @@
 namespace {
 
 // Positions and sizes read from a text are kept within this, so that an
-// imported drawing cannot ask for a huge image.
+// imported drawing cannot ask for a huge image; a drawing read whose
+// segments and shown labels together span more than this either way (a long
+// chain, a label far off or with a wall of text) is refused.
 constexpr double kMaxCoordinate = 10000;
+// Far more segments than any bar shape has.
+constexpr int kMaxSegments = 1000;
 
 TCustomDrawingObject* AsObject(QObject* o) { return qobject_cast<TCustomDrawingObject*>(o); }
 
@@ -200,8 +204,26 @@ void TCustomDrawingSurface::ReadDrawing(const QString& text) {
                            {child.Children.front().Line, child.ClassName});
     CheckComponentProperties(*FindStreamClass(child.ClassName), child);
   }
+  if (root.Children.size() > std::size_t(kMaxSegments))
+    throw EDrawingTooLarge(QStringLiteral("Line %d: a drawing holds at most %d segments"),
+                           {root.Children[kMaxSegments].Line, kMaxSegments});
 
+  // Read once aside first: a value, a name or a size that cannot be taken
+  // leaves the drawing shown as it was.
+  {
+    TDrawingSurface trial;
+    trial.FShowNames = FShowNames;
+    trial.ReadObjects(root);
+    const TRect r = trial.GetDrawingBounds();
+    if (r.Width() > kMaxCoordinate || r.Height() > kMaxCoordinate)
+      throw EDrawingTooLarge(QStringLiteral("The drawing spans %d by %d pixels; at most %d are allowed"),
+                             {r.Width(), r.Height(), int(kMaxCoordinate)});
+  }
   ClearDrawing();
+  ReadObjects(root);
+}
+
+void TCustomDrawingSurface::ReadObjects(const TTextObject& root) {
   ReadComponentProperties(this, root);
   for (const TTextObject& child : root.Children) {
     auto* object = static_cast<TCustomDrawingObject*>(FindStreamClass(child.ClassName)->Create(this));

@@ -122,6 +122,8 @@ void LoadDocument(TDrawingSurfaceController& controller, const TXmlDocument& doc
       InvalidDocument(bodyPosition);
     } catch (const EPropertyNotFound&) {
       InvalidDocument(bodyPosition);
+    } catch (const EDrawingTooLarge&) {
+      InvalidDocument(bodyPosition);
     }
   } else {
     surface->ClearDrawing();

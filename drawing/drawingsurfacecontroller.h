@@ -103,9 +103,10 @@ class TDrawingSurfaceController {
   void SaveToStream(QString& Stream, bool IsNew);
   // Reads a document into the header and the surface. Errors: the XML
   // reader's; 64984 with the position 1 to 4 for a document of the wrong
-  // shape (also for a segment class or property that does not exist, with
-  // the position of the element holding the drawing); the component text's
-  // reading errors; a date that does not convert.
+  // shape (also for a segment class or property that does not exist, or a
+  // drawing too large, with the position of the element holding the
+  // drawing); the component text's reading errors; a date that does not
+  // convert. A document refused leaves the header and the drawing as they were.
   void LoadFromStream(const QString& Stream);
   void LoadFromStream(const QByteArray& Stream);
   void NewDocument();

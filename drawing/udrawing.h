@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "platform/vcl/colors.h"
+#include "platform/vcl/componentstream.h"
 #include "platform/vcl/controlsizer.h"
 #include "platform/vcl/lightcontrol.h"
 #include "platform/vcl/vcltypes.h"
@@ -26,6 +27,10 @@
 
 class TCustomDrawingSurface;
 class TCustomDrawingObject;
+
+// A drawing read from text that is larger than any bar shape: too many
+// segments, or spanning too far.
+TV_DECLARE_EXCEPTION(EDrawingTooLarge, EReadError)
 
 enum TLineDirection : int { ldDiagonal, ldBDiagonal, ldHorizontal, ldVertical };
 enum TAngleUnits : int { auDegrees, auRadians };
@@ -356,8 +361,9 @@ class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessage
   // The component text of the surface and its segments.
   QString WriteDrawing();
   // Replaces the drawing with one in component text. A text that cannot be
-  // parsed changes nothing; an unknown class or property fails after the
-  // old segments were freed.
+  // read (its form, a class, a property or a value, a name, more than 1000
+  // segments, or a drawing spanning more than 10000 pixels either way)
+  // fails with nothing changed.
   void ReadDrawing(const QString& text);
   void RefreshObjects();
   // Paints the background and the drawing (no handles) at the origin.
@@ -396,6 +402,8 @@ class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessage
 
  private:
   void Fire(const TNotifyEvent& event) { if (event) event(FSizer); }
+  // Reads the surface's properties and its segments from parsed text.
+  void ReadObjects(const TTextObject& root);
 
   QRect FOldBounds;
   TControlSizer* FSizer;

@@ -279,16 +279,17 @@ TEST(DrawingDocument, ImportedSizesAreKeptSane) {
                             kParams + QString(kBody)
                                           .replace("Left = 10", "Left = -99999999999")
                                           .replace("Width = 30", "Width = 2147483647")
-                                          .replace("LabelLeft = 12", "LabelLeft = 1000000")));
+                                          .replace("LabelLeft = 12", "LabelLeft = -1000000")));
   const TCustomDrawingObject* line = s.FirstDrawingObject();
   EXPECT_EQ(line->Left(), -10000);
   EXPECT_EQ(line->Width(), 10000);
-  EXPECT_EQ(line->LabelLeft(), 10000);
+  EXPECT_EQ(line->LabelLeft(), -10000);
 
   const QString angle = QStringLiteral(
       " <DrawingSurfaceDesignTime>object DrawingSurface: TDrawingSurface object TAngleLineDraw "
-      "AngleUnits = auDegrees Angle = 1E300 Length = 1E300 end object TTangentArc Radius = 2000000000 "
-      "CentralAngle = 45 DrawBack = False ShiftToSibling = True end end </DrawingSurfaceDesignTime>");
+      "AngleUnits = auDegrees Angle = 1E300 Length = 1E300 LabelVisible = False end object TTangentArc "
+      "Radius = 2000000000 CentralAngle = 45 DrawBack = False LabelVisible = False end end "
+      "</DrawingSurfaceDesignTime>");
   c.LoadFromStream(Document(QStringLiteral("DrawingSurfaceDocument"), kParams + angle));
   const auto objects = s.DrawingObjects();
   ASSERT_EQ(objects.size(), 2);
