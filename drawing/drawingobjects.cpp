@@ -685,13 +685,16 @@ QPoint TCustomTangentArc::EndOffset(double A) const {
       u = std::sin(phi + A - kPi / 2), v = std::cos(phi + A - kPi / 2);
     else
       u = std::cos(phi - A), v = std::sin(phi - A);
-    return QPoint(T(r * u), T(r * v));
+  } else {
+    if (Sigma() == 1)
+      u = -std::sin(kPi / 2 - phi + A), v = -std::cos(kPi / 2 - phi + A);
+    else
+      u = -std::sin(phi + A - kPi / 2), v = -std::cos(phi + A - kPi / 2);
   }
-  if (Sigma() == 1)
-    u = std::sin(kPi / 2 - phi + A), v = std::cos(kPi / 2 - phi + A);
-  else
-    u = std::sin(phi + A - kPi / 2), v = std::cos(phi + A - kPi / 2);
-  return QPoint(T(-r * u), T(-r * v));
+  // The point on the circle is rounded as a whole: halves go away from zero,
+  // so rounding the offset alone would differ where it is a negative half.
+  const QPoint c(Left() + FRadius, Top() + FRadius);
+  return QPoint(T(c.x() + r * u), T(c.y() + r * v)) - c;
 }
 
 QPoint TCustomTangentArc::GetEndPoint() const {

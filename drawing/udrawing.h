@@ -305,7 +305,8 @@ class TCustomTangentArc : public TCustomDrawingObject {
 
  private:
   int Sigma() const { return FCentralAngle >= 0 ? 1 : -1; }
-  // Offset of the end point from the centre, for tangent direction A.
+  // Offset of the end point from the centre, for tangent direction A: the
+  // rounded point on the circle less the centre.
   QPoint EndOffset(double A) const;
 
   int FRadius = 30;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "base/kernel/kernel.h"
 #include "drawingfixture.h"
 
 using namespace drawingtest;
@@ -173,6 +174,52 @@ TEST(TangentArc, FollowsThePreviousStraightSegment) {
     a->SetEndPoint({0, 0});
     EXPECT_EQ(a->GetEndPoint(), QPoint(0, 0)) << c.central << c.back;
   }
+}
+
+// The end point is the rounded point on the circle, T(C + R·(u, v)) with
+// T rounding halves away from zero: rounding the offset alone first gives a
+// pixel less where the offset is a negative half (radius 5 at 30 degrees).
+TEST(TangentArc, EndPointRoundsThePointOnTheCircle) {
+  auto T = [](double v) { return int(std::trunc(RoundValue(0, true, v))); };
+  const struct {
+    TLineDirection dir;
+    double central;
+    bool back;
+  } cases[] = {
+      {ldHorizontal, -60, false}, {ldHorizontal, 60, false}, {ldHorizontal, 120, true},
+      {ldHorizontal, -120, true}, {ldVertical, 60, false},   {ldVertical, -60, false},
+      {ldVertical, 120, true},    {ldVertical, -150, true},  {ldHorizontal, 210, false},
+  };
+  for (const auto& c : cases) {
+    TDrawingSurface s;
+    AddLine(s, c.dir, {100, 94, 13, 13});
+    TTangentArc* a = AddArc(s, 5, c.central, {0, 0}, true, c.back);
+    double A = 0;
+    ASSERT_TRUE(a->GetTangent(A));
+    const double R = 5, phi = std::fabs(c.central) * M_PI / 180;
+    const double cx = a->Left() + R, cy = a->Top() + R;
+    double u, v;
+    if (!c.back && c.central >= 0)
+      u = std::sin(phi + A - M_PI / 2), v = std::cos(phi + A - M_PI / 2);
+    else if (!c.back)
+      u = std::cos(phi - A), v = std::sin(phi - A);
+    else if (c.central >= 0)
+      u = -std::sin(M_PI / 2 - phi + A), v = -std::cos(M_PI / 2 - phi + A);
+    else
+      u = -std::sin(phi + A - M_PI / 2), v = -std::cos(phi + A - M_PI / 2);
+    const QPoint end(T(cx + R * u), T(cy + R * v));
+    EXPECT_EQ(a->GetEndPoint(), end) << c.dir << " " << c.central << " " << c.back;
+    a->SetEndPoint({300, 200});
+    EXPECT_EQ(a->GetEndPoint(), QPoint(300, 200)) << c.dir << " " << c.central << " " << c.back;
+  }
+  // By hand: after a line ending at (200, 100) going right, a clockwise
+  // 60-degree arc of radius 5 has its centre at (200, 105) and ends at
+  // (T(200 + 4.33), T(105 - 2.5)) = (204, 103).
+  TDrawingSurface s;
+  AddLine(s, ldHorizontal, {100, 94, 100, 13});
+  TTangentArc* a = AddArc(s, 5, -60, {0, 0});
+  EXPECT_EQ(a->BoundsRect(), (TRect{195, 100, 205, 110}));
+  EXPECT_EQ(a->GetEndPoint(), QPoint(204, 103));
 }
 
 TEST(TangentArc, DirectionOfTheTangent) {
