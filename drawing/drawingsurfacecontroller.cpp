@@ -203,7 +203,16 @@ QDateTime TDrawingSurfaceController::CurrentDateTime() const {
   return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 }
 
+namespace {
+
+void CheckSurface(const TDrawingSurface* surface) {
+  if (!surface) throw EInvalidOperation(QStringLiteral("The drawing surface of the controller is gone"));
+}
+
+}  // namespace
+
 void TDrawingSurfaceController::SaveToStream(QString& Stream, bool IsNew) {
+  CheckSurface(FSurface);
   if (IsNew)
     FParams->SetCreationDate(CurrentDateTime());
   else
@@ -232,11 +241,13 @@ void TDrawingSurfaceController::SaveToStream(QString& Stream, bool IsNew) {
 }
 
 void TDrawingSurfaceController::LoadFromStream(const QString& Stream) {
+  CheckSurface(FSurface);
   if (Stream.trimmed().isEmpty()) InvalidDocument(1);
   LoadDocument(*this, ParseXml(Stream));
 }
 
 void TDrawingSurfaceController::LoadFromStream(const QByteArray& Stream) {
+  CheckSurface(FSurface);
   if (Stream.trimmed().isEmpty()) InvalidDocument(1);
   LoadDocument(*this, ParseXml(Stream));
 }

@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -82,6 +83,7 @@ class TDrawingSurfaceController {
   TDrawingSurfaceController(const TDrawingSurfaceController&) = delete;
   TDrawingSurfaceController& operator=(const TDrawingSurfaceController&) = delete;
 
+  // The surface, or nullptr once it is gone (the controller does not own it).
   TDrawingSurface* Surface() const { return FSurface; }
   TDrawingSurfaceParams* Params() const { return FParams.get(); }
   // The drawing has a place where it is kept.
@@ -99,7 +101,8 @@ class TDrawingSurfaceController {
   virtual void StoreDocument(const QString& Stream, bool IsNew) = 0;
 
   // Stamps the header (CreationDate when IsNew, else ModificationDate),
-  // writes the document, then takes the snapshot.
+  // writes the document, then takes the snapshot. EInvalidOperation once
+  // the surface is gone.
   void SaveToStream(QString& Stream, bool IsNew);
   // Reads a document into the header and the surface. Errors: the XML
   // reader's; 64984 with the position 1 to 4 for a document of the wrong
@@ -107,6 +110,7 @@ class TDrawingSurfaceController {
   // drawing too large, with the position of the element holding the
   // drawing); the component text's reading errors; a date that does not
   // convert. A document refused leaves the header and the drawing as they were.
+  // EInvalidOperation once the surface is gone.
   void LoadFromStream(const QString& Stream);
   void LoadFromStream(const QByteArray& Stream);
   void NewDocument();
@@ -117,7 +121,7 @@ class TDrawingSurfaceController {
   virtual QDateTime CurrentDateTime() const;
 
  private:
-  TDrawingSurface* FSurface;
+  QPointer<TDrawingSurface> FSurface;
   std::unique_ptr<TDrawingSurfaceParams> FParams;
   bool FHasTarget = false;
   bool FInUse = false;

@@ -113,6 +113,26 @@ TEST(DrawingDocument, TextsThatEndCharacterDataReadBack) {
   EXPECT_EQ(again, doc);
 }
 
+// A controller never owns its surface and may outlive it: it then has no
+// drawing to give or take, and says so instead of touching freed memory.
+TEST(DrawingDocument, ControllerOutlivingItsSurface) {
+  auto s = std::make_unique<TDrawingSurface>();
+  TFixedClockController c(s.get());
+  BuildGoldenDrawing(*s, c);
+  QString doc;
+  c.SaveToStream(doc, true);
+  s.reset();
+  EXPECT_EQ(c.Surface(), nullptr);
+  EXPECT_TRUE(c.Params()->GetSurfaceText().isEmpty());
+  EXPECT_NO_THROW(c.IsModified());
+  QString again;
+  EXPECT_THROW(c.SaveToStream(again, false), EInvalidOperation);
+  EXPECT_TRUE(again.isEmpty());
+  EXPECT_THROW(c.LoadFromStream(doc), EInvalidOperation);
+  c.NewDocument();
+  EXPECT_EQ(c.Params()->DrawingName(), QStringLiteral("Ατιτλο"));
+}
+
 TEST(DrawingDocument, HeaderLineHoldsWhatIsSet) {
   TDrawingSurface s;
   TFixedClockController c(&s);
