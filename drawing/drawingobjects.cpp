@@ -3,12 +3,14 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSet>
+#include <QTimer>
 #include <cmath>
 
 #include "base/kernel/kernel.h"
 #include "drawing/drawingres.h"
 #include "drawing/udrawing.h"
 #include "platform/core/numtext.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/fontsubst.h"
 
 namespace {
@@ -338,7 +340,11 @@ void TCustomDrawingObject::DeleteSelected() {
     SelectSurface();
   }
   // Freed later, once this key handler (perhaps the victim's own) returned.
-  PostMessage(s, WM_DELETEOBJECT, reinterpret_cast<intptr_t>(victim));
+  // The message is sent only while the victim lives: a segment made after it
+  // went may have its address.
+  QTimer::singleShot(0, s, Guard([s, v = QPointer<TCustomDrawingObject>(victim)] {
+                       if (v) SendMessage(s, WM_DELETEOBJECT, reinterpret_cast<intptr_t>(v.data()));
+                     }));
 }
 
 void TCustomDrawingObject::LabelMouseDown(TLightControl*, Qt::MouseButton Button, Qt::KeyboardModifiers, int, int) {

@@ -269,4 +269,23 @@ TEST(SurfaceDeletion, AMessageForASegmentAlreadyGoneDoesNothing) {
   EXPECT_TRUE(t.s.IsDrawingEmpty());
 }
 
+// The message names the segment by its address: a segment made after the
+// one deleted went, perhaps at the same address, must not be freed by it.
+TEST(SurfaceDeletion, AMessageNeverFreesASegmentMadeAfterIt) {
+  TChain t;
+  t.Select(t.c);
+  SendKey(t.s, Qt::Key_Delete);
+  const quintptr gone = reinterpret_cast<quintptr>(t.c);
+  t.s.ClearDrawing();
+  bool reused = false;
+  QList<TLineDraw*> lines;
+  for (int i = 0; i < 3; ++i) {
+    lines << AddLine(t.s, ldHorizontal, {10, 10 + 20 * i, 50, 13});
+    reused = reused || reinterpret_cast<quintptr>(lines.back()) == gone;
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(t.events.isEmpty()) << "address reused: " << reused;
+  EXPECT_EQ(t.s.DrawingObjects(), QList<TCustomDrawingObject*>(lines.begin(), lines.end()));
+}
+
 }  // namespace
