@@ -16,7 +16,8 @@ namespace {
 // Positions and sizes read from a text are kept within this, so that an
 // imported drawing cannot ask for a huge image; a drawing read whose
 // segments and shown labels together span more than this either way (a long
-// chain, a label far off or with a wall of text) is refused.
+// chain, a label far off or with a wall of text), or one that puts a
+// segment or a label outside -this .. this, is refused.
 constexpr double kMaxCoordinate = 10000;
 // Far more segments than any bar shape has.
 constexpr int kMaxSegments = 1000;
@@ -218,6 +219,13 @@ void TCustomDrawingSurface::ReadDrawing(const QString& text) {
     if (r.Width() > kMaxCoordinate || r.Height() > kMaxCoordinate)
       throw EDrawingTooLarge(QStringLiteral("The drawing spans %d by %d pixels; at most %d are allowed"),
                              {r.Width(), r.Height(), int(kMaxCoordinate)});
+    // Every place is one that reads back as itself: a chain or a label
+    // carried past the range would be written as a place read elsewhere.
+    for (int i = 0; i < trial.ControlCount(); ++i)
+      if (const TLightControl* c = trial.Controls(i);
+          std::abs(c->Left()) > kMaxCoordinate || std::abs(c->Top()) > kMaxCoordinate)
+        throw EDrawingTooLarge(QStringLiteral("The drawing reaches %d, %d; places lie within -%d to %d"),
+                               {c->Left(), c->Top(), int(kMaxCoordinate), int(kMaxCoordinate)});
   }
   ClearDrawing();
   ReadObjects(root);

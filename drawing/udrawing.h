@@ -363,8 +363,9 @@ class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessage
   QString WriteDrawing();
   // Replaces the drawing with one in component text. A text that cannot be
   // read (its form, a class, a property or a value, a name, more than 1000
-  // segments, or a drawing spanning more than 10000 pixels either way)
-  // fails with nothing changed.
+  // segments, a drawing spanning more than 10000 pixels either way or
+  // placing a segment or a label outside -10000 .. 10000) fails with
+  // nothing changed.
   void ReadDrawing(const QString& text);
   void RefreshObjects();
   // Paints the background and the drawing (no handles) at the origin.

@@ -57,6 +57,16 @@ TEST(HostileDrawings, RefusedDocumentsLeaveTheDrawingAsItWas) {
        QString()},
       {"a label far from its segment",
        Document(Surface(Line(QStringLiteral("    Left = -10000\r\n    LabelLeft = 10000\r\n")))), QString()},
+      // Places past the edge would be written as numbers that read back
+      // as other places.
+      {"a hidden label pushed past the edge",
+       Document(Surface(Line(QStringLiteral("    Left = 100286\r\n    LabelTop = 17\r\n    LabelVisible = False\r\n")))),
+       QString()},
+      {"a chain running past the edge",
+       Document(Surface(Line(QStringLiteral("    Left = 9950\r\n    Width = 100\r\n    LineDirection = ldHorizontal\r\n")) +
+                        Line(QStringLiteral("    Width = 40\r\n    LineDirection = ldHorizontal\r\n"
+                                            "    ShiftToSibling = True\r\n")))),
+       QString()},
       {"a name given twice",
        Document(Surface(Line(QStringLiteral("    LabelName = 'x'\r\n")) + Line(QStringLiteral("    LabelName = 'x'\r\n")))),
        QStringLiteral("A component named x already exists")},
