@@ -510,8 +510,12 @@ void TAngleLineDraw::ComputeDirection() {
   const double h = FAngleUnits == auRadians ? kPi : 180.0;
   double n = FAngle + h / 2;
   if (!std::isfinite(n)) n = h / 2;
-  // Far out angles are first brought near, so the turns below stay few.
-  if (std::fabs(n) > 1000 * h) n = std::fmod(n, 2 * h);
+  // Far out angles are first brought near, so the turns below stay few; a
+  // positive whole number of turns ends on a full turn, as the turns do.
+  if (std::fabs(n) > 1000 * h) {
+    const double r = std::fmod(n, 2 * h);
+    n = r == 0 && n > 0 ? 2 * h : r;
+  }
   if (n < 0) {
     while (n < -2 * h) n += 2 * h;
     n += 2 * h;
