@@ -775,6 +775,7 @@ void TDataSet::Edit() {
   DoBeforeEdit();
   TRecordData* cur = CurrentRecord();
   InternalEdit(*cur);
+  KeepCurrentInOrder();
   try {
     InvalidateCalc();
     FEditRecord = std::make_shared<TRecordData>(*cur);
@@ -788,6 +789,20 @@ void TDataSet::Edit() {
   SetState(dsEdit);
   DataEvent(TDataEvent::deRecordChange);
   DoAfterEdit();
+}
+
+void TDataSet::KeepCurrentInOrder() {
+  if (!IsOrdered() || FCurrent < 0 || FCurrent >= int(FRows.size())) return;
+  const TRecordPtr rec = FRows[size_t(FCurrent)];
+  const bool early = FCurrent > 0 && CompareRecords(*FRows[size_t(FCurrent - 1)], *rec) > 0;
+  const bool late = FCurrent + 1 < int(FRows.size()) && CompareRecords(*rec, *FRows[size_t(FCurrent + 1)]) > 0;
+  if (!early && !late) return;
+  FRows.erase(FRows.begin() + FCurrent);
+  const auto pos = std::upper_bound(FRows.begin(), FRows.end(), rec,
+                                    [this](const TRecordPtr& a, const TRecordPtr& b) { return CompareRecords(*a, *b) < 0; });
+  FCurrent = int(pos - FRows.begin());
+  FRows.insert(pos, rec);
+  FIdIndexValid = false;
 }
 
 void TDataSet::CheckRequiredFields() {

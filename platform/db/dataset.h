@@ -404,6 +404,8 @@ class TDataSet : public QObject {
   void OpenCursor();
   void CloseCursor();
   void CheckRequiredFields();
+  // The current record, read anew, moves to where its key now puts it.
+  void KeepCurrentInOrder();
   void BeginInsertAppend(bool append);
   void PlacePostedRecord(const TRecordPtr& rec, bool wasInsert);
   void CalculateFields(TRecordData& rec);

@@ -102,6 +102,36 @@ TEST_F(IntegrityTest, ARecordChangedByAnotherCursorCanStillBeEditedAndDeleted) {
   EXPECT_EQ(Count(b), 1);
 }
 
+// Edit reads the record anew: a key that another cursor changed meanwhile
+// moves the record to its place in the view, so that key searches still work.
+TEST_F(IntegrityTest, AnEditThatReadsAChangedKeyKeepsTheViewInOrder) {
+  MakeTable(FDb.get(), QStringLiteral("FNames.DB"), {{"Id", ftInteger}, {"Name", ftString, 20}},
+            {{"", "Id", ixPrimary}, {"IName", "Name", ixCaseInsensitive}});
+  AppendRows(Table(QStringLiteral("FNames")), {{1, QStringLiteral("άλφα")}, {2, QStringLiteral("βήτα")}, {3, QStringLiteral("γάμμα")}});
+  TTable* a = Table(QStringLiteral("FNames"));
+  a->SetIndexName(QStringLiteral("IName"));
+  ASSERT_TRUE(a->FindKey({QStringLiteral("ΒΗΤΑ")}));
+  TTable* b = Table(QStringLiteral("FNames"));
+  ASSERT_TRUE(b->Locate(QStringLiteral("Id"), 2));
+  b->Edit();
+  b->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("ωμέγα"));
+  b->Post();
+  for (bool post : {false, true}) {
+    SCOPED_TRACE(post ? "post" : "cancel");
+    a->Edit();
+    EXPECT_EQ(a->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("ωμέγα"));
+    EXPECT_EQ(a->RecNo(), 3) << "the cursor follows the record to its place";
+    if (post) a->Post();
+    else a->Cancel();
+    QStringList order;
+    for (a->First(); !a->Eof(); a->Next()) order << a->FieldByName(QStringLiteral("Name"))->AsString();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("άλφα"), QStringLiteral("γάμμα"), QStringLiteral("ωμέγα")}));
+    EXPECT_TRUE(a->FindKey({QStringLiteral("ΓΑΜΜΑ")}));
+    EXPECT_TRUE(a->FindKey({QStringLiteral("ΩΜΕΓΑ")}));
+    EXPECT_EQ(a->FieldByName(QStringLiteral("Id"))->AsInteger(), 2);
+  }
+}
+
 // An edit that fails after the record was locked leaves no lock behind.
 TEST_F(IntegrityTest, AnEditThatFailsLeavesNoLock) {
   TTable* a = Table(QStringLiteral("FKeyed.DB"), false);
