@@ -221,8 +221,11 @@ bool TLockRegistry::IsAlive(const QString& sessionId, TLockHolder* holder) {
     holder->UserName = s.Text(4);
     holder->Host = host;
   }
-  if (host == HostName()) {
-    if (!boot.isEmpty() && !BootId().isEmpty() && boot != BootId()) return false;  // the machine restarted
+  // On this machine (same name and same boot) the process tells. A session
+  // of another boot is either of this machine before it restarted or of
+  // another machine with the same name: its heartbeat tells.
+  const bool sameBoot = boot.isEmpty() || BootId().isEmpty() || boot == BootId();
+  if (host == HostName() && sameBoot) {
     const ProcessState st = CheckProcess(pid, started);
     if (st == ProcessState::Alive) return true;
     if (st == ProcessState::Gone) return false;

@@ -2,8 +2,13 @@
 // another cursor reused a record's place, locks left behind by a failed
 // operation, hostile names and filters, objects destroyed in any order.
 
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 
+#include "platform/db/locks.h"
 #include "tests/platform/db/dbtestsupport.h"
 
 using namespace dbtest;
@@ -130,6 +135,33 @@ TEST_F(IntegrityTest, AnEditThatReadsAChangedKeyKeepsTheViewInOrder) {
     EXPECT_TRUE(a->FindKey({QStringLiteral("ΩΜΕΓΑ")}));
     EXPECT_EQ(a->FieldByName(QStringLiteral("Id"))->AsInteger(), 2);
   }
+}
+
+// Another machine may carry the same host name (a cloned set-up): a session
+// of another boot is judged by its heartbeat, not by this machine's processes.
+TEST_F(IntegrityTest, ALockOfAnotherMachineWithTheSameNameLivesWhileItsHeartbeatDoes) {
+  TTable* t = Items(true);
+  const qint64 rowid = t->GetBookmark().Id();
+  sqlite3* reg = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(FDir.path()).filePath(QStringLiteral("NET/TVLOCKS.DB")).toUtf8().constData(), &reg), SQLITE_OK);
+  auto exec = [&](const QString& sql) {
+    ASSERT_EQ(sqlite3_exec(reg, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString();
+  };
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  exec(QStringLiteral("INSERT INTO Sessions VALUES ('twin', '%1', 'another-boot', 999999999, '1', 'twin-user', %2)")
+           .arg(tvdb::HostName())
+           .arg(now));
+  exec(QStringLiteral("INSERT INTO RecordLocks VALUES ('FKEYED.DB', %1, 'twin', 1)").arg(rowid));
+  try {
+    t->Edit();
+    ADD_FAILURE() << "the lock of a live session was taken";
+  } catch (const EDBEngineError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("twin-user"))) << e.Message().toStdString();
+  }
+  exec(QStringLiteral("UPDATE Sessions SET Heartbeat = %1 WHERE Id = 'twin'").arg(now - 3600));
+  t->Edit();
+  t->Cancel();
+  sqlite3_close(reg);
 }
 
 // An edit that fails after the record was locked leaves no lock behind.
