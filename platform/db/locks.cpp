@@ -163,11 +163,17 @@ void TLockRegistry::Open() {
        "PRIMARY KEY(FileName, RecordId));"
        "CREATE TABLE IF NOT EXISTS TableUses(FileName TEXT, SessionId TEXT, CursorId INTEGER, Exclusive INTEGER, "
        "PRIMARY KEY(FileName, SessionId, CursorId));");
+  RegisterSession(true);
+}
+
+void TLockRegistry::RegisterSession(bool replace) {
   const qint64 pid = ProcessId();
-  Stmt s(FDb,
-         "INSERT OR REPLACE INTO Sessions(Id, Host, BootId, Pid, Started, UserName, Heartbeat) "
-         "VALUES (?, ?, ?, ?, ?, ?, ?)");
-  s.Bind(1, FSessionId).Bind(2, HostName()).Bind(3, BootId()).Bind(4, pid).Bind(5, ProcessStartToken(pid));
+  if (FStartToken.isEmpty()) FStartToken = ProcessStartToken(pid);
+  Stmt s(FDb, replace ? "INSERT OR REPLACE INTO Sessions(Id, Host, BootId, Pid, Started, UserName, Heartbeat) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)"
+                      : "INSERT OR IGNORE INTO Sessions(Id, Host, BootId, Pid, Started, UserName, Heartbeat) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  s.Bind(1, FSessionId).Bind(2, HostName()).Bind(3, BootId()).Bind(4, pid).Bind(5, FStartToken);
   s.Bind(6, FUserName).Bind(7, Now());
   s.Step();
 }
@@ -258,6 +264,9 @@ bool TLockRegistry::TryLockRecord(const QString& file, qint64 recordId, qint64 c
     }
     Reclaim(owner);
   }
+  // Another program may have taken this one for dead and cleared its row:
+  // without it, the lock would count for nothing.
+  RegisterSession(false);
   Stmt ins(FDb, "INSERT OR REPLACE INTO RecordLocks(FileName, RecordId, SessionId, CursorId) VALUES (?, ?, ?, ?)");
   ins.Bind(1, key).Bind(2, recordId).Bind(3, FSessionId).Bind(4, cursor).Step();
   txn.Commit();
@@ -312,6 +321,7 @@ bool TLockRegistry::TryUseTable(const QString& file, qint64 cursor, bool exclusi
     }
     Reclaim(u.session);
   }
+  RegisterSession(false);
   Stmt ins(FDb, "INSERT OR REPLACE INTO TableUses(FileName, SessionId, CursorId, Exclusive) VALUES (?, ?, ?, ?)");
   ins.Bind(1, key).Bind(2, FSessionId).Bind(3, cursor).Bind(4, exclusive ? 1 : 0).Step();
   txn.Commit();

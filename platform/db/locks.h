@@ -61,6 +61,8 @@ class TLockRegistry {
 
  private:
   void Open();
+  // Writes this session's row (again when `replace`, else only when missing).
+  void RegisterSession(bool replace);
   void Exec(const char* sql);
   bool IsAlive(const QString& sessionId, TLockHolder* holder);
   void Reclaim(const QString& sessionId);
@@ -71,6 +73,7 @@ class TLockRegistry {
   QString FPath;
   QString FSessionId;
   QString FUserName;
+  QString FStartToken;
   sqlite3* FDb = nullptr;
   std::thread FHeartbeat;
   std::mutex FMutex;

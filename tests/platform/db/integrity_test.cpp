@@ -164,6 +164,32 @@ TEST_F(IntegrityTest, ALockOfAnotherMachineWithTheSameNameLivesWhileItsHeartbeat
   sqlite3_close(reg);
 }
 
+// A program that another took for dead (no heartbeat seen for a while: a
+// laptop asleep, a network gone) comes back: its later locks hold again.
+TEST_F(IntegrityTest, LocksHoldAgainAfterTheSessionWasTakenForDead) {
+  TTable* t = Items(true);
+  TTable* u = Items(true);
+  sqlite3* reg = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(FDir.path()).filePath(QStringLiteral("NET/TVLOCKS.DB")).toUtf8().constData(), &reg), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reg, "DELETE FROM Sessions; DELETE FROM RecordLocks; DELETE FROM TableUses", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(reg);
+
+  TDatabase other;  // another program on the folder
+  other.SetDatabaseName(UniqueName("other"));
+  other.SetDriverName(QStringLiteral("STANDARD"));
+  other.SetParams({QStringLiteral("PATH=") + FDir.path()});
+  TTable theirs;
+  theirs.SetDatabase(&other);
+  theirs.SetTableName(QStringLiteral("FKeyed"));
+  theirs.Open();
+  t->Edit();
+  EXPECT_THROW(theirs.Edit(), EDBEngineError) << "the lock of a live program was taken";
+  t->Cancel();
+  theirs.Edit();
+  EXPECT_THROW(u->Edit(), EDBEngineError);
+  theirs.Cancel();
+}
+
 // An edit that fails after the record was locked leaves no lock behind.
 TEST_F(IntegrityTest, AnEditThatFailsLeavesNoLock) {
   TTable* a = Table(QStringLiteral("FKeyed.DB"), false);
