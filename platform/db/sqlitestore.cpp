@@ -2,8 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "platform/db/collation.h"
 #include "platform/db/values.h"
@@ -13,6 +18,19 @@ namespace tvdb {
 namespace {
 
 QString KeyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// What tells a file from another that took its name (device and inode);
+// empty when there is no file or the system does not say.
+QByteArray FileIdentity(const QString& path) {
+#ifdef Q_OS_UNIX
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+#else
+  Q_UNUSED(path);
+  return {};  // an open file cannot be deleted or renamed there
+#endif
+}
 
 int NoCaseCollation(void*, int lenA, const void* a, int lenB, const void* b) {
   return CompareUtf8NoCase(static_cast<const char*>(a), lenA, static_cast<const char*>(b), lenB);
@@ -289,8 +307,15 @@ void TConnection::Evict() {
 
 QString TConnection::Attach(const QString& path, bool create) {
   if (TFile* f = Find(path)) {
-    f->LastUse = ++FUseCounter;
-    return f->Schema;
+    // Files stay attached after their tables close; meanwhile another program
+    // may have deleted, replaced or renamed the file. One that is no longer
+    // the file under its name is attached anew (unless a transaction holds it).
+    const QByteArray schema = f->Schema.toUtf8();
+    if (f->Identity == FileIdentity(f->Path) || sqlite3_txn_state(FDb, schema.constData()) != SQLITE_TXN_NONE) {
+      f->LastUse = ++FUseCounter;
+      return f->Schema;
+    }
+    DetachFile(*f);
   }
   const QString abs = KeyOf(path);
   if (!create && !QFileInfo::exists(abs))
@@ -311,6 +336,7 @@ QString TConnection::Attach(const QString& path, bool create) {
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) RaiseSqlite(FDb, rc, abs);
   }
+  file->Identity = FileIdentity(abs);
   const QString schema = file->Schema;
   FFiles.push_back(std::move(file));
   try {

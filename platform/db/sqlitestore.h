@@ -80,7 +80,9 @@ class TConnection {
 
   sqlite3* Handle() const { return FDb; }
 
-  // Attaches a data file (creating it when `create`) and returns its schema name.
+  // Attaches a data file (creating it when `create`) and returns its schema
+  // name; a file attached before is attached anew when another file has
+  // taken its name since.
   QString Attach(const QString& path, bool create = false);
   bool IsAttached(const QString& path) const;
   // Detaches the file when it is attached; raises when a transaction holds it.
@@ -103,6 +105,7 @@ class TConnection {
     QString Path;
     QString Schema;
     quint64 LastUse = 0;
+    QByteArray Identity;  // of the file when it was attached
     QHash<QString, sqlite3_stmt*> Statements;
   };
   TFile* Find(const QString& path) const;

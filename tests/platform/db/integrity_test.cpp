@@ -190,6 +190,41 @@ TEST_F(IntegrityTest, LocksHoldAgainAfterTheSessionWasTakenForDead) {
   theirs.Cancel();
 }
 
+// A program keeps the files it used attached after their tables close.
+// When another program then replaces such a file (maintenance deletes or
+// renames files), the next use reads and writes the file now on disk.
+TEST_F(IntegrityTest, AFileReplacedByAnotherProgramIsReadAndWrittenAnew) {
+  Items(true);
+  MakeTable(FDb.get(), QStringLiteral("FSecond.DB"), {{"Id", ftInteger}, {"Name", ftString, 20}, {"Notes", ftMemo}}, {{"", "Id", ixPrimary}});
+  AppendRows(Table(QStringLiteral("FSecond")), {{7, QStringLiteral("seven"), QString()}});
+  FTables.clear();  // closed, still attached to this program's connection
+
+  TDatabase other;
+  other.SetDatabaseName(UniqueName("other"));
+  other.SetDriverName(QStringLiteral("STANDARD"));
+  other.SetParams({QStringLiteral("PATH=") + FDir.path()});
+  auto theirs = [&](const QString& name) {
+    auto t = std::make_unique<TTable>();
+    t->SetDatabase(&other);
+    t->SetTableName(name);
+    return t;
+  };
+  theirs(QStringLiteral("FKeyed"))->DeleteTable();
+  theirs(QStringLiteral("FSecond"))->RenameTable(QStringLiteral("FKeyed.DB"));
+
+  TTable* mine = Table(QStringLiteral("FKeyed"));
+  ASSERT_EQ(mine->RecordCount(), 1) << "the old file was read";
+  EXPECT_EQ(mine->FieldByName(QStringLiteral("Id"))->AsInteger(), 7);
+  AppendRows(mine, {{8, QStringLiteral("eight"), QString()}});
+  auto check = theirs(QStringLiteral("FKeyed"));
+  check->Open();
+  EXPECT_EQ(check->RecordCount(), 2) << "the post went to a file that is no longer there";
+  TQuery q;
+  q.SetDatabase(FDb.get());
+  q.SetSQLText(QStringLiteral("SELECT count(*) FROM \"FSecond.DB\""));
+  EXPECT_THROW(q.Open(), EDBEngineError) << "the renamed file is gone under its old name";
+}
+
 // An edit that fails after the record was locked leaves no lock behind.
 TEST_F(IntegrityTest, AnEditThatFailsLeavesNoLock) {
   TTable* a = Table(QStringLiteral("FKeyed.DB"), false);
