@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/codepages.h"
 #include "platform/core/numtext.h"
@@ -81,7 +82,11 @@ QVariant ParseValue(const QString& text, TFieldType type, const QString& field) 
     case ftLargeint: {
       qint64 i;
       if (!TryStrToInt64(text, i)) return bad();
-      return type == ftLargeint ? QVariant(i) : QVariant(int(i));
+      if (type == ftLargeint) return QVariant(i);
+      const qint64 low = type == ftSmallint ? -32768 : (type == ftWord ? 0 : std::numeric_limits<int>::min());
+      const qint64 high = type == ftSmallint ? 32767 : (type == ftWord ? 65535 : std::numeric_limits<int>::max());
+      if (i < low || i > high) return bad();
+      return QVariant(int(i));
     }
     case ftFloat:
     case ftCurrency: {

@@ -365,6 +365,35 @@ TEST_F(IntegrityTest, APersistentStringFieldKeepsTheWholeColumn) {
   t->Cancel();
 }
 
+// A data packet is outside input: a number its field cannot hold is refused,
+// never stored wrapped round.
+TEST_F(IntegrityTest, PacketNumbersOutsideTheirFieldAreRefused) {
+  auto packet = [](const char* type, const QString& value) {
+    return QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"%1\"/>"
+                          "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW N=\"%2\"/></ROWDATA></DATAPACKET>")
+        .arg(QLatin1String(type), value);
+  };
+  struct Case {
+    const char* type;
+    const char* value;
+    bool valid;
+  };
+  const Case cases[] = {{"i4", "2147483647", true},   {"i4", "-2147483648", true}, {"i4", "2147483648", false},
+                        {"i4", "99999999999", false}, {"i2", "-32768", true},      {"i2", "32768", false},
+                        {"ui2", "65535", true},       {"ui2", "-1", false},        {"ui2", "65536", false},
+                        {"i8", "9223372036854775807", true}};
+  for (const Case& c : cases) {
+    TClientDataSet cds;
+    const QString text = packet(c.type, QLatin1String(c.value));
+    if (c.valid) {
+      cds.SetXMLData(text);
+      EXPECT_EQ(cds.Fields(0)->AsString(), QLatin1String(c.value)) << c.type << " " << c.value;
+    } else {
+      EXPECT_THROW(cds.SetXMLData(text), EDatabaseError) << c.type << " " << c.value;
+    }
+  }
+}
+
 // ---- objects destroyed in any order ----
 
 class DestructionTest : public IntegrityTest {
