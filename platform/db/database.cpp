@@ -270,6 +270,7 @@ void TDatabase::SetConnected(bool on) {
     FDirectory = QFileInfo(dir).absoluteFilePath();
     FConnection = std::move(connection);
     FLocks = std::move(locks);
+    FBusyRetry = -1;
   } else {
     for (TDataSet* ds : std::vector<TDataSet*>(FDataSets)) ds->Close();
     FDataSets.clear();
@@ -288,6 +289,13 @@ void TDatabase::SetConnected(bool on) {
 
 tvdb::TConnection& TDatabase::Connection() {
   if (!FConnection) Open();
+  // A write waits for a file that another program's transaction holds as
+  // long as for a locked record.
+  const int retry = FSession ? FSession->LockRetry() : 0;
+  if (retry != FBusyRetry) {
+    FConnection->SetBusyTimeout(retry * 1000);
+    FBusyRetry = retry;
+  }
   return *FConnection;
 }
 

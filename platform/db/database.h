@@ -41,7 +41,9 @@ class TSession : public QObject {
   const std::vector<TDatabase*>& Databases() const { return FDatabases; }
 
   // How long Edit and Delete wait for a record that another program has
-  // locked before failing with the lock error (seconds; 0 fails at once).
+  // locked before failing with the lock error (seconds; 0 fails at once),
+  // and how long a write waits for a file that another program's
+  // transaction holds (never less than SQLite's own short busy wait).
   int LockRetry() const { return FLockRetry; }
   void SetLockRetry(int seconds) { FLockRetry = seconds < 0 ? 0 : seconds; }
   // The name other programs see in this program's lock errors.
@@ -154,6 +156,7 @@ class TDatabase : public QObject {
   bool FKeepConnection = true;
   bool FTemporary = false;
   std::unique_ptr<tvdb::TConnection> FConnection;
+  int FBusyRetry = -1;  // the lock-retry wait the connection's busy wait follows
   std::unique_ptr<tvdb::TLockRegistry> FLocks;
   QString FDirectory;
   std::vector<TDataSet*> FDataSets;

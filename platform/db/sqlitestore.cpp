@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -274,6 +275,8 @@ TConnection::TFile* TConnection::Find(const QString& path) const {
     if (f->Path == key) return f.get();
   return nullptr;
 }
+
+void TConnection::SetBusyTimeout(int ms) { sqlite3_busy_timeout(FDb, std::max(ms, kBusyTimeoutMs)); }
 
 bool TConnection::IsAttached(const QString& path) const { return Find(path) != nullptr; }
 

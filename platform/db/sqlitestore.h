@@ -79,6 +79,8 @@ class TConnection {
   TConnection& operator=(const TConnection&) = delete;
 
   sqlite3* Handle() const { return FDb; }
+  // How long a statement waits for a file another program holds (never below kBusyTimeoutMs).
+  void SetBusyTimeout(int ms);
 
   // Attaches a data file (creating it when `create`) and returns its schema
   // name; a file attached before is attached anew when another file has

@@ -109,6 +109,25 @@ TV_TEST_CHILD(writer) {
   return 0;
 }
 
+// Holds a write transaction on a table for a while, then commits.
+TV_TEST_CHILD(txnholder) {
+  auto db = OpenFolder(args.value(0));
+  TTable t;
+  t.SetDatabase(db.get());
+  t.SetTableName(args.value(1));
+  t.Open();
+  db->StartTransaction();
+  t.Append();
+  t.FieldByName(QStringLiteral("Id"))->SetAsInteger(90);
+  t.Post();
+  Say(QStringLiteral("holding"));
+  QThread::msleep(uint(args.value(2).toInt()));
+  db->Commit();
+  Say(QStringLiteral("committed"));
+  ReadCommand();
+  return 0;
+}
+
 namespace {
 
 class LocksTest : public DbTest {
@@ -275,6 +294,31 @@ TEST_F(LocksTest, ConcurrentWritersQueueAndCountersStayExact) {
   EXPECT_EQ(b->exitCode(), 0);
   EXPECT_EQ(Table(QStringLiteral("FItems"))->RecordCount(), 62);
   EXPECT_EQ(Table(QStringLiteral("FCounter"))->FieldByName(QStringLiteral("Value"))->AsInteger(), 60);
+}
+
+// A write that meets another program's open transaction on the file waits
+// like a locked record: for the lock-retry wait, then "Table is busy".
+TEST_F(LocksTest, AWriteWaitsForAnotherProgramsTransactionForTheLockRetryWait) {
+  TTable* t = Table(QStringLiteral("FItems"));
+  QProcess* child = Start("txnholder", {FDir.path(), QStringLiteral("FItems"), QStringLiteral("7000")});
+  ASSERT_EQ(ReadLine(child), QStringLiteral("holding"));
+  Session().SetLockRetry(0);
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    AppendRows(t, {{91, QStringLiteral("mine")}});
+    FAIL() << "wrote into a file another program holds";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::TableBusy) << e.Message().toStdString();
+  }
+  EXPECT_LT(timer.elapsed(), 5000);
+  t->Cancel();
+  Session().SetLockRetry(20);
+  AppendRows(t, {{92, QStringLiteral("mine")}});
+  EXPECT_EQ(ReadLine(child), QStringLiteral("committed"));
+  t->Refresh();
+  EXPECT_TRUE(t->Locate(QStringLiteral("Id"), 90));
+  EXPECT_TRUE(t->Locate(QStringLiteral("Id"), 92));
 }
 
 }  // namespace
