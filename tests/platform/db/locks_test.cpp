@@ -27,6 +27,14 @@ std::unique_ptr<TDatabase> OpenFolder(const QString& folder) {
   return db;
 }
 
+std::unique_ptr<TTable> OpenTable(TDatabase* db, const QString& name) {
+  auto t = std::make_unique<TTable>();
+  t->SetDatabase(db);
+  t->SetTableName(name);
+  t->Open();
+  return t;
+}
+
 QString ReadCommand() {
   std::string line;
   if (!std::getline(std::cin, line)) return QStringLiteral("quit");
@@ -41,10 +49,8 @@ void Say(const QString& s) { std::cout << s.toStdString() << std::endl; }
 TV_TEST_CHILD(lockholder) {
   Session().SetUserName(QStringLiteral("child-user"));
   auto db = OpenFolder(args.value(0));
-  TTable t;
-  t.SetDatabase(db.get());
-  t.SetTableName(args.value(1));
-  t.Open();
+  auto table = OpenTable(db.get(), args.value(1));
+  TTable& t = *table;
   t.Edit();
   Say(QStringLiteral("locked"));
   for (;;) {
@@ -65,10 +71,8 @@ TV_TEST_CHILD(lockholder) {
 // Answers "check <id>" with whether a fresh look at the table shows that record.
 TV_TEST_CHILD(watcher) {
   auto db = OpenFolder(args.value(0));
-  TTable t;
-  t.SetDatabase(db.get());
-  t.SetTableName(args.value(1));
-  t.Open();
+  auto table = OpenTable(db.get(), args.value(1));
+  TTable& t = *table;
   Say(QStringLiteral("ready"));
   for (;;) {
     const QString cmd = ReadCommand();
@@ -112,10 +116,8 @@ TV_TEST_CHILD(writer) {
 // Holds a write transaction on a table for a while, then commits.
 TV_TEST_CHILD(txnholder) {
   auto db = OpenFolder(args.value(0));
-  TTable t;
-  t.SetDatabase(db.get());
-  t.SetTableName(args.value(1));
-  t.Open();
+  auto table = OpenTable(db.get(), args.value(1));
+  TTable& t = *table;
   db->StartTransaction();
   t.Append();
   t.FieldByName(QStringLiteral("Id"))->SetAsInteger(90);
