@@ -150,6 +150,16 @@ void AppendEscaped(QString& out, const QString& s, const QString& field) {
   }
 }
 
+// A field name becomes an attribute name of each row: it must be an XML name.
+void CheckAttributeName(const QString& name) {
+  bool ok = !name.isEmpty() && (name[0].isLetter() || name[0] == u'_');
+  for (qsizetype i = 1; ok && i < name.size(); ++i) {
+    const QChar c = name[i];
+    ok = c.isLetterOrNumber() || c.isMark() || c == u'_' || c == u'-' || c == u'.' || c == QChar(0xB7);
+  }
+  if (!ok) throw EDatabaseError(QStringLiteral("The field name '%1' cannot be carried by a data packet").arg(name));
+}
+
 void Attribute(QString& out, const QString& name, const QString& value, const QString& field) {
   out += u' ';
   out += name;
@@ -456,6 +466,7 @@ QString TClientDataSet::XMLData() const {
   std::vector<int> slotOfDef;
   for (const TFieldDef& d : FieldDefs().List()) {
     slotOfDef.push_back(SlotOfName(d.Name));
+    CheckAttributeName(d.Name);
     const TypeName t = PacketType(d.DataType);
     out += QStringLiteral("<FIELD");
     Attribute(out, QStringLiteral("attrname"), d.Name, d.Name);

@@ -394,6 +394,25 @@ TEST_F(IntegrityTest, PacketNumbersOutsideTheirFieldAreRefused) {
   }
 }
 
+// A saved packet is read back later: a field name that cannot be an XML
+// attribute name is refused when saving, not found unreadable when loading.
+TEST_F(IntegrityTest, APacketIsNeverSavedUnreadable) {
+  for (const char* name : {"My Field", "a\"b", "1st", "x=\"1\" y", "a<b"}) {
+    TClientDataSet cds;
+    cds.FieldDefs().Add(QString::fromUtf8(name), ftInteger);
+    cds.CreateDataSet();
+    AppendRows(&cds, {{1}});
+    EXPECT_THROW(cds.XMLData(), EDatabaseError) << name;
+  }
+  TClientDataSet good;
+  good.FieldDefs().Add(QStringLiteral("Μήκος_1.α-β"), ftInteger);
+  good.CreateDataSet();
+  AppendRows(&good, {{1}});
+  TClientDataSet back;
+  back.SetXMLData(good.XMLData());
+  EXPECT_EQ(back.Fields(0)->AsInteger(), 1);
+}
+
 // ---- objects destroyed in any order ----
 
 class DestructionTest : public IntegrityTest {
