@@ -108,6 +108,14 @@ void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
       FieldDefs().Add(name, type, size, sqlite3_column_int(h, 3) != 0);
     }
   }
+  // Records are told apart by SQLite's row number, under the first of its
+  // names that no field of the table hides.
+  FRowId.clear();
+  for (const QString& alias : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")})
+    if (FRowId.isEmpty() && FieldDefs().IndexOf(alias) < 0) FRowId = alias;
+  if (FRowId.isEmpty())
+    throw EDBEngineError(DbiErr::InvalidParam,
+                         QStringLiteral("The fields rowid, _rowid_ and oid leave the records no identity.\nTable: %1").arg(path));
   IndexDefs().Clear();
   struct IndexRow {
     QString name;
@@ -266,7 +274,7 @@ QString TTable::RangeWhere(QVariantList& binds) const {
 void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   TDatabase* db = FDb.OpenDatabase;
   const auto& slotDefs = SlotDefs();
-  QStringList cols{QStringLiteral("rowid")};
+  QStringList cols{FRowId};
   std::vector<int> columnOfSlot(slotDefs.size(), -1);
   quint64 pending = 0;
   for (size_t i = 0; i < slotDefs.size(); ++i) {
@@ -285,7 +293,7 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   for (const TOrderPart& p : FOrder)
     order << QuoteIdent(slotDefs[size_t(p.Slot)].Name) + CollateSuffix(p.CaseInsensitive) +
                  (p.Descending ? QStringLiteral(" DESC") : QString());
-  order << QStringLiteral("rowid");
+  order << FRowId;
   sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
   auto st = db->Connection().Prepare(FFilePath, sql);
   for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
@@ -329,9 +337,9 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
     columnOfSlot[i] = int(cols.size());
     cols << QuoteIdent(slotDefs[i].Name);
   }
-  if (cols.isEmpty()) cols << QStringLiteral("rowid");
+  if (cols.isEmpty()) cols << FRowId;
   auto st = FDb.OpenDatabase->Connection().Prepare(
-      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable()));
+      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
   st.Bind(1, rec.Id);
   *found = st.Step();
   if (!*found) return;
@@ -389,7 +397,7 @@ void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
   QStringList cols{QuoteIdent(def.Name)};
   for (int s : id.Slots) cols << QuoteIdent(SlotDefs()[size_t(s)].Name);
   auto st = FDb.OpenDatabase->Connection().Prepare(
-      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable()));
+      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
   st.Bind(1, rec.Id);
   QVariant value;
   if (st.Step()) {
@@ -412,7 +420,7 @@ QVariantList TTable::ReadStoredRecord() {
   for (const TFieldDef& d : FieldDefs().List()) cols << QuoteIdent(d.Name);
   if (cols.isEmpty()) return values;
   auto st = FDb.OpenDatabase->Connection().Prepare(
-      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable()));
+      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
   st.Bind(1, cur->Id);
   if (!st.Step()) return values;
   for (int i = 0; i < FieldDefs().Count(); ++i) values << tvdb::ColumnValue(st.Handle(), i, FieldDefs().Items(i).DataType);
@@ -533,8 +541,8 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
     st.Exec();
     rec.Id = sqlite3_last_insert_rowid(conn.Handle());
     if (autoSlot >= 0) {
-      auto rd = conn.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                            .arg(QuoteIdent(slotDefs[size_t(autoSlot)].Name), QualifiedTable()));
+      auto rd = conn.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                            .arg(QuoteIdent(slotDefs[size_t(autoSlot)].Name), QualifiedTable(), FRowId));
       rd.Bind(1, rec.Id);
       if (rd.Step()) rec.Values[size_t(autoSlot)] = tvdb::ColumnValue(rd.Handle(), 0, ftAutoInc);
     }
@@ -559,7 +567,7 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
       QStringList sets;
       for (size_t i = 0; i < count; ++i)
         if (used[qsizetype(i)]) sets << QuoteIdent(slotDefs[i].Name) + QStringLiteral(" = ?");
-      sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QualifiedTable(), sets.join(QStringLiteral(", ")));
+      sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(QualifiedTable(), sets.join(QStringLiteral(", ")), FRowId);
     }
     auto st = conn.Prepare(FFilePath, sql);
     int param = 0;
@@ -584,7 +592,7 @@ void TTable::InternalDelete(TRecordData& rec) {
       if (!ReadSameRecord(rec, fresh, true))
         throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
     }
-    auto st = FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QualifiedTable()));
+    auto st = FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId));
     st.Bind(1, rec.Id);
     st.Exec();
   } catch (...) {

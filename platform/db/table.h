@@ -104,6 +104,7 @@ class TTable : public TIndexedDataSet {
   QString FTableName;
   QString FFilePath;        // while open
   QString FInnerName;       // the table's name inside its file
+  QString FRowId = QStringLiteral("rowid");  // SQLite's row number under a name no field hides
   bool FReadOnly = false;
   bool FRightsReadOnly = false;  // the session's password does not give the right to change
   bool FExclusive = false;

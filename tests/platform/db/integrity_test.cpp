@@ -317,6 +317,30 @@ TEST_F(IntegrityTest, FieldAndTableNamesWithAnyCharactersWork) {
   EXPECT_EQ(Count(t), 0);
 }
 
+// A field may carry one of SQLite's names of the row number (an imported
+// structure): the records are still told apart by their row numbers.
+TEST_F(IntegrityTest, AFieldNamedLikeTheRowNumberDoesNotMixRecordsUp) {
+  MakeTable(FDb.get(), QStringLiteral("FRows.DB"), {{"Id", ftInteger}, {"ROWID", ftInteger}, {"oid", ftInteger}, {"Notes", ftMemo}});
+  TTable* t = Table(QStringLiteral("FRows"));
+  AppendRows(t, {{1, 5, 5, QStringLiteral("first")}, {2, 5, 5, QStringLiteral("second")}});
+  TTable* u = Table(QStringLiteral("FRows"));
+  u->First();
+  u->Edit();
+  u->FieldByName(QStringLiteral("Id"))->SetAsInteger(10);
+  u->Post();
+  EXPECT_EQ(u->FieldByName(QStringLiteral("Notes"))->AsString(), QStringLiteral("first"));
+  u->Next();
+  EXPECT_EQ(u->FieldByName(QStringLiteral("Notes"))->AsString(), QStringLiteral("second"));
+  u->Delete();
+  TTable* v = Table(QStringLiteral("FRows"));
+  ASSERT_EQ(v->RecordCount(), 1);
+  EXPECT_EQ(v->FieldByName(QStringLiteral("Id"))->AsInteger(), 10);
+  EXPECT_EQ(v->FieldByName(QStringLiteral("ROWID"))->AsInteger(), 5);
+
+  MakeTable(FDb.get(), QStringLiteral("FNoRows.DB"), {{"rowid", ftInteger}, {"_ROWID_", ftInteger}, {"OID", ftInteger}});
+  EXPECT_THROW(Table(QStringLiteral("FNoRows")), EDBEngineError);
+}
+
 // Filters are text that may come from anywhere: deep ones fail cleanly, long
 // chains of terms work.
 TEST_F(IntegrityTest, HostileFiltersFailWithAnErrorNotACrash) {
