@@ -108,6 +108,7 @@ void TIndexedDataSet::ApplyViewChange(bool keepPosition) {
 void TIndexedDataSet::SetIndexName(const QString& name) {
   if (name == FIndexName && FIndexFieldNames.isEmpty()) return;
   if (Active() && !name.isEmpty()) FIndexDefs.Find(name);
+  if (Active()) CheckBrowseMode();  // before anything changes: a post that fails keeps the index
   FIndexName = name;
   FIndexFieldNames.clear();
   FRange = TKeyRange{};
@@ -116,6 +117,7 @@ void TIndexedDataSet::SetIndexName(const QString& name) {
 
 void TIndexedDataSet::SetIndexFieldNames(const QString& names) {
   if (names == FIndexFieldNames && FIndexName.isEmpty()) return;
+  if (Active()) CheckBrowseMode();  // a pending change is posted, whichever way the view changes
   FIndexFieldNames = names;
   FIndexName.clear();
   FRange = TKeyRange{};

@@ -341,6 +341,24 @@ TEST_F(IntegrityTest, AFieldNamedLikeTheRowNumberDoesNotMixRecordsUp) {
   EXPECT_THROW(Table(QStringLiteral("FNoRows")), EDBEngineError);
 }
 
+// Switching to an index on a field the dataset does not show reopens it: a
+// pending change is posted first, as with any other index switch.
+TEST_F(IntegrityTest, AnIndexSwitchThatReopensPostsThePendingChange) {
+  Items(true);
+  TTable* t = Table(QStringLiteral("FKeyed"), false);
+  auto* id = new TIntegerField(t);
+  id->SetFieldName(QStringLiteral("Id"));
+  id->SetDataSet(t);
+  t->Open();
+  t->Last();
+  t->Edit();
+  id->SetAsInteger(20);
+  t->SetIndexFieldNames(QStringLiteral("Name"));
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_EQ(id->AsInteger(), 20) << "the cursor stays on the record";
+  EXPECT_TRUE(Items(true)->Locate(QStringLiteral("Id"), 20)) << "the change was posted";
+}
+
 // Filters are text that may come from anywhere: deep ones fail cleanly, long
 // chains of terms work.
 TEST_F(IntegrityTest, HostileFiltersFailWithAnErrorNotACrash) {
