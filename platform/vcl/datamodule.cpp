@@ -16,17 +16,20 @@ void TDataModule::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
-void TDataModule::BeforeDestruction() {
-  if (FDestroying) return;
-  FDestroying = true;
-  if (OnDestroy) {
+void TDataModule::BeforeDestruction() { RunDestructionStep(this, FDestroying, OnDestroy); }
+
+void RunDestructionStep(QObject* component, bool& destroying,
+                        const std::function<void(QObject* Sender)>& onDestroy) {
+  if (destroying) return;
+  destroying = true;
+  if (onDestroy) {
     try {
-      OnDestroy(this);
+      onDestroy(component);
     } catch (const std::exception& e) {
       Application->HandleException(e);
     }
   }
-  FreeOwnedComponents(this);
+  FreeOwnedComponents(component);
 }
 
 void TDataModule::Free() {

@@ -33,6 +33,11 @@ class TDataModule : public QObject, public IMessageTarget {
   bool FDestroying = false;
 };
 
+// The destruction step of a window or data module: once only, OnDestroy
+// (an error in it is shown, not raised), then its owned components.
+void RunDestructionStep(QObject* component, bool& destroying,
+                        const std::function<void(QObject* Sender)>& onDestroy);
+
 // Closes the datasets that `owner` owns directly (cancelling a pending
 // change, with their events), then frees the windows and data modules it
 // owns, each with its own destruction steps; the rest goes with the owner.

@@ -60,18 +60,7 @@ void TForm::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
-void TForm::BeforeDestruction() {
-  if (FDestroying) return;
-  FDestroying = true;
-  if (OnDestroy) {
-    try {
-      OnDestroy(this);
-    } catch (const std::exception& e) {
-      Application->HandleException(e);
-    }
-  }
-  FreeOwnedComponents(this);
-}
+void TForm::BeforeDestruction() { RunDestructionStep(this, FDestroying, OnDestroy); }
 
 void TForm::Free() {
   BeforeDestruction();
