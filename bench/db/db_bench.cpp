@@ -63,6 +63,22 @@ sqlite3* OpenPlain(const QString& file) {
   return db;
 }
 
+// Row i of the posting benchmarks through the plain statement.
+bool PlainInsert(sqlite3_stmt* ins, int i) {
+  const QString d = Description(i);
+  sqlite3_bind_int(ins, 1, 1 + i / 100);
+  sqlite3_bind_int(ins, 2, i + 1);
+  sqlite3_bind_int(ins, 3, i % 100 + 1);
+  sqlite3_bind_text16(ins, 4, d.utf16(), int(d.size() * 2), SQLITE_TRANSIENT);
+  sqlite3_bind_int(ins, 5, 1 + i % 3);
+  sqlite3_bind_double(ins, 6, 1.25 + i % 7);
+  sqlite3_bind_int(ins, 7, i % 20);
+  sqlite3_bind_double(ins, 8, 0.617 * i);
+  const bool ok = sqlite3_step(ins) == SQLITE_DONE;
+  sqlite3_reset(ins);
+  return ok;
+}
+
 void PostTable(benchmark::State& state, bool oneTransaction) {
   std::unique_ptr<Folder> f;
   std::unique_ptr<TTable> t;
@@ -127,17 +143,7 @@ void PostPlain(benchmark::State& state, bool oneTransaction) {
     state.ResumeTiming();
     if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kPostRows; ++i) {
-      const QString d = Description(i);
-      sqlite3_bind_int(ins, 1, 1 + i / 100);
-      sqlite3_bind_int(ins, 2, i + 1);
-      sqlite3_bind_int(ins, 3, i % 100 + 1);
-      sqlite3_bind_text16(ins, 4, d.utf16(), int(d.size() * 2), SQLITE_TRANSIENT);
-      sqlite3_bind_int(ins, 5, 1 + i % 3);
-      sqlite3_bind_double(ins, 6, 1.25 + i % 7);
-      sqlite3_bind_int(ins, 7, i % 20);
-      sqlite3_bind_double(ins, 8, 0.617 * i);
-      if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
-      sqlite3_reset(ins);
+      if (!PlainInsert(ins, i)) state.SkipWithError("insert failed");
     }
     if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
@@ -268,17 +274,7 @@ void PostOneByOne(benchmark::State& state) {
       tableMs += double(timer.nsecsElapsed()) / 1e6;
       timer.start();
       for (int i = block * kBlock; i < (block + 1) * kBlock; ++i) {
-        const QString d = Description(i);
-        sqlite3_bind_int(ins, 1, 1 + i / 100);
-        sqlite3_bind_int(ins, 2, i + 1);
-        sqlite3_bind_int(ins, 3, i % 100 + 1);
-        sqlite3_bind_text16(ins, 4, d.utf16(), int(d.size() * 2), SQLITE_TRANSIENT);
-        sqlite3_bind_int(ins, 5, 1 + i % 3);
-        sqlite3_bind_double(ins, 6, 1.25 + i % 7);
-        sqlite3_bind_int(ins, 7, i % 20);
-        sqlite3_bind_double(ins, 8, 0.617 * i);
-        if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
-        sqlite3_reset(ins);
+        if (!PlainInsert(ins, i)) state.SkipWithError("insert failed");
       }
       plainMs += double(timer.nsecsElapsed()) / 1e6;
     }

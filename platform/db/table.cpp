@@ -271,11 +271,9 @@ QString TTable::RangeWhere(QVariantList& binds) const {
   return conds.join(QStringLiteral(" AND "));
 }
 
-void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
-  TDatabase* db = FDb.OpenDatabase;
+quint64 TTable::PlanColumns(QStringList& cols, std::vector<int>& columnOfSlot) const {
   const auto& slotDefs = SlotDefs();
-  QStringList cols{FRowId};
-  std::vector<int> columnOfSlot(slotDefs.size(), -1);
+  columnOfSlot.assign(slotDefs.size(), -1);
   quint64 pending = 0;
   for (size_t i = 0; i < slotDefs.size(); ++i) {
     if (IsBlobFieldType(slotDefs[i].DataType) && i < 64) {
@@ -285,6 +283,15 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
     columnOfSlot[i] = int(cols.size());
     cols << QuoteIdent(slotDefs[i].Name);
   }
+  return pending;
+}
+
+void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
+  TDatabase* db = FDb.OpenDatabase;
+  const auto& slotDefs = SlotDefs();
+  QStringList cols{FRowId};
+  std::vector<int> columnOfSlot;
+  const quint64 pending = PlanColumns(cols, columnOfSlot);
   QVariantList binds;
   QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), QualifiedTable());
   const QString where = RangeWhere(binds);
@@ -327,16 +334,8 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
 void TTable::ReadRecord(TRecordData& rec, bool* found) {
   const auto& slotDefs = SlotDefs();
   QStringList cols;
-  std::vector<int> columnOfSlot(slotDefs.size(), -1);
-  quint64 pending = 0;
-  for (size_t i = 0; i < slotDefs.size(); ++i) {
-    if (IsBlobFieldType(slotDefs[i].DataType) && i < 64) {
-      pending |= quint64(1) << i;
-      continue;
-    }
-    columnOfSlot[i] = int(cols.size());
-    cols << QuoteIdent(slotDefs[i].Name);
-  }
+  std::vector<int> columnOfSlot;
+  const quint64 pending = PlanColumns(cols, columnOfSlot);
   if (cols.isEmpty()) cols << FRowId;
   auto st = FDb.OpenDatabase->Connection().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));

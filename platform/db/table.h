@@ -81,6 +81,10 @@ class TTable : public TIndexedDataSet {
   void LockRecord(qint64 id);
   void UnlockRecord(qint64 id);
   void ReadRecord(TRecordData& rec, bool* found);
+  // The columns a record read selects after those already in `cols`, the
+  // column of each data slot (-1 for none), and the memo and blob slots left
+  // to read on first use.
+  quint64 PlanColumns(QStringList& cols, std::vector<int>& columnOfSlot) const;
   // What tells a record from one that took its row's place after it was
   // deleted (SQLite gives the place of a deleted last row to the next new
   // one): the primary key, or without a primary index every stored value
