@@ -59,24 +59,7 @@ void TGlobalData::DetectProjectSources() {
 }
 
 void TGlobalData::FillTableList() {
-  static const char16_t* const kFiles[kDataFileCount][3] = {
-      {u"FDRAWING.DB", u"Σχέδια", u""},
-      {u"FDRQUSU.DB", u"Επιμετρήσεις", u"QsId"},
-      {u"FDRQUSUANA.DB", u"Αναλυτικές επιμετρήσεις", u"AnalId"},
-      {u"FDRQUSUGRP.DB", u"Συγκεντρωτικές επιμετρήσεις", u"AnalId"},
-      {u"FDRQUSUGRPCALC.DB", u"Υπολογισμός συγκ. επιμετρήσεων", u""},
-      {u"FDRTYPE.DB", u"Τύποι", u"Code"},
-      {u"FDRTYPEDET.DB", u"Πάχη", u""},
-      {u"FUSERS.DB", u"Χρήστες εφαρμογής", u""},
-      {u"FQSERG.DB", u"Εργα εφαρμογής", u"PreId"},
-      {u"FQSTEXT.DB", u"Κείμενα έργων", u""},
-      {u"FDRGROUP.DB", u"Ομαδοποίηση Σχεδίων", u"GrId"},
-      {u"FDRREL.DB", u"Σχέσεις ομαδοποίησης", u"RelId"},
-      {u"FAUTOINC.DB", u"Αρίθμηση εγγραφών", u""},
-  };
-  for (int i = 0; i < kDataFileCount; ++i)
-    TableList[i] = {QString::fromUtf16(kFiles[i][0]), QString::fromUtf16(kFiles[i][1]),
-                    QString::fromUtf16(kFiles[i][2])};
+  for (int i = 0; i < kDataFileCount; ++i) TableList[i] = DataFileDef(TDataFile(i)).Info;
 }
 
 void TGlobalData::FillDefaultPrintParams() {

@@ -7,15 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/data/datafiles.h"
+
 class QWidget;
 
-struct TDataFileInfo {
-  QString FileName;
-  QString Description;
-  QString AutoIncField;  // the key numbered through FAUTOINC; empty when none
-};
-
-constexpr int kDataFileCount = 13;
 constexpr int kPrintParamCount = 10;
 
 class TGlobalData {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/data/datafiles.h"
 #include "base/kernel/kernel.h"
 
 // ---------------------------------------------------------------------------
@@ -205,14 +206,7 @@ void TStandardAutoIncrement::Prepare() {
   table->SetTableName(QStringLiteral("FAUTOINC"));
   // Made only when missing: a file that exists but does not open is
   // reported, never replaced (its counters are rebuilt by maintenance).
-  if (!table->Exists()) {
-    table->FieldDefs().Clear();
-    table->FieldDefs().Add(QStringLiteral("TABLENAME"), ftString, 32, false);
-    table->FieldDefs().Add(QStringLiteral("AUTOINC"), ftInteger);
-    table->IndexDefs().Clear();
-    table->IndexDefs().Add(QString(), QStringLiteral("TABLENAME"), ixPrimary);
-    table->CreateTable();
-  }
+  if (!table->Exists()) CreateDataFile(*FDatabase, dfAutoInc);
   table->Open();
   FTable = std::move(table);
 }
