@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench/common/ratioreporter.h"
 #include "takeoff/enhparser.h"
 
 namespace {
@@ -126,16 +127,6 @@ void BM_ParseAdversarial(benchmark::State& state) {
 BENCHMARK(BM_ParseAdversarial)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
