@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "base/kernel/kernel.h"
@@ -510,6 +511,7 @@ void TAngleLineDraw::ComputeDirection() {
   const double h = FAngleUnits == auRadians ? kPi : 180.0;
   double n = FAngle + h / 2;
   if (!std::isfinite(n)) n = h / 2;
+  FQuarter = QuarterOf(n, h);
   // Far out angles are first brought near, so the turns below stay few; a
   // positive whole number of turns ends on a full turn, as the turns do.
   if (std::fabs(n) > 1000 * h) {
@@ -541,7 +543,23 @@ void TAngleLineDraw::AdjustSize(int& AWidth, int& AHeight) const {
   AHeight = IntMax(13, ExtentY());
 }
 
+int TAngleLineDraw::QuarterOf(double n, double h) {
+  // The stored angle has 15 significant digits, so a quarter turn in radians
+  // reads back a hair beside the boundary it was on; within this it counts
+  // as on the boundary, the way the exact value lies.
+  const double q = h / 2;
+  const double tolerance = 1e-13 * std::max(std::fabs(n), h);
+  const double k = std::round(n / q);
+  if (std::fabs(k) > 1e15 || std::fabs(n - k * q) > tolerance) return -1;
+  // Whole quarters brought into one turn as the direction is: a negative
+  // number of whole turns ends on 0, a positive one on a full turn.
+  const long long quarter = static_cast<long long>(k);
+  if (quarter < 0) return static_cast<int>((quarter % 4 + 4) % 4);
+  return static_cast<int>(quarter > 4 ? (quarter - 1) % 4 + 1 : quarter);
+}
+
 int TAngleLineDraw::Quadrant() const {
+  if (FQuarter >= 0) return FQuarter;
   const double d = GetAngleDegrees();
   if (d == 0) return 0;
   if (d <= 90) return 1;

@@ -265,6 +265,9 @@ class TAngleLineDraw : public TCustomLineDraw {
   int ExtentY() const;
   // Which of the five rows of the geometry table applies (0 to 4).
   int Quadrant() const;
+  // The row of a direction `n` (before it is brought into one turn of 2h)
+  // that lies on a quarter turn, or -1.
+  static int QuarterOf(double n, double h);
   QPoint StartOffset() const;
   QPoint EndOffset() const;
   void ComputeDirection();
@@ -273,6 +276,7 @@ class TAngleLineDraw : public TCustomLineDraw {
   double FLength = 70;
   double FAngle = 0;
   double FDirection = 90;  // N
+  int FQuarter = 1;  // the row when N lies on a quarter turn, else -1
   TAngleUnits FAngleUnits = auDegrees;
 };
 

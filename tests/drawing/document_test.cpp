@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <cmath>
 
 #include "drawing/drawingsurfacecontroller.h"
 #include "drawingfixture.h"
 #include "platform/core/codepages.h"
+#include "platform/core/numtext.h"
 #include "platform/vcl/componentstream.h"
 #include "platform/xml/xmldocument.h"
 #include "tests/common/testsupport.h"
@@ -329,6 +332,93 @@ TEST(DrawingDocument, BytesDeclaredGreekAreCodePage1253) {
   c.LoadFromStream(bytes);
   EXPECT_EQ(c.Params()->DrawingName(), QString::fromUtf8("Άλφα"));
   EXPECT_EQ(s.Formula(), QString::fromUtf8("Ά"));
+}
+
+// A drawing read and saved again without a change gives the same text: the
+// stored drawings, and angle lines whose direction lies exactly on a
+// quarter turn (which the 15 digits of the stored angle miss by a hair).
+
+// Saves the drawing, reads the document into a new surface and saves that
+// again; both documents are returned.
+std::pair<QString, QString> SaveReadSave(TDrawingSurface& s) {
+  TFixedClockController c(&s);
+  QString first;
+  c.SaveToStream(first, false);
+  TDrawingSurface s2;
+  s2.setObjectName(s.objectName());
+  TFixedClockController c2(&s2);
+  c2.LoadFromStream(first);
+  EXPECT_FALSE(c2.IsModified());
+  QString second;
+  c2.SaveToStream(second, false);
+  return {first, second};
+}
+
+TEST(DrawingRoundTrip, AngleLinesOnAQuarterTurn) {
+  const double pi = M_PI;
+  const struct {
+    TAngleUnits units;
+    double angle;
+  } cases[] = {
+      {auRadians, pi / 2},      {auRadians, -pi / 2},     {auRadians, pi},          {auRadians, 0},
+      {auRadians, 3 * pi / 2},  {auRadians, -pi},         {auRadians, 5 * pi / 2},  {auRadians, -3 * pi / 2},
+      {auRadians, 2 * pi},      {auRadians, 7 * pi / 2},  {auRadians, 201 * pi / 2}, {auDegrees, 90},
+      {auDegrees, -90},         {auDegrees, 270},         {auRadians, pi / 4},      {auRadians, 1.5707963267949},
+  };
+  for (const auto& c : cases) {
+    TDrawingSurface s;
+    s.setObjectName(QStringLiteral("DrawingSurface"));
+    AddLine(s, ldHorizontal, {100, 94, 100, 13});
+    auto* l = new TAngleLineDraw(&s);
+    l->SetAngleUnits(c.units);
+    l->SetAngle(c.angle);
+    l->SetLength(70);
+    l->SetParent(&s);
+    l->SetShiftToSibling(true);
+    AddLine(s, ldVertical, {0, 0, 13, 40}, true);
+    const auto [first, second] = SaveReadSave(s);
+    EXPECT_EQ(second.toStdString(), first.toStdString()) << c.units << " " << c.angle;
+  }
+}
+
+// A quarter turn in radians points as the same quarter turn in degrees, in
+// memory and once read back.
+TEST(DrawingRoundTrip, QuarterTurnsPointAlikeInBothUnits) {
+  for (int quarter = -5; quarter <= 9; ++quarter) {
+    TDrawingSurface s;
+    TAngleLineDraw* deg = AddAngleLine(s, 90.0 * quarter, 70, {200, 200});
+    TAngleLineDraw* rad = AddAngleLine(s, 0, 70, {200, 200});
+    rad->SetAngleUnits(auRadians);
+    rad->SetAngle(quarter * M_PI / 2);
+    EXPECT_EQ(rad->GetStartPoint(), deg->GetStartPoint()) << quarter;
+    EXPECT_EQ(rad->GetEndPoint(), deg->GetEndPoint()) << quarter;
+    // As the stored text gives it back.
+    rad->SetAngle(FloatToStr(quarter * M_PI / 2, TFormatSettings::Invariant()).toDouble());
+    EXPECT_EQ(rad->GetStartPoint(), deg->GetStartPoint()) << quarter;
+    EXPECT_EQ(rad->GetEndPoint(), deg->GetEndPoint()) << quarter;
+  }
+}
+
+// Every stored drawing of the test data reads and is written back byte for byte.
+TEST(DrawingRoundTrip, StoredDrawingsComeBackUnchanged) {
+  const QDir dir(testsupport::DataPath(QStringLiteral("drawing")));
+  const QStringList files = dir.entryList({QStringLiteral("*.xml")}, QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString& name : files) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray bytes = f.readAll();
+    TDrawingSurface s;
+    s.setObjectName(QStringLiteral("DrawingSurface"));
+    TFixedClockController c(&s);
+    c.LoadFromStream(bytes);
+    // Saving stamps a date: the one the document has already.
+    const bool isNew = !c.Params()->ModificationDate().isValid();
+    c.Now = isNew ? c.Params()->CreationDate() : c.Params()->ModificationDate();
+    QString doc;
+    c.SaveToStream(doc, isNew);
+    EXPECT_EQ(ToCodePage1253(doc).toStdString(), bytes.toStdString()) << name.toStdString();
+  }
 }
 
 }  // namespace
