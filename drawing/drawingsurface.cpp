@@ -9,7 +9,7 @@
 
 #include "drawing/udrawing.h"
 #include "platform/vcl/application.h"
-#include "platform/vcl/componentstream.h"
+#include "platform/classes/componentstream.h"
 
 namespace {
 

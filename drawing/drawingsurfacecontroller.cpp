@@ -4,7 +4,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/core/numtext.h"
-#include "platform/vcl/componentstream.h"
+#include "platform/classes/componentstream.h"
 #include "platform/xml/xmldocument.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/vcl/colors.h"
-#include "platform/vcl/componentstream.h"
+#include "platform/classes/colors.h"
+#include "platform/classes/componentstream.h"
 #include "platform/vcl/controlsizer.h"
 #include "platform/vcl/lightcontrol.h"
 #include "platform/vcl/vcltypes.h"
-#include "platform/vcl/winmessages.h"
+#include "platform/classes/winmessages.h"
 
 class TCustomDrawingSurface;
 class TCustomDrawingObject;

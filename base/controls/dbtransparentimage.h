@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/vcl/colors.h"
+#include "platform/classes/colors.h"
 #include "platform/vcl/dbctrls.h"
 
 class TDBTransparentImage : public TDBImage {

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <functional>
 
-#include "platform/vcl/colors.h"
+#include "platform/classes/colors.h"
 
 class TEnhColorComboBox : public QComboBox {
   Q_OBJECT

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "base/data/utables.h"
-#include "platform/vcl/actions.h"
-#include "platform/vcl/datamodule.h"
+#include "platform/classes/datamodule.h"
+#include "platform/classes/imagelist.h"
 
 class TDmDbMain : public TDataModule {
   Q_OBJECT

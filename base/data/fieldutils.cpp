@@ -1,10 +1,10 @@
 #include "base/data/fieldutils.h"
 
 #include "base/kernel/messages.h"
+#include "platform/classes/windowhooks.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/formatsettings.h"
 #include "platform/db/fields.h"
-#include "platform/vcl/application.h"
 
 void BuildNumericFormat(int Decimals, bool Percent, bool Thousands, QString& EditFormat, QString& DisplayFormat,
                         bool UseHash) {
@@ -76,5 +76,5 @@ void ApplyStartupFormats() {
   fs.ShortTimeFormat = QStringLiteral("hh:mm");
   fs.LongTimeFormat = QStringLiteral("hh:mm");
   fs.DateSeparator = QLatin1Char('/');
-  Application->SetHintPause(200);
+  SetHintPause(200);
 }

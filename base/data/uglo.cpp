@@ -5,13 +5,12 @@
 #include "base/data/ddb.h"
 #include "base/data/tablepasswords.h"
 #include "base/kernel/messages.h"
+#include "platform/classes/windowhooks.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/format.h"
 #include "platform/core/formatsettings.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/table.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/forms.h"
 
 TGlobalData* Globals = nullptr;
 
@@ -19,7 +18,7 @@ TGlobalData::TGlobalData() {
   // The password of the protected data tables, so that they open without asking.
   const QString password = TablePassword();
   if (!password.isEmpty()) Session().AddPassword(password);
-  Application->SetHintPause(200);
+  SetHintPause(200);
   DetectProjectSources();
   FillTableList();
   FillDefaultPrintParams();
@@ -97,11 +96,11 @@ QString TGlobalData::UserIniFileName() const {
                 QStringLiteral(".INI"));
 }
 
-void TGlobalData::CheckNoDataWindows(QWidget* Form) const {
-  for (TForm* f : Application->Forms()) {
-    if (f == Form) continue;
-    for (QObject* child : f->children())
-      if (dynamic_cast<TTable*>(child)) throw Exception(LoadStr(65155), {f->Caption()});
+void TGlobalData::CheckNoDataWindows(const QObject* Form) const {
+  for (const TOpenWindow& w : OpenWindows()) {
+    if (w.Window == Form) continue;
+    for (QObject* child : w.Window->children())
+      if (dynamic_cast<TTable*>(child)) throw Exception(LoadStr(65155), {w.Caption});
   }
 }
 

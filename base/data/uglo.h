@@ -9,7 +9,7 @@
 
 #include "base/data/datafiles.h"
 
-class QWidget;
+class QObject;
 
 constexpr int kPrintParamCount = 10;
 
@@ -52,7 +52,7 @@ class TGlobalData {
   QString UserIniFileName() const;
 
   // Raises message 65155 when a window other than Form holds a table of its own.
-  void CheckNoDataWindows(QWidget* Form) const;
+  void CheckNoDataWindows(const QObject* Form) const;
   bool CanEditOwnedBy(int OwnerId) const;
 
  private:

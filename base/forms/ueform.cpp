@@ -1,6 +1,6 @@
 #include "base/forms/ueform.h"
 
-#include "base/kernel/kernel.h"
+#include "base/kernel/ui/kerneldialogs.h"
 #include "platform/db/table.h"
 
 TEnhanceForm::TEnhanceForm(QObject* Owner) : TForm(Owner) { SetWaitCursor(true); }

@@ -1,8 +1,8 @@
 #pragma once
-// The kernel helpers every module calls: wait cursor, rounding of lengths
-// and weights, token and list helpers, the text scrambler, path helpers, the
-// message and confirmation dialogs, the file dialog, month names and the
-// machine's memory.
+// The kernel helpers every module calls: rounding of lengths and weights,
+// token and list helpers, the text scrambler, path helpers, month names and
+// the machine's memory. Pure helpers on Qt Core; the kernel's dialogs and the
+// wait cursor are in base/kernel/ui/kerneldialogs.h.
 
 #include <QString>
 #include <QStringList>
@@ -11,14 +11,6 @@
 #include <memory>
 
 #include "platform/core/codepages.h"  // TextToOem
-#include "platform/vcl/dialogs.h"
-
-class QWidget;
-
-// Shows the hourglass at once (Wait) or the normal cursor. The hourglass
-// goes away by itself once control is back in the event loop, so a caller
-// in a long loop calls it again after each step and with false at the end.
-void SetWaitCursor(bool Wait);
 
 int IntMin(int A, int B);
 int IntMax(int A, int B);
@@ -52,31 +44,15 @@ QString DropTrailingBackslash(const QString& Path);
 // reduced to one; never empty, "." or "..".
 QString CleanFileName(const QString& Name);
 
-// Message dialog with a chosen default and cancel button; see dialogs.h.
-TModalResult MessageDialogEx(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                             TMsgDlgBtn DefaultButton, TMsgDlgBtn CancelButton, int HelpCtx);
-// Marks one push button of a message dialog as default and/or cancel
-// button; true when it became the default button.
-bool ApplyDialogButtons(TButton* Button, TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton,
-                        TMsgDlgBtn CancelButton);
-bool ConfirmYesNo(const QString& Msg);
-bool ConfirmDefault(const QString& Msg, bool DefaultYes);
-bool ConfirmFmt(const QString& Fmt, const QVariantList& Args);
-bool ConfirmDefaultFmt(const QString& Fmt, const QVariantList& Args, bool DefaultYes);
-TModalResult MessageOk(const QString& Msg, TMsgDlgType DlgType);
-TModalResult MessageOkFmt(const QString& Fmt, const QVariantList& Args, TMsgDlgType DlgType);
-
-// Open or save file dialog; Filter in the "Description|pattern;pattern|..."
-// form. On confirmation FileName becomes the chosen full path.
-bool ExecuteFileDialog(QString& FileName, const QString& Filter, const QString& DefaultExt, bool Save,
-                       const QString& InitialDir, const QString& Title);
-
-// Enables or disables a control and gives an input control the colour of
-// button faces while it is disabled.
-void EnableWithColor(QWidget* Control, bool Enabled);
-
-// The genitive Greek month names, index 0 for January.
-extern QStringList MonthNames;
+// The genitive Greek month names, index 0 for January, read from the
+// message catalogue on first use (LoadMonthNames reads them again).
+struct TMonthNames {
+  const QStringList& List() const;
+  operator const QStringList&() const { return List(); }
+  qsizetype size() const { return List().size(); }
+  const QString& operator[](qsizetype i) const { return List()[i]; }
+};
+inline constexpr TMonthNames MonthNames{};
 void LoadMonthNames();
 
 // The machine's physical memory.

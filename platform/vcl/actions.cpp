@@ -4,22 +4,6 @@
 
 #include "platform/vcl/application.h"
 
-TImageList::TImageList(QObject* owner, int width, int height) : QObject(owner), FWidth(width), FHeight(height) {}
-
-int TImageList::Add(const QPixmap& image) {
-  FIcons << QIcon(image.size() == QSize(FWidth, FHeight)
-                      ? image
-                      : image.scaled(FWidth, FHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  return Count() - 1;
-}
-
-int TImageList::AddIcon(const QIcon& icon) {
-  FIcons << icon;
-  return Count() - 1;
-}
-
-QIcon TImageList::Icon(int index) const { return index >= 0 && index < Count() ? FIcons[index] : QIcon(); }
-
 TAction::TAction(TActionList* list, const QString& name) : QAction(list), FActionList(list) {
   setObjectName(name);
   if (list) list->Adopt(this);

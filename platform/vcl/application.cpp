@@ -38,7 +38,16 @@ TApplication* TApplication::Instance() {
   return instance;
 }
 
-TApplication::TApplication() = default;
+TApplication::TApplication() {
+  TWindowHooks& hooks = WindowHooks();
+  hooks.HandleException = [](const std::exception& e) { Instance()->HandleException(e); };
+  hooks.SetHintPause = [](int ms) { Instance()->SetHintPause(ms); };
+  hooks.OpenWindows = [] {
+    QList<TOpenWindow> windows;
+    for (TForm* f : Instance()->Forms()) windows.append({f, f->Caption()});
+    return windows;
+  };
+}
 
 void TApplication::HandleException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e)) return;
@@ -121,7 +130,7 @@ void TApplication::Idle() {
   }
 }
 
-TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) { TApplication::Instance(); }
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -3,8 +3,10 @@
 // event handler, the help file, the hint pause, the list of windows and the
 // idle-time update of actions.
 //
-// No exception may cross Qt's event loop: every slot is wrapped with Guard(),
-// and TQtApplication::notify catches what escapes an event handler anyway.
+// No exception may cross Qt's event loop: every slot is wrapped with Guard()
+// (platform/classes/windowhooks.h), and TQtApplication::notify catches what
+// escapes an event handler anyway. The application object installs the
+// core's window hooks when it is made.
 
 #include <QApplication>
 #include <QList>
@@ -13,8 +15,8 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
-#include <type_traits>
-#include <utility>
+
+#include "platform/classes/windowhooks.h"
 
 class TForm;
 class TActionList;
@@ -80,25 +82,6 @@ struct TApplicationRef {
   operator TApplication*() const { return TApplication::Instance(); }
 };
 inline constexpr TApplicationRef Application{};
-
-// Wraps a handler so that an exception it raises goes to the application's
-// exception handler instead of into the event loop. A handler that takes no
-// arguments may be connected to a signal that has some.
-template <typename F>
-auto Guard(F f) {
-  return [f = std::move(f)](auto&&... args) mutable {
-    try {
-      if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-        f(std::forward<decltype(args)>(args)...);
-      else
-        f();
-    } catch (const std::exception& e) {
-      Application->HandleException(e);
-    } catch (...) {
-      Application->HandleUnknownException();
-    }
-  };
-}
 
 // The QApplication of the system's programs: an exception escaping any event
 // handler is handed to the application's exception handler.

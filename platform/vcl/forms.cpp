@@ -7,7 +7,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/vcl/application.h"
-#include "platform/vcl/datamodule.h"
+#include "platform/classes/datamodule.h"
 #include "platform/vcl/stdctrls.h"
 
 std::function<Qt::KeyboardModifiers()>& KeyboardModifiersSource() {
@@ -298,4 +298,12 @@ void TForm::keyPressEvent(QKeyEvent* e) {
     }
   }
   QDialog::keyPressEvent(e);
+}
+
+void SetWindowModalResult(QWidget* window, TModalResult result) {
+  if (auto* form = qobject_cast<TForm*>(window)) {
+    form->SetModalResult(result);
+  } else if (auto* dlg = qobject_cast<QDialog*>(window)) {
+    dlg->done(result);
+  }
 }

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "platform/vcl/vcltypes.h"
-#include "platform/vcl/winmessages.h"
+#include "platform/classes/winmessages.h"
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 enum class TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
@@ -33,7 +33,7 @@ bool ShiftAndCtrlDown();
 int ScreenWidth();
 int ScreenHeight();
 
-class TForm : public QDialog, public IMessageTarget {
+class TForm : public QDialog, public IMessageTarget, public IFreeable {
   Q_OBJECT
  public:
   explicit TForm(QObject* Owner);
@@ -45,7 +45,7 @@ class TForm : public QDialog, public IMessageTarget {
   virtual void AfterConstruction();
   // Runs OnDestroy; Free calls it before the destructors.
   virtual void BeforeDestruction();
-  void Free();
+  void Free() override;
   bool Destroying() const { return FDestroying; }
   // Frees the window once control is back in the event loop.
   void Release();
@@ -130,3 +130,7 @@ T* CreateForm(Args&&... args) {
 
 template <typename T>
 using TFormPtr = TOwnedPtr<T>;
+
+// Gives a modal window its modal result, which closes it (the window's close
+// rules apply); used by buttons with a modal result.
+void SetWindowModalResult(QWidget* window, TModalResult result);

@@ -1,6 +1,6 @@
 #include "platform/vcl/stdctrls.h"
 
-#include "platform/vcl/winmessages.h"
+#include "platform/vcl/forms.h"
 
 TButton::TButton(QWidget* parent, const QString& caption, TModalResult result)
     : QPushButton(caption, parent), FModalResult(result) {

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QHash>
+#include <gtest/gtest.h>
+
+#include "platform/core/exceptions.h"
 
 namespace testsupport {
 
@@ -28,19 +30,20 @@ int RunChildIfAsked(int argc, char** argv) {
   return (*it)(args);
 }
 
-void TypeText(QWidget* widget, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(widget, &release);
-  }
-}
-
 void RunEventLoop(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+void FailOnException(const std::exception& e) {
+  const auto* ex = dynamic_cast<const Exception*>(&e);
+  ADD_FAILURE() << "unhandled error: " << (ex ? ex->Message().toStdString() : std::string(e.what()));
+}
+
+int RunTests(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }
 
 QString ProgramPath() { return QCoreApplication::applicationFilePath(); }

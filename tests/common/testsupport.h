@@ -1,11 +1,11 @@
 #pragma once
 // Shared fixtures of the test programs: child processes and test data.
+// Widget helpers are in uitestsupport.h.
 
-#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -21,6 +21,12 @@ bool RegisterChild(const QString& name, ChildMain main);
 // Runs a registered child routine when argv asks for one; -1 when it does not.
 int RunChildIfAsked(int argc, char** argv);
 
+// Turns an error that reached the exception handler into a test failure.
+void FailOnException(const std::exception& e);
+
+// Runs the tests of the program (after RunChildIfAsked).
+int RunTests(int argc, char** argv);
+
 // Path of this test program, for starting it again as a child.
 QString ProgramPath();
 
@@ -30,28 +36,9 @@ QStringList ChildArguments(const QString& name, const QStringList& args = {});
 // Folder of the committed test data (tests/data).
 QString DataPath(const QString& relative = {});
 
-// Types any text (Greek included, which QTest::keyClicks refuses) into a widget.
-void TypeText(QWidget* widget, const QString& text);
-
 // Runs the event loop for `ms` milliseconds, idle time included (the idle
 // work of the program runs when the loop waits).
 void RunEventLoop(int ms);
-
-// Runs `act` on the modal window of type D as soon as it is up (call it
-// before the code that opens the window).
-template <typename D>
-void WhenModalShows(std::function<void(D*)> act) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, poll] {
-    auto* dlg = dynamic_cast<D*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible()) {
-      act(dlg);
-      return;
-    }
-    QTimer::singleShot(5, *poll);
-  };
-  QTimer::singleShot(0, *poll);
-}
 
 }  // namespace testsupport
 

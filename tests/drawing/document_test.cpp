@@ -11,10 +11,10 @@
 #include "drawing/drawingsurfacecontroller.h"
 #include "drawingfixture.h"
 #include "platform/core/codepages.h"
+#include "platform/classes/componentstream.h"
 #include "platform/core/numtext.h"
-#include "platform/vcl/componentstream.h"
 #include "platform/xml/xmldocument.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 
 using namespace drawingtest;
 

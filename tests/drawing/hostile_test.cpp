@@ -6,7 +6,7 @@
 
 #include "drawing/drawingsurfacecontroller.h"
 #include "drawingfixture.h"
-#include "platform/vcl/componentstream.h"
+#include "platform/classes/componentstream.h"
 #include "platform/xml/xmldocument.h"
 
 using namespace drawingtest;

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "base/controls/uactions.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 
 namespace {
 

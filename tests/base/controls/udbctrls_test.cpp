@@ -13,7 +13,7 @@
 #include "base/data/fieldutils.h"
 #include "platform/vcl/forms.h"
 #include "tests/base/data/datatest.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 
 namespace {
 

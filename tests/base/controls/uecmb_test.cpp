@@ -5,7 +5,7 @@
 #include <QColorDialog>
 
 #include "base/controls/uecmb.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/core/format.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 
 namespace {
 

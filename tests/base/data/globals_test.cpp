@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QLabel>
 
 #include "base/data/ddb.h"
 #include "base/data/fieldutils.h"
@@ -12,8 +11,6 @@
 #include "platform/core/format.h"
 #include "platform/core/formatsettings.h"
 #include "platform/core/settingsstore.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/forms.h"
 #include "tests/base/data/datatest.h"
 
 namespace {
@@ -75,17 +72,6 @@ TEST_F(GlobalsTest, UsersAndIniNames) {
   EXPECT_TRUE(Globals->CanEditOwnedBy(4));
 }
 
-TEST_F(GlobalsTest, CatalogueAndDefaults) {
-  Start();
-  EXPECT_EQ(Globals->TableList[2].FileName, "FDRQUSUANA.DB");
-  EXPECT_EQ(Globals->TableList[2].AutoIncField, "AnalId");
-  EXPECT_EQ(Globals->TableList[12].Description, QStringLiteral("Αρίθμηση εγγραφών"));
-  EXPECT_TRUE(Globals->TableList[0].AutoIncField.isEmpty());
-  const int defaults[] = {1, 10, 10, 4, 30, 15, 10, 10, 0, 0};
-  for (int i = 0; i < kPrintParamCount; ++i) EXPECT_EQ(Globals->DefaultPrintParams[i], defaults[i]);
-  EXPECT_EQ(Application->HintPause(), 200);
-}
-
 TEST_F(GlobalsTest, RegionalOptionsSwitchOnceAndComeBack) {
   Start();
   TFormatSettings& fs = FormatSettings();
@@ -107,24 +93,6 @@ TEST_F(GlobalsTest, RegionalOptionsSwitchOnceAndComeBack) {
     EXPECT_EQ(e.Message(), "Error in RegionalOptions (point 2)");
   }
   fs = saved;
-}
-
-TEST_F(GlobalsTest, NoDataWindowsCheck) {
-  Start();
-  TFormPtr<TForm> main(CreateForm<TForm>(nullptr));
-  TFormPtr<TForm> caller(CreateForm<TForm>(nullptr));
-  EXPECT_NO_THROW(Globals->CheckNoDataWindows(caller.get()));
-  TFormPtr<TForm> works(CreateForm<TForm>(nullptr));
-  works->SetCaption(QStringLiteral("Εργα"));
-  auto* table = new TEnhTable(works.get());
-  (void)table;
-  try {
-    Globals->CheckNoDataWindows(caller.get());
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), LoadStr(65155));
-  }
-  EXPECT_NO_THROW(Globals->CheckNoDataWindows(works.get()));
 }
 
 class FieldHelpersTest : public datatest::DataTest {

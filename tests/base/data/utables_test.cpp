@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/data/utables.h"
-#include "platform/vcl/datamodule.h"
+#include "platform/classes/datamodule.h"
 #include "tests/base/data/datatest.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/core/inifiles.h"
 #include "platform/vcl/dialogs.h"
 #include "tests/base/data/datatest.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 
 namespace {
 

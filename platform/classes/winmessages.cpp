@@ -1,11 +1,9 @@
-#include "platform/vcl/winmessages.h"
+#include "platform/classes/winmessages.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 
-#include "platform/vcl/application.h"
-#include "platform/vcl/forms.h"
+#include "platform/classes/windowhooks.h"
 
 intptr_t SendMessage(QObject* target, unsigned Msg, intptr_t WParam, intptr_t LParam) {
   auto* t = dynamic_cast<IMessageTarget*>(target);
@@ -18,12 +16,4 @@ void PostMessage(QObject* target, unsigned Msg, intptr_t WParam, intptr_t LParam
   QTimer::singleShot(0, target, Guard([guard, Msg, WParam, LParam] {
                        if (guard) SendMessage(guard, Msg, WParam, LParam);
                      }));
-}
-
-void SetWindowModalResult(QWidget* window, TModalResult result) {
-  if (auto* form = qobject_cast<TForm*>(window)) {
-    form->SetModalResult(result);
-  } else if (auto* dlg = qobject_cast<QDialog*>(window)) {
-    dlg->done(result);
-  }
 }

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "platform/vcl/colors.h"
-#include "platform/vcl/componentstream.h"
+#include "platform/classes/colors.h"
+#include "platform/classes/componentstream.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "platform/vcl/datamodule.h"
+#include "platform/classes/datamodule.h"
 
 #include <QPointer>
 
+#include "platform/classes/windowhooks.h"
 #include "platform/db/dataset.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/forms.h"
 
 TDataModule::TDataModule(QObject* Owner) : QObject(Owner) {}
 
@@ -26,7 +25,7 @@ void RunDestructionStep(QObject* component, bool& destroying,
     try {
       onDestroy(component);
     } catch (const std::exception& e) {
-      Application->HandleException(e);
+      HandleException(e);
     }
   }
   FreeOwnedComponents(component);
@@ -49,16 +48,13 @@ void FreeOwnedComponents(QObject* owner) {
       if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
       ds->Close();
     } catch (const std::exception& e) {
-      Application->HandleException(e);
+      HandleException(e);
     }
   }
   QList<QPointer<QObject>> children;
   for (QObject* child : owner->children()) children << child;
   for (const QPointer<QObject>& child : children) {  // a destruction step may free a sibling
     if (!child) continue;
-    if (auto* form = qobject_cast<TForm*>(child))
-      form->Free();
-    else if (auto* module = qobject_cast<TDataModule*>(child))
-      module->Free();
+    if (auto* component = dynamic_cast<IFreeable*>(child.data())) component->Free();
   }
 }

@@ -12,7 +12,8 @@
 #include <functional>
 
 #include "base/kernel/kernel.h"
-#include "tests/common/testsupport.h"
+#include "base/kernel/ui/kerneldialogs.h"
+#include "tests/common/uitestsupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/vcl/colors.h"
+#include "platform/classes/colors.h"
 
 #include <iterator>
 

@@ -7,10 +7,10 @@
 #include <QObject>
 #include <functional>
 
-#include "platform/vcl/vcltypes.h"
-#include "platform/vcl/winmessages.h"
+#include "platform/classes/classtypes.h"
+#include "platform/classes/winmessages.h"
 
-class TDataModule : public QObject, public IMessageTarget {
+class TDataModule : public QObject, public IMessageTarget, public IFreeable {
   Q_OBJECT
  public:
   explicit TDataModule(QObject* Owner);
@@ -19,7 +19,7 @@ class TDataModule : public QObject, public IMessageTarget {
   QObject* Owner() const { return parent(); }
   virtual void AfterConstruction();
   virtual void BeforeDestruction();
-  void Free();
+  void Free() override;
 
   intptr_t Perform(unsigned Msg, intptr_t WParam, intptr_t LParam) override;
 
@@ -34,7 +34,7 @@ class TDataModule : public QObject, public IMessageTarget {
 };
 
 // The destruction step of a window or data module: once only, OnDestroy
-// (an error in it is shown, not raised), then its owned components.
+// (an error in it goes to the exception handler, not raised), then its owned components.
 void RunDestructionStep(QObject* component, bool& destroying,
                         const std::function<void(QObject* Sender)>& onDestroy);
 

@@ -1,10 +1,10 @@
-#include "platform/vcl/componentstream.h"
+#include "platform/classes/componentstream.h"
 
 #include <QHash>
 #include <cmath>
 
 #include "platform/core/numtext.h"
-#include "platform/vcl/colors.h"
+#include "platform/classes/colors.h"
 
 namespace {
 

@@ -7,10 +7,6 @@
 #include <QObject>
 #include <cstdint>
 
-#include "platform/vcl/vcltypes.h"
-
-class QWidget;
-
 class IMessageTarget {
  public:
   virtual ~IMessageTarget() = default;
@@ -20,7 +16,3 @@ class IMessageTarget {
 // 0 when the target does not take messages.
 intptr_t SendMessage(QObject* target, unsigned Msg, intptr_t WParam = 0, intptr_t LParam = 0);
 void PostMessage(QObject* target, unsigned Msg, intptr_t WParam = 0, intptr_t LParam = 0);
-
-// Gives a modal window its modal result, which closes it (the window's close
-// rules apply); used by buttons with a modal result.
-void SetWindowModalResult(QWidget* window, TModalResult result);

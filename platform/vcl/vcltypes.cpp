@@ -1,1 +1,0 @@
-#include "platform/vcl/vcltypes.h"

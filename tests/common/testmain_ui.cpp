@@ -1,0 +1,18 @@
+// Entry point of the widget test programs: the window layer's application on
+// the offscreen platform, and the child-process mode used by tests that need
+// a second program on the same data folder.
+
+#include "platform/vcl/application.h"
+#include "tests/common/testsupport.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TQtApplication app(argc, argv);
+  const int child = testsupport::RunChildIfAsked(argc, argv);
+  if (child >= 0) return child;
+  // An error that reaches the application's handler would open a modal box
+  // and stall the test; it fails the test instead. Tests of the handler
+  // itself set their own.
+  Application->OnException = testsupport::FailOnException;
+  return testsupport::RunTests(argc, argv);
+}

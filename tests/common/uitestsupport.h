@@ -1,0 +1,33 @@
+#pragma once
+// Widget helpers of the widget test programs.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "tests/common/testsupport.h"
+
+namespace testsupport {
+
+// Types any text (Greek included, which QTest::keyClicks refuses) into a widget.
+void TypeText(QWidget* widget, const QString& text);
+
+// Runs `act` on the modal window of type D as soon as it is up (call it
+// before the code that opens the window).
+template <typename D>
+void WhenModalShows(std::function<void(D*)> act) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [act, poll] {
+    auto* dlg = dynamic_cast<D*>(QApplication::activeModalWidget());
+    if (dlg && dlg->isVisible()) {
+      act(dlg);
+      return;
+    }
+    QTimer::singleShot(5, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+}  // namespace testsupport
