@@ -26,15 +26,25 @@ QString BootId() { return QString::fromLatin1(QSysInfo::bootUniqueId()); }
 
 qint64 ProcessId() { return QCoreApplication::applicationPid(); }
 
-QString ProcessStartToken(qint64 pid) {
-  // Linux: the start time in clock ticks after boot (field 22 of /proc/<pid>/stat),
-  // so that a reused process id is not taken for the holder.
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name: the state first;
+// empty when there is no such process.
+QList<QByteArray> ProcessStat(qint64 pid) {
   QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray line = f.readAll();
   const int close = line.lastIndexOf(')');
   if (close < 0) return {};
-  const QList<QByteArray> parts = line.mid(close + 2).split(' ');
+  return line.mid(close + 2).split(' ');
+}
+
+}  // namespace
+
+QString ProcessStartToken(qint64 pid) {
+  // Linux: the start time in clock ticks after boot (field 22 of /proc/<pid>/stat),
+  // so that a reused process id is not taken for the holder.
+  const QList<QByteArray> parts = ProcessStat(pid);
   return parts.size() > 19 ? QString::fromLatin1(parts[19]) : QString();
 }
 
@@ -46,8 +56,12 @@ enum class ProcessState { Alive, Gone, Unknown };
 
 ProcessState CheckProcess(qint64 pid, const QString& startToken) {
   if (QFileInfo::exists(QStringLiteral("/proc/self/stat"))) {
-    const QString token = ProcessStartToken(pid);
-    if (token.isEmpty()) return ProcessState::Gone;
+    const QList<QByteArray> parts = ProcessStat(pid);
+    if (parts.size() <= 19) return ProcessState::Gone;
+    // A killed process that its parent has not waited for yet (a zombie)
+    // runs no more: its locks are free.
+    if (parts[0] == "Z" || parts[0] == "X" || parts[0] == "x") return ProcessState::Gone;
+    const QString token = QString::fromLatin1(parts[19]);
     return (startToken.isEmpty() || token == startToken) ? ProcessState::Alive : ProcessState::Gone;
   }
 #ifdef Q_OS_UNIX

@@ -6,10 +6,20 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <iostream>
 #include <string>
+
+#ifdef Q_OS_LINUX
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
 
 #include "tests/common/testsupport.h"
 #include "tests/platform/db/dbtestsupport.h"
@@ -230,6 +240,59 @@ TEST_F(LocksTest, TheLockOfAKilledProgramIsReclaimed) {
   EXPECT_EQ(t->State(), dsEdit);
   t->Cancel();
 }
+
+#ifdef Q_OS_LINUX
+// A killed program whose parent has not waited for it yet is a zombie: its
+// locks count for nothing. The child is started without QProcess (which
+// waits for its children at once) and is not waited for until the end.
+TEST_F(LocksTest, TheLockOfAKilledProgramNotYetWaitedForIsReclaimed) {
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  posix_spawn_file_actions_addclose(&actions, toChild[1]);
+  posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+  std::vector<QByteArray> args{testsupport::ProgramPath().toLocal8Bit()};
+  for (const QString& a : testsupport::ChildArguments(QStringLiteral("lockholder"), {FDir.path(), QStringLiteral("FItems")}))
+    args.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(toChild[0]);
+  close(fromChild[1]);
+  ASSERT_EQ(rc, 0);
+  QByteArray said;
+  char c = 0;
+  while (!said.endsWith('\n') && read(fromChild[0], &c, 1) == 1) said += c;
+  ASSERT_EQ(said.trimmed(), QByteArray("locked"));
+
+  TTable* t = Table(QStringLiteral("FItems"));
+  EXPECT_THROW(t->Edit(), EDBEngineError);
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  QByteArray state;
+  for (int i = 0; i < 500 && !state.startsWith('Z'); ++i) {
+    QThread::msleep(10);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+      const QByteArray line = stat.readAll();
+      state = line.mid(line.lastIndexOf(')') + 2, 1);
+    }
+  }
+  ASSERT_EQ(state, QByteArray("Z")) << "the killed child is a zombie";
+  t->Edit();
+  EXPECT_EQ(t->State(), dsEdit);
+  t->Cancel();
+  close(toChild[1]);
+  close(fromChild[0]);
+  waitpid(pid, nullptr, 0);
+}
+#endif
 
 TEST_F(LocksTest, LocksOfOtherHostsLiveWhileTheirHeartbeatDoes) {
   TTable* t = Table(QStringLiteral("FItems"));
