@@ -53,6 +53,7 @@ void TParams::ParseSQL(const QString& sql) {
 // ---- the query ----
 
 struct TQuery::TResult {
+  QString Files;  // the data files the statement reads, for error messages
   QStringList Names;
   std::vector<TFieldType> Types;
   std::vector<int> Sizes;
@@ -146,7 +147,8 @@ void TQuery::InternalLoad(std::vector<TRecordPtr>& rows) {
     rec->Values.resize(slotDefs.size());
     for (size_t i = 0; i < slotDefs.size(); ++i) {
       const int col = slotDefs[i].FieldNo - 1;
-      if (col >= 0 && col < int(raw.size())) rec->Values[i] = tvdb::NativeToValue(raw[size_t(col)], slotDefs[i].DataType);
+      if (col >= 0 && col < int(raw.size()) && !tvdb::NativeToValue(raw[size_t(col)], slotDefs[i].DataType, rec->Values[i]))
+        tvdb::RaiseValueDoesNotFit(result->Files, slotDefs[i].Name);
     }
     rows.push_back(std::move(rec));
   }
@@ -236,6 +238,9 @@ void TQuery::Run(TResult* result) {
   const int columns = sqlite3_column_count(stmt);
   if (result) {
     if (columns == 0) Error(QStringLiteral("Error creating cursor handle"));
+    QStringList paths;
+    for (const FileRef& f : files) paths << f.path;
+    result->Files = paths.join(QStringLiteral(", "));
     for (int c = 0; c < columns; ++c) {
       result->Names << QString::fromUtf8(sqlite3_column_name(stmt, c));
       TFieldType type = ftUnknown;

@@ -235,6 +235,10 @@ bool TStatement::Step() {
   RaiseSqlite(FDb, rc, FPath);
 }
 
+void TStatement::RaiseDoesNotFit(int col) const {
+  RaiseValueDoesNotFit(FPath, QString::fromUtf8(sqlite3_column_name(FStmt, col)));
+}
+
 void TStatement::Reset() {
   sqlite3_reset(FStmt);
   sqlite3_clear_bindings(FStmt);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/db/dbtypes.h"
+#include "platform/db/values.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -60,12 +61,24 @@ class TStatement {
 
   sqlite3_stmt* Handle() const { return FStmt; }
   void Bind(int index, const QVariant& value);
+  // Column `col` of the current row as a value of the field type, into
+  // `value`; raises, naming the file and the column, when the stored value
+  // does not fit the type.
+  void Read(int col, TFieldType type, QVariant& value) const {
+    if (!ColumnValue(FStmt, col, type, value)) RaiseDoesNotFit(col);
+  }
+  QVariant Value(int col, TFieldType type) const {
+    QVariant v;
+    Read(col, type, v);
+    return v;
+  }
   // Steps once: true for a row, false when done; raises on errors.
   bool Step();
   void Exec() { while (Step()) {} }
   void Reset();
 
  private:
+  [[noreturn]] void RaiseDoesNotFit(int col) const;
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
   QString FPath;

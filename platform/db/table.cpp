@@ -325,7 +325,7 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
     rec.Id = sqlite3_column_int64(h, 0);
     rec.Values = TValues(values, width);
     for (size_t i = 0; i < width; ++i)
-      if (columnOfSlot[i] >= 0) values[i] = tvdb::ColumnValue(h, columnOfSlot[i], slotDefs[i].DataType);
+      if (columnOfSlot[i] >= 0) st.Read(columnOfSlot[i], slotDefs[i].DataType, values[i]);
     rec.PendingBlobs = pending;
     rows.push_back(TRecordPtr(block, &rec));
   }
@@ -343,7 +343,7 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
   *found = st.Step();
   if (!*found) return;
   for (size_t i = 0; i < slotDefs.size(); ++i) {
-    if (columnOfSlot[i] >= 0) rec.Values[i] = tvdb::ColumnValue(st.Handle(), columnOfSlot[i], slotDefs[i].DataType);
+    if (columnOfSlot[i] >= 0) st.Read(columnOfSlot[i], slotDefs[i].DataType, rec.Values[i]);
     else rec.Values[i] = QVariant();
   }
   rec.PendingBlobs = pending;
@@ -404,9 +404,9 @@ void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
     stored.Values = TValues(rec.Values.size());
     for (size_t i = 0; i < id.Slots.size(); ++i) {
       const int s = id.Slots[i];
-      stored.Values[size_t(s)] = tvdb::ColumnValue(st.Handle(), int(i) + 1, SlotDefs()[size_t(s)].DataType);
+      st.Read(int(i) + 1, SlotDefs()[size_t(s)].DataType, stored.Values[size_t(s)]);
     }
-    if (SameIdentity(id, rec, stored)) value = tvdb::ColumnValue(st.Handle(), 0, def.DataType);
+    if (SameIdentity(id, rec, stored)) st.Read(0, def.DataType, value);
   }
   rec.Values[size_t(slot)] = value;
 }
@@ -422,7 +422,7 @@ QVariantList TTable::ReadStoredRecord() {
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
   st.Bind(1, cur->Id);
   if (!st.Step()) return values;
-  for (int i = 0; i < FieldDefs().Count(); ++i) values << tvdb::ColumnValue(st.Handle(), i, FieldDefs().Items(i).DataType);
+  for (int i = 0; i < FieldDefs().Count(); ++i) values << st.Value(i, FieldDefs().Items(i).DataType);
   return values;
 }
 
@@ -543,7 +543,7 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
       auto rd = conn.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                             .arg(QuoteIdent(slotDefs[size_t(autoSlot)].Name), QualifiedTable(), FRowId));
       rd.Bind(1, rec.Id);
-      if (rd.Step()) rec.Values[size_t(autoSlot)] = tvdb::ColumnValue(rd.Handle(), 0, ftAutoInc);
+      if (rd.Step()) rd.Read(0, ftAutoInc, rec.Values[size_t(autoSlot)]);
     }
     return;
   }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <limits>
 
 #include "platform/db/collation.h"
 
@@ -192,108 +193,174 @@ QVariant ColumnNative(sqlite3_stmt* stmt, int col) {
   }
 }
 
-QVariant NativeToValue(const QVariant& v, TFieldType type) {
-  if (v.isNull()) return {};
+namespace {
+
+// The values an integer field of the type holds.
+bool IntegerFits(qint64 i, TFieldType type) {
+  switch (type) {
+    case ftSmallint: return i >= -32768 && i <= 32767;
+    case ftWord: return i >= 0 && i <= 65535;
+    case ftLargeint: return true;
+    default: return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
+  }
+}
+
+// A stored real as an integer (its whole part, as SQLite's own conversion
+// gives it); false beyond the 64-bit range and for what is no number.
+bool RealToInteger(double d, qint64& i) {
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
+  i = qint64(d);
+  return true;
+}
+
+bool TextToInteger(const QString& text, qint64& i) {
+  bool ok = false;
+  i = text.trimmed().toLongLong(&ok);
+  return ok;
+}
+
+QVariant IntegerValue(qint64 i, TFieldType type) { return type == ftLargeint ? QVariant(i) : QVariant(int(i)); }
+
+}  // namespace
+
+void RaiseValueDoesNotFit(const QString& table, const QString& field) {
+  throw EDBEngineError(DbiErr::General, QStringLiteral("Value out of range.\nTable: %1\nField: %2").arg(table, field));
+}
+
+bool NativeToValue(const QVariant& v, TFieldType type, QVariant& value) {
+  value = QVariant();
+  if (v.isNull()) return true;
   const bool isText = v.typeId() == QMetaType::QString;
   switch (type) {
     case ftString:
     case ftMemo: {
       QString s = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
-      return s.isEmpty() ? QVariant() : QVariant(s);
+      if (!s.isEmpty()) value = s;
+      return true;
     }
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-      return QVariant(isText ? v.toString().trimmed().toInt() : int(v.toLongLong()));
-    case ftLargeint:
-      return QVariant(v.toLongLong());
+    case ftLargeint: {
+      qint64 i = 0;
+      bool ok = false;
+      if (v.typeId() == QMetaType::LongLong) i = v.toLongLong(), ok = true;
+      else if (v.typeId() == QMetaType::Double) ok = RealToInteger(v.toDouble(), i);
+      else if (isText) ok = TextToInteger(v.toString(), i);
+      if (!ok || !IntegerFits(i, type)) return false;
+      value = IntegerValue(i, type);
+      return true;
+    }
     case ftFloat:
     case ftCurrency:
-      return QVariant(v.toDouble());
+      value = v.toDouble();
+      return true;
     case ftBoolean:
       if (isText) {
         const QString t = v.toString().trimmed();
-        return QVariant(t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1");
+        value = t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1";
+      } else {
+        value = v.toLongLong() != 0;
       }
-      return QVariant(v.toLongLong() != 0);
+      return true;
     case ftDate: {
       const QDate d = DateFromStore(v.toString());
-      return d.isValid() ? QVariant(d) : QVariant();
+      if (d.isValid()) value = d;
+      return true;
     }
     case ftTime: {
       const QTime t = TimeFromStore(v.toString());
-      return t.isValid() ? QVariant(t) : QVariant();
+      if (t.isValid()) value = t;
+      return true;
     }
     case ftDateTime: {
       const QDateTime dt = DateTimeFromStore(v.toString());
-      return dt.isValid() ? QVariant(dt) : QVariant();
+      if (dt.isValid()) value = dt;
+      return true;
     }
     case ftBlob:
     case ftGraphic: {
       const QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-      return b.isEmpty() ? QVariant() : QVariant(b);
+      if (!b.isEmpty()) value = b;
+      return true;
     }
     case ftUnknown:
       break;
   }
-  return v;
+  value = v;
+  return true;
 }
 
-QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type) {
+bool ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type, QVariant& value) {
   const int st = sqlite3_column_type(stmt, col);
-  if (st == SQLITE_NULL) return QVariant();
+  if (st == SQLITE_NULL) {
+    value = QVariant();
+    return true;
+  }
   switch (type) {
     case ftString:
     case ftMemo:
       if (st == SQLITE_TEXT) {
         QString s = ColumnText(stmt, col);
-        if (s.isEmpty()) return QVariant();
-        return QVariant(std::move(s));
+        value = s.isEmpty() ? QVariant() : QVariant(std::move(s));
+      } else {
+        value = ColumnNative(stmt, col).toString();
       }
-      return QVariant(ColumnNative(stmt, col).toString());
+      return true;
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-      if (st == SQLITE_INTEGER) return QVariant(int(sqlite3_column_int64(stmt, col)));
-      if (st == SQLITE_FLOAT) return QVariant(int(sqlite3_column_double(stmt, col)));
-      return QVariant(ColumnText(stmt, col).trimmed().toInt());
-    case ftLargeint:
-      if (st == SQLITE_FLOAT) return QVariant(qint64(sqlite3_column_double(stmt, col)));
-      return QVariant(qint64(sqlite3_column_int64(stmt, col)));
+    case ftLargeint: {
+      qint64 i = 0;
+      bool ok = false;
+      if (st == SQLITE_INTEGER) i = sqlite3_column_int64(stmt, col), ok = true;
+      else if (st == SQLITE_FLOAT) ok = RealToInteger(sqlite3_column_double(stmt, col), i);
+      else if (st == SQLITE_TEXT) ok = TextToInteger(ColumnText(stmt, col), i);
+      if (!ok || !IntegerFits(i, type)) return false;
+      value = IntegerValue(i, type);
+      return true;
+    }
     case ftFloat:
     case ftCurrency:
-      return QVariant(sqlite3_column_double(stmt, col));
+      value = sqlite3_column_double(stmt, col);
+      return true;
     case ftBoolean:
       if (st == SQLITE_TEXT) {
         const QString t = ColumnText(stmt, col).trimmed();
-        return QVariant(t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1");
+        value = t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1";
+      } else {
+        value = sqlite3_column_int64(stmt, col) != 0;
       }
-      return QVariant(sqlite3_column_int64(stmt, col) != 0);
+      return true;
     case ftDate: {
       const QDate d = DateFromStore(ColumnText(stmt, col));
-      return d.isValid() ? QVariant(d) : QVariant();
+      value = d.isValid() ? QVariant(d) : QVariant();
+      return true;
     }
     case ftTime: {
       const QTime t = TimeFromStore(ColumnText(stmt, col));
-      return t.isValid() ? QVariant(t) : QVariant();
+      value = t.isValid() ? QVariant(t) : QVariant();
+      return true;
     }
     case ftDateTime: {
       const QDateTime dt = DateTimeFromStore(ColumnText(stmt, col));
-      return dt.isValid() ? QVariant(dt) : QVariant();
+      value = dt.isValid() ? QVariant(dt) : QVariant();
+      return true;
     }
     case ftBlob:
     case ftGraphic: {
       const void* p = sqlite3_column_blob(stmt, col);
       const int n = sqlite3_column_bytes(stmt, col);
-      if (n == 0) return QVariant();
-      return QVariant(QByteArray(static_cast<const char*>(p), n));
+      value = n == 0 ? QVariant() : QVariant(QByteArray(static_cast<const char*>(p), n));
+      return true;
     }
     case ftUnknown:
       break;
   }
-  return ColumnNative(stmt, col);
+  value = ColumnNative(stmt, col);
+  return true;
 }
 
 }  // namespace tvdb

@@ -436,6 +436,61 @@ TEST_F(IntegrityTest, PacketNumbersOutsideTheirFieldAreRefused) {
   }
 }
 
+// A stored number that does not fit its integer field (a real such as 1e20
+// written by another program, or a damaged file) is an error naming the
+// table and the field, through a table and through a query alike; values
+// that fit read as they are.
+TEST_F(IntegrityTest, StoredIntegersThatDoNotFitTheirFieldAreAnError) {
+  MakeTable(FDb.get(), QStringLiteral("FDamaged.DB"),
+            {{"Id", ftInteger}, {"Small", ftSmallint}, {"Count", ftWord}, {"Big", ftLargeint}, {"Auto", ftAutoInc}});
+  struct Case {
+    const char* field;
+    const char* stored;  // an SQL literal
+    const char* read;    // as the field shows it; nullptr for an error
+  };
+  const Case cases[] = {{"Id", "1e20", nullptr},         {"Id", "-1e20", nullptr},
+                        {"Id", "2147483648", nullptr},   {"Id", "'abc'", nullptr},
+                        {"Id", "2147483647", "2147483647"}, {"Id", "7.0", "7"},
+                        {"Small", "40000", nullptr},     {"Small", "-32768", "-32768"},
+                        {"Count", "-1", nullptr},        {"Count", "65535", "65535"},
+                        {"Big", "1e20", nullptr},        {"Big", "1e300", nullptr},
+                        {"Big", "9223372036854775807", "9223372036854775807"},
+                        {"Auto", "4294967296", nullptr}, {"Auto", "12", "12"}};
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(Path(QStringLiteral("FDamaged.DB")).toUtf8().constData(), &raw), SQLITE_OK);
+  for (const Case& c : cases) {
+    const QString field = QString::fromLatin1(c.field);
+    const QByteArray sql = QStringLiteral("DELETE FROM FDamaged; INSERT INTO FDamaged (%1) VALUES (%2)")
+                               .arg(field, QLatin1String(c.stored))
+                               .toUtf8();
+    ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.constData();
+    TTable table;
+    table.SetDatabase(FDb.get());
+    table.SetTableName(QStringLiteral("FDamaged"));
+    TQuery query;
+    query.SetDatabase(FDb.get());
+    query.SetSQLText(QStringLiteral("SELECT * FROM FDamaged"));
+    for (TDataSet* ds : {static_cast<TDataSet*>(&table), static_cast<TDataSet*>(&query)}) {
+      if (c.read) {
+        ds->Open();
+        EXPECT_EQ(ds->FieldByName(field)->AsString(), QLatin1String(c.read)) << c.field << " " << c.stored;
+        ds->Close();
+        continue;
+      }
+      try {
+        ds->Open();
+        ADD_FAILURE() << c.field << " " << c.stored << " read as " << ds->FieldByName(field)->AsString().toStdString();
+      } catch (const EDBEngineError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Value out of range."))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("FDamaged.DB"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Field: ") + field)) << e.Message().toStdString();
+      }
+      EXPECT_FALSE(ds->Active());
+    }
+  }
+  sqlite3_close(raw);
+}
+
 // A saved packet is read back later: a field name that cannot be an XML
 // attribute name is refused when saving, not found unreadable when loading.
 TEST_F(IntegrityTest, APacketIsNeverSavedUnreadable) {
