@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
@@ -271,6 +272,7 @@ void TDatabase::SetConnected(bool on) {
     FConnection = std::move(connection);
     FLocks = std::move(locks);
     FBusyRetry = -1;
+    ClearStaleFiles();
   } else {
     for (TDataSet* ds : std::vector<TDataSet*>(FDataSets)) ds->Close();
     FDataSets.clear();
@@ -284,6 +286,21 @@ void TDatabase::SetConnected(bool on) {
     FConnection.reset();
     FLocks.reset();
     FDirectory.clear();
+  }
+}
+
+void TDatabase::ClearStaleFiles() {
+  try {
+    tvdb::ClearStaleSuperJournals(QDir(FDirectory).filePath(QStringLiteral("NET")));
+    const QDir dir(FDirectory);
+    for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.tvnew")}, QDir::Files | QDir::Hidden)) {
+      const QString session = tvdb::SessionOfUnfinishedFile(fi.fileName());
+      if (session.isEmpty() || FLocks->SessionAlive(session)) continue;
+      QFile::remove(fi.absoluteFilePath());
+      QFile::remove(fi.absoluteFilePath() + QStringLiteral("-journal"));
+    }
+  } catch (const Exception&) {
+    // What cannot be cleared now is left for the next session.
   }
 }
 

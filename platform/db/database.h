@@ -147,6 +147,8 @@ class TDatabase : public QObject {
 
  private:
   void RunDeferred();
+  // What programs that died left in the folder (see ClearStaleSuperJournals).
+  void ClearStaleFiles();
   TSession* FSession;
   QString FDatabaseName;
   QString FAliasName;

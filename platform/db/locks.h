@@ -35,6 +35,8 @@ class TLockRegistry {
 
   const QString& SessionId() const { return FSessionId; }
   void SetUserName(const QString& name);
+  // Whether the session of that id still runs (this one always does).
+  bool SessionAlive(const QString& sessionId) { return IsAlive(sessionId, nullptr); }
 
   // Takes the lock of a record for a cursor (again when it holds it). False
   // when a live holder has it; `holder` then names it.

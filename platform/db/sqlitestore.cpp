@@ -2,13 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
-#include <algorithm>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include "platform/db/collation.h"
@@ -215,6 +221,150 @@ QString InnerTableName(TConnection& conn, const QString& path) {
   throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
 }
 
+// ---- files of their own ----
+
+void TSqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+TSqliteHandle OpenSqliteFile(const QString& path, int flags, int busyTimeoutMs) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+  TSqliteHandle db(raw);
+  if (rc != SQLITE_OK) {
+    const QString detail = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open file.\nTable: %1\n%2").arg(path, detail));
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, busyTimeoutMs);
+  RegisterFunctions(raw);
+  return db;
+}
+
+void ExecSql(sqlite3* db, const QString& sql, const QString& path) {
+  const QByteArray utf8 = sql.toUtf8();
+  const int rc = sqlite3_exec(db, utf8.constData(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) RaiseSqlite(db, rc, path);
+}
+
+TTransaction::TTransaction(sqlite3* db, TKind kind, QString path) : FDb(db), FPath(std::move(path)) {
+  if (sqlite3_get_autocommit(FDb) == 0) return;  // joins the running transaction
+  ExecSql(FDb, kind == Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), FPath);
+  FBegan = true;
+}
+
+TTransaction::~TTransaction() {
+  if (FBegan && sqlite3_get_autocommit(FDb) == 0) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TTransaction::Commit() {
+  if (!FBegan) return;
+  ExecSql(FDb, QStringLiteral("COMMIT"), FPath);
+  FBegan = false;
+}
+
+namespace {
+
+const QLatin1String kUnfinishedSuffix(".tvnew");
+
+[[noreturn]] void RaiseTableExists(const QString& path) {
+  throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(path));
+}
+
+// Gives the finished file `from` the name `to` unless a file has it; false then.
+bool PutInPlace(const QString& from, const QString& to) {
+#ifdef Q_OS_UNIX
+  // A hard link never replaces: of programs making one file at once, one wins.
+  const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+  if (::link(source.constData(), target.constData()) == 0) {
+    ::unlink(source.constData());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // A file system without hard links: the rename below refuses an existing name.
+#endif
+  return !QFileInfo::exists(to) && QFile::rename(from, to);
+}
+
+}  // namespace
+
+void CreateDataFile(const QString& path, const QStringList& statements, const QString& tag) {
+  if (QFileInfo::exists(path)) RaiseTableExists(path);
+  const QString temp = path + u'.' + tag + kUnfinishedSuffix;
+  auto discard = [&temp] {
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+  };
+  discard();
+  try {
+    TSqliteHandle db = OpenSqliteFile(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kBusyTimeoutMs);
+    ExecSql(db.get(), QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"), path);
+    TTransaction txn(db.get(), TTransaction::Deferred, path);
+    for (const QString& sql : statements) ExecSql(db.get(), PlaceSchema(sql, QStringLiteral("main")), path);
+    txn.Commit();
+  } catch (...) {
+    discard();
+    throw;
+  }
+  if (!PutInPlace(temp, path)) {
+    discard();
+    RaiseTableExists(path);
+  }
+}
+
+QString SessionOfUnfinishedFile(const QString& file) {
+  const QString name = QFileInfo(file).fileName();
+  if (!name.endsWith(kUnfinishedSuffix)) return {};
+  const QString stem = name.chopped(kUnfinishedSuffix.size());
+  const QString session = stem.mid(stem.lastIndexOf(u'.') + 1);
+  return QUuid::fromString(session).isNull() ? QString() : session;
+}
+
+namespace {
+
+// A super-journal that no live commit uses: its journals rolled back, it goes.
+void ClearIfStale(const QString& super) {
+  QFile f(super);
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024) return;
+  const QByteArray list = f.readAll();
+  const QDateTime written = QFileInfo(super).lastModified();
+  f.close();
+  // The journals of the files in the transaction, each name ending in NUL.
+  QStringList files;
+  for (const QByteArray& name : list.split('\0')) {
+    if (name.isEmpty()) continue;
+    const QString journal = QFile::decodeName(name);
+    if (!journal.endsWith(QLatin1String("-journal"))) return;  // not a list SQLite wrote
+    files << journal.chopped(8);
+  }
+  // An empty one is what a commit writes its list into a moment later.
+  if (files.isEmpty() && written.secsTo(QDateTime::currentDateTime()) < 60) return;
+  // A live commit holds the write lock of every file of its list; taking
+  // them all shows that none runs. Taking a file's lock first rolls back
+  // the journal a killed commit left in it (and SQLite then removes the
+  // super-journal itself once no journal names it).
+  std::vector<TSqliteHandle> held;
+  for (const QString& file : files) {
+    if (!QFileInfo::exists(file)) continue;
+    TSqliteHandle db = OpenSqliteFile(file, SQLITE_OPEN_READWRITE, 0);
+    if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    held.push_back(std::move(db));
+  }
+  QFile::remove(super);
+  for (const TSqliteHandle& db : held) sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+void ClearStaleSuperJournals(const QString& netFolder) {
+  const QDir dir(netFolder);
+  for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*-mj*")}, QDir::Files | QDir::Hidden)) {
+    try {
+      ClearIfStale(fi.absoluteFilePath());
+    } catch (const Exception&) {
+      // A file that cannot be opened now is looked at by the next session.
+    }
+  }
+}
+
 // ---- statements ----
 
 TStatement::~TStatement() {
@@ -287,11 +437,7 @@ bool TConnection::IsAttached(const QString& path) const { return Find(path) != n
 void TConnection::DetachFile(TFile& f) {
   for (sqlite3_stmt* s : std::as_const(f.Statements)) sqlite3_finalize(s);
   f.Statements.clear();
-  const QByteArray sql = QStringLiteral("DETACH DATABASE %1").arg(QuoteIdent(f.Schema)).toUtf8();
-  char* err = nullptr;
-  const int rc = sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, &err);
-  sqlite3_free(err);
-  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, f.Path);
+  ExecSql(FDb, QStringLiteral("DETACH DATABASE %1").arg(QuoteIdent(f.Schema)), f.Path);
   for (auto it = FFiles.begin(); it != FFiles.end(); ++it)
     if (it->get() == &f) {
       FFiles.erase(it);
@@ -312,7 +458,7 @@ void TConnection::Evict() {
   DetachFile(*victim);
 }
 
-QString TConnection::Attach(const QString& path, bool create) {
+QString TConnection::Attach(const QString& path) {
   if (TFile* f = Find(path)) {
     // Files stay attached after their tables close; meanwhile another program
     // may have deleted, replaced or renamed the file. One that is no longer
@@ -325,7 +471,7 @@ QString TConnection::Attach(const QString& path, bool create) {
     DetachFile(*f);
   }
   const QString abs = KeyOf(path);
-  if (!create && !QFileInfo::exists(abs))
+  if (!QFileInfo::exists(abs))
     throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(abs));
   while (int(FFiles.size()) >= FMaxAttached) Evict();
   auto file = std::make_unique<TFile>();
@@ -402,13 +548,7 @@ TStatement TConnection::PrepareRaw(const QString& sql) {
   return TStatement(FDb, stmt, QString());
 }
 
-void TConnection::Exec(const QString& sql, const QString& path) {
-  const QByteArray utf8 = sql.toUtf8();
-  char* err = nullptr;
-  const int rc = sqlite3_exec(FDb, utf8.constData(), nullptr, nullptr, &err);
-  sqlite3_free(err);
-  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, path);
-}
+void TConnection::Exec(const QString& sql, const QString& path) { ExecSql(FDb, sql, path); }
 
 bool TConnection::InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
 

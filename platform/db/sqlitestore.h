@@ -45,6 +45,55 @@ QString QuoteIdent(const QString& name);
 QString DeclaredType(TFieldType type, int size);
 bool ParseDeclaredType(const QString& decl, TFieldType& type, int& size);
 
+// A connection of its own to one file, outside any session connection.
+struct TSqliteCloser {
+  void operator()(sqlite3* db) const;
+};
+using TSqliteHandle = std::unique_ptr<sqlite3, TSqliteCloser>;
+// Opens `path` with the SQLite open flags and busy wait given, the
+// functions registered; raises FileNotFound naming `path`.
+TSqliteHandle OpenSqliteFile(const QString& path, int flags, int busyTimeoutMs);
+// Runs statements without a result; errors name `path`.
+void ExecSql(sqlite3* db, const QString& sql, const QString& path = {});
+
+// A transaction scope: begins a transaction (BEGIN, or BEGIN IMMEDIATE to
+// take the write lock at once) unless the connection runs one already,
+// which it then joins; Commit commits what it began; leaving the scope
+// without Commit rolls back what it began. The destructor never raises.
+class TTransaction {
+ public:
+  enum TKind { Deferred, Immediate };
+  explicit TTransaction(sqlite3* db, TKind kind = Deferred, QString path = {});
+  ~TTransaction();
+  TTransaction(const TTransaction&) = delete;
+  TTransaction& operator=(const TTransaction&) = delete;
+  void Commit();
+  // True when this scope began the transaction (false when it joined one).
+  bool Began() const { return FBegan; }
+
+ private:
+  sqlite3* FDb;
+  QString FPath;
+  bool FBegan = false;
+};
+
+// Makes a new data file at `path` from `statements` (its schema written
+// {S}): built aside under a name of its own (`tag`, this session's id, tells
+// whose) and put in place whole, so that no program sees it half made.
+// Raises TableExists when a file has that name already, another program's
+// made meanwhile included.
+void CreateDataFile(const QString& path, const QStringList& statements, const QString& tag);
+// The session whose CreateDataFile left `file` behind, when it is such a
+// file (the program died while making it); empty otherwise.
+QString SessionOfUnfinishedFile(const QString& file);
+
+// Removes the super-journals that transactions over several files left in
+// `netFolder` when their program died during the commit, unless a live
+// program's commit still uses them. The journals of the files they name are
+// rolled back first (as SQLite does when it opens such a file), so that a
+// half-committed transaction stays undone.
+void ClearStaleSuperJournals(const QString& netFolder);
+
 class TConnection;
 // The name of the table inside an attached data file: the one named like the
 // file (without regard to case), else the only table; raises NoSuchTable.
@@ -95,10 +144,9 @@ class TConnection {
   // How long a statement waits for a file another program holds (never below kBusyTimeoutMs).
   void SetBusyTimeout(int ms);
 
-  // Attaches a data file (creating it when `create`) and returns its schema
-  // name; a file attached before is attached anew when another file has
-  // taken its name since.
-  QString Attach(const QString& path, bool create = false);
+  // Attaches a data file and returns its schema name; a file attached
+  // before is attached anew when another file has taken its name since.
+  QString Attach(const QString& path);
   bool IsAttached(const QString& path) const;
   // Detaches the file when it is attached; raises when a transaction holds it.
   void Detach(const QString& path);

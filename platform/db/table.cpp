@@ -634,29 +634,9 @@ void TTable::CreateTable() {
   for (const TFieldDef& d : FieldDefs().List())
     cols << QuoteIdent(d.Name) + u' ' + tvdb::DeclaredType(d.DataType, d.Size) +
                 (d.Required ? QStringLiteral(" NOT NULL") : QString());
-  tvdb::TConnection& conn = db->Connection();
-  conn.Attach(path, true);
-  const bool ownTxn = !conn.InTransaction();
-  try {
-    if (ownTxn) conn.Begin();
-    conn.Prepare(path, QStringLiteral("CREATE TABLE {S}.%1 (%2)").arg(QuoteIdent(inner), cols.join(QStringLiteral(", ")))).Exec();
-    for (const TIndexDef& ix : IndexDefs().List())
-      conn.Prepare(path, CreateIndexSql(inner, ix.Name, ix.Fields, ix.Options)).Exec();
-    if (ownTxn) conn.Commit();
-  } catch (...) {
-    if (ownTxn) {
-      try {
-        conn.Rollback();
-      } catch (const Exception&) {
-      }
-      try {
-        conn.Detach(path);
-      } catch (const Exception&) {
-      }
-      QFile::remove(path);
-    }
-    throw;
-  }
+  QStringList statements{QStringLiteral("CREATE TABLE {S}.%1 (%2)").arg(QuoteIdent(inner), cols.join(QStringLiteral(", ")))};
+  for (const TIndexDef& ix : IndexDefs().List()) statements << CreateIndexSql(inner, ix.Name, ix.Fields, ix.Options);
+  tvdb::CreateDataFile(path, statements, db->Locks().SessionId());
 }
 
 void TTable::DeleteTable() {

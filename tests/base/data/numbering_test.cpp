@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <iostream>
+#include <string>
 
 #include "base/data/utables.h"
 #include "tests/base/data/datatest.h"
@@ -35,6 +38,33 @@ TV_TEST_CHILD(hold_counter) {
   t.Edit();
   std::cout << "locked" << std::endl;
   QThread::sleep(60);
+  return 0;
+}
+
+// Opens the folders args[1..], says "ready" and waits for "go <time> <step>";
+// then at each moment time + i * step (ms since the epoch, the same for
+// every program) draws one number for table args[0] in folder i, and prints
+// them (or the first error, with exit code 1).
+TV_TEST_CHILD(first_numbers) {
+  std::vector<std::unique_ptr<TEnhDatabase>> folders;
+  for (const QString& folder : args.mid(1)) folders.push_back(datatest::OpenDatabase(folder));
+  std::cout << "ready" << std::endl;
+  std::string line;
+  std::getline(std::cin, line);
+  const QStringList go = QString::fromStdString(line).split(' ');
+  const qint64 start = go.value(1).toLongLong(), step = go.value(2).toLongLong();
+  QStringList numbers;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    while (QDateTime::currentMSecsSinceEpoch() < start + qint64(i) * step) {
+    }
+    try {
+      numbers << QString::number(folders[i]->AutoIncrementProvider()->NextValue(args.value(0)));
+    } catch (const Exception& e) {
+      std::cout << "error in folder " << i << ": " << e.Message().toStdString() << std::endl;
+      return 1;
+    }
+  }
+  std::cout << numbers.join(' ').toStdString() << std::endl;
   return 0;
 }
 
@@ -123,6 +153,49 @@ TEST_F(DataTest, TwoProgramsDrawDistinctConsecutiveNumbers) {
   QList<int> expected;
   for (int i = 1; i <= 80; ++i) expected << i;
   EXPECT_EQ(numbers, expected);
+}
+
+// Programs starting together on a new folder all make FAUTOINC at once:
+// each one either makes the file or opens the one another made, and none
+// meets a file that is not finished. Six programs race on each of many
+// fresh folders in turn, all starting on the same clock tick.
+TEST(Numbering, ProgramsStartingTogetherOnANewFolderAllGetNumbers) {
+  constexpr int kPrograms = 6, kFolders = 12;
+  std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+  QStringList args{"FDrQuSuAna"};
+  for (int i = 0; i < kFolders; ++i) {
+    dirs.push_back(std::make_unique<QTemporaryDir>());
+    ASSERT_TRUE(dirs.back()->isValid());
+    args << dirs.back()->path();
+  }
+  std::vector<std::unique_ptr<QProcess>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.push_back(std::make_unique<QProcess>());
+    programs.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    programs.back()->start(testsupport::ProgramPath(), testsupport::ChildArguments("first_numbers", args));
+  }
+  for (auto& p : programs) {
+    ASSERT_TRUE(p->waitForReadyRead(60000));
+    ASSERT_EQ(p->readLine().trimmed(), QByteArray("ready"));
+  }
+  const QByteArray go = "go " + QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 500) + " 40\n";
+  for (auto& p : programs) {
+    p->write(go);
+    p->waitForBytesWritten(5000);
+  }
+  std::vector<QList<int>> perFolder(kFolders);
+  for (auto& p : programs) {
+    ASSERT_TRUE(p->waitForFinished(120000));
+    const QByteArray out = p->readAllStandardOutput().trimmed();
+    ASSERT_EQ(p->exitCode(), 0) << out.toStdString();
+    const QList<QByteArray> numbers = out.split(' ');
+    ASSERT_EQ(numbers.size(), kFolders) << out.toStdString();
+    for (int i = 0; i < kFolders; ++i) perFolder[size_t(i)] << numbers[i].toInt();
+  }
+  for (int i = 0; i < kFolders; ++i) {
+    std::sort(perFolder[size_t(i)].begin(), perFolder[size_t(i)].end());
+    EXPECT_EQ(perFolder[size_t(i)], (QList<int>{1, 2, 3, 4, 5, 6})) << "folder " << i;
+  }
 }
 
 TEST_F(DataTest, ACounterHeldTooLongGivesTheLockErrorAndChangesNothing) {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -137,6 +139,27 @@ TV_TEST_CHILD(txnholder) {
   db->Commit();
   Say(QStringLiteral("committed"));
   ReadCommand();
+  return 0;
+}
+
+// Commits a transaction over FItems and FOther and dies where SQLite would
+// remove the super-journal, the step that makes such a commit final.
+TV_TEST_CHILD(diesincommit) {
+  static sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+  static sqlite3_vfs dying = *real;
+  dying.zName = "diesincommit";
+  dying.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) -> int {
+    if (std::strstr(name, "-mj")) std::_Exit(3);
+    return real->xDelete(real, name, syncDir);
+  };
+  sqlite3_vfs_register(&dying, 1);
+  auto db = OpenFolder(args.value(0));
+  auto items = OpenTable(db.get(), QStringLiteral("FItems"));
+  auto other = OpenTable(db.get(), QStringLiteral("FOther"));
+  db->StartTransaction();
+  AppendRows(items.get(), {{50, QStringLiteral("half")}});
+  AppendRows(other.get(), {{50}});
+  db->Commit();
   return 0;
 }
 
@@ -293,6 +316,61 @@ TEST_F(LocksTest, TheLockOfAKilledProgramNotYetWaitedForIsReclaimed) {
   waitpid(pid, nullptr, 0);
 }
 #endif
+
+// A commit over several files that a kill interrupts leaves a super-journal
+// in NET; a session that starts clears those no live commit uses, rolling
+// back first the journals that still name them.
+TEST_F(LocksTest, StaleSuperJournalsAreClearedWhenASessionStarts) {
+  MakeTable(FDb.get(), QStringLiteral("FOther.DB"), {{"Id", ftInteger}});
+  MakeTable(FDb.get(), QStringLiteral("FLive.DB"), {{"Id", ftInteger}});
+  const QDir net(FDir.filePath(QStringLiteral("NET")));
+  auto superJournals = [&] { return net.entryList({QStringLiteral("*-mj*")}, QDir::Files).join(u' '); };
+  auto count = [&](const char* table, int id) {
+    sqlite3* db = nullptr;
+    sqlite3_open(FDir.filePath(QStringLiteral("%1.DB").arg(QLatin1String(table))).toUtf8().constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("SELECT count(*) FROM %1 WHERE Id = %2").arg(QLatin1String(table)).arg(id).toUtf8().constData(),
+                       -1, &st, nullptr);
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+  };
+
+  // A commit killed at its last step; reading FItems rolls it back there,
+  // and the super-journal stays for FOther, whose journal still names it.
+  QProcess* child = Start("diesincommit", {FDir.path()});
+  ASSERT_TRUE(child->waitForFinished(30000));
+  ASSERT_EQ(child->exitCode(), 3);
+  const QString killed = superJournals();
+  ASSERT_TRUE(killed.startsWith(QStringLiteral("SESSION.DB-mj")) && !killed.contains(u' ')) << killed.toStdString();
+  EXPECT_EQ(count("FItems", 50), 0);
+  ASSERT_EQ(superJournals(), killed);
+
+  // One whose files have no journal left (the commit died before naming it in them).
+  auto write = [&](const QString& name, const QStringList& files) {
+    QFile f(net.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const QString& file : files) f.write(QFile::encodeName(FDir.filePath(file) + QStringLiteral("-journal")) + '\0');
+  };
+  write(QStringLiteral("SESSION.DB-mj0A1B2C3D4"), {QStringLiteral("FItems.DB"), QStringLiteral("FGone.DB")});
+  // One of a commit still running: a file it names is held by a transaction.
+  write(QStringLiteral("SESSION.DB-mj5E6F7A8B9"), {QStringLiteral("FLive.DB")});
+  sqlite3* live = nullptr;
+  ASSERT_EQ(sqlite3_open(FDir.filePath(QStringLiteral("FLive.DB")).toUtf8().constData(), &live), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(live, "BEGIN IMMEDIATE; INSERT INTO FLive VALUES (7)", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  TDatabase next;
+  next.SetDatabaseName(UniqueName("next"));
+  next.SetDriverName(QStringLiteral("STANDARD"));
+  next.SetParams({QStringLiteral("PATH=") + FDir.path()});
+  next.Open();
+  EXPECT_EQ(superJournals(), QStringLiteral("SESSION.DB-mj5E6F7A8B9"));
+  EXPECT_EQ(count("FOther", 50), 0) << "the killed commit stays undone in every file";
+  EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("FOther.DB-journal"))));
+  sqlite3_exec(live, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(live);
+}
 
 TEST_F(LocksTest, LocksOfOtherHostsLiveWhileTheirHeartbeatDoes) {
   TTable* t = Table(QStringLiteral("FItems"));
