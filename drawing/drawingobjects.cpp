@@ -311,7 +311,7 @@ void TCustomDrawingObject::SelectSurface() {
   if (!FSurface) return;
   FSurface->Sizer()->SetControl(FSurface);
   FSurface->SetFocusedControl(nullptr);
-  FSurface->setFocus(Qt::OtherFocusReason);
+  FSurface->FocusHost();
 }
 
 void TCustomDrawingObject::SelectNeighbour(bool Forward) {

@@ -1,9 +1,6 @@
-// The drawing surface: children, chaining, selection, keys, deletion and
-// the component text of a drawing.
+// The drawing surface: children, chaining, selection, the mouse and keys a
+// view hands it, deletion and the component text of a drawing.
 
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
 
@@ -91,11 +88,8 @@ void ChainFromObject(TCustomDrawingSurface* Surface, TCustomDrawingObject* AObje
 // ---------------------------------------------------------------------------
 // TCustomDrawingSurface
 
-TCustomDrawingSurface::TCustomDrawingSurface(QWidget* parent)
-    : QWidget(parent), FSizer(new TControlSizer(this, this)) {
-  resize(105, 105);
-  setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(true);
+TCustomDrawingSurface::TCustomDrawingSurface(QObject* AOwner)
+    : QObject(AOwner), FSizer(new TControlSizer(this, this)) {
   FSizer->OnSetControl = [this](QObject* s) { SizerSetControl(s); };
   FSizer->OnStartMove = [this](QObject* s) { SizerStartMove(s); };
   FSizer->OnEndMove = [this](QObject* s) { SizerEndMove(s); };
@@ -123,12 +117,20 @@ void TCustomDrawingSurface::SetReadOnly(bool value) {
 void TCustomDrawingSurface::SetColor(TColor value) {
   FColor = value;
   FParentColor = false;
-  update();
+  InvalidateArea(rect());
 }
 
 void TCustomDrawingSurface::SetParentColor(bool value) {
   FParentColor = value;
-  update();
+  InvalidateArea(rect());
+}
+
+void TCustomDrawingSurface::resize(const QSize& value) {
+  const QSize size = value.expandedTo(QSize(0, 0));
+  if (size == FSize) return;
+  FSize = size;
+  emit Resized(FSize);
+  InvalidateArea(rect());
 }
 
 QList<TCustomDrawingObject*> TCustomDrawingSurface::DrawingObjects() const {
@@ -155,6 +157,12 @@ TCustomDrawingObject* TCustomDrawingSurface::NextDrawingObject(const TLightContr
   if (from < 0) return nullptr;
   for (int i = from + 1; i < ControlCount(); ++i)
     if (auto* o = AsObject(Controls(i))) return o;
+  return nullptr;
+}
+
+TCustomDrawingObject* TCustomDrawingSurface::FindDrawingObject(const QString& name) const {
+  for (int i = 0; i < ControlCount(); ++i)
+    if (auto* o = AsObject(Controls(i)); o && o->LabelName().compare(name, Qt::CaseInsensitive) == 0) return o;
   return nullptr;
 }
 
@@ -363,55 +371,33 @@ intptr_t TCustomDrawingSurface::Perform(unsigned Msg, intptr_t WParam, intptr_t)
   return 0;
 }
 
-void TCustomDrawingSurface::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.setClipRect(event->rect());
-  PaintTo(painter);
-  FSizer->PaintHandles(painter);
-}
-
-void TCustomDrawingSurface::mousePressEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  setFocus(Qt::MouseFocusReason);
-  if (FSizer->MousePress(pos, event->button())) return;
+bool TCustomDrawingSurface::MousePress(const QPoint& pos, Qt::MouseButton button, Qt::KeyboardModifiers shift) {
+  if (FSizer->MousePress(pos, button)) return true;
   TLightControl* hit = ControlAtHostPos(pos);
-  if (!RouteMousePress(pos, event->button(), event->modifiers())) {
-    QWidget::mousePressEvent(event);
-    return;
-  }
-  if (event->button() == Qt::LeftButton && hit && FSizer->Control() == hit) FSizer->BeginMove(pos);
+  if (!RouteMousePress(pos, button, shift)) return false;
+  if (button == Qt::LeftButton && hit && FSizer->Control() == hit) FSizer->BeginMove(pos);
+  return true;
 }
 
-void TCustomDrawingSurface::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
+bool TCustomDrawingSurface::MouseMove(const QPoint& pos, Qt::KeyboardModifiers shift) {
   if (FSizer->Tracking()) {
     Guard([&] { FSizer->MouseMove(pos); })();
-    return;
+    return true;
   }
-  setCursor(FSizer->CursorAt(pos));
-  if (!RouteMouseMove(pos, event->modifiers())) QWidget::mouseMoveEvent(event);
+  return RouteMouseMove(pos, shift);
 }
 
-void TCustomDrawingSurface::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
+bool TCustomDrawingSurface::MouseRelease(const QPoint& pos, Qt::MouseButton button, Qt::KeyboardModifiers shift) {
   if (FSizer->Tracking()) {
     ReleaseMouseCapture();
     Guard([&] { FSizer->MouseRelease(pos); })();
-    return;
+    return true;
   }
-  if (!RouteMouseRelease(pos, event->button(), event->modifiers())) QWidget::mouseReleaseEvent(event);
+  return RouteMouseRelease(pos, button, shift);
 }
 
-void TCustomDrawingSurface::keyPressEvent(QKeyEvent* event) {
-  int key = event->key();
-  if (RouteKeyDown(key, event->modifiers()) && key == 0) return;
-  QWidget::keyPressEvent(event);
-}
-
-bool TCustomDrawingSurface::focusNextPrevChild(bool next) {
-  // A focused segment takes every key itself, Tab included.
-  if (AsObject(FocusedControl())) return false;
-  return QWidget::focusNextPrevChild(next);
+bool TCustomDrawingSurface::KeyPress(int key, Qt::KeyboardModifiers shift) {
+  return RouteKeyDown(key, shift) && key == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -425,7 +411,7 @@ void RegisterDrawingClasses() {
   using S = TCustomDrawingSurface;
   TStreamClass surface;
   surface.ClassName = QStringLiteral("TDrawingSurface");
-  surface.Create = [](QObject* owner) -> QObject* { return new TDrawingSurface(qobject_cast<QWidget*>(owner)); };
+  surface.Create = [](QObject* owner) -> QObject* { return new TDrawingSurface(owner); };
   surface.Properties = {
       Published(QStringLiteral("Color"), TPropType::Color, &S::Color, &S::SetColor, clBtnFace),
       Published(QStringLiteral("Formula"), TPropType::String, &S::Formula, &S::SetFormula, QString()),

@@ -1,21 +1,63 @@
 #pragma once
-// Bar-shape drawings in memory: the segments (straight lines, lines at an
-// angle, tangent arcs), their letter labels, and the drawing surface that
-// holds them, chains them and lets the designer select, move, resize and
-// delete them.
+// Bar-shape drawings without a window: the segments (straight lines, lines
+// at an angle, tangent arcs), their letter labels, and the drawing surface
+// that holds them with the length formula, chains them, keeps the selection
+// and the editing of it, reads and writes its component text and paints
+// onto any QPainter. The window that shows and edits a surface is
+// TDrawingSurfaceView (drawing/ui); nothing here needs one, nor a widget
+// application (QGuiApplication is enough, for fonts).
 //
-// Segments and labels are light controls of the surface, so a drawing can
-// be loaded, measured and painted without a window. Segment k of a drawing
-// loaded into an empty surface is child 2k and its label child 2k + 1; the
-// take-off keys a row's segment values by that number.
+// Segment k of a drawing loaded into an empty surface is child 2k and its
+// label child 2k + 1; the take-off keys a row's segment values by that
+// number ("Fld%.2x3"). Coordinates are whole pixels of the surface, x to the
+// right and y down; counterclockwise means as seen on the screen.
 //
-// Coordinates are whole pixels of the surface's client area, x to the right
-// and y down; counterclockwise means as seen on the screen.
+// A drawing headless, step by step (the row calculation, the reports):
+//
+//   // Load a stored document (FDrawing Data: the bytes as stored, or text).
+//   TDrawingSurface surface;
+//   TSimpleDrawingSurfaceController controller(&surface);
+//   surface.ClearDrawing();
+//   controller.LoadFromStream(data);        // 64984 "Ακυρο αρχείο σχεδίου" etc.
+//
+//   // The segments in child order, with the number of their fields.
+//   for (TCustomDrawingObject* o : surface.DrawingObjects()) {
+//     const int number = surface.IndexOfChild(o);          // 0, 2, 4 ... ("%.2x")
+//     const QString letter = o->LabelName();                // a, b, c ...
+//     const char* kind = o->metaObject()->className();      // "TLineDraw" ...
+//     if (auto* a = qobject_cast<TAngleLineDraw*>(o))
+//       a->GetAngleRadians();                                // g of the length rule
+//   }
+//
+//   // Set a segment's values by its letter: the label shows them.
+//   TCustomDrawingObject* b = surface.FindDrawingObject(QStringLiteral("b"));
+//   b->SetWidthText(QStringLiteral("30"));                 // "@π"
+//   b->SetHeightText(QStringLiteral("40"));                // "@υ"
+//   b->SetObjectValue(QStringLiteral("50"));               // "@μ", rebuilds the label
+//   b->ValueText();                                        // the length shown, as text
+//
+//   // The length formula: surface.Formula(), over the letters; evaluate it
+//   // with TEnhParser (takeoff/enhparser.h): SetVariable(letter, length) for
+//   // each segment in order, SetExpression(RemoveBlanks(formula)), Value().
+//
+//   // Paint: the drawing bounds (segments and shown labels) at (2, 2).
+//   const TRect r = surface.GetDrawingBounds();
+//   QImage image(r.Width() + 5, r.Height() + 5, QImage::Format_RGB32);
+//   image.fill(Qt::white);
+//   QPainter painter(&image);
+//   painter.translate(2 - r.Left, 2 - r.Top);
+//   surface.PaintTo(painter);                  // background and drawing, no handles
+//
+// Editing (the designer, through TDrawingSurfaceView) works on the same
+// object: the sizer's control is the selection; MousePress/MouseMove/
+// MouseRelease/KeyPress take the view's input in surface coordinates, and
+// the signals Invalidated, FocusRequested and Resized go back to the view.
 
 #include <QFont>
 #include <QPointer>
+#include <QObject>
+#include <QSize>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
 #include "platform/classes/colors.h"
@@ -327,14 +369,15 @@ class TTangentArc : public TCustomTangentArc {
 using TBeforeDeleteObjectEvent = std::function<void(QObject* Sender, TCustomDrawingObject* AControl)>;
 
 // Holds one drawing: segments and labels as children, the length formula,
-// the selection (the sizer's control) and its editing.
-class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessageTarget {
+// the selection (the sizer's control) and its editing. A surface is a model
+// without a window, as a graphics scene is: a view shows it and hands it the
+// mouse and keys.
+class TCustomDrawingSurface : public QObject, public TLightHost, public IMessageTarget {
   Q_OBJECT
  public:
-  explicit TCustomDrawingSurface(QWidget* parent = nullptr);
+  explicit TCustomDrawingSurface(QObject* AOwner = nullptr);
   ~TCustomDrawingSurface() override;
 
-  QWidget* HostWidget() override { return this; }
   TControlSizer* Sizer() const { return FSizer; }
   bool Writing() const { return FWriting; }
   bool Sizing() const { return FSizing; }
@@ -350,6 +393,12 @@ class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessage
   void SetColor(TColor value);
   bool ParentColor() const { return FParentColor; }
   void SetParentColor(bool value);
+  // The surface's own size (105 x 105 when made); the designer and the
+  // reports set it, and a stored drawing never carries it.
+  QSize size() const { return FSize; }
+  QRect rect() const { return QRect(QPoint(), FSize); }
+  void resize(const QSize& value);
+  void resize(int width, int height) { resize(QSize(width, height)); }
 
   int IndexOfChild(const TLightControl* control) const { return IndexOfControl(control); }
   TCustomDrawingObject* FirstDrawingObject() const;
@@ -357,6 +406,9 @@ class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessage
   TCustomDrawingObject* PrevDrawingObject(const TLightControl* control) const;
   TCustomDrawingObject* NextDrawingObject(const TLightControl* control) const;
   QList<TCustomDrawingObject*> DrawingObjects() const;
+  // The segment whose LabelName is `name` (without regard to case, as
+  // component names are compared), or nullptr.
+  TCustomDrawingObject* FindDrawingObject(const QString& name) const;
 
   // Frees every drawing object, last first, and empties the formula.
   void ClearDrawing();
@@ -390,6 +442,18 @@ class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessage
   void DeleteObjectMessage(TCustomDrawingObject* AObject);
   intptr_t Perform(unsigned Msg, intptr_t WParam, intptr_t LParam) override;
 
+  // The view's mouse and keys, in surface coordinates. A press on a handle
+  // starts a resize, on a segment or label selects it (and may start a
+  // move); the keys go to the focused segment. Each says whether the
+  // drawing took the input (a key: whether it was used).
+  bool MousePress(const QPoint& pos, Qt::MouseButton button, Qt::KeyboardModifiers shift);
+  bool MouseMove(const QPoint& pos, Qt::KeyboardModifiers shift);
+  bool MouseRelease(const QPoint& pos, Qt::MouseButton button, Qt::KeyboardModifiers shift);
+  bool KeyPress(int key, Qt::KeyboardModifiers shift);
+
+  void InvalidateArea(const QRect& area) override { emit Invalidated(area); }
+  void FocusHost() override { emit FocusRequested(); }
+
   TNotifyEvent OnSizerSetControl;
   TNotifyEvent OnSizerStartMove;
   TNotifyEvent OnSizerEndMove;
@@ -398,13 +462,12 @@ class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessage
   TBeforeDeleteObjectEvent OnBeforeDeleteObject;
   TNotifyEvent OnAfterDeleteObject;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool focusNextPrevChild(bool next) override;
+ signals:
+  // A part of the surface needs painting again.
+  void Invalidated(const QRect& area);
+  // The surface, or a segment on it, was focused: its view takes the focus.
+  void FocusRequested();
+  void Resized(const QSize& size);
 
  private:
   void Fire(const TNotifyEvent& event) { if (event) event(FSizer); }
@@ -420,6 +483,7 @@ class TCustomDrawingSurface : public QWidget, public TLightHost, public IMessage
   QString FFormula;
   TColor FColor = clWhite;
   bool FParentColor = false;
+  QSize FSize = QSize(105, 105);
 };
 
 class TDrawingSurface : public TCustomDrawingSurface {

@@ -1,7 +1,6 @@
 #include "platform/vcl/lightcontrol.h"
 
 #include <QPainter>
-#include <QWidget>
 
 #include "platform/vcl/application.h"
 
@@ -143,7 +142,7 @@ void TLightControl::SetFocus() {
   TLightHost* host = Host();
   if (!host) return;
   host->SetFocusedControl(this);
-  if (QWidget* w = host->HostWidget()) w->setFocus(Qt::OtherFocusReason);
+  host->FocusHost();
 }
 
 void TLightControl::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
@@ -171,10 +170,6 @@ void TLightControl::InvalidateArea(const QRect& area) {
 // TLightHost
 
 TLightHost::~TLightHost() = default;
-
-void TLightHost::InvalidateArea(const QRect& area) {
-  if (QWidget* w = HostWidget()) w->update(area);
-}
 
 void TLightHost::SetFocusedControl(TLightControl* control) {
   if (control == FFocused) return;

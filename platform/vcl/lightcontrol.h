@@ -3,8 +3,9 @@
 // in its parent's client area, a parent, an ordered list of children
 // (painted first to last, hit last to first), visibility, and paints into
 // whatever QPainter it is given, so a tree of them can be built, measured
-// and painted with no window at all. One widget at the root (a TLightHost)
-// shows the tree and hands mouse and keys to it.
+// and painted with no window at all. The root of a tree (a TLightHost) keeps
+// the light focus and routes mouse and keys; a window that shows the tree
+// hands them to it, repaints what it asks and gives it the keyboard focus.
 //
 // A light control is a QObject: its owner (the QObject parent) frees it, its
 // object name is its component name. The visual parent is separate, as the
@@ -20,7 +21,6 @@
 #include "platform/core/exceptions.h"
 
 class QPainter;
-class QWidget;
 class TLightControl;
 class TLightHost;
 
@@ -171,17 +171,21 @@ class TLightControl : public QObject, public TLightParent {
   bool FTabStop = false;
 };
 
-// The root of a tree of light controls: a widget that paints them, keeps the
-// light focus and routes mouse and keys (a press captures the mouse for the
+// The root of a tree of light controls. It has no window: whatever shows
+// the tree repaints the areas it names and gives it the keyboard focus when
+// asked, and hands it the mouse and keys (a press captures the mouse for the
 // control under it until the button is released).
 class TLightHost : public TLightParent {
  public:
   ~TLightHost() override;
 
-  virtual QWidget* HostWidget() = 0;
   TLightHost* Host() override { return this; }
   QPoint HostOrigin() const override { return QPoint(); }
-  void InvalidateArea(const QRect& area) override;
+  // Asks whatever shows the tree to repaint `area` (host coordinates).
+  void InvalidateArea(const QRect& area) override = 0;
+  // Asks whatever shows the tree for the keyboard focus: a control of it
+  // (or the host itself) was focused by code.
+  virtual void FocusHost() {}
 
   TLightControl* FocusedControl() const { return FFocused; }
   // Moves the light focus (nullptr: the host itself); fires DoExit/DoEnter.

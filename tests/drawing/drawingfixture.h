@@ -1,9 +1,6 @@
 #pragma once
 // Shared helpers of the drawing tests: segments put on a surface as the
-// designer puts them, and mouse events sent to the surface.
-
-#include <QCoreApplication>
-#include <QMouseEvent>
+// designer puts them.
 
 #include "drawing/udrawing.h"
 
@@ -39,25 +36,6 @@ inline TTangentArc* AddArc(TCustomDrawingSurface& s, int radius, double centralA
   a->SetParent(&s);
   a->SetShiftToSibling(chained);
   return a;
-}
-
-inline void SendMouse(QWidget& w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-  QMouseEvent e(type, QPointF(pos), w.mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
-  QCoreApplication::sendEvent(&w, &e);
-}
-
-// Presses at `from`, moves in two steps to `to` and releases there.
-inline void Drag(QWidget& w, QPoint from, QPoint to) {
-  SendMouse(w, QEvent::MouseButtonPress, from);
-  SendMouse(w, QEvent::MouseMove, (from + to) / 2, Qt::NoButton);
-  SendMouse(w, QEvent::MouseMove, to, Qt::NoButton);
-  SendMouse(w, QEvent::MouseButtonRelease, to);
-}
-
-inline void SendKey(QWidget& w, int key) {
-  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-  QCoreApplication::sendEvent(&w, &e);
 }
 
 }  // namespace drawingtest

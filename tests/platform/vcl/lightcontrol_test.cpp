@@ -54,7 +54,7 @@ class TBox : public TLightControl {
 class THost : public QWidget, public TLightHost {
  public:
   THost() { resize(200, 200); }
-  QWidget* HostWidget() override { return this; }
+  void InvalidateArea(const QRect& area) override { update(area); }
   QImage Render() const {
     QImage img(200, 200, QImage::Format_RGB32);
     img.fill(Qt::white);

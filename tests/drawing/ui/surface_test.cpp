@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "drawingfixture.h"
+#include "tests/drawing/ui/viewfixture.h"
 #include "platform/vcl/application.h"
 
 using namespace drawingtest;
