@@ -71,7 +71,8 @@ set(TV_WIDGET_TEST_FOLDERS ui vcl controls forms)
 # CORE and GUI programs take the test sources under the calling folder outside
 # the widget test folders, and link no widgets (checked); UI programs take
 # those inside them, or every source with ALL (a folder that is all
-# widgets). SOURCES adds files (a shared fixture) relative to the folder.
+# widgets). A sub folder with a CMakeLists.txt of its own is left to it.
+# SOURCES adds files (a shared fixture) relative to the folder.
 function(tv_test_program name)
   cmake_parse_arguments(ARG "CORE;GUI;UI;ALL" "" "SOURCES;DEPS" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
@@ -82,12 +83,20 @@ function(tv_test_program name)
     get_filename_component(dir ${rel} DIRECTORY)
     string(REPLACE "/" ";" parts "${dir}")
     set(widget FALSE)
+    set(own FALSE)
+    set(prefix ${CMAKE_CURRENT_SOURCE_DIR})
     foreach(part ${parts})
       if(part IN_LIST TV_WIDGET_TEST_FOLDERS)
         set(widget TRUE)
       endif()
+      string(APPEND prefix /${part})
+      if(EXISTS ${prefix}/CMakeLists.txt)
+        set(own TRUE)
+      endif()
     endforeach()
-    if(ARG_ALL OR (ARG_UI AND widget) OR (NOT ARG_UI AND NOT widget))
+    if(own)
+      # A sub folder with a CMakeLists.txt makes a program of its own.
+    elseif(ARG_ALL OR (ARG_UI AND widget) OR (NOT ARG_UI AND NOT widget))
       list(APPEND sources ${file})
     endif()
   endforeach()

@@ -10,9 +10,9 @@
 #include "base/kernel/kernel.h"
 #include "drawing/drawingres.h"
 #include "drawing/udrawing.h"
+#include "platform/classes/fontsubst.h"
+#include "platform/classes/windowhooks.h"
 #include "platform/core/numtext.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/fontsubst.h"
 
 namespace {
 
@@ -82,9 +82,13 @@ void TAngleStaticText::UpdateLayout() {
   while (a > 360) a -= 360;
   const int p = 10 * a;  // tenths of a degree
   const double r = p * kPi / 1800;
-  const QFontMetrics fm(FFont);
-  const double tw = fm.horizontalAdvance(FCaption);
-  const double th = fm.height();
+  // Without fonts (a calculation run headless) the text takes no room.
+  double tw = 0, th = 0;
+  if (FontsAvailable()) {
+    const QFontMetrics fm(FFont);
+    tw = fm.horizontalAdvance(FCaption);
+    th = fm.height();
+  }
   const double c = std::fabs(std::cos(r));
   const double s = std::fabs(std::sin(r));
   if (FAutoSize) {
@@ -103,6 +107,7 @@ void TAngleStaticText::UpdateLayout() {
 }
 
 void TAngleStaticText::Paint(QPainter& painter) const {
+  if (!FontsAvailable()) return;
   painter.setFont(FFont);
   painter.setPen(ColorToQColor(FFontColor));
   painter.translate(FTextX, FTextY);

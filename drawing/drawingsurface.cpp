@@ -5,8 +5,8 @@
 #include <QScopeGuard>
 
 #include "drawing/udrawing.h"
-#include "platform/vcl/application.h"
 #include "platform/classes/componentstream.h"
+#include "platform/classes/windowhooks.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "drawing/drawingsurfacecontroller.h"
 
 #include "drawing/drawingres.h"
+#include "platform/classes/componentstream.h"
+#include "platform/core/numtext.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
-#include "platform/core/numtext.h"
-#include "platform/classes/componentstream.h"
 #include "platform/xml/xmldocument.h"
 
 namespace {

@@ -60,11 +60,11 @@
 #include <QString>
 #include <functional>
 
+#include "platform/classes/classtypes.h"
 #include "platform/classes/colors.h"
 #include "platform/classes/componentstream.h"
-#include "platform/vcl/controlsizer.h"
-#include "platform/vcl/lightcontrol.h"
-#include "platform/vcl/vcltypes.h"
+#include "platform/classes/controlsizer.h"
+#include "platform/classes/lightcontrol.h"
 #include "platform/classes/winmessages.h"
 
 class TCustomDrawingSurface;

@@ -14,7 +14,7 @@
 #include "platform/classes/componentstream.h"
 #include "platform/core/numtext.h"
 #include "platform/xml/xmldocument.h"
-#include "tests/common/uitestsupport.h"
+#include "tests/common/testsupport.h"
 
 using namespace drawingtest;
 

@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "platform/vcl/controlsizer.h"
-#include "platform/vcl/lightcontrol.h"
+#include "platform/classes/controlsizer.h"
+#include "platform/classes/lightcontrol.h"
 
 namespace {
 

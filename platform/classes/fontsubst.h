@@ -11,3 +11,7 @@
 QString SubstituteFontFamily(const QString& name);
 // A font of `name` at `pointSize` points on a 96-dpi canvas.
 QFont ScreenFont(const QString& name, int pointSize);
+// Whether text can be measured and drawn: the fonts need a GUI application
+// (the offscreen platform will do); a program without one, a calculation run
+// headless, must not touch them.
+bool FontsAvailable();

@@ -1,8 +1,8 @@
-#include "platform/vcl/lightcontrol.h"
+#include "platform/classes/lightcontrol.h"
 
 #include <QPainter>
 
-#include "platform/vcl/application.h"
+#include "platform/classes/windowhooks.h"
 
 namespace {
 

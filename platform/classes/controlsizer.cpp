@@ -1,4 +1,4 @@
-#include "platform/vcl/controlsizer.h"
+#include "platform/classes/controlsizer.h"
 
 #include <QPainter>
 #include <cstdlib>

@@ -14,8 +14,8 @@
 #include <QPoint>
 #include <QPointer>
 
-#include "platform/vcl/lightcontrol.h"
-#include "platform/vcl/vcltypes.h"
+#include "platform/classes/lightcontrol.h"
+#include "platform/classes/classtypes.h"
 
 class QPainter;
 

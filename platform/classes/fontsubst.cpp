@@ -1,4 +1,6 @@
-#include "platform/vcl/fontsubst.h"
+#include "platform/classes/fontsubst.h"
+
+#include <QGuiApplication>
 
 QString SubstituteFontFamily(const QString& name) {
   if (name.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0) return QStringLiteral("Liberation Sans");
@@ -15,3 +17,5 @@ QFont ScreenFont(const QString& name, int pointSize) {
   font.setHintingPreference(QFont::PreferFullHinting);
   return font;
 }
+
+bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
