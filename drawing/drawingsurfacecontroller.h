@@ -18,6 +18,12 @@
 //
 // every line ending with CR LF. Documents are kept as text; bytes declared
 // iso-8859-7 are read as code page 1253, the code page they were written in.
+//
+// The controllers here have no window: the take-off and the reports read
+// stored drawings through TSimpleDrawingSurfaceController. The designer's
+// controller, which lets the user pick a drawing and a number to save under
+// (dialogs), belongs with the designer in drawing/ui; what it stores goes
+// through the drawings data module.
 
 #include <QByteArray>
 #include <QDateTime>

@@ -36,9 +36,11 @@
 //   b->SetObjectValue(QStringLiteral("50"));               // "@μ", rebuilds the label
 //   b->ValueText();                                        // the length shown, as text
 //
-//   // The length formula: surface.Formula(), over the letters; evaluate it
-//   // with TEnhParser (takeoff/enhparser.h): SetVariable(letter, length) for
-//   // each segment in order, SetExpression(RemoveBlanks(formula)), Value().
+//   // The length formula: surface.Formula(), over the letters (empty: the
+//   // row's length is the sum of the segment lengths / 100). Evaluate it with
+//   // TEnhParser (takeoff/enhparser.h): PointNumberformat on, then for each
+//   // segment in order SetVariable(RemoveBlanks(letter), length), then
+//   // SetExpression(RemoveBlanks(formula)) and Value().
 //
 //   // Paint: the drawing bounds (segments and shown labels) at (2, 2).
 //   const TRect r = surface.GetDrawingBounds();
@@ -47,6 +49,11 @@
 //   QPainter painter(&image);
 //   painter.translate(2 - r.Left, 2 - r.Top);
 //   surface.PaintTo(painter);                  // background and drawing, no handles
+//
+// Label texts are measured and drawn with fonts, which need a
+// QGuiApplication (the offscreen platform will do). Under a plain
+// QCoreApplication a drawing still reads, takes its values and paints its
+// lines; its labels then take no room and show no text.
 //
 // Editing (the designer, through TDrawingSurfaceView) works on the same
 // object: the sizer's control is the selection; MousePress/MouseMove/
