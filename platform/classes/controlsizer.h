@@ -14,8 +14,8 @@
 #include <QPoint>
 #include <QPointer>
 
-#include "platform/classes/lightcontrol.h"
 #include "platform/classes/classtypes.h"
+#include "platform/classes/lightcontrol.h"
 
 class QPainter;
 
