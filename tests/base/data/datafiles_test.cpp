@@ -1,19 +1,27 @@
 // The data files made from their definitions in a real folder: what the
 // files hold when read back, how their keys, required fields and
-// case-insensitive indexes behave, and that making them again keeps what
-// is there.
+// case-insensitive indexes behave, and that making them again (or from
+// several programs at once) keeps what is there.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 
 #include "base/data/datafiles.h"
 #include "platform/core/secrets.h"
 #include "tests/base/data/datatest.h"
+#include "tests/common/testsupport.h"
 
 namespace {
 
 using datatest::DataTest;
+
+// Makes the catalogue's files in folder args[0].
+TV_TEST_CHILD(create_data_folder) {
+  CreateDataFolder(args.value(0));
+  return 0;
+}
 
 QString Describe(const QList<TFieldDef>& defs) {
   QStringList parts;
@@ -164,6 +172,21 @@ TEST_F(DataTest, MakingTheFilesAgainKeepsThemWithTheirRows) {
   rel.DeleteTable();
   EXPECT_TRUE(CreateDataFile(Dir.path(), dfDrRel));  // only the missing one is made
   ExpectShape(Db.get(), dfDrRel);
+}
+
+TEST_F(DataTest, ProgramsMakingTheSameFolderAtOnceAllSucceed) {
+  for (int round = 0; round < 3; ++round) {
+    const QString folder = Dir.filePath(QStringLiteral("round%1").arg(round));
+    QProcess programs[3];
+    for (QProcess& p : programs)
+      p.start(testsupport::ProgramPath(), testsupport::ChildArguments("create_data_folder", {folder}));
+    for (QProcess& p : programs) {
+      ASSERT_TRUE(p.waitForFinished(60000));
+      EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    auto db = datatest::OpenDatabase(folder);
+    for (int f = 0; f < kDataFileCount; ++f) ExpectShape(db.get(), TDataFile(f));
+  }
 }
 
 TEST(DataFiles, FoundByNameInAnyCaseWithOrWithoutExtension) {
