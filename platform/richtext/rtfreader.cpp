@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/richtext/rtfunits.h"
@@ -39,16 +40,32 @@ int CodePageOfCharset(int charset) {
   }
 }
 
-QTextCodec* CodecOf(int codePage) {
-  static QHash<int, QTextCodec*> cache;
-  if (QTextCodec* c = cache.value(codePage)) return c;
+// A code page: a single-byte one as a table, the others through their codec.
+struct TCodePage {
+  QTextCodec* Codec = nullptr;
+  bool SingleByte = true;
+  char16_t Chars[256] = {};
+};
+
+const TCodePage& CodePageOf(int codePage) {
+  static QHash<int, std::shared_ptr<const TCodePage>> cache;
+  if (auto found = cache.constFind(codePage); found != cache.constEnd()) return **found;
+  auto cp = std::make_shared<TCodePage>();
   const QByteArray n = QByteArray::number(codePage);
-  QTextCodec* codec = nullptr;
   for (const QByteArray& name : {"windows-" + n, "cp" + n, "IBM" + n})
-    if ((codec = QTextCodec::codecForName(name))) break;
-  if (!codec) codec = QTextCodec::codecForName("windows-1252");
-  cache.insert(codePage, codec);
-  return codec;
+    if ((cp->Codec = QTextCodec::codecForName(name))) break;
+  if (!cp->Codec) cp->Codec = QTextCodec::codecForName("windows-1252");
+  static const int kMultiByte[] = {932, 936, 949, 950, 1361};
+  cp->SingleByte = std::find(std::begin(kMultiByte), std::end(kMultiByte), codePage) == std::end(kMultiByte);
+  if (cp->SingleByte) {
+    for (int b = 0; b < 256; ++b) {
+      const char byte = char(b);
+      const QString s = cp->Codec->toUnicode(&byte, 1);
+      cp->Chars[b] = s.size() == 1 ? s[0].unicode() : char16_t(QChar::ReplacementCharacter);
+    }
+  }
+  cache.insert(codePage, cp);
+  return *cp;
 }
 
 enum TWord {
@@ -309,6 +326,7 @@ class TReader {
       FlushBytes();
     }
     FStack.pop_back();
+    FCodePage = nullptr;
     return false;
   }
 
@@ -392,6 +410,7 @@ class TReader {
     FlushText();
     Top().Char = next;
     FFormatDirty = true;
+    FCodePage = nullptr;
   }
 
   static bool Toggle(bool hasParam, int value) { return !hasParam || value != 0; }
@@ -406,11 +425,17 @@ class TReader {
       case kwSkipDest: SkipGroup(); break;
       case kwRtf: break;
       case kwAnsi: break;  // the system's ANSI code page, which is the default already
-      case kwMac: FDocCodePage = 10000; break;
-      case kwPc: FDocCodePage = 437; break;
-      case kwPca: FDocCodePage = 850; break;
-      case kwAnsiCpg: if (hasParam && value > 0) FDocCodePage = value; break;
-      case kwDefF: if (hasParam) FDefaultFont = value; break;
+      case kwMac: FDocCodePage = 10000; FCodePage = nullptr; break;
+      case kwPc: FDocCodePage = 437; FCodePage = nullptr; break;
+      case kwPca: FDocCodePage = 850; FCodePage = nullptr; break;
+      case kwAnsiCpg:
+        if (hasParam && value > 0) FDocCodePage = value;
+        FCodePage = nullptr;
+        break;
+      case kwDefF:
+        if (hasParam) FDefaultFont = value;
+        FCodePage = nullptr;
+        break;
       case kwUc: if (hasParam) g.Uc = std::clamp(value, 0, 16); break;
       case kwU: {
         if (!hasParam) break;
@@ -493,9 +518,13 @@ class TReader {
     }
   }
 
-  int CurrentCodePage() const {
-    const TFont* f = FindFont(FStack.empty() ? -1 : FStack.back().Char.Font);
-    return f && f->CodePage > 0 ? f->CodePage : FDocCodePage;
+  // The code page of the text in force, looked up again after a change of font.
+  const TCodePage& CodePage() {
+    if (!FCodePage) {
+      const TFont* f = FindFont(FStack.empty() ? -1 : FStack.back().Char.Font);
+      FCodePage = &CodePageOf(f && f->CodePage > 0 ? f->CodePage : FDocCodePage);
+    }
+    return *FCodePage;
   }
 
   const TFont* FindFont(int number) const {
@@ -506,10 +535,15 @@ class TReader {
 
   void AddByte(char b) {
     switch (Top().Dest) {
-      case TDest::Text: FByteRun.append(b); break;
+      case TDest::Text:
+        if (const TCodePage& cp = CodePage(); cp.SingleByte)
+          FRun.append(QChar(cp.Chars[uchar(b)]));
+        else
+          FByteRun.append(b);
+        break;
       case TDest::FontTable: {
-        const char bytes[1] = {b};
-        AddChar(CodecOf(FFontCodePage > 0 ? FFontCodePage : FDocCodePage)->toUnicode(bytes, 1).at(0));
+        const TCodePage& cp = CodePageOf(FFontCodePage > 0 ? FFontCodePage : FDocCodePage);
+        AddChar(cp.SingleByte ? QChar(cp.Chars[uchar(b)]) : QChar(QChar::ReplacementCharacter));
         break;
       }
       case TDest::ColorTable: break;
@@ -539,6 +573,7 @@ class TReader {
   }
 
   void CommitFont() {
+    FCodePage = nullptr;
     if (FFontNumber >= 0 && !FFontName.trimmed().isEmpty())
       FFonts.insert(FFontNumber, TFont{FFontName.trimmed(), FFontCodePage});
     FFontName.clear();
@@ -547,7 +582,7 @@ class TReader {
 
   void FlushBytes() {
     if (FByteRun.isEmpty()) return;
-    FRun.append(CodecOf(CurrentCodePage())->toUnicode(FByteRun));
+    FRun.append(CodePage().Codec->toUnicode(FByteRun));
     FByteRun.clear();
   }
 
@@ -629,6 +664,7 @@ class TReader {
   std::vector<TGroup> FStack;
   int FSkip = 0;  // fallback characters of \uN still to skip
   int FDocCodePage = 1253;
+  const TCodePage* FCodePage = nullptr;  // of the text in force; null: to be looked up
   int FDefaultFont = 0;
   QHash<int, TFont> FFonts;
   int FFontNumber = -1;

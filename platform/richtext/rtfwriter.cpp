@@ -216,8 +216,9 @@ class TWriter {
       if (c < 0x20 || c == 0x7F || c == QChar::ObjectReplacementCharacter || c == QChar::ParagraphSeparator)
         continue;
       if (const auto it = bytes.constFind(c); it != bytes.constEnd()) {
-        out += QStringLiteral("\\'");
-        out += QString::number(*it, 16);
+        static const char16_t kHex[] = u"0123456789abcdef";
+        const char16_t escaped[4] = {u'\\', u'\'', kHex[*it >> 4], kHex[*it & 15]};
+        out += QStringView(escaped, 4);
         continue;
       }
       out += QStringLiteral("\\u");
