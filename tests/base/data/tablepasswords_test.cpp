@@ -124,13 +124,15 @@ TEST(TablePassword, KeptScrambledInTheMachineSettings) {
   qputenv("TAVRIMEKO_CONFIG_HOME", dir.path().toUtf8());
   ResetSettingsStore();
   EXPECT_EQ(TablePassword(), QString());
-  SetTablePassword(QStringLiteral("Μυστικό-42"));
-  EXPECT_EQ(TablePassword(), QStringLiteral("Μυστικό-42"));
+  // The Latin letters are ones that neither the hexadecimal text nor the
+  // decimal seed beside it can hold.
+  SetTablePassword(QStringLiteral("Μυστικό-qz"));
+  EXPECT_EQ(TablePassword(), QStringLiteral("Μυστικό-qz"));
   QFile f(dir.filePath("machine.ini"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray text = f.readAll();
   EXPECT_FALSE(text.contains(QStringLiteral("Μυστικό").toUtf8()));
-  EXPECT_FALSE(text.contains("42"));
+  EXPECT_FALSE(text.contains("qz"));
   qunsetenv("TAVRIMEKO_CONFIG_HOME");
   ResetSettingsStore();
 }
