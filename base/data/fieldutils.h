@@ -5,8 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class TField;
-class TNumericField;
+#include "platform/db/dataset.h"
 
 // "0." with Decimals (at most 9) zeros, or '#' with UseHash; the display
 // format adds "," for thousands and a quoted " %" for Percent.
@@ -27,3 +26,27 @@ void RequireFieldValue(TField* Field);
 // The date and time formats the programs use whatever the machine's
 // settings: dd/mm/yyyy, hh:mm, '/'; and the hint pause of 200 ms.
 void ApplyStartupFormats();
+
+// A persistent field of a closed dataset, owned by it; Size for strings.
+template <typename F>
+F* NewField(TDataSet* DataSet, const QString& Name, int Size = 0, TFieldKind Kind = fkData) {
+  auto* f = new F(DataSet);
+  f->SetFieldName(Name);
+  if (Size > 0) f->SetSize(Size);
+  f->SetFieldKind(Kind);
+  f->SetDataSet(DataSet);
+  return f;
+}
+
+// A lookup field: ResultField of the LookupDataSet record whose LookupKeys
+// equal this dataset's Keys.
+template <typename F>
+F* NewLookupField(TDataSet* DataSet, const QString& Name, TDataSet* LookupDataSet, const QString& Keys,
+                  const QString& LookupKeys, const QString& ResultField, int Size = 0) {
+  F* f = NewField<F>(DataSet, Name, Size, fkLookup);
+  f->SetLookupDataSet(LookupDataSet);
+  f->SetKeyFields(Keys);
+  f->SetLookupKeyFields(LookupKeys);
+  f->SetLookupResultField(ResultField);
+  return f;
+}

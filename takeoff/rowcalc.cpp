@@ -1,0 +1,66 @@
+#include "takeoff/rowcalc.h"
+
+#include <cmath>
+
+#include "base/kernel/kernel.h"
+#include "takeoff/enhparser.h"
+
+namespace {
+
+constexpr long double kPi = 3.1415926535897932385L;
+
+long double ValueOrZero(const QVariant& v) { return v.isNull() ? 0.0L : static_cast<long double>(v.toDouble()); }
+
+double Round(long double v) { return RoundRowValue(static_cast<double>(v)); }
+
+}  // namespace
+
+double RoundRowValue(double Value) { return RoundValue(2, true, Value); }
+
+std::optional<double> SegmentLengthByRule(const QString& ClassId, const QVariant& First, const QVariant& Second,
+                                          double AngleRadians) {
+  const long double a = ValueOrZero(First);
+  const long double b = ValueOrZero(Second);
+  if (ClassId.compare(kLineDrawClass, Qt::CaseInsensitive) == 0) return Round(std::sqrt(a * a + b * b));
+  if (ClassId.compare(kAngleLineDrawClass, Qt::CaseInsensitive) == 0) {
+    const long double g = AngleRadians;
+    if (!First.isNull()) {
+      const long double s = std::fabs(std::sin(g));
+      return IsZeroValue(static_cast<double>(s)) ? 0.0 : Round(a / s);
+    }
+    if (!Second.isNull()) {
+      const long double c = std::fabs(std::cos(g));
+      return IsZeroValue(static_cast<double>(c)) ? 0.0 : Round(b / c);
+    }
+    return std::nullopt;
+  }
+  if (ClassId.compare(kTangentArcClass, Qt::CaseInsensitive) == 0) return Round(a * kPi * b / 180.0L);
+  return std::nullopt;
+}
+
+bool SegmentLengthMatches(double Stored, double RuleValue) { return std::fabs(Stored - RuleValue) < 0.000001; }
+
+double CountFactor(const QVariant& Value) { return Value.isNull() ? 1.0 : Value.toDouble(); }
+
+double CalcRowLength(const QString& Formula, const QList<TSegmentLength>& Segments) {
+  long double length = 0;
+  if (!Formula.isEmpty()) {
+    TEnhParser parser;
+    parser.SetPointNumberformat(true);
+    for (const TSegmentLength& s : Segments) parser.SetVariable(TCustomParser::RemoveBlanks(s.Letter), s.Length);
+    parser.SetExpression(TCustomParser::RemoveBlanks(Formula));
+    length = parser.Value();
+  } else {
+    for (const TSegmentLength& s : Segments) length += static_cast<long double>(s.Length) / 100.0L;
+  }
+  return Round(length);
+}
+
+TRowValues CalcRowValues(const QString& Formula, const QList<TSegmentLength>& Segments, const QVariant& Count,
+                         const QVariant& Identicals, double WeightPerMetre) {
+  TRowValues r;
+  r.Length = CalcRowLength(Formula, Segments);
+  r.TotalLength = Round(static_cast<long double>(r.Length) * CountFactor(Count) * CountFactor(Identicals));
+  r.TotalWeight = Round(static_cast<long double>(r.TotalLength) * WeightPerMetre);
+  return r;
+}

@@ -1,0 +1,115 @@
+#include "takeoff/xmlrecords.h"
+
+#include "platform/core/codepages.h"
+#include "platform/core/numtext.h"
+#include "platform/db/dataset.h"
+#include "platform/xml/xmldocument.h"
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd/mm/yyyy");
+
+bool IsTextField(TField* f, const QString& textField) {
+  return !textField.isEmpty() && f->FieldName().compare(textField, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray HexToBytes(const QString& text) {
+  static const QString digits = QStringLiteral("0123456789ABCDEF");
+  if (text.size() % 2 != 0) throw EConvertError(QStringLiteral("'%1...' is not a valid hexadecimal value").arg(text.left(20)));
+  QByteArray bytes;
+  bytes.reserve(text.size() / 2);
+  for (qsizetype i = 0; i < text.size(); i += 2) {
+    const qsizetype hi = digits.indexOf(text[i].toUpper());
+    const qsizetype lo = digits.indexOf(text[i + 1].toUpper());
+    if (hi < 0 || lo < 0)
+      throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal value").arg(text.mid(i, 2)));
+    bytes.append(char(hi * 16 + lo));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+const TFormatSettings& ExchangeFormatSettings() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings s = TFormatSettings::Greek();
+    s.DecimalSeparator = QLatin1Char(',');
+    s.ThousandSeparator = QLatin1Char('.');
+    s.DateSeparator = QLatin1Char('/');
+    s.ShortDateFormat = kDateFormat;
+    return s;
+  }();
+  return fs;
+}
+
+QString FieldExchangeText(TField* Field, bool AsText) {
+  if (Field->IsNull()) return {};
+  const TFieldType t = Field->DataType();
+  if (IsIntegerFieldType(t)) return IntToStr(Field->AsLargeInt());
+  switch (t) {
+    case ftFloat:
+    case ftCurrency:
+      return FloatToStr(Field->AsFloat(), ExchangeFormatSettings());
+    case ftBoolean:
+      return Field->AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case ftDate:
+    case ftDateTime:
+      return FormatDateTime(kDateFormat, Field->AsDateTime(), ExchangeFormatSettings());
+    case ftMemo:
+      return AsText ? Field->AsString() : QString::fromLatin1(ToCodePage1253(Field->AsString()).toHex().toUpper());
+    case ftBlob:
+    case ftGraphic:
+      return QString::fromLatin1(Field->AsBytes().toHex().toUpper());
+    default:
+      return Field->AsString();
+  }
+}
+
+void SetFieldFromExchangeText(TField* Field, const QString& Text, bool AsText) {
+  const TFieldType t = Field->DataType();
+  if (IsIntegerFieldType(t)) {
+    Field->SetAsLargeInt(StrToInt64(Text));
+    return;
+  }
+  switch (t) {
+    case ftFloat:
+    case ftCurrency:
+      Field->SetAsFloat(StrToFloat(Text, ExchangeFormatSettings()));
+      return;
+    case ftBoolean:
+      if (Text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) Field->SetAsBoolean(true);
+      else if (Text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) Field->SetAsBoolean(false);
+      else throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(Text.left(40)));
+      return;
+    case ftDate:
+    case ftDateTime:
+      Field->SetAsDateTime(QDateTime(StrToDate(Text, ExchangeFormatSettings()), QTime(0, 0)));
+      return;
+    case ftMemo:
+      Field->SetAsString(AsText ? Text : FromCodePage1253(HexToBytes(Text)));
+      return;
+    case ftBlob:
+    case ftGraphic:
+      Field->SetAsBytes(HexToBytes(Text));
+      return;
+    default:
+      Field->SetAsString(Text);
+  }
+}
+
+void WriteRecordAttributes(TDataSet* Table, TXmlNode& Element, const QString& TextField) {
+  for (TField* f : Table->FieldList()) {
+    if (f->FieldKind() != fkData || f->IsNull()) continue;
+    Element.SetAttribute(f->FieldName().toLower(), FieldExchangeText(f, IsTextField(f, TextField)));
+  }
+}
+
+void ReadRecordAttributes(TDataSet* Table, const TXmlNode& Element, const QString& ExcludeFields,
+                          const QString& TextField) {
+  const QStringList excluded = ExcludeFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  for (TField* f : Table->FieldList()) {
+    if (f->FieldKind() != fkData || excluded.contains(f->FieldName(), Qt::CaseInsensitive)) continue;
+    const QString* value = Element.FindAttribute(f->FieldName().toLower());
+    if (value) SetFieldFromExchangeText(f, *value, IsTextField(f, TextField));
+  }
+}

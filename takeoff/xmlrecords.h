@@ -1,0 +1,37 @@
+#pragma once
+// Records as XML elements, the one form the exchange documents of sheets and
+// the row clipboard carry them in: one attribute per field of the record
+// that is not empty, named by the field name in lower case, in the table's
+// field order. Values: integers as decimal digits; floats as the shortest
+// text of up to 15 significant digits with a decimal comma and no grouping
+// (4,5); dates dd/mm/yyyy; Booleans True or False; strings as they are; memo
+// and graphic fields as two upper-case hexadecimal digits per byte (a memo's
+// text in code page 1253), except the one text field the document names,
+// which carries its text itself. The document writer of platform/xml then
+// writes the element exactly (character references, CR LF).
+
+#include <QString>
+
+#include "platform/core/formatsettings.h"
+
+class TDataSet;
+class TField;
+class TXmlNode;
+
+// Decimal comma, thousands point, dd/mm/yyyy: the numbers of the documents.
+const TFormatSettings& ExchangeFormatSettings();
+
+// A field's value as an attribute value (empty for null); AsText carries a
+// memo's content as text instead of hexadecimal digits.
+QString FieldExchangeText(TField* Field, bool AsText);
+// Sets a field from an attribute value; a value the field cannot take
+// raises EConvertError (or the field's own range error).
+void SetFieldFromExchangeText(TField* Field, const QString& Text, bool AsText);
+
+// The attributes of a record element from the dataset's current record.
+void WriteRecordAttributes(TDataSet* Table, TXmlNode& Element, const QString& TextField);
+// Sets the current record's fields from a record element: every data field
+// whose name is not in ExcludeFields (';'-separated, without regard to case)
+// and whose attribute is present; a missing attribute leaves the field.
+void ReadRecordAttributes(TDataSet* Table, const TXmlNode& Element, const QString& ExcludeFields,
+                          const QString& TextField);

@@ -1,0 +1,57 @@
+#pragma once
+// Fixture of the take-off data-module tests: the program's state on fresh
+// folders (settings, the files beside the program, a data folder behind the
+// alias VelunorDB with all data files made), the main data module and
+// Globals, helpers that put fixture rows into the data files, and a second
+// program on the same folders.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/data/ddb.h"
+#include "base/data/utables.h"
+#include "tests/common/qtprinters.h"
+
+namespace takeofftest {
+
+// The program's state on these folders (the data files are made when
+// missing); StopProgram undoes it.
+void StartProgram(const QString& config, const QString& program, const QString& data);
+void StopProgram();
+
+// A child program's line protocol: commands on stdin, answers on stdout.
+QString ReadCommand();
+void Say(const QString& text);
+
+class TakeoffTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TEnhDatabase* Db() const;
+  // A table of the data folder, opened (primary index).
+  std::unique_ptr<TEnhTable> Table(const QString& name);
+  // Appends one record with these field values.
+  void AddRecord(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+  // A type with its thicknesses (thickness, weight per metre).
+  void AddType(int code, const QString& abbreviation, const QList<std::pair<int, double>>& thicknesses);
+  // The values of a column of a sheet's rows in Id order.
+  QVariantList SheetColumn(int qsId, const QString& field);
+
+  // Starts this test program again as child routine `name` on the same
+  // folders (its arguments: config, program and data folder, then `args`).
+  QProcess* StartChild(const char* name, const QStringList& args = {});
+  // The child's next line, or "<timeout>".
+  static QString ReadLine(QProcess* child, int timeoutMs = 20000);
+
+  QTemporaryDir Config, Program, Data;
+
+ private:
+  std::vector<std::unique_ptr<QProcess>> FChildren;
+};
+
+}  // namespace takeofftest
