@@ -66,6 +66,8 @@ QString SegmentValueFieldName(int ChildIndex, int Value) {
   return kFld + SegmentFieldNumber(ChildIndex) + QString::number(Value);
 }
 
+int SegmentChildIndex(const QString& VarNameField) { return NumberOfName(VarNameField, kVarName, QString()); }
+
 void DefineRowVariableFields(TFieldDefs& Defs, const QList<int>& ChildIndexes) {
   for (int child : ChildIndexes) {
     Defs.Add(VarNameFieldName(child), ftString, kRowVarNameSize, true);
@@ -99,7 +101,33 @@ void CheckRowVariables(const QString& Text) {
 
 QString SaveRowVariables(TClientDataSet* Vars) {
   Vars->CheckBrowseMode();
+  if (Vars->ChangeCount() > 0) Vars->MergeChangeLog();
   return Vars->XMLData();
+}
+
+void PrepareRowVariables(TClientDataSet* Vars, const QList<TSegmentInfo>& Segments, const QString& DrawingFormula,
+                         const QString& Stream) {
+  Vars->Close();
+  Vars->FieldDefs().Clear();
+  QList<int> children;
+  for (const TSegmentInfo& s : Segments) children << s.ChildIndex;
+  DefineRowVariableFields(Vars->FieldDefs(), children);
+  Vars->CreateDataSet();
+  Vars->Append();
+  Vars->FieldByName(kFormulaFieldName)->SetAsString(DrawingFormula);
+  for (const TSegmentInfo& s : Segments) {
+    Vars->FieldByName(VarNameFieldName(s.ChildIndex))->SetAsString(s.LabelName);
+    Vars->FieldByName(ClassIdFieldName(s.ChildIndex))->SetAsString(s.ClassName);
+  }
+  if (!Stream.isEmpty()) {
+    const TRowVariables stored = ReadRowVariables(Stream);
+    for (const TSegmentVariables& g : stored.Segments) {
+      if (!Vars->FindField(VarNameFieldName(g.ChildIndex))) continue;
+      for (int v = 0; v < 3; ++v) Vars->FieldByName(SegmentValueFieldName(g.ChildIndex, v + 1))->SetValue(g.Values[v]);
+    }
+    Vars->FieldByName(kFormulaFieldName)->SetValue(stored.Formula);
+  }
+  Vars->Post();
 }
 
 bool TSegmentVariables::operator==(const TSegmentVariables& o) const {

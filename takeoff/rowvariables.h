@@ -40,6 +40,8 @@ QString VarNameFieldName(int ChildIndex);
 QString ClassIdFieldName(int ChildIndex);
 // Value 1, 2 or 3 of a segment.
 QString SegmentValueFieldName(int ChildIndex, int Value);
+// The child index in a VarName field's name; -1 for another name.
+int SegmentChildIndex(const QString& VarNameField);
 inline const QString kFormulaFieldName = QStringLiteral("Formula");
 
 // The definitions of a stream whose segments are the children `ChildIndexes`.
@@ -51,7 +53,8 @@ void DefineRowVariableFields(TFieldDefs& Defs, const QList<int>& ChildIndexes);
 void LoadRowVariables(TClientDataSet* Vars, const QString& Text);
 // Checks a stream as LoadRowVariables does, without keeping it.
 void CheckRowVariables(const QString& Text);
-// The stream of a variables dataset (a pending edit is posted first).
+// The stream of a variables dataset (a pending edit is posted first and the
+// change log merged, so that the stream holds the one record as it is).
 QString SaveRowVariables(TClientDataSet* Vars);
 
 // One segment's group as read from a stream.
@@ -62,6 +65,21 @@ struct TSegmentVariables {
   QVariant Values[3];  // null when empty
   bool operator==(const TSegmentVariables& o) const;
 };
+
+// A segment of the drawing a variables dataset is made for.
+struct TSegmentInfo {
+  int ChildIndex = 0;
+  QString LabelName;
+  QString ClassName;
+};
+
+// The editor's variables dataset for a row: the fields of the drawing's
+// segments and Formula, one record with each segment's letter and class and
+// the drawing's formula; then, from the row's stream (when it has one), the
+// three values of every group the drawing still has (by its number) and the
+// stream's Formula. Groups the drawing no longer has are left out.
+void PrepareRowVariables(TClientDataSet* Vars, const QList<TSegmentInfo>& Segments, const QString& DrawingFormula,
+                         const QString& Stream);
 
 // A stream decoded: what it means, whatever its text looks like.
 struct TRowVariables {

@@ -1,5 +1,6 @@
 #include "takeoff/xmlrecords.h"
 
+#include "base/data/uglo.h"
 #include "platform/core/codepages.h"
 #include "platform/core/numtext.h"
 #include "platform/db/dataset.h"
@@ -40,6 +41,16 @@ const TFormatSettings& ExchangeFormatSettings() {
     return s;
   }();
   return fs;
+}
+
+TRegionalOptionsScope::TRegionalOptionsScope() { Globals->PushRegionalOptions(); }
+
+TRegionalOptionsScope::~TRegionalOptionsScope() {
+  try {
+    Globals->PopRegionalOptions();
+  } catch (...) {
+    // Pops only what the constructor pushed; nothing else can fail here.
+  }
 }
 
 QString FieldExchangeText(TField* Field, bool AsText) {

@@ -21,6 +21,17 @@ class TXmlNode;
 // Decimal comma, thousands point, dd/mm/yyyy: the numbers of the documents.
 const TFormatSettings& ExchangeFormatSettings();
 
+// The program's regional options pushed (thousands '.', decimal ',') for the
+// length of a scope around the write or read of a document, popped on every
+// way out.
+class TRegionalOptionsScope {
+ public:
+  TRegionalOptionsScope();
+  ~TRegionalOptionsScope();
+  TRegionalOptionsScope(const TRegionalOptionsScope&) = delete;
+  TRegionalOptionsScope& operator=(const TRegionalOptionsScope&) = delete;
+};
+
 // A field's value as an attribute value (empty for null); AsText carries a
 // memo's content as text instead of hexadecimal digits.
 QString FieldExchangeText(TField* Field, bool AsText);

@@ -14,6 +14,7 @@
 
 #include "base/data/ddb.h"
 #include "base/data/utables.h"
+#include "platform/vcl/datamodule.h"
 #include "tests/common/qtprinters.h"
 
 namespace takeofftest {
@@ -22,6 +23,16 @@ namespace takeofftest {
 // missing); StopProgram undoes it.
 void StartProgram(const QString& config, const QString& program, const QString& data);
 void StopProgram();
+
+// A segment of a fixture drawing: "line" (horizontal), "angle" (an angle
+// line at Angle degrees) or "arc"; segments follow each other to the right.
+struct FixtureSegment {
+  QString Kind;
+  QString Letter;
+  double Angle = 0;
+};
+// A drawing document as the designer stores it.
+QString DrawingDocument(const QString& formula, const QList<FixtureSegment>& segments);
 
 // A child program's line protocol: commands on stdin, answers on stdout.
 QString ReadCommand();
@@ -33,10 +44,21 @@ class TakeoffTest : public ::testing::Test {
   void TearDown() override;
 
   TEnhDatabase* Db() const;
+  // A data module of the test, freed when the test ends.
+  template <typename M, typename... Args>
+  M* NewModule(Args&&... args) {
+    M* m = CreateComponent<M>(nullptr, std::forward<Args>(args)...);
+    FModules.push_back(m);
+    return m;
+  }
+  // Frees one of them now (a window that closes).
+  void FreeModule(TDataModule* module);
   // A table of the data folder, opened (primary index).
   std::unique_ptr<TEnhTable> Table(const QString& name);
   // Appends one record with these field values.
   void AddRecord(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+  // A drawing record with its document.
+  void AddDrawing(int id, const QString& formula, const QList<FixtureSegment>& segments);
   // A type with its thicknesses (thickness, weight per metre).
   void AddType(int code, const QString& abbreviation, const QList<std::pair<int, double>>& thicknesses);
   // The values of a column of a sheet's rows in Id order.
@@ -52,6 +74,14 @@ class TakeoffTest : public ::testing::Test {
 
  private:
   std::vector<std::unique_ptr<QProcess>> FChildren;
+  std::vector<TDataModule*> FModules;
+};
+
+// Tests of a sheet's rows: the defaults of new rows as at program start and
+// the rows' numbering counter at 100, so new rows take AnalId 101 on.
+class RowsTest : public TakeoffTest {
+ protected:
+  void SetUp() override;
 };
 
 }  // namespace takeofftest

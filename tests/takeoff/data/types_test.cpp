@@ -36,11 +36,7 @@ class TypesTest : public TakeoffTest {
  protected:
   void SetUp() override {
     TakeoffTest::SetUp();
-    Dm = CreateComponent<TDmTypes>(nullptr);
-  }
-  void TearDown() override {
-    if (Dm) Dm->Free();
-    TakeoffTest::TearDown();
+    Dm = NewModule<TDmTypes>();
   }
   void OpenBoth() {
     Dm->fDrType->Open();
