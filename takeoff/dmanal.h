@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "base/data/utables.h"
-#include "platform/vcl/datamodule.h"
+#include "platform/classes/datamodule.h"
 #include "takeoff/rowcalc.h"
 
 class TAnalClipboard;

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "base/data/utables.h"
-#include "platform/vcl/datamodule.h"
+#include "platform/classes/datamodule.h"
 
 class TDmTypes : public TDataModule {
   Q_OBJECT

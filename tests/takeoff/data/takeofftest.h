@@ -14,7 +14,7 @@
 
 #include "base/data/ddb.h"
 #include "base/data/utables.h"
-#include "platform/vcl/datamodule.h"
+#include "platform/classes/datamodule.h"
 #include "tests/common/qtprinters.h"
 
 namespace takeofftest {
