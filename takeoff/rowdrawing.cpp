@@ -1,5 +1,13 @@
 #include "takeoff/rowdrawing.h"
 
-// The drawing model is read here once it runs without widgets; until then no
-// angle line is known, so stored angle-line lengths stay as they are.
-QHash<int, double> AngleLinesOfDrawing(const QString&) { return {}; }
+#include "drawing/drawingsurfacecontroller.h"
+
+QHash<int, double> AngleLinesOfDrawing(const QString& Document) {
+  TDrawingSurface surface;
+  TSimpleDrawingSurfaceController controller(&surface);
+  controller.LoadFromStream(Document);
+  QHash<int, double> angles;
+  for (TCustomDrawingObject* object : surface.DrawingObjects())
+    if (auto* line = qobject_cast<TAngleLineDraw*>(object)) angles.insert(surface.IndexOfChild(line), line->GetAngleRadians());
+  return angles;
+}

@@ -342,13 +342,14 @@ TEST_F(AnalTest, RecalculationGoldenFigures) {
       Stream({{0, "a", "TLineDraw", 100.0, kNull, 100.0}, {2, "b", "TLineDraw", 250.0, kNull, 250.0}, {4, "c", "TLineDraw", 50.0, kNull, 50.0}},
              QString());
   const QString staleLine = Stream({{0, "a", "TLineDraw", 30.0, 40.0, 49.99}}, QString());
-  const QString arc = Stream({{0, "a", "TLineDraw", 100.0, kNull, 100.0}, {4, "c", "TTangentArc", 10.0, 90.0, 0.0}},
-                             QString());
+  const QString angle = Stream({{0, "a", "TLineDraw", 100.0, kNull, 100.0}, {2, "b", "TAngleLineDraw", 86.60, kNull, 0.0},
+                                {4, "c", "TTangentArc", 10.0, 90.0, 0.0}},
+                               QString());
   const RecalcCase cases[] = {
       {"centimetres, count 10", cmNoFormula, {{"Count", 10}}, 4.0, 40.0, 24.68},
       {"formula in metres", MetreStream(1.2, 2.5, 0.35), {}, 4.05, 4.05, 2.5},
       {"stale length corrected", staleLine, {}, 0.5, 0.5, 0.31},
-      {"arc", arc, {{"DrawingId", 6}}, 1.16, 1.16, 0.72},
+      {"angle and arc from the drawing", angle, {{"DrawingId", 6}}, 2.16, 2.16, 1.33},
       {"user length kept, weight from the computed length", MetreStream(1, 1, 1),
        {{"UserValues", 1}, {"TotalLength", 50.0}, {"Count", 2}}, 3.0, 50.0, 3.70},
       {"user weight kept", MetreStream(1, 1, 1), {{"UserValues", 2}, {"TotalWeight", 7.0}}, 3.0, 3.0, 7.0},
@@ -373,8 +374,9 @@ TEST_F(AnalTest, RecalculationGoldenFigures) {
   EXPECT_DOUBLE_EQ(ReadRowVariables(t->FieldByName("Variables")->AsString()).Segments[0].Values[2].toDouble(), 50.0)
       << "the corrected length is stored";
   ASSERT_TRUE(t->FindKey({7, 4}));
-  const TRowVariables arcRow = ReadRowVariables(t->FieldByName("Variables")->AsString());
-  EXPECT_DOUBLE_EQ(arcRow.Segments[1].Values[2].toDouble(), 15.71);
+  const TRowVariables angled = ReadRowVariables(t->FieldByName("Variables")->AsString());
+  EXPECT_DOUBLE_EQ(angled.Segments[1].Values[2].toDouble(), 100.0);
+  EXPECT_DOUBLE_EQ(angled.Segments[2].Values[2].toDouble(), 15.71);
 }
 
 TEST_F(AnalTest, AnAngleLineTheDrawingNoLongerHasKeepsItsLength) {
