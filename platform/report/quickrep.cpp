@@ -1,0 +1,233 @@
+#include "platform/report/quickrep.h"
+
+#include "platform/core/exceptions.h"
+#include "platform/db/dataset.h"
+
+TQRBand::TQRBand(TQuickRep* Report, TQRBandType Type, TQRBand* Parent)
+    : QObject(Report), FReport(Report), FType(Type), FParent(Parent) {}
+
+double TQRBand::Width() const { return FReport->BandWidth(); }
+
+TQRBand* TQRBand::AddChild() {
+  if (FChild) throw EInvalidOperation(QStringLiteral("The band has a child band already"));
+  FChild = new TQRBand(FReport, rbChild, this);
+  return FChild;
+}
+
+void TQRBand::Adopt(TQRPrintable* e) {
+  if (auto* text = qobject_cast<TQRCustomLabel*>(e)) text->SetFont(FReport->Font());
+  if (auto* rich = qobject_cast<TQRRichText*>(e)) rich->SetFont(FReport->Font());
+}
+
+std::vector<TQRPrintable*> TQRBand::Elements() const {
+  std::vector<TQRPrintable*> list;
+  for (QObject* o : children())
+    if (auto* e = qobject_cast<TQRPrintable*>(o)) list.push_back(e);
+  return list;
+}
+
+TQuickRep::TQuickRep(QObject* Owner) : QObject(Owner), FFont(QStringLiteral("Arial")) {
+  FFont.setPointSize(10);
+}
+
+TQuickRep::~TQuickRep() = default;
+
+TQRBand* TQuickRep::AddBand(TQRBandType Type) {
+  if (Type == rbChild) throw EInvalidOperation(QStringLiteral("A child band is made by its parent band"));
+  auto* band = new TQRBand(this, Type);
+  if (Type == rbSubDetail) {
+    FSubDetails.emplace_back(band);
+  } else {
+    if (FBands[Type]) {
+      delete band;
+      throw EInvalidOperation(QStringLiteral("The report has a band of this kind already"));
+    }
+    FBands[Type] = band;
+  }
+  return band;
+}
+
+TQRBand* TQuickRep::Band(TQRBandType Type) const { return Type < rbChild ? FBands[Type].data() : nullptr; }
+
+std::vector<TQRBand*> TQuickRep::SubDetails() const {
+  std::vector<TQRBand*> list;
+  for (const auto& b : FSubDetails)
+    if (b) list.push_back(b);
+  return list;
+}
+
+void TQuickRep::Prepare() {
+  FDoc = std::make_shared<TReportDocument>();
+  FDoc->Setup = FPage;
+  FDoc->Title = FTitle;
+  FPageNumber = 0;
+  FY = FBodyTop = FFooterY = 0;
+  FPendingNewPage = false;
+  FRunDateTime = QDateTime::currentDateTime();
+  bool print = true;
+  if (BeforePrint) BeforePrint(this, print);
+  if (!print) return;
+  FRunning = true;
+  try {
+    Run();
+  } catch (...) {
+    FRunning = false;
+    FDoc = std::make_shared<TReportDocument>();
+    FDoc->Setup = FPage;
+    FDoc->Title = FTitle;
+    try {
+      if (AfterPrint) AfterPrint(this);
+    } catch (...) {
+    }
+    throw;
+  }
+  FRunning = false;
+  if (AfterPrint) AfterPrint(this);
+}
+
+namespace {
+
+// Keeps the controls of a dataset still while the report walks it.
+class TControlsDisabled {
+ public:
+  explicit TControlsDisabled(TDataSet* ds) : FDataSet(ds) {
+    if (FDataSet) FDataSet->DisableControls();
+  }
+  ~TControlsDisabled() {
+    if (FDataSet) FDataSet->EnableControls();
+  }
+  TControlsDisabled(const TControlsDisabled&) = delete;
+  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+ private:
+  QPointer<TDataSet> FDataSet;
+};
+
+bool HasRecords(TDataSet* ds) { return ds && ds->Active() && !ds->IsEmpty(); }
+
+}  // namespace
+
+void TQuickRep::Run() {
+  TControlsDisabled still(FDataSet);
+  if (FDataSet && FDataSet->Active()) FDataSet->First();
+  StartPage();
+  bool any = false;
+  while (FetchRecord()) {
+    any = true;
+    for (TQRBand* sub : SubDetails()) PrintSubDetail(sub);
+    PrintChain(FBands[rbDetail], TRegion::Body);
+    if (FDataSet) FDataSet->Next();
+  }
+  if (!any && !FPrintIfEmpty) {
+    FDoc->Pages.clear();
+    FPageNumber = 0;
+    return;
+  }
+  PrintChain(FBands[rbSummary], TRegion::Body);
+  EndPage();
+}
+
+bool TQuickRep::FetchRecord() {
+  if (FDataSet) return FDataSet->Active() && !FDataSet->Eof();
+  if (!OnNeedData) return false;
+  bool more = false;
+  OnNeedData(this, more);
+  return more;
+}
+
+void TQuickRep::PrintSubDetail(TQRBand* band) {
+  if (!band->Enabled()) return;
+  TDataSet* ds = band->DataSet();
+  if (HasRecords(ds)) {
+    TControlsDisabled still(ds);
+    for (ds->First(); !ds->Eof(); ds->Next()) PrintChain(band, TRegion::Body);
+  } else if (band->PrintIfEmpty()) {
+    PrintChain(band, TRegion::Body);
+  }
+}
+
+void TQuickRep::PrintChain(TQRBand* band, TRegion region) {
+  for (TQRBand* b = band; b; b = b->ChildBand()) PrintOne(b, region);
+}
+
+double TQuickRep::MeasureBand(TQRBand* band) const {
+  double h = band->Height();
+  for (TQRPrintable* e : band->Elements())
+    if (e->Enabled()) h = qMax(h, e->NeededHeight());
+  return h;
+}
+
+void TQuickRep::PrintOne(TQRBand* band, TRegion region) {
+  if (!band->Enabled()) return;
+  bool print = true;
+  if (band->BeforePrint) band->BeforePrint(band, print);
+  if (!print) {
+    if (band->AfterPrint) band->AfterPrint(band, false);
+    return;
+  }
+  const double h = MeasureBand(band);
+  double y = FY;
+  switch (region) {
+    case TRegion::Body: {
+      const bool used = FY > FBodyTop;
+      if (used && (FPendingNewPage || FY + h > PageBottom() - FooterReserve())) {
+        EndPage();
+        StartPage();
+      }
+      FPendingNewPage = false;
+      y = FY;
+      FY += h;
+      break;
+    }
+    case TRegion::Header:
+      FY += h;
+      break;
+    case TRegion::Footer: {
+      // The first band of the chain stands as far up as the chain needs.
+      if (band == FBands[rbPageFooter]) {
+        double rest = 0;
+        for (TQRBand* c = band->ChildBand(); c; c = c->ChildBand())
+          if (c->Enabled()) rest += c->Height();
+        FFooterY = PageBottom() - h - rest;
+      }
+      y = FFooterY;
+      FFooterY += h;
+      break;
+    }
+  }
+  EmitBand(band, y, h);
+  if (band->AfterPrint) band->AfterPrint(band, true);
+}
+
+void TQuickRep::EmitBand(TQRBand* band, double y, double height) {
+  TQRPageWriter out(*FDoc, FDoc->Pages.back().Items);
+  const QRectF box(FPage.BodyPixels().left(), y, BandWidth(), height);
+  for (TQRPrintable* e : band->Elements())
+    if (e->Enabled()) e->Print(out, box.topLeft());
+  out.Frame(box, band->Frame());
+}
+
+double TQuickRep::PageBottom() const { return FPage.BodyPixels().bottom(); }
+
+double TQuickRep::FooterReserve() const {
+  double h = 0;
+  for (TQRBand* b = FBands[rbPageFooter]; b; b = b->ChildBand())
+    if (b->Enabled()) h += b->Height();
+  return h;
+}
+
+void TQuickRep::StartPage() {
+  ++FPageNumber;
+  FDoc->Pages.emplace_back();
+  FY = FPage.BodyPixels().top();
+  PrintChain(FBands[rbPageHeader], TRegion::Header);
+  if (FPageNumber == 1) PrintChain(FBands[rbTitle], TRegion::Header);
+  PrintChain(FBands[rbColumnHeader], TRegion::Header);
+  FBodyTop = FY;
+  FPendingNewPage = false;
+}
+
+void TQuickRep::EndPage() {
+  FFooterY = PageBottom() - FooterReserve();
+  PrintChain(FBands[rbPageFooter], TRegion::Footer);
+}

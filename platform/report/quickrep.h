@@ -1,0 +1,205 @@
+#pragma once
+// The banded report engine.
+//
+// How a report form uses it
+// -------------------------
+// Build. A TQuickRep holds the page (paper, orientation, margins in tenths of
+// a millimetre), the title (the print job's name), the default font, and its
+// bands, one of each kind: rbTitle (first page only), rbPageHeader (top of
+// every page), rbColumnHeader (every page, below the header and, on page 1,
+// the title), rbDetail (once per record), rbSubDetail (any number, each
+// printed before every detail), rbPageFooter (bottom of every page) and
+// rbSummary (after the last record). Any band may have a chain of child
+// bands (AddChild), printed right after it in the same region; a child gets
+// its turn whether or not its parent printed, and decides for itself.
+//
+//   TQuickRep rep;
+//   rep.Page().SetPaperSize(TQRPaperSize::A4);
+//   rep.Page().SetLeftMargin(100);                 // 10 mm
+//   TQRBand* detail = rep.AddBand(rbDetail);
+//   detail->SetHeight(20);
+//   auto* cell = detail->Add<TQRDBText>();          // or TQRLabel, TQRMemo, TQRRichText,
+//   cell->SetBounds(396, 3, 37, 14);                // TQRImage, TQRDBImage, TQRShape,
+//   cell->SetDataSet(rows); cell->SetDataField("Length");  // TQRSysData, TQRExpr
+//   cell->SetAlignment(taRightJustify);
+//
+// Positions are report pixels (96 to the inch) from the band's top-left
+// corner; the band spans BandWidth() between the side margins. Elements may
+// be added or removed at any time between runs (columns built from data).
+//
+// Data. Set DataSet (one detail per record, from First to Eof), or leave it
+// empty and answer OnNeedData (MoreData true for one more detail). With
+// PrintIfEmpty off a report without any record makes no pages at all.
+//
+// Events, in the order a band prints:
+//   1. band->BeforePrint(Sender, PrintBand): may change the band's height,
+//      its elements and their content, or refuse the band (PrintBand false;
+//      AfterPrint then runs with BandPrinted false);
+//   2. the band is measured: its height, grown by stretching memos, rich
+//      texts and wrapped labels;
+//   3. a body band (title, details, sub-details, summary and their children)
+//      that does not fit above the page footer ends the page: the footer
+//      chain prints at the bottom, a new page starts with the page header,
+//      column header and their children;
+//   4. each element makes its value and runs OnPrint(Sender, Value), which
+//      may change the text (a running sum is added here, after the page
+//      break, so a page's footer carries exactly the rows above it);
+//   5. the band is emitted onto the page;
+//   6. band->AfterPrint(Sender, BandPrinted).
+// The report's BeforePrint(Sender, PrintReport) runs first in every run and
+// may refuse it; AfterPrint runs at its end (also when the run failed).
+// NewPage() from any hook breaks the page before the next body band prints;
+// nothing follows it at the end of the report, so no empty page is made.
+// PageNumber() is the page being laid out.
+//
+// Run. Prepare() lays the report out; every run starts from nothing (page
+// number, pages, pending page break), so it may run any number of times and
+// a run that failed leaves no half document behind. Document() holds the
+// pages as display lists (reportpages.h): preview them with the preview
+// window (platform/report/ui/qrpreview.h: PreviewReport(rep)), print them
+// through its print dialog, save them as a ".qrp" file (qrpfile.h), export
+// them as PDF, RTF, XLSX or plain text (exports.h), or draw a page with
+// RenderPage (pagerender.h).
+
+#include <QDateTime>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "platform/report/pagesetup.h"
+#include "platform/report/qrctrls.h"
+#include "platform/report/reportpages.h"
+
+#include "platform/db/dataset.h"
+
+enum TQRBandType { rbTitle, rbPageHeader, rbColumnHeader, rbDetail, rbSubDetail, rbPageFooter, rbSummary, rbChild };
+
+class TQRBand : public QObject {
+  Q_OBJECT
+ public:
+  TQRBand(TQuickRep* Report, TQRBandType Type, TQRBand* Parent = nullptr);
+
+  TQuickRep* Report() const { return FReport; }
+  TQRBandType BandType() const { return FType; }
+  double Height() const { return FHeight; }
+  void SetHeight(double h) { FHeight = h; }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool on) { FEnabled = on; }
+  TQRFrame& Frame() { return FFrame; }
+  // The band's width: the page between its side margins.
+  double Width() const;
+
+  // The child chain: the band printed right after this one.
+  TQRBand* ChildBand() const { return FChild; }
+  TQRBand* ParentBand() const { return FParent; }
+  // Makes this band's child (a band has at most one; a child may have its own).
+  TQRBand* AddChild();
+
+  // A sub-detail prints once per record of its own dataset before every
+  // detail, or once when that dataset is missing or empty and PrintIfEmpty is set.
+  TDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TDataSet* ds) { FDataSet = ds; }
+  bool PrintIfEmpty() const { return FPrintIfEmpty; }
+  void SetPrintIfEmpty(bool on) { FPrintIfEmpty = on; }
+
+  // Makes an element on this band, in the report's font.
+  template <typename T>
+  T* Add() {
+    auto* e = new T(this);
+    Adopt(e);
+    return e;
+  }
+  // The elements in printing order.
+  std::vector<TQRPrintable*> Elements() const;
+
+  std::function<void(QObject* Sender, bool& PrintBand)> BeforePrint;
+  std::function<void(QObject* Sender, bool BandPrinted)> AfterPrint;
+
+ private:
+  void Adopt(TQRPrintable* e);
+  TQuickRep* FReport;
+  TQRBandType FType;
+  TQRBand* FParent;
+  QPointer<TQRBand> FChild;
+  double FHeight = 20;
+  bool FEnabled = true;
+  TQRFrame FFrame;
+  QPointer<TDataSet> FDataSet;
+  bool FPrintIfEmpty = true;
+};
+
+class TQuickRep : public QObject {
+  Q_OBJECT
+ public:
+  explicit TQuickRep(QObject* Owner = nullptr);
+  ~TQuickRep() override;
+
+  TQRPage& Page() { return FPage; }
+  const TQRPage& Page() const { return FPage; }
+  QString ReportTitle() const { return FTitle; }
+  void SetReportTitle(const QString& t) { FTitle = t; }
+  bool PrintIfEmpty() const { return FPrintIfEmpty; }
+  void SetPrintIfEmpty(bool on) { FPrintIfEmpty = on; }
+  TDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TDataSet* ds) { FDataSet = ds; }
+  // The font new elements start with.
+  const QFont& Font() const { return FFont; }
+  void SetFont(const QFont& f) { FFont = f; }
+  double BandWidth() const { return FPage.BodyPixels().width(); }
+
+  // Makes the band of a kind (raises when the report has one already;
+  // sub-details may be many). Children are made with TQRBand::AddChild.
+  TQRBand* AddBand(TQRBandType Type);
+  // The band of a kind, or null.
+  TQRBand* Band(TQRBandType Type) const;
+  std::vector<TQRBand*> SubDetails() const;
+
+  // Lays the report out into a new Document().
+  void Prepare();
+  const TReportDocumentPtr& Document() const { return FDoc; }
+  int PageCount() const { return FDoc ? int(FDoc->Pages.size()) : 0; }
+
+  // While a run lays the report out:
+  bool Running() const { return FRunning; }
+  int PageNumber() const { return FPageNumber; }
+  QDateTime RunDateTime() const { return FRunDateTime; }
+  void NewPage() { FPendingNewPage = true; }
+
+  std::function<void(QObject* Sender, bool& PrintReport)> BeforePrint;
+  std::function<void(QObject* Sender)> AfterPrint;
+  std::function<void(QObject* Sender, bool& MoreData)> OnNeedData;
+
+ private:
+  friend class TQRBand;
+  enum class TRegion { Header, Body, Footer };
+  void Run();
+  bool FetchRecord();
+  void PrintSubDetail(TQRBand* band);
+  void PrintChain(TQRBand* band, TRegion region);
+  void PrintOne(TQRBand* band, TRegion region);
+  double MeasureBand(TQRBand* band) const;
+  void EmitBand(TQRBand* band, double y, double height);
+  void StartPage();
+  void EndPage();
+  double PageBottom() const;
+  double FooterReserve() const;
+
+  TQRPage FPage;
+  QString FTitle;
+  bool FPrintIfEmpty = true;
+  QPointer<TDataSet> FDataSet;
+  QFont FFont;
+  QPointer<TQRBand> FBands[rbChild];
+  std::vector<QPointer<TQRBand>> FSubDetails;
+
+  TReportDocumentPtr FDoc;
+  bool FRunning = false;
+  int FPageNumber = 0;
+  double FY = 0;
+  double FBodyTop = 0;
+  double FFooterY = 0;
+  bool FPendingNewPage = false;
+  QDateTime FRunDateTime;
+};

@@ -1,0 +1,177 @@
+#include "platform/report/textmetrics.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The device text is laid out on: 96 dots to the inch.
+QPaintDevice* MeasureDevice() {
+  static QImage device = [] {
+    QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    return img;
+  }();
+  return &device;
+}
+
+struct TFontEntry {
+  QFont Font;
+  QFontMetricsF Metrics;
+};
+
+const TFontEntry& Entry(const TPageFont& font) {
+  static QHash<TPageFont, std::shared_ptr<TFontEntry>> cache;
+  auto it = cache.constFind(font);
+  if (it != cache.cend()) return **it;
+  QFont f(ReportFontFamily(font.Family));
+  f.setPixelSize(qMax(1, int(std::lround(font.Size * ReportPixelsPerInch / 72.0))));
+  f.setBold(font.Bold);
+  f.setItalic(font.Italic);
+  f.setUnderline(font.Underline);
+  f.setStrikeOut(font.StrikeOut);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  auto entry = std::make_shared<TFontEntry>(TFontEntry{f, QFontMetricsF(f, MeasureDevice())});
+  cache.insert(font, entry);
+  return *entry;
+}
+
+QString WithoutTrailingBlanks(QString s) {
+  qsizetype n = s.size();
+  while (n > 0 && s.at(n - 1).isSpace()) --n;
+  s.truncate(n);
+  return s;
+}
+
+}  // namespace
+
+QString ReportFontFamily(const QString& name) {
+  if (name.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0) return QStringLiteral("Liberation Sans");
+  if (name.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0) return QStringLiteral("Liberation Mono");
+  if (name.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("Liberation Serif");
+  return name;
+}
+
+TPageFont PageFontOf(const QFont& font) {
+  TPageFont f;
+  f.Family = font.family();
+  f.Size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / ReportPixelsPerInch;
+  f.Bold = font.bold();
+  f.Italic = font.italic();
+  f.Underline = font.underline();
+  f.StrikeOut = font.strikeOut();
+  return f;
+}
+
+QFont QtFontOf(const TPageFont& font) { return Entry(font).Font; }
+
+double TextWidth(const TPageFont& font, const QString& text) {
+  return Entry(font).Metrics.horizontalAdvance(text);
+}
+
+double LineHeight(const TPageFont& font) { return Entry(font).Metrics.height(); }
+
+double FontAscent(const TPageFont& font) { return Entry(font).Metrics.ascent(); }
+
+QStringList BreakText(const TPageFont& font, const QString& text, double width) {
+  QString plain = text;
+  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const QStringList paragraphs = plain.split(QLatin1Char('\n'));
+  if (width <= 0) return paragraphs;
+  QStringList lines;
+  const TFontEntry& e = Entry(font);
+  for (const QString& para : paragraphs) {
+    if (para.isEmpty() || e.Metrics.horizontalAdvance(para) <= width) {
+      lines << para;
+      continue;
+    }
+    QTextLayout layout(para, e.Font, MeasureDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines << WithoutTrailingBlanks(para.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+  }
+  return lines;
+}
+
+TRichLayout LayoutRichText(const QTextDocument& source, const QFont& defaultFont, double width) {
+  TRichLayout result;
+  std::unique_ptr<QTextDocument> doc(source.clone());
+  doc->setDefaultFont(defaultFont);
+  doc->documentLayout()->setPaintDevice(MeasureDevice());
+  doc->setDocumentMargin(0);
+  doc->setTextWidth(width > 0 ? width : -1);
+  QAbstractTextDocumentLayout* docLayout = doc->documentLayout();
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    if (!layout) continue;
+    const QRectF blockRect = docLayout->blockBoundingRect(block);
+    const QPointF origin = layout->position();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const int lineStart = line.textStart(), lineEnd = lineStart + line.textLength();
+      const double baseline = origin.y() + line.y() + line.ascent();
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (!frag.isValid()) continue;
+        const int fragStart = frag.position() - block.position();
+        const int start = qMax(fragStart, lineStart), end = qMin(fragStart + frag.length(), lineEnd);
+        if (start >= end) continue;
+        QString text = frag.text().mid(start - fragStart, end - start);
+        text.replace(QChar::LineSeparator, QLatin1Char(' '));
+        text = WithoutTrailingBlanks(text);
+        if (text.isEmpty()) continue;
+        const QTextCharFormat cf = frag.charFormat();
+        TTextRun run;
+        run.Font = PageFontOf(cf.font().resolve(defaultFont));
+        run.Text = text;
+        run.Color = cf.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : cf.foreground().color();
+        const double x1 = origin.x() + line.cursorToX(start);
+        const double x2 = origin.x() + line.cursorToX(start + text.size());
+        run.Box = QRectF(x1, baseline - FontAscent(run.Font), qMax(0.0, x2 - x1), LineHeight(run.Font));
+        result.Runs.push_back(std::move(run));
+      }
+    }
+    result.Height = qMax(result.Height, blockRect.bottom());
+  }
+  return result;
+}
+
+void DrawTextLine(QPainter& painter, const TPageFont& font, const QColor& color, const QRectF& box,
+                  TTextAlign align, bool clip, const QString& text) {
+  if (text.isEmpty()) return;
+  const TFontEntry& e = Entry(font);
+  QTextLayout layout(text, e.Font, MeasureDevice());
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  const double w = line.naturalTextWidth();
+  double x = box.left();
+  if (align == TTextAlign::Right)
+    x = box.right() - w;
+  else if (align == TTextAlign::Center)
+    x = box.left() + (box.width() - w) / 2;
+  const bool cut = clip && (w > box.width() + 0.01 || line.height() > box.height() + 0.01);
+  if (cut) {
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+  }
+  painter.setPen(color);
+  layout.draw(&painter, QPointF(x, box.top()));
+  if (cut) painter.restore();
+}

@@ -1,0 +1,240 @@
+// The banded report engine: a bar list laid out over pages and compared with
+// its golden page list, the carried sums, the band event order, runs that
+// start over, and the page setups.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/format.h"
+#include "platform/report/quickrep.h"
+#include "tests/common/qtprinters.h"
+#include "tests/platform/report/reporttest.h"
+
+using namespace reporttest;
+
+namespace {
+
+TEST(ReportEngine, SheetReportMatchesItsGoldenPageList) {
+  TSheetReport sheet(120);
+  sheet.Report.Prepare();
+  ExpectGolden(QStringLiteral("sheet/pages.txt"), PageListText(*sheet.Report.Document()));
+  SavePagePictures(*sheet.Report.Document(), QStringLiteral("sheet"));
+}
+
+TEST(ReportEngine, CarriedSumsMatchBroughtForwardOnEveryPage) {
+  TSheetReport sheet(120);
+  sheet.Report.Prepare();
+  const TReportDocument& doc = *sheet.Report.Document();
+  ASSERT_EQ(doc.Pages.size(), 4u) << "three pages of rows, the signatures spill onto a fourth";
+  EXPECT_FALSE(PageTexts(doc, 0).contains(QStringLiteral("Από μεταφορά"))) << "nothing brought forward on page 1";
+  for (int p = 1; p < 3; ++p) {
+    const QString carried = ValueBeside(doc, p - 1, QStringLiteral("Σε μεταφορά"));
+    EXPECT_FALSE(carried.isEmpty()) << "page " << p;
+    EXPECT_EQ(ValueBeside(doc, p, QStringLiteral("Από μεταφορά")), carried) << "page " << p + 1;
+    EXPECT_TRUE(PageTexts(doc, p - 1).contains(QStringLiteral("Σελίδα %1").arg(p)));
+  }
+  EXPECT_EQ(ValueBeside(doc, 2, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")), Format(QStringLiteral("%.2n"), {sheet.RowsTotal}));
+  // The summary printed on page 3: from there on no footer, and page 4
+  // (signatures only) has no column header either.
+  EXPECT_FALSE(PageTexts(doc, 2).contains(QStringLiteral("Σε μεταφορά")));
+  const QStringList last = PageTexts(doc, 3);
+  EXPECT_FALSE(last.contains(QStringLiteral("Α/Α")));
+  EXPECT_FALSE(last.contains(QStringLiteral("Σελίδα 4")));
+  EXPECT_TRUE(last.first().startsWith(QStringLiteral("Ο ΣΥΝΤΑΞΑΣ")));
+  // Every row printed once, in order.
+  QStringList ids;
+  for (int p = 0; p < 3; ++p)
+    for (const QString& t : PageTexts(doc, p))
+      if (t.startsWith(QStringLiteral("Ράβδος")) || t.startsWith(QStringLiteral("Συνδετήρας"))) ids << t;
+  ASSERT_EQ(ids.size(), 120);
+  EXPECT_EQ(ids.first(), QStringLiteral("Ράβδος πλάκας Π1"));
+  EXPECT_EQ(ids.last(), QStringLiteral("Συνδετήρας υποστυλώματος Κ120 με πολύ μεγάλη περιγραφή"));
+}
+
+TEST(ReportEngine, EveryRunStartsOverAndGivesTheSamePages) {
+  TSheetReport sheet(70);
+  sheet.Report.Prepare();
+  const QString first = PageListText(*sheet.Report.Document());
+  sheet.Report.Prepare();
+  EXPECT_EQ(PageListText(*sheet.Report.Document()), first);
+}
+
+TEST(ReportEngine, AFailedRunLeavesNothingAndTheNextRunIsWhole) {
+  TSheetReport sheet(60);
+  sheet.Report.Prepare();
+  const QString whole = PageListText(*sheet.Report.Document());
+  int afterPrints = 0;
+  sheet.Report.AfterPrint = [&](QObject*) { ++afterPrints; };
+  TQRBand* detail = sheet.Report.Band(rbDetail);
+  int rows = 0;
+  detail->BeforePrint = [&](QObject*, bool&) {
+    if (++rows == 55) throw Exception(QStringLiteral("stopped"));
+  };
+  EXPECT_THROW(sheet.Report.Prepare(), Exception);
+  EXPECT_EQ(sheet.Report.PageCount(), 0) << "no half report to show";
+  EXPECT_FALSE(sheet.Report.Running());
+  EXPECT_EQ(afterPrints, 1) << "the end of the run is told also when it failed";
+  detail->BeforePrint = nullptr;
+  sheet.Report.Prepare();
+  EXPECT_EQ(PageListText(*sheet.Report.Document()), whole);
+}
+
+// The order the carried sums rely on, around a page break.
+TEST(ReportEngine, BandEventsFollowThePageBreakOrder) {
+  QStringList log;
+  TQuickRep rep;
+  rep.Page().SetTopMargin(0);
+  rep.Page().SetBottomMargin(0);
+  const double body = rep.Page().BodyPixels().height();
+  int row = 0;
+  rep.OnNeedData = [&](QObject*, bool& more) {
+    more = row < 3;
+    ++row;
+  };
+  TQRBand* header = rep.AddBand(rbColumnHeader);
+  header->SetHeight(10);
+  header->BeforePrint = [&](QObject*, bool&) { log << QStringLiteral("header %1").arg(rep.PageNumber()); };
+  TQRBand* child = header->AddChild();
+  child->SetHeight(10);
+  child->AfterPrint = [&](QObject*, bool printed) { log << QStringLiteral("header child %1").arg(printed); };
+  TQRBand* detail = rep.AddBand(rbDetail);
+  // Two details fill the page, the third breaks it.
+  detail->SetHeight((body - 20 - 10) / 2);
+  detail->BeforePrint = [&](QObject*, bool&) { log << QStringLiteral("detail before %1").arg(row); };
+  detail->AfterPrint = [&](QObject*, bool) { log << QStringLiteral("detail after %1").arg(row); };
+  detail->Add<TQRLabel>()->OnPrint = [&](QObject*, QString&) { log << QStringLiteral("cell %1").arg(row); };
+  TQRBand* footer = rep.AddBand(rbPageFooter);
+  footer->SetHeight(10);
+  footer->BeforePrint = [&](QObject*, bool&) { log << QStringLiteral("footer %1").arg(rep.PageNumber()); };
+  rep.Prepare();
+  EXPECT_EQ(log, (QStringList{"header 1", "header child 1", "detail before 1", "cell 1", "detail after 1",
+                              "detail before 2", "cell 2", "detail after 2", "detail before 3", "footer 1",
+                              "header 2", "header child 1", "cell 3", "detail after 3", "footer 2"}));
+}
+
+TEST(ReportEngine, PrintIfEmptyDecidesWhetherAnEmptyReportMakesAPage) {
+  for (bool printIfEmpty : {false, true}) {
+    TSheetReport sheet(0);
+    sheet.Report.SetPrintIfEmpty(printIfEmpty);
+    sheet.Report.Prepare();
+    EXPECT_EQ(sheet.Report.PageCount(), printIfEmpty ? 1 : 0);
+  }
+  TQuickRep rep;
+  rep.SetPrintIfEmpty(false);
+  rep.AddBand(rbPageHeader)->Add<TQRLabel>()->SetCaption(QStringLiteral("x"));
+  rep.OnNeedData = [](QObject*, bool& more) { more = false; };
+  rep.Prepare();
+  EXPECT_EQ(rep.PageCount(), 0) << "a report fed by OnNeedData that has no data";
+}
+
+TEST(ReportEngine, NewPageBreaksBeforeTheNextBandAndNeverLeavesAnEmptyPage) {
+  TQuickRep rep;
+  rep.AddBand(rbPageHeader)->Add<TQRSysData>();
+  TQRBand* detail = rep.AddBand(rbDetail);
+  auto* line = detail->Add<TQRLabel>();
+  int row = 0;
+  rep.OnNeedData = [&](QObject*, bool& more) {
+    more = ++row <= 5;
+    line->SetCaption(QString::number(row));
+    if (row == 1 || row == 3) rep.NewPage();  // on a fresh page it changes nothing
+  };
+  detail->AfterPrint = [&](QObject*, bool) {
+    if (row >= 3) rep.NewPage();  // one row a page from the third on, as the labels do
+  };
+  rep.Prepare();
+  ASSERT_EQ(rep.PageCount(), 4);
+  EXPECT_EQ(PageTexts(*rep.Document(), 0), (QStringList{"1", "1", "2"}));
+  EXPECT_EQ(PageTexts(*rep.Document(), 1), (QStringList{"2", "3"}));
+  EXPECT_EQ(PageTexts(*rep.Document(), 3), (QStringList{"4", "5"}));
+}
+
+TEST(ReportEngine, BeforePrintMayRefuseTheWholeRun) {
+  TSheetReport sheet(5);
+  sheet.Report.BeforePrint = [](QObject*, bool& print) { print = false; };
+  bool after = false;
+  sheet.Report.AfterPrint = [&](QObject*) { after = true; };
+  sheet.Report.Prepare();
+  EXPECT_EQ(sheet.Report.PageCount(), 0);
+  EXPECT_FALSE(after);
+}
+
+TEST(ReportEngine, SubDetailPrintsBeforeEveryDetail) {
+  TQuickRep rep;
+  QStringList log;
+  int row = 0;
+  rep.OnNeedData = [&](QObject*, bool& more) { more = ++row <= 2; };
+  TQRBand* sub = rep.AddBand(rbSubDetail);
+  sub->SetHeight(0);
+  sub->AfterPrint = [&](QObject*, bool printed) {
+    log << QStringLiteral("sub %1").arg(printed);
+    sub->SetHeight(10);
+  };
+  TQRBand* detail = rep.AddBand(rbDetail);
+  detail->AfterPrint = [&](QObject*, bool) { log << QStringLiteral("detail %1").arg(row); };
+  TClientDataSet icons;
+  icons.FieldDefs().Add(QStringLiteral("ICON"), ftBlob);
+  icons.CreateDataSet();
+  rep.Prepare();
+  EXPECT_EQ(log, (QStringList{"sub 1", "detail 1", "sub 1", "detail 2"})) << "no dataset: printed once each time";
+  log.clear();
+  row = 0;
+  sub->SetDataSet(&icons);
+  sub->SetPrintIfEmpty(false);
+  rep.Prepare();
+  EXPECT_EQ(log, (QStringList{"detail 1", "detail 2"}));
+}
+
+TEST(ReportEngine, ABandTallerThanThePagePrintsOnceAndTheRunEnds) {
+  TQuickRep rep;
+  int row = 0;
+  rep.OnNeedData = [&](QObject*, bool& more) { more = ++row <= 3; };
+  rep.AddBand(rbDetail)->SetHeight(5000);
+  rep.Prepare();
+  EXPECT_EQ(rep.PageCount(), 3);
+}
+
+struct TPaperCase {
+  TQRPaperSize Paper;
+  TQROrientation Orientation;
+  double Width, Length;  // tenths of a millimetre, as laid out
+};
+
+TEST(ReportPage, PapersTurnWithTheOrientationAndCustomPaperStaysAsGiven) {
+  const TPaperCase cases[] = {
+      {TQRPaperSize::A4, TQROrientation::poPortrait, 2100, 2970},
+      {TQRPaperSize::A4, TQROrientation::poLandscape, 2970, 2100},
+      {TQRPaperSize::A3, TQROrientation::poPortrait, 2970, 4200},
+      {TQRPaperSize::A2, TQROrientation::poLandscape, 5940, 4200},
+      {TQRPaperSize::A5, TQROrientation::poPortrait, 1480, 2100},
+      {TQRPaperSize::B4, TQROrientation::poPortrait, 2570, 3640},
+      {TQRPaperSize::B5, TQROrientation::poLandscape, 2570, 1820},
+  };
+  for (const TPaperCase& c : cases) {
+    TQRPage page;
+    page.SetPaperSize(c.Paper);
+    page.SetOrientation(c.Orientation);
+    EXPECT_EQ(page.SheetTenths(), QSizeF(c.Width, c.Length)) << PaperSizeName(c.Paper).toStdString();
+  }
+  // The labels' user paper 1050 x 650 turned: the form exchanges the two.
+  TQRPage labels;
+  labels.SetOrientation(TQROrientation::poLandscape);
+  labels.SetPaperWidth(650);
+  labels.SetPaperLength(1050);
+  EXPECT_EQ(labels.SheetTenths(), QSizeF(650, 1050));
+  // Band width of portrait and landscape A4 with 10 mm margins.
+  TQRPage a4;
+  EXPECT_NEAR(a4.BodyPixels().width(), 718.11, 0.01);
+  a4.SetOrientation(TQROrientation::poLandscape);
+  EXPECT_NEAR(a4.BodyPixels().width(), 1046.93, 0.01);
+  for (auto [name, code] : {std::pair{"A4", 9}, std::pair{"A3", 8}, std::pair{"A2", 66}, std::pair{"B4", 12},
+                            std::pair{"B5", 13}, std::pair{"A5", 11}}) {
+    TQRPaperSize byName, byCode;
+    ASSERT_TRUE(PaperSizeFromName(QString::fromLatin1(name), byName));
+    ASSERT_TRUE(PaperSizeFromCode(code, byCode));
+    EXPECT_EQ(byName, byCode) << name;
+  }
+  TQRPaperSize p;
+  EXPECT_FALSE(PaperSizeFromName(QStringLiteral("Χρήστη"), p));
+}
+
+}  // namespace
