@@ -6,6 +6,8 @@
 
 namespace {
 
+void RenderItems(QPainter& p, const TReportDocument& doc, const TPageItems& items);
+
 QPen ItemPen(const TPageItem& it) {
   if (it.PenWidth <= 0 || !it.Color.isValid()) return Qt::NoPen;
   QPen pen(it.Color, it.PenWidth);
@@ -44,22 +46,25 @@ void RenderItems(QPainter& p, const TReportDocument& doc, const TPageItems& item
       case TItemKind::Image:
         p.drawImage(it.Box, doc.Images().at(size_t(it.Index)), it.Source);
         break;
-      case TItemKind::Picture: {
-        const TReportPicture& pic = *doc.Pictures().at(size_t(it.Index));
-        if (pic.Size.isEmpty()) break;
-        p.save();
-        p.translate(it.Box.topLeft());
-        p.scale(it.Box.width() / pic.Size.width(), it.Box.height() / pic.Size.height());
-        RenderItems(p, doc, pic.Items);
-        p.restore();
+      case TItemKind::Picture:
+        RenderPicture(p, doc, it.Index, it.Box);
         break;
-      }
     }
   }
   p.setBrush(Qt::NoBrush);
 }
 
 }  // namespace
+
+void RenderPicture(QPainter& painter, const TReportDocument& doc, int index, const QRectF& box) {
+  const TReportPicture& pic = *doc.Pictures().at(size_t(index));
+  if (pic.Size.isEmpty()) return;
+  painter.save();
+  painter.translate(box.topLeft());
+  painter.scale(box.width() / pic.Size.width(), box.height() / pic.Size.height());
+  RenderItems(painter, doc, pic.Items);
+  painter.restore();
+}
 
 void RenderPage(QPainter& painter, const TReportDocument& doc, int index) {
   if (index < 0 || index >= int(doc.Pages.size())) return;

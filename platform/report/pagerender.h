@@ -11,6 +11,9 @@
 // pixels and the sheet's top-left corner at the painter's origin.
 void RenderPage(QPainter& painter, const TReportDocument& doc, int index);
 
+// Draws picture `index` of the document scaled into box.
+void RenderPicture(QPainter& painter, const TReportDocument& doc, int index, const QRectF& box);
+
 // Scales the painter so that report pixels land on a device of `dpi`.
 void ScaleToDevice(QPainter& painter, double dpi);
 
