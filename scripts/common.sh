@@ -8,6 +8,7 @@ TV_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev libgl-dev
   libsqlite3-dev libxlsxwriter-dev
+  poppler-utils unzip
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core
 )
