@@ -1,5 +1,7 @@
-// RTF: one page per page, every text line in a frame at its place on the
-// page, pictures in frames, rules and boxes as drawing objects.
+// RTF: one section a page, every text line in a frame at its place on the
+// page, pictures in frames, rules and boxes as drawing objects. (A page
+// break between frames alone is not kept by every reader; a section break
+// is.)
 
 #include <QBuffer>
 #include <QHash>
@@ -36,8 +38,9 @@ class TRtfWriter {
 
   QByteArray Run() {
     const QSizeF sheet = FDoc.Setup.SheetPixels();
+    const QByteArray landscape = sheet.width() > sheet.height() ? "\\lndscpsxn" : "";
     for (size_t p = 0; p < FDoc.Pages.size(); ++p) {
-      if (p > 0) FBody += "\\pard\\plain\\page\r\n";
+      if (p > 0) FBody += "\\sect\\sectd\\sbkpage" + landscape + "\r\n";
       for (const TPageItem& it : FDoc.Pages[p].Items) Item(it);
       FBody += "\\pard\\plain\\fs2\\par\r\n";
     }
@@ -54,7 +57,7 @@ class TRtfWriter {
     out += "}\r\n\\paperw" + QByteArray::number(Twips(sheet.width())) + "\\paperh" +
            QByteArray::number(Twips(sheet.height())) + "\\margl0\\margr0\\margt0\\margb0";
     if (sheet.width() > sheet.height()) out += "\\landscape";
-    out += "\\sectd\r\n" + FBody + "}\r\n";
+    out += "\\sectd" + landscape + "\r\n" + FBody + "}\r\n";
     return out;
   }
 

@@ -1,7 +1,8 @@
-// Spreadsheet: one sheet holding the pages one under the other. The texts'
-// left edges (over all pages) make the columns and each page's text lines
-// the rows, so the cells stand where the texts stood; pictures are placed
-// over the cells at their own places.
+// Spreadsheet: one sheet holding the pages one under the other. The edges of
+// the texts' boxes (over all pages) make the columns and each page's text
+// lines the rows, so a text fills the cells its box covered (merged when it
+// covers several), aligned as it was; pictures are placed over the cells at
+// their own places.
 
 #include <xlsxwriter.h>
 
@@ -61,23 +62,38 @@ class TXlsxWriter {
 
   bool Run() {
     if (!FSheet) return false;
-    worksheet_set_paper(FSheet, 9);
     const QSizeF sheet = FDoc.Setup.SheetPixels();
     if (sheet.width() > sheet.height()) worksheet_set_landscape(FSheet);
-    // Columns: the left edges of all texts.
-    std::vector<double> lefts;
+    // Columns: the edges of all texts.
+    std::vector<double> edges;
     for (const TReportPage& page : FDoc.Pages)
       for (const TPageItem& it : page.Items)
-        if (it.Kind == TItemKind::Text) lefts.push_back(DrawnBox(FDoc, it.Box).left());
-    FColumns = Anchors(lefts);
+        if (it.Kind == TItemKind::Text) {
+          const QRectF box = TextBox(it);
+          edges.push_back(box.left());
+          edges.push_back(box.right());
+        }
+    FColumns = Anchors(edges);
     if (FColumns.empty()) FColumns.push_back(0);
-    const double right = sheet.width() * FDoc.ContentScale;
+    // Column 0 runs from the page's left margin to the first edge; the last
+    // one, right of the last edge, holds nothing but a picture's overhang.
+    FOrigin = FDoc.Setup.BodyPixels().left() * FDoc.ContentScale;
+    FColumns.front() = qMax(FColumns.front(), FOrigin);
     for (size_t c = 0; c < FColumns.size(); ++c) {
-      const double next = c + 1 < FColumns.size() ? FColumns[c + 1] : qMax(right, FColumns[c] + 64);
+      const double next = c + 1 < FColumns.size() ? FColumns[c + 1] : FColumns[c] + 8;
       worksheet_set_column_pixels(FSheet, lxw_col_t(c + 1), lxw_col_t(c + 1),
                                   qMax(1u, quint32(std::lround(next - FColumns[c]))), nullptr);
     }
-    worksheet_set_column_pixels(FSheet, 0, 0, quint32(qMax(1L, std::lround(FColumns[0]))), nullptr);
+    worksheet_set_column_pixels(FSheet, 0, 0, quint32(qMax(1L, std::lround(FColumns[0] - FOrigin))), nullptr);
+    // Printed on the report's paper, as wide as its page.
+    const TQRPage& setup = FDoc.Setup;
+    worksheet_set_paper(FSheet, quint8(PaperSizeCode(setup.PaperSize()) & 0xff));
+    worksheet_set_margins(FSheet, setup.LeftMargin() / 254, setup.RightMargin() / 254, setup.TopMargin() / 254,
+                          setup.BottomMargin() / 254);
+    // Spreadsheet programs widen columns a little when they print them.
+    const double used = FColumns.back() + 8 - FOrigin;
+    const double room = setup.BodyPixels().width();
+    worksheet_set_print_scale(FSheet, quint16(qBound(10.0, std::floor(90 * room / used), 100.0)));
     std::vector<lxw_row_t> breaks;
     lxw_row_t firstRow = 0;
     for (const TReportPage& page : FDoc.Pages) {
@@ -109,22 +125,67 @@ class TXlsxWriter {
       worksheet_set_row_pixels(FSheet, lxw_row_t(firstRow + r), quint32(qMax(1L, std::lround(next - rows[r]))),
                                nullptr);
     }
+    // Texts that fit one cell first, so that a wide text merges only cells
+    // that no other text needs.
+    std::vector<const TPageItem*> texts;
     for (const TPageItem& it : page.Items) {
-      const QRectF box = DrawnBox(FDoc, it.Box);
-      if (it.Kind == TItemKind::Text) {
-        const lxw_row_t row = lxw_row_t(firstRow + AnchorOf(rows, box.top()));
-        const lxw_col_t col = lxw_col_t(1 + AnchorOf(FColumns, box.left()));
-        QByteArray text = it.Text.toUtf8();
-        // Several texts of one cell stand side by side in it.
-        auto& held = FCells[{row, col}];
-        if (!held.isEmpty()) text = held + ' ' + text;
-        held = text;
-        worksheet_write_string(FSheet, row, col, text.constData(), Format(it));
-      } else if (it.Kind == TItemKind::Image || it.Kind == TItemKind::Picture) {
-        Image(it, box, rows, firstRow);
-      }
+      if (it.Kind == TItemKind::Text)
+        texts.push_back(&it);
+      else if (it.Kind == TItemKind::Image || it.Kind == TItemKind::Picture)
+        Image(it, DrawnBox(FDoc, it.Box), rows, firstRow);
     }
+    std::stable_sort(texts.begin(), texts.end(),
+                     [this](const TPageItem* a, const TPageItem* b) { return Span(*a) < Span(*b); });
+    for (const TPageItem* it : texts) Text(*it, lxw_row_t(firstRow + AnchorOf(rows, DrawnBox(FDoc, it->Box).top())));
     return lxw_row_t(firstRow + rows.size());
+  }
+
+  // The box a text covers: its own box, or the text itself where it is not
+  // cut at the box.
+  QRectF TextBox(const TPageItem& it) const {
+    QRectF box = DrawnBox(FDoc, it.Box);
+    if (!it.Clip) {
+      const double w = TextWidth(FDoc.Fonts()[size_t(it.Index)], it.Text) * FDoc.ContentScale;
+      if (it.Align == TTextAlign::Right)
+        box.setLeft(qMin(box.left(), box.right() - w));
+      else if (it.Align == TTextAlign::Center)
+        box = QRectF(box.center().x() - qMax(w, box.width()) / 2, box.top(), qMax(w, box.width()), box.height());
+      else
+        box.setWidth(qMax(box.width(), w));
+    }
+    return box;
+  }
+
+  // The columns a text covers.
+  std::pair<lxw_col_t, lxw_col_t> Columns(const TPageItem& it) const {
+    const QRectF box = TextBox(it);
+    const lxw_col_t first = lxw_col_t(1 + AnchorOf(FColumns, box.left()));
+    return {first, qMax(first, lxw_col_t(AnchorOf(FColumns, box.right())))};
+  }
+  int Span(const TPageItem& it) const {
+    const auto [first, last] = Columns(it);
+    return int(last - first);
+  }
+
+  void Text(const TPageItem& it, lxw_row_t row) {
+    const auto [first, last] = Columns(it);
+    QByteArray text = it.Text.toUtf8();
+    auto& held = FCells[{row, first}];
+    if (!held.isEmpty()) {
+      // Several texts in one place (runs of a rich text) stand side by side.
+      held += ' ' + text;
+      worksheet_write_string(FSheet, row, first, held.constData(), Format(it));
+      return;
+    }
+    held = text;
+    bool free = last > first;
+    for (lxw_col_t c = first + 1; free && c <= last; ++c) free = !FCells.count({row, c});
+    if (free) {
+      for (lxw_col_t c = first + 1; c <= last; ++c) FCells[{row, c}] = QByteArray(" ");
+      worksheet_merge_range(FSheet, row, first, row, last, text.constData(), Format(it));
+    } else {
+      worksheet_write_string(FSheet, row, first, text.constData(), Format(it));
+    }
   }
 
   void Image(const TPageItem& it, const QRectF& box, const std::vector<double>& rows, lxw_row_t firstRow) {
@@ -135,7 +196,7 @@ class TXlsxWriter {
     img.save(&buf, "PNG");
     const size_t r = AnchorOf(rows, box.top()), c = AnchorOf(FColumns, box.left());
     lxw_image_options opt{};
-    opt.x_offset = qMax(0, int(std::lround(box.left() - (box.left() < FColumns[0] ? 0 : FColumns[c]))));
+    opt.x_offset = qMax(0, int(std::lround(box.left() - (box.left() < FColumns[0] ? FOrigin : FColumns[c]))));
     opt.y_offset = qMax(0, int(std::lround(box.top() - rows[r])));
     opt.x_scale = box.width() / img.width();
     opt.y_scale = box.height() / img.height();
@@ -171,6 +232,7 @@ class TXlsxWriter {
   const TReportDocument& FDoc;
   lxw_workbook* FBook = nullptr;
   lxw_worksheet* FSheet = nullptr;
+  double FOrigin = 0;
   std::vector<double> FColumns;
   QHash<TFormatKey, lxw_format*> FFormats;
   std::vector<QByteArray> FFontNames;

@@ -135,7 +135,7 @@ TEST(ReportExports, RtfHasOnePagePerPageWithItsTextsAndPictures) {
   if (!qEnvironmentVariableIsEmpty("TV_PAGE_PNGS")) QFile::copy(file, qEnvironmentVariable("TV_PAGE_PNGS") + "/sheet.rtf");
   const QString rtf = ReadText(file);
   EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1\\ansi\\ansicpg1253")));
-  EXPECT_EQ(rtf.count(QStringLiteral("\\page\r\n")), 3);
+  EXPECT_EQ(rtf.count(QStringLiteral("\\sect\\sectd\\sbkpage\r\n")), 3) << "a section a page";
   EXPECT_TRUE(rtf.contains(QStringLiteral("\\paperw11906\\paperh16838")));
   EXPECT_EQ(rtf.count(QStringLiteral("\\pngblip")), 1);
   // "ΓΕΝΙΚΑ" as RTF writes it.
