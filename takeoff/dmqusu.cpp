@@ -1,0 +1,150 @@
+#include "takeoff/dmqusu.h"
+
+#include <QDate>
+
+#include "base/data/ddb.h"
+#include "base/data/fieldutils.h"
+#include "base/data/uglo.h"
+#include "base/kernel/kernel.h"
+#include "base/kernel/messages.h"
+#include "platform/core/exceptions.h"
+#include "takeoff/dmanal.h"
+#include "takeoff/userslookup.h"
+#include "takeoff/waitcursor.h"
+
+namespace {
+
+QDateTime Today() { return QDateTime(QDate::currentDate(), QTime()); }
+
+}  // namespace
+
+TDmQuSU::TDmQuSU(QObject* Owner) : TDataModule(Owner) {
+  setObjectName(QStringLiteral("DmQuSU"));
+  fDrQuSu = new TTransactedTable(this);
+  fDrQuSu->SetName(QStringLiteral("fDrQuSu"));
+  fDrQuSu->SetDatabase(DmDbMain->dbMain);
+  fDrQuSu->SetTableName(QStringLiteral("FDrQuSu.DB"));
+  fUsers = NewUsersLookup(this, fDrQuSu);
+  fDrQuSuQsId = NewField<TIntegerField>(fDrQuSu, QStringLiteral("QsId"));
+  fDrQuSuErgaKind = NewField<TSmallintField>(fDrQuSu, QStringLiteral("ErgaKind"));
+  fDrQuSuErgaKind->SetDisplayLabel(QStringLiteral("Τύπος Εργου"));
+  fDrQuSuPreId = NewField<TIntegerField>(fDrQuSu, QStringLiteral("PreId"));
+  fDrQuSuCode = NewField<TStringField>(fDrQuSu, QStringLiteral("Code"), 20);
+  fDrQuSuCode->SetDisplayLabel(QStringLiteral("Κωδικός"));
+  fDrQuSuCode->SetRequired(true);
+  fDrQuSuDescr = NewField<TStringField>(fDrQuSu, QStringLiteral("Descr"), 32);
+  fDrQuSuDescr->SetDisplayLabel(QStringLiteral("Περιγραφή"));
+  fDrQuSuDateProcessed = NewField<TDateField>(fDrQuSu, QStringLiteral("DateProcessed"));
+  fDrQuSuDateProcessed->SetDisplayLabel(QStringLiteral("Ημερομηνία τελευταίας επεξεργασίας"));
+  fDrQuSuUserId = NewField<TIntegerField>(fDrQuSu, QStringLiteral("UserId"));
+  fDrQuSuUserId->SetDisplayLabel(QStringLiteral("Χρήστης"));
+  fDrQuSuPrnTitle = NewField<TMemoField>(fDrQuSu, QStringLiteral("PrnTitle"));
+  fDrQuSuPrnTitle->SetDisplayLabel(QStringLiteral("Τίτλος εκτύπωσης"));
+  fDrQuSuUserName = NewLookupField<TStringField>(fDrQuSu, QStringLiteral("UserName"), fUsers, QStringLiteral("UserId"),
+                                                 QStringLiteral("UsrId"), QStringLiteral("UsrName"), 64);
+  fDrQuSuUserName->SetDisplayLabel(QStringLiteral("Χρήστης"));
+  fDrQuSuPrnParams = NewField<TStringField>(fDrQuSu, QStringLiteral("PrnParams"), 160);
+  fDrQuSuPrnParams->SetDisplayLabel(QStringLiteral("Παράμετροι εκτύπωσης"));
+  fDrQuSuIsAnal = NewField<TBooleanField>(fDrQuSu, QStringLiteral("IsAnal"));
+  fDrQuSuIsAnal->SetDisplayLabel(QStringLiteral("Αναλυτική Επιμέτρηση"));
+  fDrQuSuRecalcNeeded = NewField<TBooleanField>(fDrQuSu, QStringLiteral("RecalcNeeded"));
+  fDrQuSu->SetAutoIncrement(fDrQuSuQsId);
+  fDrQuSu->SetAutoIncrementOnInsert(true);
+  SetDateFieldFormat(fDrQuSuDateProcessed);
+
+  fDrQuSu->OnNewRecord = [this](TDataSet* ds) { fDrQuSuNewRecord(ds); };
+  fDrQuSu->AfterInsert = [this](TDataSet* ds) { fDrQuSuAfterInsert(ds); };
+  fDrQuSu->AfterEdit = [this](TDataSet* ds) { fDrQuSuAfterEdit(ds); };
+  fDrQuSu->BeforePost = [this](TDataSet* ds) { fDrQuSuBeforePost(ds); };
+  fDrQuSu->OnWriteDelete = [this](TDataSet* ds) { fDrQuSuBeforeDelete(ds); };
+  fDrQuSuIsAnal->OnValidate = [this](TField* f) { fDrQuSuIsAnalValidate(f); };
+}
+
+TDmQuSU::~TDmQuSU() = default;
+
+// ---- rules ----
+
+void TDmQuSU::fDrQuSuNewRecord(TDataSet*) {
+  fDrQuSuUserId->SetAsInteger(Globals ? Globals->UserId() : 0);
+  fDrQuSuErgaKind->SetAsInteger(Globals ? Globals->ProjectSource() : 0);
+  fDrQuSuIsAnal->SetAsBoolean(true);
+}
+
+void TDmQuSU::fDrQuSuAfterInsert(TDataSet*) { fDrQuSu->OldRecord()->Refresh(); }
+
+void TDmQuSU::fDrQuSuAfterEdit(TDataSet*) { fDrQuSu->OldRecord()->Refresh(); }
+
+void TDmQuSU::fDrQuSuBeforePost(TDataSet*) {
+  const QString code = fDrQuSuCode->AsString();
+  if (fDrQuSu->OldRecord()->GetOldValue(fDrQuSuCode).toString() == code) return;
+  std::unique_ptr<TEnhTable> other(CloneTable(fDrQuSu));
+  if (other->Locate(QStringLiteral("ErgaKind;PreId;Code"),
+                    QVariantList{fDrQuSuErgaKind->Value(), fDrQuSuPreId->Value(), code}))
+    throw Exception(LoadStr(65170), {code});
+}
+
+void TDmQuSU::fDrQuSuBeforeDelete(TDataSet*) {
+  fDrQuSu->OldRecord()->Refresh();
+  TDmAnal::DeleteSheetRows(fDrQuSuQsId->AsInteger());
+}
+
+void TDmQuSU::fDrQuSuIsAnalValidate(TField*) {
+  if (fDrQuSu->State() != dsEdit) return;
+  TWaitCursorScope wait;
+  // A detailed sheet's rows, or a summary sheet's members, hold the kind.
+  const bool storedAnal = fDrQuSu->OldRecord()->GetOldValue(fDrQuSuIsAnal).toBool();
+  auto query = DmDbMain->dbMain->NewQuery();
+  query->SetSQLText(storedAnal ? QStringLiteral("Select count(*) from FDrQuSuAna where QsId=:QsId")
+                               : QStringLiteral("Select count(*) from FDrQuSuGrp where QsId=:QsId"));
+  query->ParamByName(QStringLiteral("QsId")).SetAsInteger(fDrQuSuQsId->AsInteger());
+  query->Open();
+  if (query->Fields(0)->AsInteger() > 0) throw Exception(LoadStr(65171), {fDrQuSuIsAnal->DisplayName()});
+  // The print parameters of the two kinds do not mix.
+  fDrQuSuPrnParams->Clear();
+}
+
+// ---- the lock of the sheet being processed ----
+
+TEnhTable* TDmQuSU::LockQs() {
+  if (FLock) throw Exception(QStringLiteral("Bad call in TDmQuSu.LockQs"));
+  std::unique_ptr<TEnhTable> lock(CloneTable(fDrQuSu));
+  lock->GotoCurrent(fDrQuSu);
+  lock->Edit();
+  FLock = std::move(lock);
+  return FLock.get();
+}
+
+void TDmQuSU::UnlockQs(bool Processed) {
+  if (!FLock || FLock->State() != dsEdit) throw Exception(QStringLiteral("Bad call in TDmQuSU.UnlockQs"));
+  // The lock ends here whatever fails below.
+  const std::unique_ptr<TEnhTable> lock = std::move(FLock);
+  if (Processed) {
+    lock->FieldByName(QStringLiteral("DateProcessed"))->SetAsDateTime(Today());
+    if (lock->FieldByName(QStringLiteral("IsAnal"))->AsBoolean()) {
+      QString totals;
+      TDmAnal::RecalcSheets(lock->FieldByName(QStringLiteral("QsId"))->AsInteger(), totals);
+    }
+  }
+  lock->Post();
+  fDrQuSu->Refresh();
+}
+
+void TDmQuSU::SetPrnParams(const QString& Text) {
+  if (!FLock || (FLock->State() != dsEdit && FLock->State() != dsInsert)) return;
+  FLock->FieldByName(QStringLiteral("PrnParams"))->SetAsString(Text);
+  FLock->Post();
+  FLock->Edit();
+  LoadPrnParams();
+}
+
+void TDmQuSU::LoadPrnParams() {
+  fDrQuSu->Refresh();
+  QString rest = fDrQuSuPrnParams->AsString();
+  for (int i = 0; i < kPrintParamCount; ++i) {
+    QString item;
+    CutToken(rest, QStringLiteral(";"), item);
+    bool whole = false;
+    const int value = item.toInt(&whole);
+    Globals->PrintParams[i] = whole ? value : Globals->DefaultPrintParams[i];
+  }
+}
