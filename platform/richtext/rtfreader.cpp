@@ -610,9 +610,9 @@ class TReader {
     f.setFontItalic(p.Italic);
     f.setFontUnderline(p.Underline);
     f.setFontStrikeOut(p.Strike);
-    // Entry 0 is usually empty: the automatic colour.
+    // Entry 0 is usually empty, the automatic colour; a background 0 is none.
     if (p.Color < FColors.size() && FColors[p.Color].isValid()) f.setForeground(FColors[p.Color]);
-    if (p.Back < FColors.size() && FColors[p.Back].isValid()) f.setBackground(FColors[p.Back]);
+    if (p.Back > 0 && p.Back < FColors.size() && FColors[p.Back].isValid()) f.setBackground(FColors[p.Back]);
     if (p.Vertical == 1) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     if (p.Vertical == 2) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     return f;

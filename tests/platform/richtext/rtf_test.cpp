@@ -88,6 +88,9 @@ TEST(RtfReader, RichEdit1Fixture) {
   EXPECT_EQ(FamilyOf(FormatAt(doc, p)), QStringLiteral("Courier New Greek"));
   EXPECT_EQ(FormatAt(doc, p).foreground().color(), QColor(0, 128, 0));
   EXPECT_EQ(FormatAt(doc, p).fontWeight(), QFont::Bold);
+  // Entry 0 of this colour table is black: the text's colour, never a background.
+  EXPECT_EQ(FormatAt(doc, 0).foreground().color(), QColor(0, 0, 0));
+  EXPECT_FALSE(FormatAt(doc, 0).hasProperty(QTextFormat::BackgroundBrush));
   EXPECT_DOUBLE_EQ(doc.begin().next().blockFormat().leftMargin(), 200 / 15.0);
   EXPECT_EQ(FamilyOf(FormatAt(doc, doc.lastBlock().position())), QStringLiteral("MS Sans Serif"));
 }
