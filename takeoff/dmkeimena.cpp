@@ -119,12 +119,7 @@ TEnhTable* TDmKeimena::FindWorkText(int PreId, const QString& Code) {
 
 QStringList TDmKeimena::LinesOfText(const QString& Text) {
   if (Text.isEmpty()) return {};
-  QString s = Text;
-  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  s.replace(u'\r', u'\n');
-  QStringList lines = s.split(u'\n');
-  if (s.endsWith(u'\n')) lines.removeLast();
-  return lines;
+  return NormalizeLineBreaks(Text).split(u'\n');
 }
 
 QString TDmKeimena::TextOfLines(const QStringList& Lines) {
