@@ -2,7 +2,14 @@
 set -euo pipefail
 
 TV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-TV_BUILD=${TV_BUILD:-$TV_ROOT/build}
+# TV_SANITIZE=1: a second configuration, built with clang and the address and
+# undefined-behaviour sanitizers in its own folder.
+TV_SANITIZE=${TV_SANITIZE:-0}
+if [ "$TV_SANITIZE" = 1 ]; then
+  TV_BUILD=${TV_BUILD:-$TV_ROOT/build-sanitize}
+else
+  TV_BUILD=${TV_BUILD:-$TV_ROOT/build}
+fi
 
 TV_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
@@ -12,6 +19,7 @@ TV_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core
 )
+[ "$TV_SANITIZE" = 1 ] && TV_PACKAGES+=(clang)
 
 tv_install() {
   local missing=()
@@ -30,7 +38,11 @@ tv_build() {
   local gen=()
   command -v ninja >/dev/null && gen=(-G Ninja)
   if [ ! -f "$TV_BUILD/CMakeCache.txt" ]; then
-    cmake -S "$TV_ROOT" -B "$TV_BUILD" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    if [ "$TV_SANITIZE" = 1 ]; then
+      config+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTV_SANITIZE=ON -DTV_BUILD_BENCH=OFF)
+    fi
+    cmake -S "$TV_ROOT" -B "$TV_BUILD" "${gen[@]}" "${config[@]}"
   fi
   cmake --build "$TV_BUILD" --parallel "$(nproc)"
 }
