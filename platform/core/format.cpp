@@ -75,18 +75,23 @@ class TFormatter {
     return Args[ArgIndex++];
   }
 
+  // Widths and precisions beyond this are refused, written or taken with '*'.
+  static constexpr int kMaxNumber = 100000;
+
   // A number of the directive, or '*' taking it from the arguments; -1 when absent.
   int Number(int& i) {
     if (i < F.size() && F[i] == QLatin1Char('*')) {
       ++i;
       const QVariant& v = NextArg();
       if (!IsIntegerVariant(v)) Invalid();
-      return v.toInt();
+      const double n = v.toDouble();  // exact for every value allowed
+      if (!(n >= -kMaxNumber && n <= kMaxNumber)) Invalid();
+      return static_cast<int>(n);
     }
     int n = -1;
     while (i < F.size() && F[i].isDigit() && F[i].unicode() < 128) {
       n = (n < 0 ? 0 : n * 10) + F[i].digitValue();
-      if (n > 100000) Invalid();
+      if (n > kMaxNumber) Invalid();
       ++i;
     }
     return n;

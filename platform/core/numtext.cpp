@@ -412,7 +412,8 @@ bool TryStrToInt64(const QString& text, qint64& value) {
   if (base == 16) {
     const quint64 u = t.toULongLong(&ok, 16);
     if (!ok) return false;
-    value = negative ? -static_cast<qint64>(u) : static_cast<qint64>(u);
+    // Negated as the bit pattern, so "-$8000000000000000" is the smallest value.
+    value = static_cast<qint64>(negative ? 0 - u : u);
     return true;
   }
   const qint64 v = (negative ? QLatin1Char('-') + t : t).toLongLong(&ok, 10);
@@ -754,6 +755,11 @@ double DateTimeToSerial(const QDateTime& value) {
 }
 
 QDateTime SerialToDateTime(double serial) {
+  // A damaged or hostile number gives no day rather than a made-up one.
+  const auto refuse = [serial] {
+    throw EConvertError(QStringLiteral("'%g' is not a valid date and time"), {serial});
+  };
+  if (!(std::fabs(serial) < 1e15)) refuse();
   const double whole = std::trunc(serial);
   const double fraction = std::fabs(serial - whole);
   qint64 ms = std::llround(fraction * 86400000.0);
@@ -762,5 +768,7 @@ QDateTime SerialToDateTime(double serial) {
     ms -= 86400000;
     days += serial < 0 ? -1 : 1;
   }
-  return QDateTime(kSerialBase.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+  const QDate date = kSerialBase.addDays(days);
+  if (!date.isValid()) refuse();
+  return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }

@@ -142,6 +142,35 @@ TEST(IntegerText, ReadingIntegers) {
   EXPECT_EQ(IntToHex(255, 4), "00FF");
 }
 
+TEST(IntegerText, SixtyFourBitLimits) {
+  const struct {
+    const char* text;
+    bool ok;
+    qint64 value;
+  } cases[] = {
+      {"-$8000000000000000", true, std::numeric_limits<qint64>::min()},
+      {"-0x8000000000000000", true, std::numeric_limits<qint64>::min()},
+      {"-9223372036854775808", true, std::numeric_limits<qint64>::min()},
+      {"$7FFFFFFFFFFFFFFF", true, std::numeric_limits<qint64>::max()},
+      {"9223372036854775807", true, std::numeric_limits<qint64>::max()},
+      {"$FFFFFFFFFFFFFFFF", true, -1},  // hexadecimal is the bit pattern
+      {"-$1", true, -1},
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"$10000000000000000", false, 0},
+      {"-0x10000000000000000", false, 0},
+  };
+  for (const auto& c : cases) {
+    qint64 v = 0;
+    EXPECT_EQ(TryStrToInt64(QString::fromLatin1(c.text), v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  int i = 0;
+  EXPECT_FALSE(TryStrToInt("-$8000000000000000", i));
+}
+
 TEST(FormatDirectives, Table) {
   const struct {
     const char* format;
@@ -184,6 +213,19 @@ TEST(FormatDirectives, MismatchRaisesConvertError) {
       {"%", {}},      {"%q", {1}},       {"%5", {1}},      {"%*d", {QStringLiteral("x"), 1}},
   };
   for (const auto& c : cases) EXPECT_THROW(Format(QString::fromUtf8(c.format), c.args), EConvertError) << c.format;
+}
+
+TEST(FormatDirectives, WidthAndPrecisionAreCappedWrittenOrTaken) {
+  const struct {
+    const char* format;
+    QVariantList args;
+  } cases[] = {
+      {"%100001d", {1}},           {"%*d", {100001, 1}},         {"%*d", {2147483647, 1}},
+      {"%.*f", {100001, 1.0}},     {"%*d", {Q_INT64_C(4294967297), 1}},
+      {"%*d", {std::numeric_limits<quint64>::max(), 1}}, {"%-*s", {-2147483647 - 1, QString()}},
+  };
+  for (const auto& c : cases) EXPECT_THROW(Format(QString::fromUtf8(c.format), c.args), EConvertError) << c.format;
+  EXPECT_EQ(Format("%*d", {100000, 1}).size(), 100000);
 }
 
 TEST(FormatDirectives, ExceptionFormatsItsMessage) {
@@ -238,6 +280,16 @@ TEST(DateText, SerialRoundTrip) {
   EXPECT_DOUBLE_EQ(DateTimeToSerial(QDateTime(QDate(2000, 1, 1), QTime(12, 0))), 36526.5);
   const QDateTime dt(QDate(2024, 12, 15), QTime(9, 5, 7));
   EXPECT_EQ(SerialToDateTime(DateTimeToSerial(dt)), dt);
+}
+
+TEST(DateText, SerialFarOutsideTheCalendarIsRefused) {
+  for (double serial : {1e20, -1e20, 1e300, 9.3e18, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+    EXPECT_THROW(SerialToDateTime(serial), EConvertError) << serial;
+  // Far, but still a day of the calendar.
+  EXPECT_TRUE(SerialToDateTime(1e11).isValid());
+  EXPECT_TRUE(SerialToDateTime(-1e11).isValid());
+  EXPECT_EQ(SerialToDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
 }
 
 }  // namespace
