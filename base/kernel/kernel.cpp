@@ -60,7 +60,8 @@ quint32 ScrambleSeed() {
   qint64 seed = 0;
   if (!text.isEmpty() && TryStrToInt64(text, seed)) return static_cast<quint32>(seed);
   // A machine without a seed gets one of its own, kept for good.
-  const quint32 fresh = static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() * 2654435761u) | 1u;
+  const quint64 ms = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+  const quint32 fresh = static_cast<quint32>(ms * 2654435761u) | 1u;
   settings.WriteString(QStringLiteral("Kernel"), QStringLiteral("ScrambleSeed"), QString::number(fresh));
   return fresh;
 }
