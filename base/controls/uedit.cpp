@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <cmath>
+#include <limits>
 
 #include "base/kernel/messages.h"
 #include "platform/core/exceptions.h"
@@ -87,7 +88,12 @@ double TNumEdit::GetValue() const {
   return TryStrToInt64(s, n) ? static_cast<double>(n) : 0;
 }
 
-int TNumEdit::GetAsInteger() const { return static_cast<int>(std::trunc(GetValue())); }
+int TNumEdit::GetAsInteger() const {
+  const double v = std::trunc(GetValue());
+  constexpr double kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  if (!(v >= kMin && v <= kMax)) RaiseOutOfRange(v, kMin, kMax);
+  return static_cast<int>(v);
+}
 
 QString TNumEdit::DisplayMask() const {
   QString mask = QStringLiteral("0.");
@@ -149,10 +155,13 @@ void TNumEdit::SetAlignment(Qt::Alignment value) {
   if (!FEditing) ShowFormatted();
 }
 
+void TNumEdit::RaiseOutOfRange(double N, double Min, double Max) {
+  throw Exception(LoadStr(65130), {N, QString(), Min, Max});
+}
+
 void TNumEdit::CheckRange(qint64 Min, qint64 Max, qint64 N) const {
   if (N < Min || N > Max)
-    throw Exception(LoadStr(65130), {static_cast<double>(N), QString(), static_cast<double>(Min),
-                                     static_cast<double>(Max)});
+    RaiseOutOfRange(static_cast<double>(N), static_cast<double>(Min), static_cast<double>(Max));
 }
 
 void TNumEdit::DoValidate(double AValue) {

@@ -33,6 +33,7 @@ class TNumEdit : public QLineEdit, public IValidatedEdit {
   double GetValue() const;
   void SetValue(double X);
   double Value() const { return GetValue(); }
+  // The value truncated toward zero; message 65130 when an int cannot hold it.
   int GetAsInteger() const;
   void SetAsInteger(int N) { SetValue(N); }
   bool Editing() const { return FEditing; }
@@ -67,6 +68,8 @@ class TNumEdit : public QLineEdit, public IValidatedEdit {
   QString StripDisplay(bool Apply);
   void SetTextQuietly(const QString& text);
   void CheckRange(qint64 Min, qint64 Max, qint64 N) const;
+  // Message 65130 for N outside Min .. Max.
+  [[noreturn]] static void RaiseOutOfRange(double N, double Min, double Max);
   void PasteChecked();
   void ApplyAlignment();
 

@@ -77,6 +77,28 @@ TEST_F(NumEditTest, SetValueClampsAndRoundsPerType) {
   }
 }
 
+TEST_F(NumEditTest, AsIntegerRefusesWhatAnIntegerCannotHold) {
+  Enter();
+  Type("99999999999");  // eleven digits, not yet checked by leaving
+  try {
+    (void)Edit->GetAsInteger();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), Format(LoadStr(65130), {99999999999.0, QString(), -2147483648.0, 2147483647.0}));
+  }
+  Type("-2147483648");
+  EXPECT_EQ(Edit->GetAsInteger(), -2147483647 - 1);
+  Leave();
+  Edit->SetFieldType(TEditFieldType::eftDouble);
+  for (double v : {1e20, -3e9}) {
+    Edit->SetValue(v);
+    EXPECT_THROW((void)Edit->GetAsInteger(), Exception) << v;
+  }
+  Edit->SetDecimals(2);
+  Edit->SetValue(-7.9);
+  EXPECT_EQ(Edit->GetAsInteger(), -7);  // truncated toward zero
+}
+
 TEST_F(NumEditTest, FormattedWhenShownRawWhenEdited) {
   Edit->SetFieldType(TEditFieldType::eftDouble);
   Edit->SetDecimals(2);
