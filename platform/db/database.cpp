@@ -128,8 +128,11 @@ QStringList TSession::GetAliasNames() const {
 
 bool TSession::IsAlias(const QString& name) const {
   if (name.isEmpty()) return false;
-  if (name.compare(DefaultAliasName(), Qt::CaseInsensitive) == 0) return true;
-  return Settings(TSettingsScope::Machine).SectionExists(AliasSection(name));
+  return name.compare(DefaultAliasName(), Qt::CaseInsensitive) == 0 || IsStoredAlias(name);
+}
+
+bool TSession::IsStoredAlias(const QString& name) const {
+  return !name.isEmpty() && Settings(TSettingsScope::Machine).SectionExists(AliasSection(name));
 }
 
 void TSession::AddAlias(const QString& name, const QString& driver, const QStringList& params) {

@@ -59,6 +59,9 @@ class TSession : public QObject {
   // Aliases (settings store, machine scope).
   QStringList GetAliasNames() const;
   bool IsAlias(const QString& name) const;
+  // An alias written in the settings store (the default alias, which exists
+  // without being written, counts only once written).
+  bool IsStoredAlias(const QString& name) const;
   void AddAlias(const QString& name, const QString& driver, const QStringList& params);
   void AddStandardAlias(const QString& name, const QString& path, const QString& driver = QStringLiteral("STANDARD"));
   void ModifyAlias(const QString& name, const QStringList& params);

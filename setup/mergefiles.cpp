@@ -1,0 +1,179 @@
+#include "setup/mergefiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <memory>
+
+#include "base/kernel/kernel.h"
+#include "platform/core/exceptions.h"
+#include "platform/db/database.h"
+#include "platform/db/fields.h"
+#include "platform/db/table.h"
+#include "setup/setuputils.h"
+
+namespace {
+
+// Name without its extension (the text before the last '.').
+QString NamePart(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? name : name.left(dot);
+}
+
+QString ExtensionPart(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot);
+}
+
+// Packages carry no permissions: programs and scripts are known by their
+// first bytes.
+bool LooksExecutable(const QByteArray& head) { return head.startsWith("\x7F" "ELF") || head.startsWith("#!"); }
+
+// A replaced data file takes no rollback journal of the file it replaced.
+void RemoveStaleJournals(const QString& path) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+}
+
+}  // namespace
+
+QString ExistingFileName(const QString& Folder, const QString& Name) {
+  const QDir dir(Folder);
+  if (QFileInfo(dir.filePath(Name)).isFile()) return Name;
+  const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& n : names)
+    if (n.compare(Name, Qt::CaseInsensitive) == 0) return n;
+  return {};
+}
+
+int TMergeFiles::ExtractPackage(const QString& Folder, const QString& Masks) {
+  FilesWritten = 0;
+  MergeCounters = false;
+  struct TCloser {
+    TMergeFiles* Self;
+    ~TCloser() {
+      Self->KeepMasks.clear();
+      Self->ClosePackage();
+    }
+  } closer{this};
+  OpenPackage(Masks);
+  for (const PackageEntry& entry : FEntries) ExtractEntry(Folder, entry);
+  if (MergeCounters && !PackagePath.contains(QLatin1String("anath.pak"))) MergeAutoIncTable(Folder);
+  return FilesWritten;
+}
+
+void TMergeFiles::OpenPackage(const QString& Masks) {
+  KeepMasks.clear();
+  QString rest = Masks, mask;
+  while (!rest.isEmpty()) {
+    CutToken(rest, QStringLiteral(";"), mask);
+    KeepMasks << mask;
+  }
+  FBuffer.resize(64000);
+  if (!QFileInfo(PackagePath).isFile()) throw EInOutError(QStringLiteral("Το αρχείο %s δεν υπάρχει"), {PackagePath});
+  if (!QFileInfo(IndexPath).isFile()) throw EInOutError(QStringLiteral("Το αρχείο %s δεν υπάρχει"), {IndexPath});
+  FPackage.setFileName(PackagePath);
+  if (!FPackage.open(QIODevice::ReadOnly))
+    throw EInOutError(QStringLiteral("Δεν ήταν δυνατό το άνοιγμα του αρχείου %s (%s)."), {PackagePath, FPackage.errorString()});
+  FEntries = ReadPackageIndex(IndexPath, PackagePath);
+}
+
+void TMergeFiles::ClosePackage() {
+  FPackage.close();
+  FEntries.clear();
+  FBuffer.clear();
+}
+
+bool TMergeFiles::KeepsExisting(const QString& Name) const {
+  for (const QString& mask : KeepMasks) {
+    if (mask.compare(Name, Qt::CaseInsensitive) == 0) return true;
+    if (ExtensionPart(mask) == QLatin1String(".*") && NamePart(mask).compare(NamePart(Name), Qt::CaseInsensitive) == 0)
+      return true;
+  }
+  return !KeepMasks.isEmpty() && KeepMasks.first() == QLatin1String("*.*");
+}
+
+void TMergeFiles::ExtractEntry(const QString& Folder, const PackageEntry& Entry) {
+  QString name = Entry.Name;
+  const QString existing = ExistingFileName(Folder, name);
+  if (!existing.isEmpty()) {
+    if (KeepsExisting(name)) return;
+    if (name.toUpper().startsWith(QLatin1String("FAUTOINC"))) {
+      name = u'_' + name;
+      MergeCounters = true;
+      const QString old = ExistingFileName(Folder, name);
+      if (!old.isEmpty()) name = old;
+    } else {
+      name = existing;  // one file per name, whatever its case
+    }
+  }
+  if (OnFile) OnFile(this, name);
+  const QString target = QDir(Folder).filePath(name);
+  auto readError = [this, &Entry] {
+    return EInOutError(QStringLiteral("Το πακέτο %s δεν περιέχει ολόκληρο το αρχείο %s."), {PackagePath, Entry.Name});
+  };
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly))
+    throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %s (%s)."), {target, out.errorString()});
+  if (!FPackage.seek(Entry.Offset)) throw readError();
+  QByteArray head;
+  qint64 copied = 0;
+  while (copied < Entry.Size) {
+    const qint64 n = FPackage.read(FBuffer.data(), qMin<qint64>(FBuffer.size(), Entry.Size - copied));
+    if (n <= 0) throw readError();
+    if (head.size() < 4) head += QByteArray(FBuffer.constData(), int(qMin<qint64>(n, 4)));
+    if (out.write(FBuffer.constData(), n) != n)
+      throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %s (%s)."), {target, out.errorString()});
+    copied += n;
+  }
+  if (!out.commit())
+    throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %s (%s)."), {target, out.errorString()});
+  if (!existing.isEmpty()) RemoveStaleJournals(target);
+  if (LooksExecutable(head))
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
+                                      QFileDevice::ExeGroup | QFileDevice::ExeOther);
+  ++FilesWritten;
+  SetFileDateByName(target, Entry.FileDate);
+}
+
+void TMergeFiles::MergeAutoIncTable(const QString& Folder) {
+  TDatabase db;
+  db.SetDriverName(QStringLiteral("STANDARD"));
+  db.SetParams({QStringLiteral("PATH=") + QDir::cleanPath(Folder)});
+  auto existing = std::make_unique<TTable>();
+  existing->SetDatabase(&db);
+  existing->SetTableName(QStringLiteral("fautoinc"));
+  auto shipped = std::make_unique<TTable>();
+  shipped->SetDatabase(&db);
+  shipped->SetTableName(QStringLiteral("_fautoinc"));
+  shipped->SetReadOnly(true);
+  // The counters move into the existing table in one transaction: every
+  // counter becomes the larger of the two, counters of either file alone stay.
+  db.StartTransaction();
+  try {
+    existing->Open();
+    shipped->Open();
+    TField* name = shipped->FieldByName(QStringLiteral("TABLENAME"));
+    TField* value = shipped->FieldByName(QStringLiteral("AUTOINC"));
+    for (shipped->First(); !shipped->Eof(); shipped->Next()) {
+      if (existing->FindKey({name->Value()})) {
+        TField* current = existing->FieldByName(QStringLiteral("AUTOINC"));
+        if (current->AsLargeInt() >= value->AsLargeInt()) continue;
+        existing->Edit();
+        current->SetValue(value->Value());
+      } else {
+        existing->Append();
+        existing->FieldByName(QStringLiteral("TABLENAME"))->SetValue(name->Value());
+        existing->FieldByName(QStringLiteral("AUTOINC"))->SetValue(value->Value());
+      }
+      existing->Post();
+    }
+    db.Commit();
+  } catch (...) {
+    if (existing->State() == dsEdit || existing->State() == dsInsert) existing->Cancel();
+    db.Rollback();
+    throw;
+  }
+  existing->Close();
+  shipped->Close();
+  shipped->DeleteTable();
+}

@@ -1,0 +1,215 @@
+#include "setup/setuputils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "platform/core/exceptions.h"
+#include "setup/package.h"
+
+void SetFileDateByName(const QString& FileName, qint32 FileDate) {
+  const QDateTime time = DateTimeOfDos(FileDate);
+  if (time.isValid()) SetFileModified(FileName, time);
+}
+
+bool SetFileModified(const QString& FileName, const QDateTime& Time) {
+  QFile f(FileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) return false;
+  return f.setFileTime(Time, QFileDevice::FileModificationTime);
+}
+
+bool CopyOneFile(const QString& SourceName, const QString& TargetName, const QString& SourceDir,
+                 bool ClearReadOnly, const QString& TargetDir, QString* ErrorText) {
+  const QString source = QDir(SourceDir).filePath(SourceName);
+  const QString target = QDir(TargetDir).filePath(TargetName);
+  auto fail = [ErrorText](const QString& reason) {
+    if (ErrorText) *ErrorText = reason;
+    return false;
+  };
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
+  // Written beside the target and renamed into place: a failed copy leaves
+  // the old target as it was.
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
+  char buffer[64000];
+  for (;;) {
+    const qint64 n = in.read(buffer, sizeof buffer);
+    if (n < 0) return fail(in.errorString());
+    if (n == 0) break;
+    if (out.write(buffer, n) != n) return fail(out.errorString());
+  }
+  QFileDevice::Permissions perms = in.permissions();
+  if (ClearReadOnly) perms |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+  if (!out.commit()) return fail(out.errorString());
+  SetFileModified(target, QFileInfo(source).lastModified());
+  QFile::setPermissions(target, perms);
+  return true;
+}
+
+void CopyFileIfNewer(const QString& SourceName, const QString& TargetName, const QString& SourceDir,
+                     bool NewerOnly, bool ClearReadOnly, const QString& TargetDir) {
+  if (NewerOnly) {
+    const QFileInfo target(QDir(TargetDir).filePath(TargetName));
+    if (target.exists() && target.lastModified() >= QFileInfo(QDir(SourceDir).filePath(SourceName)).lastModified())
+      return;
+  }
+  QString reason;
+  if (!CopyOneFile(SourceName, TargetName, SourceDir, ClearReadOnly, TargetDir, &reason))
+    throw EInOutError(QStringLiteral("Σφάλμα αντιγραφής του αρχείου %s%s(%s)."),
+                      {SourceName, QStringLiteral("\r\n"), reason});
+}
+
+void CopyFilesByMask(const QString& Mask, const QString& SourceDir, const QString& TargetDir, bool NewerOnly,
+                     bool ClearReadOnly) {
+  QDir().mkpath(TargetDir);
+  const QStringList names =
+      QDir(SourceDir).entryList({Mask}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& name : names) CopyFileIfNewer(name, name, SourceDir, NewerOnly, ClearReadOnly, TargetDir);
+}
+
+bool RunAndWait(const QString& Program, const QStringList& Arguments, int* LastError) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(Program, Arguments, QIODevice::NotOpen);
+  const bool ended = process.waitForStarted(-1) && process.waitForFinished(-1);
+  if (!ended || process.exitStatus() != QProcess::NormalExit) {
+    if (LastError) *LastError = -1;
+    return false;
+  }
+  if (process.exitCode() == 0) return true;
+  if (LastError) *LastError = process.exitCode() + 8192;
+  return false;
+}
+
+// The client datasets are part of the storage layer linked into the main
+// program: there is no library to register on this platform.
+void RegisterMidas() {}
+
+QString ProgramsFolder() { return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation); }
+
+QString QuoteExecArgument(const QString& Argument) {
+  static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+  QString arg = Argument;
+  arg.replace(u'%', QLatin1String("%%"));
+  bool quote = arg.isEmpty();
+  for (QChar c : arg) quote = quote || reserved.contains(c);
+  if (!quote) return arg;
+  QString out = QStringLiteral("\"");
+  for (QChar c : arg) {
+    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') out += u'\\';
+    out += c;
+  }
+  return out + u'"';
+}
+
+namespace {
+
+// A value of a desktop entry line: backslashes, line breaks, tabs and a
+// leading blank escaped.
+QString EntryValue(const QString& value) {
+  QString out;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (c == u'\\') out += QLatin1String("\\\\");
+    else if (c == u'\n') out += QLatin1String("\\n");
+    else if (c == u'\t') out += QLatin1String("\\t");
+    else if (c == u'\r') out += QLatin1String("\\r");
+    else if (c == u' ' && i == 0) out += QLatin1String("\\s");
+    else out += c;
+  }
+  return out;
+}
+
+void WriteEntry(const QString& path, const QByteArray& text) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+    throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η δημιουργία του εικονιδίου %s (%s)."), {path, f.errorString()});
+  // Desktops start an entry from the desktop only when it is executable.
+  QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+// The menu subfolder named by the user, kept inside the menu folder
+// ('\' read as a separator, as the old folder names were written).
+QString MenuSubFolder(const QString& programs, const QString& folder) {
+  QString rel = folder;
+  rel.replace(u'\\', u'/');
+  const QString dir = QDir::cleanPath(programs + u'/' + rel);
+  if (rel.startsWith(u'/') || !(dir + u'/').startsWith(QDir::cleanPath(programs) + u'/'))
+    throw EInvalidArgument(QStringLiteral("Ο φάκελος \"%s\" δεν μπορεί να χρησιμοποιηθεί για τα εικονίδια της εφαρμογής."),
+                           {folder});
+  return dir;
+}
+
+}  // namespace
+
+void CreateShellLink(const QString& Target, const QString& WorkingDir, const QStringList& Arguments, bool Desktop,
+                     const QString& Folder, const QString& LinkName) {
+  const QString programs = ProgramsFolder();
+  if (programs.isEmpty())
+    throw EInOutError(QStringLiteral("Δεν βρέθηκε ο φάκελος των εφαρμογών του χρήστη."));
+  QStringList exec{QuoteExecArgument(Target)};
+  for (const QString& a : Arguments) exec << QuoteExecArgument(a);
+  QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
+  text += QStringLiteral("Name=") + EntryValue(LinkName) + u'\n';
+  text += QStringLiteral("Exec=") + EntryValue(exec.join(u' ')) + u'\n';
+  if (!WorkingDir.isEmpty()) text += QStringLiteral("Path=") + EntryValue(WorkingDir) + u'\n';
+  text += QStringLiteral("Terminal=false\n");
+  const QByteArray bytes = text.toUtf8();
+  const QString file = LinkName + QStringLiteral(".desktop");
+  const QString dir = MenuSubFolder(programs, Folder);
+  QDir().mkpath(dir);
+  WriteEntry(QDir(dir).filePath(file), bytes);
+  if (Desktop) {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty()) throw EInOutError(QStringLiteral("Δεν βρέθηκε η επιφάνεια εργασίας του χρήστη."));
+    QDir().mkpath(desktop);
+    WriteEntry(QDir(desktop).filePath(file), bytes);
+  }
+}
+
+void CreateShortcuts(const QString& ProgramDir, const QString& ExeName, const QString& ProductName,
+                     const QString& MenuFolder, bool DesktopLink) {
+  const QString programs = ProgramsFolder();
+  if (programs.isEmpty()) return;
+  QDir().mkpath(QDir(programs).filePath(QStringLiteral("Nordaxel")));
+  const QString dir = QDir::cleanPath(ProgramDir);
+  const QDir program(dir);
+  CreateShellLink(program.filePath(ExeName), dir, {}, DesktopLink, MenuFolder, ProductName);
+  // Documents open in the desktop's program for their kind.
+  const QString opener = QStringLiteral("xdg-open");
+  CreateShellLink(opener, dir, {program.filePath(HelpFileName)}, false, MenuFolder, HelpFileName);
+  CreateShellLink(opener, dir, {program.filePath(ManualFileName)}, false, MenuFolder, ManualFileName);
+}
+
+QString BackupFolder(const QString& Folder) {
+  const QString source = QDir::cleanPath(Folder);
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = source + QStringLiteral(".backup-") + stamp;
+  for (int n = 2; QFileInfo::exists(target); ++n)
+    target = source + QStringLiteral(".backup-") + stamp + u'-' + QString::number(n);
+  const QDir from(source);
+  QDirIterator it(source, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  QDir().mkpath(target);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString rel = from.relativeFilePath(path);
+    if (rel.compare(QLatin1String("NET"), Qt::CaseInsensitive) == 0 ||
+        rel.startsWith(QLatin1String("NET/"), Qt::CaseInsensitive))
+      continue;
+    const QFileInfo info = it.fileInfo();
+    if (info.isDir()) {
+      QDir().mkpath(QDir(target).filePath(rel));
+      continue;
+    }
+    QDir().mkpath(QFileInfo(QDir(target).filePath(rel)).path());
+    CopyFileIfNewer(info.fileName(), info.fileName(), info.path(), false, false,
+                    QFileInfo(QDir(target).filePath(rel)).path());
+  }
+  return target;
+}

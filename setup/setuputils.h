@@ -1,0 +1,68 @@
+#pragma once
+// The setup program's file and shell helpers: file dates, copies, running a
+// program and waiting for it, the client-dataset library, and the menu and
+// desktop entries of the installed system (desktop entries in the user's
+// applications folder and on the desktop).
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// The files the entries of the installed system point to, beside the program.
+inline const QString HelpFileName = QStringLiteral("Tavrimeko32.html");
+inline const QString ManualFileName = QStringLiteral("Tavrimeko32.pdf");
+
+// Sets the modification time of a file from a packed MS-DOS date and time
+// (nothing when it is 0 or less, not a date, or the file cannot be opened).
+void SetFileDateByName(const QString& FileName, qint32 FileDate);
+// The same from a date and time; false when the file could not be changed.
+bool SetFileModified(const QString& FileName, const QDateTime& Time);
+
+// Copies SourceDir/SourceName onto TargetDir/TargetName (replacing it),
+// keeping the source's date and permissions; with ClearReadOnly the target
+// can be written afterwards. False on failure, with the reason in ErrorText.
+bool CopyOneFile(const QString& SourceName, const QString& TargetName, const QString& SourceDir,
+                 bool ClearReadOnly, const QString& TargetDir, QString* ErrorText = nullptr);
+// CopyOneFile unless NewerOnly and the target is not older than the source;
+// a failure raises "Σφάλμα αντιγραφής του αρχείου ...".
+void CopyFileIfNewer(const QString& SourceName, const QString& TargetName, const QString& SourceDir,
+                     bool NewerOnly, bool ClearReadOnly, const QString& TargetDir);
+// Every file of SourceDir whose name matches Mask (without regard to case,
+// hidden files included) onto TargetDir under its own name; TargetDir is
+// made when missing.
+void CopyFilesByMask(const QString& Mask, const QString& SourceDir, const QString& TargetDir, bool NewerOnly,
+                     bool ClearReadOnly);
+
+// Runs a program with its arguments (passed as they are, through no shell)
+// and waits for it without a time limit. True when it ended with exit code 0;
+// otherwise LastError gets the exit code + 8192, or -1 when it could not be
+// started or did not end normally.
+bool RunAndWait(const QString& Program, const QStringList& Arguments, int* LastError = nullptr);
+
+// Registration of the client-dataset library, the main application's
+// after-install step.
+void RegisterMidas();
+
+// The user's applications menu folder; empty when the system gives none.
+QString ProgramsFolder();
+
+// A desktop entry LinkName.desktop in the subfolder Folder of the
+// applications menu folder (and on the desktop when Desktop is set) that runs
+// Target with Arguments in WorkingDir.
+void CreateShellLink(const QString& Target, const QString& WorkingDir, const QStringList& Arguments, bool Desktop,
+                     const QString& Folder, const QString& LinkName);
+
+// The entries of the installed system in the menu folder MenuFolder: the
+// program (also on the desktop when DesktopLink), its help and its manual.
+void CreateShortcuts(const QString& ProgramDir, const QString& ExeName, const QString& ProductName,
+                     const QString& MenuFolder, bool DesktopLink);
+
+// An argument of an Exec line of a desktop entry, quoted where the desktop
+// entry rules ask for it.
+QString QuoteExecArgument(const QString& Argument);
+
+// Copies the folder (without its NET subfolder, which holds only the locks
+// of running programs) beside it as "<folder>.backup-<date>-<time>" and
+// returns the copy's path; raises on failure.
+QString BackupFolder(const QString& Folder);

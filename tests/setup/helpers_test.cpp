@@ -1,0 +1,218 @@
+// The setup helpers on real files and processes: copies with their dates,
+// running a program and its exit code, and desktop entries that are read
+// back the way a desktop reads them and run.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "platform/core/exceptions.h"
+#include "setup/setuputils.h"
+#include "tests/setup/setuptest.h"
+
+using namespace setuptest;
+
+namespace {
+
+// A desktop entry as a desktop reads it: the [Desktop Entry] keys with
+// their string escapes undone.
+QMap<QString, QString> ReadDesktopEntry(const QString& path) {
+  QMap<QString, QString> keys;
+  const QStringList lines = QString::fromUtf8(ReadAll(path)).split(u'\n');
+  EXPECT_EQ(lines.value(0), "[Desktop Entry]");
+  for (const QString& line : lines.mid(1)) {
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0) continue;
+    QString value;
+    const QString raw = line.mid(eq + 1);
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+      if (raw[i] != u'\\' || i + 1 == raw.size()) {
+        value += raw[i];
+        continue;
+      }
+      const QChar c = raw[++i];
+      value += c == u's' ? QChar(u' ') : c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c == u'r' ? QChar(u'\r') : c;
+    }
+    keys.insert(line.left(eq), value);
+  }
+  return keys;
+}
+
+// The arguments of an Exec value by the desktop entry rules: blanks
+// separate them, a double-quoted one takes \" \` \$ \\ as the character,
+// and %% is a percent sign.
+QStringList SplitExec(const QString& exec) {
+  QStringList args;
+  QString cur;
+  bool inArg = false, quoted = false;
+  for (qsizetype i = 0; i < exec.size(); ++i) {
+    const QChar c = exec[i];
+    if (quoted) {
+      if (c == u'\\' && i + 1 < exec.size()) cur += exec[++i];
+      else if (c == u'"') quoted = false;
+      else cur += c;
+    } else if (c == u'"') {
+      quoted = inArg = true;
+    } else if (c == u' ') {
+      if (inArg) args << cur;
+      cur.clear();
+      inArg = false;
+    } else {
+      cur += c;
+      inArg = true;
+    }
+  }
+  if (inArg) args << cur;
+  for (QString& a : args) a.replace("%%", "%");
+  return args;
+}
+
+class ShortcutTest : public HomeTest {};
+
+TEST_F(ShortcutTest, EntriesForAFolderWithBlanksReadBackAndRunThatProgram) {
+  // A folder name with the characters the Exec rules care about.
+  const QString program = Home(QString::fromUtf8("Προγράμματα μου/it's $HOME `x` \"q\" 100%\\b"));
+  ASSERT_TRUE(QDir().mkpath(program));
+  const QString marker = Home("ran.txt");
+  WriteFile(QDir(program).filePath("Tavrimeko32"),
+            QString("#!/bin/sh\nprintf '%s\\n' \"$(pwd)\" \"$0\" > '%1'\n").arg(marker).toUtf8());
+  QFile::setPermissions(QDir(program).filePath("Tavrimeko32"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner);
+
+  CreateShortcuts(program + "/", "Tavrimeko32", "Tavrimeko32", "Nordaxel/Tavrimeko32", true);
+
+  const QString menu = QDir(Applications()).filePath("Nordaxel/Tavrimeko32");
+  EXPECT_EQ(QDir(menu).entryList(QDir::Files, QDir::Name),
+            QStringList({"Tavrimeko32.desktop", "Tavrimeko32.html.desktop", "Tavrimeko32.pdf.desktop"}));
+  EXPECT_EQ(QDir(Desktop()).entryList(QDir::Files), QStringList({"Tavrimeko32.desktop"}));
+  EXPECT_EQ(ReadAll(QDir(Desktop()).filePath("Tavrimeko32.desktop")), ReadAll(QDir(menu).filePath("Tavrimeko32.desktop")));
+
+  const auto entry = ReadDesktopEntry(QDir(menu).filePath("Tavrimeko32.desktop"));
+  EXPECT_EQ(entry.value("Type"), "Application");
+  EXPECT_EQ(entry.value("Name"), "Tavrimeko32");
+  EXPECT_EQ(entry.value("Path"), program);
+  const QStringList exec = SplitExec(entry.value("Exec"));
+  ASSERT_EQ(exec, QStringList({QDir(program).filePath("Tavrimeko32")}));
+  QProcess run;
+  run.setWorkingDirectory(entry.value("Path"));
+  run.start(exec.first(), exec.mid(1));
+  ASSERT_TRUE(run.waitForFinished(10000));
+  EXPECT_EQ(run.exitCode(), 0);
+  EXPECT_EQ(QString::fromUtf8(ReadAll(marker)), program + "\n" + QDir(program).filePath("Tavrimeko32") + "\n");
+
+  const auto manual = ReadDesktopEntry(QDir(menu).filePath("Tavrimeko32.pdf.desktop"));
+  EXPECT_EQ(SplitExec(manual.value("Exec")), QStringList({"xdg-open", QDir(program).filePath("Tavrimeko32.pdf")}));
+  const auto help = ReadDesktopEntry(QDir(menu).filePath("Tavrimeko32.html.desktop"));
+  EXPECT_EQ(SplitExec(help.value("Exec")), QStringList({"xdg-open", QDir(program).filePath("Tavrimeko32.html")}));
+}
+
+TEST_F(ShortcutTest, WithoutTheDesktopFlagNothingGoesOnTheDesktop) {
+  CreateShortcuts(Home("prog"), "Tavrimeko32", "Tavrimeko32", "Nordaxel\\Tavrimeko32", false);
+  EXPECT_FALSE(QFileInfo::exists(Desktop()) && !QDir(Desktop()).isEmpty());
+  EXPECT_EQ(QDir(QDir(Applications()).filePath("Nordaxel/Tavrimeko32")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(ShortcutTest, AMenuFolderOutsideTheMenuIsRefused) {
+  for (const char* folder : {"../../evil", "/tmp/evil", "Nordaxel/../../evil"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_THROW(CreateShellLink("/bin/true", "/", {}, false, folder, "X"), Exception);
+  }
+  EXPECT_FALSE(QFileInfo::exists(Home("evil")));
+}
+
+TEST(ExecQuoting, ArgumentsAreQuotedOnlyWhereTheRulesAsk) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/prog", "/usr/bin/prog"},
+      {"/a b/prog", "\"/a b/prog\""},
+      {"50%", "50%%"},
+      {"a\"b", "\"a\\\"b\""},
+      {"$x`y`\\z", "\"\\$x\\`y\\`\\\\z\""},
+      {"", "\"\""},
+      {"it's", "\"it's\""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(QuoteExecArgument(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}
+
+TEST(RunAndWait, ExitCodesAndPrograms) {
+  int error = 0;
+  EXPECT_TRUE(RunAndWait("/bin/sh", {"-c", "exit 0"}, &error));
+  EXPECT_FALSE(RunAndWait("/bin/sh", {"-c", "exit 3"}, &error));
+  EXPECT_EQ(error, 8195);
+  // Arguments reach the program as they are, through no shell.
+  EXPECT_TRUE(RunAndWait("/bin/sh", {"-c", "test \"$1\" = 'a b;c'", "sh", "a b;c"}, &error));
+  EXPECT_FALSE(RunAndWait("/nonexistent/program", {}, &error));
+  EXPECT_EQ(error, -1);
+}
+
+class CopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Temp.isValid());
+    QDir().mkpath(Temp.filePath("from"));
+    WriteFile(Temp.filePath("from/A.DB"), "source");
+    SetFileModified(Temp.filePath("from/A.DB"), QDateTime(QDate(2020, 5, 6), QTime(7, 8, 10)));
+  }
+  QTemporaryDir Temp;
+};
+
+TEST_F(CopyTest, ACopyKeepsTheDateAndReplacesTheTarget) {
+  QDir().mkpath(Temp.filePath("to"));
+  WriteFile(Temp.filePath("to/A.DB"), "older target");
+  CopyFileIfNewer("A.DB", "A.DB", Temp.filePath("from"), false, true, Temp.filePath("to"));
+  EXPECT_EQ(ReadAll(Temp.filePath("to/A.DB")), QByteArray("source"));
+  EXPECT_EQ(QFileInfo(Temp.filePath("to/A.DB")).lastModified(), QDateTime(QDate(2020, 5, 6), QTime(7, 8, 10)));
+}
+
+TEST_F(CopyTest, NewerOnlyLeavesAnUpToDateTarget) {
+  QDir().mkpath(Temp.filePath("to"));
+  WriteFile(Temp.filePath("to/A.DB"), "up to date");
+  CopyFileIfNewer("A.DB", "A.DB", Temp.filePath("from"), true, true, Temp.filePath("to"));
+  EXPECT_EQ(ReadAll(Temp.filePath("to/A.DB")), QByteArray("up to date"));
+  SetFileModified(Temp.filePath("to/A.DB"), QDateTime(QDate(2019, 1, 1), QTime(0, 0)));
+  CopyFileIfNewer("A.DB", "A.DB", Temp.filePath("from"), true, true, Temp.filePath("to"));
+  EXPECT_EQ(ReadAll(Temp.filePath("to/A.DB")), QByteArray("source"));
+}
+
+TEST_F(CopyTest, AFailedCopyNamesTheFileAndTheReason) {
+  try {
+    CopyFileIfNewer("MISSING.DB", "MISSING.DB", Temp.filePath("from"), false, true, Temp.filePath("to"));
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Σφάλμα αντιγραφής του αρχείου MISSING.DB\r\n(")) << e.Message().toStdString();
+  }
+}
+
+TEST_F(CopyTest, CopyByMaskMakesTheFolderAndMatchesWithoutCase) {
+  WriteFile(Temp.filePath("from/_fdrawing.db"), "x");
+  WriteFile(Temp.filePath("from/OTHER.DB"), "y");
+  CopyFilesByMask("_FDrawing.DB", Temp.filePath("from"), Temp.filePath("to/sub"), false, true);
+  EXPECT_EQ(QDir(Temp.filePath("to/sub")).entryList(QDir::Files), QStringList({"_fdrawing.db"}));
+}
+
+TEST_F(CopyTest, FileDatesFromThePackedForm) {
+  SetFileDateByName(Temp.filePath("from/A.DB"), Dos(2011, 11, 11, 11, 11, 12));
+  EXPECT_EQ(QFileInfo(Temp.filePath("from/A.DB")).lastModified(), QDateTime(QDate(2011, 11, 11), QTime(11, 11, 12)));
+  // No date, or no file: nothing happens.
+  SetFileDateByName(Temp.filePath("from/A.DB"), 0);
+  SetFileDateByName(Temp.filePath("from/NONE.DB"), Dos(2011, 11, 11, 11, 11, 12));
+  EXPECT_EQ(QFileInfo(Temp.filePath("from/A.DB")).lastModified(), QDateTime(QDate(2011, 11, 11), QTime(11, 11, 12)));
+  EXPECT_FALSE(QFileInfo::exists(Temp.filePath("from/NONE.DB")));
+}
+
+TEST_F(CopyTest, ABackupCopiesTheFolderButItsLocks) {
+  QDir().mkpath(Temp.filePath("from/NET"));
+  WriteFile(Temp.filePath("from/NET/SESSION.DB"), "locks");
+  QDir().mkpath(Temp.filePath("from/sub"));
+  WriteFile(Temp.filePath("from/sub/keep.txt"), "kept");
+  const QString backup = BackupFolder(Temp.filePath("from") + "/");
+  EXPECT_TRUE(QFileInfo(backup).fileName().startsWith("from.backup-"));
+  EXPECT_EQ(ReadAll(QDir(backup).filePath("A.DB")), QByteArray("source"));
+  EXPECT_EQ(ReadAll(QDir(backup).filePath("sub/keep.txt")), QByteArray("kept"));
+  EXPECT_FALSE(QFileInfo::exists(QDir(backup).filePath("NET")));
+  // A second backup in the same second goes beside the first.
+  EXPECT_NE(BackupFolder(Temp.filePath("from")), backup);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// Installation from end to end: the packaging tool builds the setup folder
+// from program files and a new data folder, and the wizard installs from it
+// into a home of its own; then an update with new library drawings and a
+// reinstall over the data the office has meanwhile.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/data/datafiles.h"
+#include "platform/db/database.h"
+#include "platform/db/fields.h"
+#include "platform/db/table.h"
+#include "platform/vcl/dialogs.h"
+#include "setup/frmsetup.h"
+#include "setup/setupdialogs.h"
+#include "setup/tools/packagewriter.h"
+#include "tests/common/testsupport.h"
+#include "tests/setup/setuptest.h"
+
+using namespace setuptest;
+
+namespace {
+
+class InstallTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    Build = Home("build");
+    QDir().mkpath(Build);
+    WriteFile(QDir(Build).filePath("Tavrimeko32"), "#!/bin/sh\necho version 1\n");
+    WriteFile(QDir(Build).filePath("Tavrimeko32.html"), "<html>help</html>");
+    WriteFile(QDir(Build).filePath("Tavrimeko32.pdf"), "%PDF-1.4 manual");
+    CreateDataFolder(Home("newdata"));
+    MainFiles = {QDir(Build).filePath("Tavrimeko32"), QDir(Build).filePath("Tavrimeko32.html"),
+                 QDir(Build).filePath("Tavrimeko32.pdf")};
+    BuildSetupFolder(Dist(), testsupport::ProgramPath(), MainFiles, Home("newdata"));
+  }
+  QString Dist() const { return Home("dist"); }
+  QString Program(const QString& name = {}) const { return Home(".local/share/Nordaxel/Tavrimeko32/" + name); }
+  QString Data(const QString& name = {}) const { return Home(".local/share/Nordaxel/DB/" + name); }
+
+  // Runs the wizard with these parameters through its pages with Next;
+  // `onPage2` runs before leaving page 2. Returns the closing message.
+  QString RunWizard(const QStringList& args, const std::function<void(TFrmSetup*)>& onPage2 = {}) {
+    TFrmSetup* form = CreateForm<TFrmSetup>(nullptr, args);
+    form->show();
+    QString message;
+    form->btnbitNextClick();
+    if (form->CurrentPage == 1) form->btnbitNextClick();
+    EXPECT_EQ(form->CurrentPage, 2);
+    if (onPage2) onPage2(form);
+    form->btnbitNextClick();
+    EXPECT_EQ(form->CurrentPage, 3);
+    testsupport::WhenModalShows<TMessageForm>([&message](TMessageForm* box) {
+      message = box->Message();
+      box->Buttons().first()->click();
+    });
+    form->btnbitNextClick();
+    EXPECT_FALSE(form->isVisible());
+    form->Free();
+    return message;
+  }
+  // A table of the data folder reached through the alias the main program uses.
+  std::unique_ptr<TTable> AliasTable(TDatabase& db, const QString& name) {
+    db.SetAliasName("VelunorDB");
+    auto t = std::make_unique<TTable>();
+    t->SetDatabase(&db);
+    t->SetTableName(name);
+    t->Open();
+    return t;
+  }
+
+  QString Build;
+  QStringList MainFiles;
+};
+
+TEST_F(InstallTest, AFreshInstallationOpensThroughTheAlias) {
+  const QString message = RunWizard({Dist()});
+  EXPECT_EQ(message, "Η εγκατάσταση της εφαρμογής τελείωσε επιτυχώς.\r\n(Εγινε ενημέρωση και των παραμέτρων της "
+                     "βάσης δεδομένων).");
+  EXPECT_EQ(QDir(Program()).entryList(QDir::Files, QDir::Name),
+            QStringList({"Tavrimeko32", "Tavrimeko32.html", "Tavrimeko32.pdf"}));
+  EXPECT_TRUE(QFileInfo(Program("Tavrimeko32")).isExecutable());
+  EXPECT_EQ(ReadAll(Program("Tavrimeko32.pdf")), QByteArray("%PDF-1.4 manual"));
+  EXPECT_EQ(QFileInfo(Program("Tavrimeko32.pdf")).lastModified().toSecsSinceEpoch() / 2,
+            QFileInfo(QDir(Build).filePath("Tavrimeko32.pdf")).lastModified().toSecsSinceEpoch() / 2);
+  EXPECT_EQ(QDir(Data()).entryList({"*.DB"}, QDir::Files).size(), 13);
+  EXPECT_TRUE(QFileInfo(Data("NET")).isDir());
+  EXPECT_TRUE(QFileInfo::exists(QDir(Applications()).filePath("Nordaxel/Tavrimeko32/Tavrimeko32.desktop")));
+  EXPECT_TRUE(QFileInfo::exists(QDir(Desktop()).filePath("Tavrimeko32.desktop")));
+  // The main program's start is left to its own tests; its data opens here.
+  TSession session;
+  EXPECT_EQ(session.GetAliasPath("VelunorDB"), QDir::cleanPath(Data()));
+  TDatabase db;
+  auto drawings = AliasTable(db, "FDrawing");
+  EXPECT_EQ(db.Directory(), QDir::cleanPath(Data()));
+  EXPECT_EQ(drawings->FieldByName("Description")->Size(), 20);
+}
+
+TEST_F(InstallTest, AnUpdateKeepsTheOfficesDataAndMergesNewDrawings) {
+  RunWizard({Dist()});
+  // The office works: a drawing of its own and the counters.
+  {
+    TDatabase db;
+    auto drawings = AliasTable(db, "FDrawing");
+    drawings->Append();
+    drawings->FieldByName("ID")->SetAsInteger(12);
+    drawings->FieldByName("Description")->SetAsString("Δικό μας");
+    drawings->Post();
+    auto counters = AliasTable(db, "FAUTOINC");
+    for (const auto& [name, value] : {std::pair{"FDrawing", 12}, std::pair{"FDRQUSU", 70}}) {
+      counters->Append();
+      counters->FieldByName("TABLENAME")->SetAsString(name);
+      counters->FieldByName("AUTOINC")->SetAsInteger(value);
+      counters->Post();
+    }
+  }
+  const QByteArray users = ReadAll(Data("FUSERS.DB"));
+  // Version 2 of the program, and a library drawing in NEWDRAWS beside the
+  // current folder.
+  WriteFile(QDir(Build).filePath("Tavrimeko32"), "#!/bin/sh\necho version 2\n");
+  BuildSetupFolder(Dist(), testsupport::ProgramPath(), MainFiles, Home("newdata"));
+  const QString saved = QDir::currentPath();
+  QDir::setCurrent(Home());
+  QDir().mkpath(Home("NEWDRAWS"));
+  CreateDataFile(Home("NEWDRAWS"), dfDrawing);
+  QFile::rename(Home("NEWDRAWS/FDRAWING.DB"), Home("NEWDRAWS/_FDrawing.DB"));
+  {
+    TDatabase db;
+    db.SetDriverName("STANDARD");
+    db.SetParams({"PATH=" + Home("NEWDRAWS")});
+    TTable t;
+    t.SetDatabase(&db);
+    t.SetTableName("_FDrawing.DB");
+    t.Open();
+    t.Append();
+    t.FieldByName("ID")->SetAsInteger(1);
+    t.FieldByName("Description")->SetAsString("Γάντζος");
+    t.Post();
+  }
+  const QString message = RunWizard({Dist(), "/upd=2"});
+  QDir::setCurrent(saved);
+
+  EXPECT_EQ(message, "Η ΕΝΗΜΕΡΩΣΗ της εφαρμογής τελείωσε επιτυχώς");
+  EXPECT_EQ(ReadAll(Program("Tavrimeko32")), QByteArray("#!/bin/sh\necho version 2\n"));
+  EXPECT_EQ(ReadAll(Data("FUSERS.DB")), users);
+  TDatabase db;
+  auto drawings = AliasTable(db, "FDrawing");
+  ASSERT_TRUE(drawings->FindKey({12}));
+  EXPECT_EQ(drawings->FieldByName("Description")->AsString(), "Δικό μας");
+  ASSERT_TRUE(drawings->FindKey({13}));
+  EXPECT_EQ(drawings->FieldByName("Description")->AsString(), "Γάντζος");
+  auto counters = AliasTable(db, "FAUTOINC");
+  ASSERT_TRUE(counters->FindKey({"FDrawing"}));
+  EXPECT_EQ(counters->FieldByName("AUTOINC")->AsInteger(), 13);
+  ASSERT_TRUE(counters->FindKey({"FDRQUSU"}));
+  EXPECT_EQ(counters->FieldByName("AUTOINC")->AsInteger(), 70);
+}
+
+TEST_F(InstallTest, AReinstallOverDataWarnsAndBacksItUpFirst) {
+  RunWizard({Dist()});
+  {
+    TDatabase db;
+    auto drawings = AliasTable(db, "FDrawing");
+    drawings->Append();
+    drawings->FieldByName("ID")->SetAsInteger(12);
+    drawings->FieldByName("Description")->SetAsString("Δικό μας");
+    drawings->Post();
+  }
+  // The warning comes on leaving page 2 and again right before the files
+  // are written; the user goes on both times.
+  int warnings = 0;
+  std::function<void(TFrmCheckDb*)> goOn = [&](TFrmCheckDb* dlg) {
+    if (++warnings < 2) testsupport::WhenModalShows<TFrmCheckDb>(goOn);
+    dlg->btnbitContinue->click();
+  };
+  const QString message =
+      RunWizard({Dist()}, [&](TFrmSetup*) { testsupport::WhenModalShows<TFrmCheckDb>(goOn); });
+  EXPECT_EQ(warnings, 2);
+  const QStringList backups =
+      QDir(Home(".local/share/Nordaxel")).entryList({"DB.backup-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(backups.size(), 1);
+  EXPECT_TRUE(message.endsWith("Τα προηγούμενα δεδομένα φυλάχθηκαν στον κατάλογο " +
+                               Home(".local/share/Nordaxel/" + backups.first())));
+  TDatabase backup;
+  backup.SetDriverName("STANDARD");
+  backup.SetParams({"PATH=" + Home(".local/share/Nordaxel/" + backups.first())});
+  TTable old;
+  old.SetDatabase(&backup);
+  old.SetTableName("FDrawing");
+  old.Open();
+  EXPECT_TRUE(old.FindKey({12}));
+  // The installation replaced the drawings with the delivered ones.
+  TDatabase db;
+  EXPECT_FALSE(AliasTable(db, "FDrawing")->FindKey({12}));
+}
+
+}  // namespace

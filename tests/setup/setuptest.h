@@ -1,0 +1,54 @@
+#pragma once
+// Fixtures of the setup program's tests: a home of its own (settings,
+// applications menu, desktop, data location) and packages written byte by
+// byte, so that broken ones can be made too.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/common/qtprinters.h"
+
+namespace setuptest {
+
+// One file of a package as its index record will say it.
+struct TRawEntry {
+  QByteArray Name;  // stored bytes (code page 1253)
+  QByteArray Data;
+  qint32 FileDate = 0;
+  // Overrides of the record's size and offset (-1: the true ones).
+  qint64 Size = -1;
+  qint64 Offset = -1;
+};
+
+// Writes <Folder>/<Name>.pak and .INF; TrimPackage drops bytes from the end
+// of the package, ExtraIndexBytes appends a partial record.
+void WriteRawPackage(const QString& Folder, const QString& Name, const std::vector<TRawEntry>& Entries,
+                     int TrimPackage = 0, const QByteArray& ExtraIndexBytes = {});
+
+QByteArray ReadAll(const QString& Path);
+void WriteFile(const QString& Path, const QByteArray& Bytes);
+// The packed MS-DOS form of a local date and time.
+qint32 Dos(int Year, int Month, int Day, int Hour, int Minute, int Second);
+
+// A user of their own: HOME, the XDG folders and the settings folder in a
+// temporary folder for each test.
+class HomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  QString Home(const QString& Relative = {}) const;
+  QString Applications() const;  // the user's applications menu folder
+  QString Desktop() const;
+
+  QTemporaryDir Temp;
+
+ private:
+  std::vector<std::pair<QByteArray, QByteArray>> FSaved;
+};
+
+}  // namespace setuptest
