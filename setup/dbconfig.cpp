@@ -24,7 +24,7 @@ void SetDatabaseAlias(const QString& AliasName, const QString& Folder) {
       const QStringList params = session.GetAliasParams(AliasName);
       bool hasPath = false;
       for (const QString& p : params) hasPath = hasPath || p.section(u'=', 0, 0).trimmed().compare(QLatin1String("PATH"), Qt::CaseInsensitive) == 0;
-      if (hasPath) session.ModifyAlias(AliasName, {QStringLiteral("PATH=") + Folder});
+      if (hasPath) session.ModifyAlias(AliasName, {QStringLiteral("PATH=") + QDir::cleanPath(Folder)});
     } else {
       session.AddStandardAlias(AliasName, QDir::cleanPath(Folder));
     }

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <memory>
 
 #include "base/kernel/kernel.h"
 #include "platform/core/exceptions.h"
 #include "platform/db/database.h"
 #include "platform/db/fields.h"
 #include "platform/db/table.h"
+#include "setup/setupdata.h"
 #include "setup/setuputils.h"
 
 namespace {
@@ -137,19 +137,13 @@ void TMergeFiles::ExtractEntry(const QString& Folder, const PackageEntry& Entry)
 
 void TMergeFiles::MergeAutoIncTable(const QString& Folder) {
   TDatabase db;
-  db.SetDriverName(QStringLiteral("STANDARD"));
-  db.SetParams({QStringLiteral("PATH=") + QDir::cleanPath(Folder)});
-  auto existing = std::make_unique<TTable>();
-  existing->SetDatabase(&db);
-  existing->SetTableName(QStringLiteral("fautoinc"));
-  auto shipped = std::make_unique<TTable>();
-  shipped->SetDatabase(&db);
-  shipped->SetTableName(QStringLiteral("_fautoinc"));
+  UseDataFolder(db, Folder);
+  auto existing = CreateDataTable(db, QStringLiteral("fautoinc"));
+  auto shipped = CreateDataTable(db, QStringLiteral("_fautoinc"));
   shipped->SetReadOnly(true);
   // The counters move into the existing table in one transaction: every
   // counter becomes the larger of the two, counters of either file alone stay.
-  db.StartTransaction();
-  try {
+  RunInTransaction(db, {existing.get()}, [&] {
     existing->Open();
     shipped->Open();
     TField* name = shipped->FieldByName(QStringLiteral("TABLENAME"));
@@ -167,12 +161,7 @@ void TMergeFiles::MergeAutoIncTable(const QString& Folder) {
       }
       existing->Post();
     }
-    db.Commit();
-  } catch (...) {
-    if (existing->State() == dsEdit || existing->State() == dsInsert) existing->Cancel();
-    db.Rollback();
-    throw;
-  }
+  });
   existing->Close();
   shipped->Close();
   shipped->DeleteTable();

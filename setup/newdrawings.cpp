@@ -2,26 +2,17 @@
 
 #include <QDir>
 #include <QSet>
-#include <memory>
 
 #include "platform/db/database.h"
 #include "platform/db/fields.h"
 #include "platform/db/table.h"
 #include "setup/mergefiles.h"
+#include "setup/setupdata.h"
 #include "setup/setuputils.h"
 
 namespace {
-
 const QString DeliveredTable = QStringLiteral("_FDrawing.DB");
-
-std::unique_ptr<TTable> CreateDataTable(TDatabase* Database, const QString& TableName) {
-  auto table = std::make_unique<TTable>();
-  table->SetDatabase(Database);
-  table->SetTableName(TableName);
-  return table;
 }
-
-}  // namespace
 
 void ImportNewDrawings(const QString& DataFolder) {
   const QString source = QDir::current().filePath(QStringLiteral("NEWDRAWS"));
@@ -36,12 +27,11 @@ void ImportNewDrawings(const QString& DataFolder) {
 
 void MergeNewDrawings(const QString& DataFolder) {
   TDatabase db;
-  db.SetDriverName(QStringLiteral("STANDARD"));
-  db.SetParams({QStringLiteral("PATH=") + QDir::cleanPath(DataFolder)});
-  auto delivered = CreateDataTable(&db, DeliveredTable);
+  UseDataFolder(db, DataFolder);
+  auto delivered = CreateDataTable(db, DeliveredTable);
   delivered->SetReadOnly(true);
-  auto drawings = CreateDataTable(&db, QStringLiteral("FDrawing.DB"));
-  auto counters = CreateDataTable(&db, QStringLiteral("fautoinc"));
+  auto drawings = CreateDataTable(db, QStringLiteral("FDrawing.DB"));
+  auto counters = CreateDataTable(db, QStringLiteral("fautoinc"));
   delivered->Open();
   drawings->Open();
   int highest = 0;
@@ -52,16 +42,11 @@ void MergeNewDrawings(const QString& DataFolder) {
   }
   counters->Open();
   // The counter row is matched exactly, case included.
-  bool found = false;
-  for (counters->First(); !counters->Eof() && !found; ) {
-    found = counters->FieldByName(QStringLiteral("TABLENAME"))->AsString() == QLatin1String("FDrawing");
-    if (!found) counters->Next();
-  }
+  const bool found = counters->Locate(QStringLiteral("TABLENAME"), QStringLiteral("FDrawing"));
   if (found) {
     TField* counter = counters->FieldByName(QStringLiteral("AUTOINC"));
     qint64 count = counter->AsLargeInt();
-    db.StartTransaction();
-    try {
+    RunInTransaction(db, {drawings.get(), counters.get()}, [&] {
       for (delivered->First(); !delivered->Eof(); delivered->Next()) {
         const QString description = delivered->FieldByName(QStringLiteral("Description"))->AsString();
         if (descriptions.contains(description)) continue;
@@ -76,13 +61,7 @@ void MergeNewDrawings(const QString& DataFolder) {
       counters->Edit();
       counter->SetAsLargeInt(count);
       counters->Post();
-      db.Commit();
-    } catch (...) {
-      for (TTable* t : {drawings.get(), counters.get()})
-        if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
-      db.Rollback();
-      throw;
-    }
+    });
   }
   delivered->Close();
   drawings->Close();

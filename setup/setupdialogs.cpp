@@ -32,6 +32,17 @@ QHBoxLayout* ButtonRow(std::initializer_list<TButton*> buttons) {
 
 TApplication* App() { return Application; }
 
+// A centred dialog with a caption and the column its contents go into.
+QVBoxLayout* DialogLayout(TForm* form, const QString& caption) {
+  form->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  form->SetCaption(caption);
+  form->SetPosition(TPosition::poScreenCenter);
+  auto* layout = new QVBoxLayout(form);
+  layout->setContentsMargins(16, 16, 16, 12);
+  layout->setSpacing(10);
+  return layout;
+}
+
 }  // namespace
 
 // ---- TFrmInform ----
@@ -102,12 +113,7 @@ void CloseInform(TFrmInform*& Inform) {
 // ---- TFrmCancelSetup ----
 
 TFrmCancelSetup::TFrmCancelSetup(QObject* Owner) : TForm(Owner) {
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  SetCaption(QStringLiteral("Ακύρωση εγκατάστασης"));
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 12);
-  layout->setSpacing(10);
+  QVBoxLayout* layout = DialogLayout(this, QStringLiteral("Ακύρωση εγκατάστασης"));
   layout->addWidget(WrappedLabel(QStringLiteral("Η εγκατάσταση της εφαρμογής δεν έχει ολοκληρωθεί. Εάν διακόψετε το "
                                                 "πρόγραμμα τώρα, η εφαρμογή δεν θα εγκατασταθεί."), this));
   layout->addWidget(WrappedLabel(
@@ -130,12 +136,7 @@ bool ConfirmCancelSetup() {
 // ---- TFrmCheckDb ----
 
 TFrmCheckDb::TFrmCheckDb(QObject* Owner) : TForm(Owner) {
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  SetCaption(QStringLiteral("Εγκατάσταση αρχείων εφαρμογής"));
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 12);
-  layout->setSpacing(10);
+  QVBoxLayout* layout = DialogLayout(this, QStringLiteral("Εγκατάσταση αρχείων εφαρμογής"));
   auto* warning = new QLabel(QStringLiteral("ΠΡΟΣΟΧΗ"), this);
   QFont bold = warning->font();
   bold.setBold(true);
@@ -150,8 +151,7 @@ TFrmCheckDb::TFrmCheckDb(QObject* Owner) : TForm(Owner) {
                                                 "δεδομένα σας, χωρίς την δυνατότητα της ανάκλησής τους."), this));
   layout->addWidget(WrappedLabel(QStringLiteral("Εναλλακτικά θα πρέπει να ορίσετε διαφορετικό κατάλογο γιά την "
                                                 "εγκατάσταση των αρχείων της εφαρμογής."), this));
-  chkBackup = new QCheckBox(
-      QStringLiteral("Να φυλαχθεί αντίγραφο των υπαρχόντων δεδομένων πριν από την εγκατάσταση"), this);
+  chkBackup = new QCheckBox(QStringLiteral("Να φυλαχθεί αντίγραφο των υπαρχόντων δεδομένων"), this);
   chkBackup->setChecked(true);
   layout->addWidget(chkBackup);
   btnbitContinue = new TButton(this, QStringLiteral("Συνέχεια"), mrOk);
@@ -160,7 +160,7 @@ TFrmCheckDb::TFrmCheckDb(QObject* Owner) : TForm(Owner) {
   btnbitCancel->SetCancel(true);
   layout->addStretch();
   layout->addLayout(ButtonRow({btnbitContinue, btnbitCancel}));
-  setFixedSize(480, 300);
+  setFixedSize(500, 280);
 }
 
 bool TFrmCheckDb::HoldsData(const QString& Folder) {

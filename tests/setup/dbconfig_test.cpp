@@ -38,7 +38,7 @@ TEST_F(DbConfigTest, AnExistingAliasChangesOnlyItsPath) {
   session.AddAlias("VelunorDB", "PARADOX", {"PATH=/old/place", "ENABLE BCD=FALSE"});
   SetDatabaseAlias(SetupAliasName, "/new/place/");
   EXPECT_EQ(session.GetAliasDriverName("VelunorDB"), "PARADOX");
-  EXPECT_EQ(session.GetAliasParams("VelunorDB"), QStringList({"PATH=/new/place/", "ENABLE BCD=FALSE"}));
+  EXPECT_EQ(session.GetAliasParams("VelunorDB"), QStringList({"PATH=/new/place", "ENABLE BCD=FALSE"}));
   EXPECT_EQ(session.GetAliasPath("VelunorDB"), "/new/place");
   // An alias without a path is left as it is.
   session.AddAlias("Other", "STANDARD", {"MODE=1"});

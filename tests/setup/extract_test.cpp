@@ -115,7 +115,7 @@ TEST_F(ExtractTest, ExistingFilesAreFoundWithoutRegardToCase) {
 }
 
 TEST_F(ExtractTest, AGreekNameOfThirtyFiveBytesIsReadWhole) {
-  const QString name = QString::fromUtf8("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθ.ΤΧΤ");
+  const QString name = QString::fromUtf8("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζη.ΤΧΤ");
   ASSERT_EQ(ToCodePage1253(name).size(), 35);
   WriteRawPackage(Source(), "Pack", {{ToCodePage1253(name), "greek"}});
   EXPECT_EQ(Extract(""), 1);

@@ -66,12 +66,22 @@ class InstallTest : public HomeTest {
   }
   // A table of the data folder reached through the alias the main program uses.
   std::unique_ptr<TTable> AliasTable(TDatabase& db, const QString& name) {
-    db.SetAliasName("VelunorDB");
+    if (!db.Connected()) db.SetAliasName("VelunorDB");
     auto t = std::make_unique<TTable>();
     t->SetDatabase(&db);
     t->SetTableName(name);
     t->Open();
     return t;
+  }
+
+  // The office's own drawing number 12.
+  void AddOwnDrawing() {
+    TDatabase db;
+    auto drawings = AliasTable(db, "FDrawing");
+    drawings->Append();
+    drawings->FieldByName("ID")->SetAsInteger(12);
+    drawings->FieldByName("Description")->SetAsString("Δικό μας");
+    drawings->Post();
   }
 
   QString Build;
@@ -104,13 +114,9 @@ TEST_F(InstallTest, AFreshInstallationOpensThroughTheAlias) {
 TEST_F(InstallTest, AnUpdateKeepsTheOfficesDataAndMergesNewDrawings) {
   RunWizard({Dist()});
   // The office works: a drawing of its own and the counters.
+  AddOwnDrawing();
   {
     TDatabase db;
-    auto drawings = AliasTable(db, "FDrawing");
-    drawings->Append();
-    drawings->FieldByName("ID")->SetAsInteger(12);
-    drawings->FieldByName("Description")->SetAsString("Δικό μας");
-    drawings->Post();
     auto counters = AliasTable(db, "FAUTOINC");
     for (const auto& [name, value] : {std::pair{"FDrawing", 12}, std::pair{"FDRQUSU", 70}}) {
       counters->Append();
@@ -126,22 +132,7 @@ TEST_F(InstallTest, AnUpdateKeepsTheOfficesDataAndMergesNewDrawings) {
   BuildSetupFolder(Dist(), testsupport::ProgramPath(), MainFiles, Home("newdata"));
   const QString saved = QDir::currentPath();
   QDir::setCurrent(Home());
-  QDir().mkpath(Home("NEWDRAWS"));
-  CreateDataFile(Home("NEWDRAWS"), dfDrawing);
-  QFile::rename(Home("NEWDRAWS/FDRAWING.DB"), Home("NEWDRAWS/_FDrawing.DB"));
-  {
-    TDatabase db;
-    db.SetDriverName("STANDARD");
-    db.SetParams({"PATH=" + Home("NEWDRAWS")});
-    TTable t;
-    t.SetDatabase(&db);
-    t.SetTableName("_FDrawing.DB");
-    t.Open();
-    t.Append();
-    t.FieldByName("ID")->SetAsInteger(1);
-    t.FieldByName("Description")->SetAsString("Γάντζος");
-    t.Post();
-  }
+  AddDrawings(Home("NEWDRAWS"), "_FDrawing.DB", {{1, "Γάντζος", "<hook/>"}});
   const QString message = RunWizard({Dist(), "/upd=2"});
   QDir::setCurrent(saved);
 
@@ -163,14 +154,7 @@ TEST_F(InstallTest, AnUpdateKeepsTheOfficesDataAndMergesNewDrawings) {
 
 TEST_F(InstallTest, AReinstallOverDataWarnsAndBacksItUpFirst) {
   RunWizard({Dist()});
-  {
-    TDatabase db;
-    auto drawings = AliasTable(db, "FDrawing");
-    drawings->Append();
-    drawings->FieldByName("ID")->SetAsInteger(12);
-    drawings->FieldByName("Description")->SetAsString("Δικό μας");
-    drawings->Post();
-  }
+  AddOwnDrawing();
   // The warning comes on leaving page 2 and again right before the files
   // are written; the user goes on both times.
   int warnings = 0;
@@ -186,14 +170,8 @@ TEST_F(InstallTest, AReinstallOverDataWarnsAndBacksItUpFirst) {
   ASSERT_EQ(backups.size(), 1);
   EXPECT_TRUE(message.endsWith("Τα προηγούμενα δεδομένα φυλάχθηκαν στον κατάλογο " +
                                Home(".local/share/Nordaxel/" + backups.first())));
-  TDatabase backup;
-  backup.SetDriverName("STANDARD");
-  backup.SetParams({"PATH=" + Home(".local/share/Nordaxel/" + backups.first())});
-  TTable old;
-  old.SetDatabase(&backup);
-  old.SetTableName("FDrawing");
-  old.Open();
-  EXPECT_TRUE(old.FindKey({12}));
+  TFolderDb backup(Home(".local/share/Nordaxel/" + backups.first()));
+  EXPECT_TRUE(backup.Table("FDrawing")->FindKey({12}));
   // The installation replaced the drawings with the delivered ones.
   TDatabase db;
   EXPECT_FALSE(AliasTable(db, "FDrawing")->FindKey({12}));

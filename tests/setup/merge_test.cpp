@@ -24,49 +24,6 @@ using namespace setuptest;
 
 namespace {
 
-using TCounters = std::map<QString, int>;
-
-// A database on a folder, and tables of it.
-class FolderDb {
- public:
-  explicit FolderDb(const QString& folder) {
-    QDir().mkpath(folder);
-    Db.SetDriverName("STANDARD");
-    Db.SetParams({"PATH=" + folder});
-  }
-  std::unique_ptr<TTable> Table(const QString& name) {
-    auto t = std::make_unique<TTable>();
-    t->SetDatabase(&Db);
-    t->SetTableName(name);
-    t->Open();
-    return t;
-  }
-  TDatabase Db;
-};
-
-void WriteCounters(const QString& folder, const QString& fileName, const TCounters& counters) {
-  QDir().mkpath(folder);
-  ASSERT_TRUE(CreateDataFile(folder, dfAutoInc));
-  if (fileName.compare("FAUTOINC.DB", Qt::CaseInsensitive) != 0)
-    ASSERT_TRUE(QFile::rename(QDir(folder).filePath("FAUTOINC.DB"), QDir(folder).filePath(fileName)));
-  FolderDb db(folder);
-  auto t = db.Table(fileName);
-  for (const auto& [name, value] : counters) {
-    t->Append();
-    t->FieldByName("TABLENAME")->SetAsString(name);
-    t->FieldByName("AUTOINC")->SetAsInteger(value);
-    t->Post();
-  }
-}
-
-TCounters ReadCounters(const QString& folder, const QString& fileName = "FAUTOINC.DB") {
-  FolderDb db(folder);
-  auto t = db.Table(fileName);
-  TCounters out;
-  for (t->First(); !t->Eof(); t->Next()) out[t->FieldByName("TABLENAME")->AsString()] = t->FieldByName("AUTOINC")->AsInteger();
-  return out;
-}
-
 class CounterMergeTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Temp.isValid()); }
@@ -116,6 +73,7 @@ TEST_F(CounterMergeTest, EveryCounterBecomesTheLargerOfTheTwo) {
 }
 
 TEST_F(CounterMergeTest, WithoutAnExistingTableTheShippedOneIsTakenAsItIs) {
+  QDir().mkpath(Data());
   Ship({{"FDRQUSU", 3}});
   Extract();
   EXPECT_EQ(ReadCounters(Data()), TCounters({{"FDRQUSU", 3}}));
@@ -132,52 +90,21 @@ TEST_F(CounterMergeTest, TheUpdaterPackageLeavesTheShippedTableBeside) {
 
 TEST_F(CounterMergeTest, AFailedMergeChangesNoCounter) {
   WriteCounters(Data(), "FAUTOINC.DB", {{"FDRQUSU", 10}});
-  // A shipped table whose second row cannot go in: its name is too long
-  // for the existing table's field.
-  Ship({{"AAA", 5}, {QString(40, u'B'), 6}});
+  // A unique index on the existing counters: the second shipped row clashes
+  // after the first went in.
+  {
+    TFolderDb db(Data());
+    auto t = db.Table("FAUTOINC.DB");
+    t->Close();
+    t->AddIndex("IValue", "AUTOINC", ixUnique);
+  }
+  Ship({{"AAA", 5}, {"BBB", 10}});
   EXPECT_THROW(Extract(), Exception);
   EXPECT_EQ(ReadCounters(Data()), TCounters({{"FDRQUSU", 10}}));
   EXPECT_TRUE(QFileInfo::exists(QDir(Data()).filePath("_FAUTOINC.DB")));
 }
 
 // ---- new library drawings ----
-
-struct TDrawing {
-  int Id;
-  QString Description;
-  QString Data;
-};
-
-void AddDrawings(const QString& folder, const QString& fileName, const QList<TDrawing>& drawings) {
-  if (!QFileInfo::exists(QDir(folder).filePath(fileName))) {
-    QDir().mkpath(folder);
-    ASSERT_TRUE(CreateDataFile(folder, dfDrawing));
-    if (fileName != "FDRAWING.DB")
-      ASSERT_TRUE(QFile::rename(QDir(folder).filePath("FDRAWING.DB"), QDir(folder).filePath(fileName)));
-  }
-  FolderDb db(folder);
-  auto t = db.Table(fileName);
-  for (const TDrawing& d : drawings) {
-    t->Append();
-    t->FieldByName("ID")->SetAsInteger(d.Id);
-    t->FieldByName("Description")->SetAsString(d.Description);
-    t->FieldByName("Data")->SetAsString(d.Data);
-    t->FieldByName("Image")->SetAsBytes(("BM" + d.Data).toUtf8());
-    t->FieldByName("GroupId")->SetAsInteger(d.Id * 10);
-    t->FieldByName("UserId")->SetAsInteger(4);
-    t->Post();
-  }
-}
-
-QList<TDrawing> ReadDrawings(const QString& folder) {
-  FolderDb db(folder);
-  auto t = db.Table("FDrawing.DB");
-  QList<TDrawing> out;
-  for (t->First(); !t->Eof(); t->Next())
-    out.push_back({t->FieldByName("ID")->AsInteger(), t->FieldByName("Description")->AsString(),
-                   t->FieldByName("Data")->AsString()});
-  return out;
-}
 
 class NewDrawingsTest : public ::testing::Test {
  protected:
@@ -210,7 +137,7 @@ TEST_F(NewDrawingsTest, NewDescriptionsAreAppendedAboveTheHighestNumber) {
   EXPECT_EQ(ReadCounters(Data()), TCounters({{"FDrawing", 42}, {"FDRQUSU", 5}}));
   EXPECT_FALSE(QFileInfo::exists(QDir(Data()).filePath("_FDrawing.DB")));
   // The thumbnail and group come along; the user stays empty.
-  FolderDb db(Data());
+  TFolderDb db(Data());
   auto t = db.Table("FDrawing.DB");
   ASSERT_TRUE(t->FindKey({8}));
   EXPECT_EQ(t->FieldByName("Image")->AsBytes(), QByteArray("BM<hook/>"));
@@ -238,11 +165,11 @@ TEST_F(NewDrawingsTest, AKeyViolationRollsTheWholeMergeBack) {
   // A unique index on the group in the user's table, and two delivered
   // drawings of one group: the first goes in, the second clashes.
   {
-    FolderDb db(Data());
+    TFolderDb db(Data());
     auto drawings = db.Table("FDRAWING.DB");
     drawings->Close();
     drawings->AddIndex("IGroup", "GroupId", ixUnique);
-    FolderDb delivered(Temp.filePath("NEWDRAWS"));
+    TFolderDb delivered(Temp.filePath("NEWDRAWS"));
     auto t = delivered.Table("_FDrawing.DB");
     ASSERT_TRUE(t->FindKey({5}));
     t->Edit();

@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include "base/data/datafiles.h"
 #include "platform/core/settingsstore.h"
+#include "platform/db/fields.h"
+#include "setup/setupdata.h"
 #include "setup/package.h"
 
 namespace setuptest {
@@ -12,8 +16,8 @@ void WriteRawPackage(const QString& Folder, const QString& Name, const std::vect
                      int TrimPackage, const QByteArray& ExtraIndexBytes) {
   QByteArray pak, inf;
   for (const TRawEntry& e : Entries) {
-    const qint64 offset = e.Offset >= 0 ? e.Offset : pak.size();
-    const qint64 size = e.Size >= 0 ? e.Size : e.Data.size();
+    const qint64 offset = e.Offset.value_or(pak.size());
+    const qint64 size = e.Size.value_or(e.Data.size());
     QByteArray rec = EncodePackageEntry(QByteArray(), e.FileDate, qint32(size), qint32(offset));
     // The name bytes exactly as given, even where no writer would put them.
     rec[0] = char(e.Name.size());
@@ -40,6 +44,74 @@ void WriteFile(const QString& Path, const QByteArray& Bytes) {
 
 qint32 Dos(int Year, int Month, int Day, int Hour, int Minute, int Second) {
   return DosDateTimeOf(QDateTime(QDate(Year, Month, Day), QTime(Hour, Minute, Second)));
+}
+
+TFolderDb::TFolderDb(const QString& Folder) {
+  QDir().mkpath(Folder);
+  UseDataFolder(Db, Folder);
+}
+
+std::unique_ptr<TTable> TFolderDb::Table(const QString& Name) {
+  auto t = CreateDataTable(Db, Name);
+  t->Open();
+  return t;
+}
+
+// A new data file of the system's shape under another name.
+static void MakeDataFileAs(const QString& Folder, TDataFile File, const QString& FileName) {
+  if (QFileInfo::exists(QDir(Folder).filePath(FileName))) return;
+  QDir().mkpath(Folder);
+  ASSERT_TRUE(CreateDataFile(Folder, File));
+  const QString made = DataFileDef(File).Info.FileName;
+  if (made != FileName) {
+    ASSERT_TRUE(QFile::rename(QDir(Folder).filePath(made), QDir(Folder).filePath(FileName)));
+  }
+}
+
+void WriteCounters(const QString& Folder, const QString& FileName, const TCounters& Counters) {
+  MakeDataFileAs(Folder, dfAutoInc, FileName);
+  TFolderDb db(Folder);
+  auto t = db.Table(FileName);
+  for (const auto& [name, value] : Counters) {
+    t->Append();
+    t->FieldByName("TABLENAME")->SetAsString(name);
+    t->FieldByName("AUTOINC")->SetAsInteger(value);
+    t->Post();
+  }
+}
+
+TCounters ReadCounters(const QString& Folder, const QString& FileName) {
+  TFolderDb db(Folder);
+  auto t = db.Table(FileName);
+  TCounters out;
+  for (t->First(); !t->Eof(); t->Next()) out[t->FieldByName("TABLENAME")->AsString()] = t->FieldByName("AUTOINC")->AsInteger();
+  return out;
+}
+
+void AddDrawings(const QString& Folder, const QString& FileName, const QList<TDrawing>& Drawings) {
+  MakeDataFileAs(Folder, dfDrawing, FileName);
+  TFolderDb db(Folder);
+  auto t = db.Table(FileName);
+  for (const TDrawing& d : Drawings) {
+    t->Append();
+    t->FieldByName("ID")->SetAsInteger(d.Id);
+    t->FieldByName("Description")->SetAsString(d.Description);
+    t->FieldByName("Data")->SetAsString(d.Data);
+    t->FieldByName("Image")->SetAsBytes(("BM" + d.Data).toUtf8());
+    t->FieldByName("GroupId")->SetAsInteger(d.Id * 10);
+    t->FieldByName("UserId")->SetAsInteger(4);
+    t->Post();
+  }
+}
+
+QList<TDrawing> ReadDrawings(const QString& Folder) {
+  TFolderDb db(Folder);
+  auto t = db.Table("FDrawing.DB");
+  QList<TDrawing> out;
+  for (t->First(); !t->Eof(); t->Next())
+    out.push_back({t->FieldByName("ID")->AsInteger(), t->FieldByName("Description")->AsString(),
+                   t->FieldByName("Data")->AsString()});
+  return out;
 }
 
 void HomeTest::SetUp() {

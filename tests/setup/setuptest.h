@@ -9,7 +9,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#include "platform/db/database.h"
+#include "platform/db/table.h"
 
 #include "tests/common/qtprinters.h"
 
@@ -20,9 +26,9 @@ struct TRawEntry {
   QByteArray Name;  // stored bytes (code page 1253)
   QByteArray Data;
   qint32 FileDate = 0;
-  // Overrides of the record's size and offset (-1: the true ones).
-  qint64 Size = -1;
-  qint64 Offset = -1;
+  // Overrides of the record's size and offset.
+  std::optional<qint64> Size = std::nullopt;
+  std::optional<qint64> Offset = std::nullopt;
 };
 
 // Writes <Folder>/<Name>.pak and .INF; TrimPackage drops bytes from the end
@@ -34,6 +40,30 @@ QByteArray ReadAll(const QString& Path);
 void WriteFile(const QString& Path, const QByteArray& Bytes);
 // The packed MS-DOS form of a local date and time.
 qint32 Dos(int Year, int Month, int Day, int Hour, int Minute, int Second);
+
+// A database on a folder of data files, and open tables of it.
+class TFolderDb {
+ public:
+  explicit TFolderDb(const QString& Folder);
+  std::unique_ptr<TTable> Table(const QString& Name);
+  TDatabase Db;
+};
+
+// FAUTOINC rows by table name, written into a new numbering file of the
+// system's shape (named FileName) and read back.
+using TCounters = std::map<QString, int>;
+void WriteCounters(const QString& Folder, const QString& FileName, const TCounters& Counters);
+TCounters ReadCounters(const QString& Folder, const QString& FileName = "FAUTOINC.DB");
+
+// Drawings appended to a drawings file of the system's shape (made when
+// missing under FileName), and the drawings of a folder's FDrawing.DB.
+struct TDrawing {
+  int Id;
+  QString Description;
+  QString Data;
+};
+void AddDrawings(const QString& Folder, const QString& FileName, const QList<TDrawing>& Drawings);
+QList<TDrawing> ReadDrawings(const QString& Folder);
 
 // A user of their own: HOME, the XDG folders and the settings folder in a
 // temporary folder for each test.
