@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/kernel/kernel.h"
+#include "base/kernel/ui/kerneldialogs.h"
 #include "platform/core/exceptions.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/fontsubst.h"

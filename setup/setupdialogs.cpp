@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "base/kernel/kernel.h"
+#include "base/kernel/ui/kerneldialogs.h"
 #include "platform/vcl/application.h"
 #include "setup/mergefiles.h"
 

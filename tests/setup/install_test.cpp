@@ -18,7 +18,7 @@
 #include "setup/frmsetup.h"
 #include "setup/setupdialogs.h"
 #include "setup/tools/packagewriter.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 #include "tests/setup/setuptest.h"
 
 using namespace setuptest;

@@ -12,7 +12,7 @@
 #include "setup/dbconfig.h"
 #include "setup/frmsetup.h"
 #include "setup/setupdialogs.h"
-#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 #include "tests/setup/setuptest.h"
 
 using namespace setuptest;
