@@ -15,7 +15,7 @@
 #include "base/kernel/ui/kerneldialogs.h"
 #include "platform/core/exceptions.h"
 #include "platform/vcl/application.h"
-#include "platform/vcl/fontsubst.h"
+#include "platform/classes/fontsubst.h"
 #include "setup/dbconfig.h"
 #include "setup/mergefiles.h"
 #include "setup/newdrawings.h"
