@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -171,9 +172,24 @@ TFrmSetup::TFrmSetup(QObject* Owner, const QStringList& Arguments) : TForm(Owner
   };
 }
 
+void TFrmSetup::AddPage(QWidget* Page) {
+  // A page scrolls rather than cutting its texts in a small window.
+  auto* scroll = new QScrollArea(nbkSetup);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(Page);
+  nbkSetup->addWidget(scroll);
+  // Lists take the height that is left, down to a few rows.
+  for (QListWidget* list : Page->findChildren<QListWidget*>()) {
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    list->setMinimumHeight(64);
+  }
+}
+
 void TFrmSetup::BuildPages() {
   // Page 0: the setup type.
-  auto* page = new QWidget(nbkSetup);
+  auto* page = new QWidget;
   page->setObjectName(QStringLiteral("SetupType"));
   btnradFull = new QRadioButton(QStringLiteral("Τυπική-πλήρης"), page);
   btnradCustom = new QRadioButton(QStringLiteral("Προσαρμοσμένη"), page);
@@ -188,10 +204,10 @@ void TFrmSetup::BuildPages() {
   grid->addWidget(PageLabel(QStringLiteral("Εχετε την δυνατότητα να επιλέξετε τα τμήματα της εφαρμογής που θα "
                                            "εγκατασταθούν"), page), 6, 1);
   grid->setRowStretch(7, 1);
-  nbkSetup->addWidget(page);
+  AddPage(page);
 
   // Page 1: the components.
-  page = new QWidget(nbkSetup);
+  page = new QWidget;
   page->setObjectName(QStringLiteral("InstallOprions"));
   lstComponents = new QListWidget(page);
   auto* v = new QVBoxLayout(page);
@@ -200,10 +216,10 @@ void TFrmSetup::BuildPages() {
   v->addSpacing(12);
   v->addWidget(PageLabel(QStringLiteral("Στοιχεία εφαρμογής"), page));
   v->addWidget(lstComponents, 1);
-  nbkSetup->addWidget(page);
+  AddPage(page);
 
   // Page 2: the folders.
-  page = new QWidget(nbkSetup);
+  page = new QWidget;
   page->setObjectName(QStringLiteral("SelectDirectory"));
   edtPath = new QLineEdit(page);
   btnspdSelectDir = BrowseButton(page);
@@ -223,10 +239,10 @@ void TFrmSetup::BuildPages() {
   grid->addWidget(edtDbPath, 6, 0);
   grid->addWidget(btnspdSelectDbDir, 6, 1);
   grid->setRowStretch(7, 1);
-  nbkSetup->addWidget(page);
+  AddPage(page);
 
   // Page 3: the menu folder and the desktop entry.
-  page = new QWidget(nbkSetup);
+  page = new QWidget;
   page->setObjectName(QStringLiteral("ProgramFolder"));
   edtFolder = new QLineEdit(page);
   lstFolders = new QListWidget(page);
@@ -244,7 +260,7 @@ void TFrmSetup::BuildPages() {
   v->addWidget(PageLabel(QStringLiteral("Υπάρχοντες φάκελοι"), page));
   v->addWidget(lstFolders, 1);
   v->addWidget(chkAddDesktopLink);
-  nbkSetup->addWidget(page);
+  AddPage(page);
 }
 
 void TFrmSetup::DoCreate() {
@@ -543,5 +559,6 @@ void TFrmSetup::resizeEvent(QResizeEvent* e) {
   TForm::resizeEvent(e);
   const int margin = qMax(8, width() / 20);
   pnlMain->setGeometry(margin, 96, width() - 2 * margin, height() - 96 - margin / 2);
+  pnlPicture->setVisible(width() >= 640);
   update();
 }

@@ -116,6 +116,7 @@ class TFrmSetup : public TForm {
 
  private:
   void BuildPages();
+  void AddPage(QWidget* Page);
   void FillComponentList(const std::vector<bool>& Checks);
   // The data folder can be typed only while the alias is to be written.
   void ApplyDbPathRule();

@@ -102,6 +102,10 @@ TEST_F(ShortcutTest, EntriesForAFolderWithBlanksReadBackAndRunThatProgram) {
   EXPECT_EQ(run.exitCode(), 0);
   EXPECT_EQ(QString::fromUtf8(ReadAll(marker)), program + "\n" + QDir(program).filePath("Tavrimeko32") + "\n");
 
+  // Kept for a look (desktop-file-validate) when TV_SHOTS names a folder.
+  if (const QString keep = qEnvironmentVariable("TV_SHOTS"); !keep.isEmpty())
+    for (const QString& name : QDir(menu).entryList(QDir::Files)) QFile::copy(QDir(menu).filePath(name), QDir(keep).filePath(name));
+
   const auto manual = ReadDesktopEntry(QDir(menu).filePath("Tavrimeko32.pdf.desktop"));
   EXPECT_EQ(SplitExec(manual.value("Exec")), QStringList({"xdg-open", QDir(program).filePath("Tavrimeko32.pdf")}));
   const auto help = ReadDesktopEntry(QDir(menu).filePath("Tavrimeko32.html.desktop"));

@@ -57,6 +57,7 @@ class InstallTest : public HomeTest {
     EXPECT_EQ(form->CurrentPage, 3);
     testsupport::WhenModalShows<TMessageForm>([&message](TMessageForm* box) {
       message = box->Message();
+      SaveShot(box, "setup-closing");
       box->Buttons().first()->click();
     });
     form->btnbitNextClick();

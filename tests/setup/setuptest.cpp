@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QPixmap>
 
 #include "base/data/datafiles.h"
 #include "platform/core/settingsstore.h"
@@ -112,6 +114,14 @@ QList<TDrawing> ReadDrawings(const QString& Folder) {
     out.push_back({t->FieldByName("ID")->AsInteger(), t->FieldByName("Description")->AsString(),
                    t->FieldByName("Data")->AsString()});
   return out;
+}
+
+void SaveShot(QWidget* Window, const QString& Name) {
+  QCoreApplication::processEvents();
+  const QPixmap pixmap = Window->grab();
+  EXPECT_FALSE(pixmap.isNull());
+  const QString dir = qEnvironmentVariable("TV_SHOTS");
+  if (!dir.isEmpty()) pixmap.save(QDir(dir).filePath(Name + ".png"));
 }
 
 void HomeTest::SetUp() {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -40,6 +41,10 @@ QByteArray ReadAll(const QString& Path);
 void WriteFile(const QString& Path, const QByteArray& Bytes);
 // The packed MS-DOS form of a local date and time.
 qint32 Dos(int Year, int Month, int Day, int Hour, int Minute, int Second);
+
+// Renders a window and, when TV_SHOTS names a folder, saves it there as
+// <Name>.png for a look.
+void SaveShot(QWidget* Window, const QString& Name);
 
 // A database on a folder of data files, and open tables of it.
 class TFolderDb {

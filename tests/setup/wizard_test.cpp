@@ -80,13 +80,6 @@ class WizardTest : public HomeTest {
     }
     return {};
   }
-  // Saves the window as a PNG when TV_SHOTS names a folder.
-  void Shot(QWidget* w, const QString& name) {
-    const QPixmap pixmap = w->grab();
-    EXPECT_FALSE(pixmap.isNull());
-    const QString dir = qEnvironmentVariable("TV_SHOTS");
-    if (!dir.isEmpty()) pixmap.save(QDir(dir).filePath(name + ".png"));
-  }
   QString Nordaxel(const QString& sub) const { return Home(".local/share/Nordaxel/" + sub); }
 
   TFrmSetup* Form = nullptr;
@@ -107,12 +100,12 @@ TEST_F(WizardTest, AnInstallationStartsFullWithDefaultFoldersAndSkipsTheComponen
   EXPECT_EQ(Form->edtPath->text(), Nordaxel("Tavrimeko32"));
   EXPECT_EQ(Form->edtDbPath->text(), Nordaxel("DB/"));
   EXPECT_FALSE(Form->edtDbPath->isReadOnly());
-  Shot(Form, "setup-page0-install");
+  SaveShot(Form, "setup-page0-install");
 
   Form->btnbitNextClick();
   EXPECT_EQ(Form->CurrentPage, 2);
   EXPECT_TRUE(Form->btnbitPrev->isEnabled());
-  Shot(Form, "setup-page2-install");
+  SaveShot(Form, "setup-page2-install");
   Form->btnbitPrevClick();
   EXPECT_EQ(Form->CurrentPage, 0);
   Form->btnbitNextClick();
@@ -124,7 +117,10 @@ TEST_F(WizardTest, AnInstallationStartsFullWithDefaultFoldersAndSkipsTheComponen
   EXPECT_TRUE(Form->chkAddDesktopLink->isChecked());
   EXPECT_EQ(Form->Components[TFrmSetup::cmpMain].TargetDir, Nordaxel("Tavrimeko32"));
   EXPECT_EQ(Form->Components[TFrmSetup::cmpDbFiles].TargetDir, Nordaxel("DB/"));
-  Shot(Form, "setup-page3-install");
+  SaveShot(Form, "setup-page3-install");
+  Form->resize(Form->minimumSize());
+  SaveShot(Form, "setup-page3-smallest");
+  Form->resize(792, 533);
 
   // An empty menu folder name keeps the install button off until one is typed.
   Form->edtFolder->clear();
@@ -138,7 +134,7 @@ TEST_F(WizardTest, ACustomInstallationShowsTheComponentsAndLocksTheDataFolderWit
   Form->btnradCustom->setChecked(true);
   Form->btnbitNextClick();
   EXPECT_EQ(Form->CurrentPage, 1);
-  Shot(Form, "setup-page1-install");
+  SaveShot(Form, "setup-page1-install");
   Form->lstComponents->item(TFrmSetup::cmpDbParams)->setCheckState(Qt::Unchecked);
   EXPECT_TRUE(Form->edtDbPath->isReadOnly());
   EXPECT_FALSE(Form->Label15->isEnabled());
@@ -165,12 +161,12 @@ TEST_F(WizardTest, AnUpdateProposesTheAliasFolderAndAlwaysBringsTheDataFiles) {
   EXPECT_EQ(Checks(), QStringList({"x", "-", "-"}));
   EXPECT_EQ(Form->edtDbPath->text(), data);
   EXPECT_TRUE(Form->edtDbPath->isReadOnly());
-  Shot(Form, "setup-page0-update");
+  SaveShot(Form, "setup-page0-update");
   Form->btnbitNextClick();
   EXPECT_EQ(Form->CurrentPage, 1);
   EXPECT_EQ(Checks(), QStringList({"x", "-", "x"}));
   EXPECT_EQ(Form->lstComponents->item(2)->text(), "NEA Αρχεία βάσης δεδομένων");
-  Shot(Form, "setup-page1-update");
+  SaveShot(Form, "setup-page1-update");
   // The data files cannot be left out.
   Form->lstComponents->item(TFrmSetup::cmpDbFiles)->setCheckState(Qt::Unchecked);
   Form->btnbitNextClick();
@@ -236,7 +232,7 @@ TEST_F(WizardTest, ExistingDataIsWarnedAboutBeforeTheLastPage) {
   Form->btnbitNextClick();
   Form->edtDbPath->setText(data);
   testsupport::WhenModalShows<TFrmCheckDb>([this](TFrmCheckDb* dlg) {
-    Shot(dlg, "setup-checkdb");
+    SaveShot(dlg, "setup-checkdb");
     EXPECT_TRUE(dlg->chkBackup->isChecked());
     dlg->btnbitCancel->click();
   });
@@ -265,7 +261,7 @@ TEST_F(WizardTest, TheExistingDataCheck) {
 TEST_F(WizardTest, CancelAsksAndTheCloseBoxOfTheQuestionLeaves) {
   Make();
   testsupport::WhenModalShows<TFrmCancelSetup>([this](TFrmCancelSetup* dlg) {
-    Shot(dlg, "setup-cancel");
+    SaveShot(dlg, "setup-cancel");
     dlg->btnbitContinue->click();
   });
   Form->btnbitCancelClick();
@@ -283,7 +279,7 @@ TEST_F(WizardTest, TheProgressWindow) {
   UpdateInform(inform, QString(), "FDRAWING.DB");
   EXPECT_EQ(inform->lblTitle->text(), "Ενημέρωση αρχείων εφαρμογής");
   EXPECT_EQ(inform->lblNotify->text(), "FDRAWING.DB");
-  Shot(inform, "setup-inform");
+  SaveShot(inform, "setup-inform");
   CloseInform(inform);
   EXPECT_EQ(inform, nullptr);
 }
