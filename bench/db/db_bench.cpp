@@ -1,6 +1,6 @@
 // Posting and reading through TTable beside the same work done with plain
 // sqlite3 calls on the same kind of file, in the same run; the ratios are
-// printed at the end (goals: reading within 3x, posting within 1.5x).
+// printed at the end (goals: reading within 1.5x, posting within 1.5x).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -180,60 +182,83 @@ Folder& ReadFolder() {
   return *folder;
 }
 
-void ReadTable(benchmark::State& state) {
-  Folder& f = ReadFolder();
-  for (auto _ : state) {
-    TTable t;
-    t.SetDatabase(f.db.get());
-    t.SetTableName(QStringLiteral("FRows"));
-    t.Open();
-    TField* qs = t.FieldByName(QStringLiteral("QsId"));
-    TField* id = t.FieldByName(QStringLiteral("Id"));
-    TField* descr = t.FieldByName(QStringLiteral("Description"));
-    TField* length = t.FieldByName(QStringLiteral("Length"));
-    TField* weight = t.FieldByName(QStringLiteral("TotalWeight"));
-    qint64 ints = 0, chars = 0;
-    double sum = 0;
-    int rows = 0;
-    for (t.First(); !t.Eof(); t.Next()) {
-      ints += qs->AsInteger() + id->AsInteger();
-      chars += descr->AsString().size();
-      sum += length->AsFloat() + weight->AsFloat();
-      ++rows;
-    }
-    if (rows != kReadRows) state.SkipWithError("wrong row count");
-    benchmark::DoNotOptimize(ints);
-    benchmark::DoNotOptimize(chars);
-    benchmark::DoNotOptimize(sum);
+// One read of the 100,000 rows through TTable: open, every row's fields
+// the way a grid or a report reads them, close. The number of rows read.
+int ReadTableOnce(Folder& f) {
+  TTable t;
+  t.SetDatabase(f.db.get());
+  t.SetTableName(QStringLiteral("FRows"));
+  t.Open();
+  TField* qs = t.FieldByName(QStringLiteral("QsId"));
+  TField* id = t.FieldByName(QStringLiteral("Id"));
+  TField* descr = t.FieldByName(QStringLiteral("Description"));
+  TField* length = t.FieldByName(QStringLiteral("Length"));
+  TField* weight = t.FieldByName(QStringLiteral("TotalWeight"));
+  qint64 ints = 0, chars = 0;
+  double sum = 0;
+  int rows = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    ints += qs->AsInteger() + id->AsInteger();
+    chars += descr->AsString().size();
+    sum += length->AsFloat() + weight->AsFloat();
+    ++rows;
   }
-  state.SetItemsProcessed(state.iterations() * kReadRows);
+  benchmark::DoNotOptimize(ints);
+  benchmark::DoNotOptimize(chars);
+  benchmark::DoNotOptimize(sum);
+  return rows;
 }
 
-void ReadPlain(benchmark::State& state) {
+// The same read with plain sqlite3 calls on a connection of its own.
+int ReadPlainOnce(Folder& f) {
+  sqlite3* db = OpenPlain(f.file);
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rowid, QsId, AnalId, Id, Description, Type, Length, Count, TotalWeight FROM FRows ORDER BY QsId, AnalId, rowid",
+                     -1, &sel, nullptr);
+  qint64 ints = 0, chars = 0;
+  double sum = 0;
+  int rows = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    ints += sqlite3_column_int(sel, 1) + sqlite3_column_int(sel, 3);
+    const QString d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(sel, 4)), sqlite3_column_bytes(sel, 4));
+    chars += d.size();
+    sum += sqlite3_column_double(sel, 6) + sqlite3_column_double(sel, 8);
+    ++rows;
+  }
+  sqlite3_finalize(sel);
+  sqlite3_close(db);
+  benchmark::DoNotOptimize(ints);
+  benchmark::DoNotOptimize(chars);
+  benchmark::DoNotOptimize(sum);
+  return rows;
+}
+
+// Processor time of this thread (ms): a read of a file in the page cache
+// waits for nothing else, and the machine's other load does not count in it.
+double ThreadMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The two reads take turns, so that what the machine's other load still
+// does to them (caches) falls on both alike; each keeps its best time.
+void ReadAlternating(benchmark::State& state) {
+  constexpr int kRounds = 9;
   Folder& f = ReadFolder();
   for (auto _ : state) {
-    sqlite3* db = OpenPlain(f.file);
-    sqlite3_stmt* sel = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, QsId, AnalId, Id, Description, Type, Length, Count, TotalWeight FROM FRows ORDER BY QsId, AnalId, rowid",
-                       -1, &sel, nullptr);
-    qint64 ints = 0, chars = 0;
-    double sum = 0;
-    int rows = 0;
-    while (sqlite3_step(sel) == SQLITE_ROW) {
-      ints += sqlite3_column_int(sel, 1) + sqlite3_column_int(sel, 3);
-      const QString d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(sel, 4)), sqlite3_column_bytes(sel, 4));
-      chars += d.size();
-      sum += sqlite3_column_double(sel, 6) + sqlite3_column_double(sel, 8);
-      ++rows;
+    double tableMs = 1e300, plainMs = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+      double start = ThreadMs();
+      if (ReadTableOnce(f) != kReadRows) state.SkipWithError("wrong row count");
+      tableMs = std::min(tableMs, ThreadMs() - start);
+      start = ThreadMs();
+      if (ReadPlainOnce(f) != kReadRows) state.SkipWithError("wrong row count");
+      plainMs = std::min(plainMs, ThreadMs() - start);
     }
-    sqlite3_finalize(sel);
-    sqlite3_close(db);
-    if (rows != kReadRows) state.SkipWithError("wrong row count");
-    benchmark::DoNotOptimize(ints);
-    benchmark::DoNotOptimize(chars);
-    benchmark::DoNotOptimize(sum);
+    state.counters["TTable_ms"] = tableMs;
+    state.counters["sqlite3_ms"] = plainMs;
   }
-  state.SetItemsProcessed(state.iterations() * kReadRows);
 }
 
 // One by one, each post waits for the disk twice; the disk's other load
@@ -288,8 +313,7 @@ void PostOneByOne(benchmark::State& state) {
 BENCHMARK(PostOneByOne)->Name("post_10000_one_by_one")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PostTable, one_transaction, true)->Name("post_10000_one_transaction/TTable")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PostPlain, one_transaction, true)->Name("post_10000_one_transaction/sqlite3")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ReadTable)->Name("read_100000/TTable")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ReadPlain)->Name("read_100000/sqlite3")->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadAlternating)->Name("read_100000")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the best time per iteration of each benchmark over its repetitions
 // (the machine's other load only ever adds time), to print the ratios.
@@ -325,7 +349,7 @@ int main(int argc, char** argv) {
   std::printf("\nTTable against plain sqlite3 (ratio of the best times, goal):\n");
   for (const auto& [name, goal] : {std::pair<std::string, double>{"post_10000_one_by_one", 1.5},
                                    {"post_10000_one_transaction", 1.5},
-                                   {"read_100000", 3.0}}) {
+                                   {"read_100000", 1.5}}) {
     const auto t = reporter.Times.find(name + "/TTable");
     const auto p = reporter.Times.find(name + "/sqlite3");
     if (t == reporter.Times.end() || p == reporter.Times.end() || p->second <= 0) continue;

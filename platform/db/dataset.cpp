@@ -333,23 +333,28 @@ TRecordData* TDataSet::ActiveRecord() const {
   }
 }
 
-QVariant TDataSet::GetFieldValue(const TField* field) const {
-  if (FState == dsInactive || field->FSlot < 0) return {};
+const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
+  if (FState == dsInactive || field->FSlot < 0) return nullptr;
   TRecordData* rec = ActiveRecord();
-  if (!rec) return {};
+  if (!rec) return nullptr;
   auto* self = const_cast<TDataSet*>(this);
   if (field->FieldKind() == fkData) {
     const int slot = field->FSlot;
-    if (slot >= int(rec->Values.size())) return {};
+    if (slot >= int(rec->Values.size())) return nullptr;
     if (slot < 64 && (rec->PendingBlobs & (quint64(1) << slot))) {
       self->InternalFetchBlob(*rec, slot);
       rec->PendingBlobs &= ~(quint64(1) << slot);
     }
-    return rec->Values[size_t(slot)];
+    return &rec->Values[size_t(slot)];
   }
   if (!(FState == dsCalcFields && rec == FCalcRecord) && rec != FKeyRecord) self->EnsureCalc(*rec);
-  if (field->FSlot >= int(rec->Calc.size())) return {};
-  return rec->Calc[size_t(field->FSlot)];
+  if (field->FSlot >= int(rec->Calc.size())) return nullptr;
+  return &rec->Calc[size_t(field->FSlot)];
+}
+
+QVariant TDataSet::GetFieldValue(const TField* field) const {
+  const QVariant* v = FieldValuePtr(field);
+  return v ? *v : QVariant();
 }
 
 QVariant TDataSet::GetOldFieldValue(const TField* field) const {

@@ -283,6 +283,9 @@ class TDataSet : public QObject {
 
   // Framework internals used by fields.
   QVariant GetFieldValue(const TField* field) const;
+  // Where the field's value is kept in the active record (valid until the
+  // record changes); nullptr when there is none.
+  const QVariant* FieldValuePtr(const TField* field) const;
   QVariant GetOldFieldValue(const TField* field) const;
   void SetFieldValue(TField* field, const QVariant& value);
   void FieldListChanged();  // a field joined or left

@@ -141,9 +141,13 @@ void TField::SetVisible(bool visible) {
   if (FDataSet) FDataSet->FieldListChanged();
 }
 
-QVariant TField::Value() const {
+QVariant TField::Value() const { return ValueRef(); }
+
+const QVariant& TField::ValueRef() const {
+  static const QVariant null;
   if (FValidating) return *FValidating;
-  return FDataSet ? FDataSet->GetFieldValue(this) : QVariant();
+  const QVariant* v = FDataSet ? FDataSet->FieldValuePtr(this) : nullptr;
+  return v ? *v : null;
 }
 
 void TField::SetValue(const QVariant& value) {
@@ -164,8 +168,11 @@ int TField::AsInteger() const { return int(AsLargeInt()); }
 void TField::SetAsInteger(int value) { SetValue(value); }
 
 qint64 TField::AsLargeInt() const {
-  const QVariant v = Value();
+  const QVariant& v = ValueRef();
   if (v.isNull()) return 0;
+  // The stored forms first, without QVariant's general conversion.
+  if (v.typeId() == QMetaType::Int) return *static_cast<const int*>(v.constData());
+  if (v.typeId() == QMetaType::LongLong) return *static_cast<const qint64*>(v.constData());
   if (v.typeId() == QMetaType::Double) return qint64(std::nearbyint(v.toDouble()));
   if (IsNumberVariant(v)) return v.toLongLong();
   const QString s = VariantText(v).trimmed();
@@ -177,8 +184,9 @@ qint64 TField::AsLargeInt() const {
 void TField::SetAsLargeInt(qint64 value) { SetValue(value); }
 
 double TField::AsFloat() const {
-  const QVariant v = Value();
+  const QVariant& v = ValueRef();
   if (v.isNull()) return 0;
+  if (v.typeId() == QMetaType::Double) return *static_cast<const double*>(v.constData());
   if (IsNumberVariant(v)) return v.toDouble();
   if (v.typeId() == QMetaType::QDateTime) return DateTimeToSerial(v.toDateTime());
   if (v.typeId() == QMetaType::QDate) return DateTimeToSerial(QDateTime(v.toDate(), QTime(0, 0)));
@@ -223,7 +231,7 @@ QByteArray TField::AsBytes() const {
 void TField::SetAsBytes(const QByteArray& value) { SetValue(value.isEmpty() ? QVariant() : QVariant(value)); }
 
 QString TField::GetText(bool) const {
-  const QVariant v = Value();
+  const QVariant& v = ValueRef();
   return v.isNull() ? QString() : VariantText(v);
 }
 

@@ -128,6 +128,9 @@ class TField : public QObject {
 
  protected:
   virtual QString GetText(bool displayText) const;
+  // The value where the record keeps it (no copy), valid until the dataset
+  // moves or the record changes.
+  const QVariant& ValueRef() const;
   [[noreturn]] void ConvertError(const QString& fmt, const QVariant& value) const;
   QString TextFor(bool displayText) const;
   void CheckRange(double value, double min, double max) const;

@@ -72,56 +72,6 @@ ProcessState CheckProcess(qint64 pid, const QString& startToken) {
 #endif
 }
 
-struct Stmt {
-  sqlite3* db;
-  sqlite3_stmt* s = nullptr;
-  Stmt(sqlite3* d, const char* sql) : db(d) {
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    if (rc != SQLITE_OK) RaiseSqlite(db, rc);
-  }
-  ~Stmt() { sqlite3_finalize(s); }
-  Stmt& Bind(int i, const QString& v) {
-    const QByteArray b = v.toUtf8();
-    sqlite3_bind_text(s, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& Bind(int i, qint64 v) {
-    sqlite3_bind_int64(s, i, v);
-    return *this;
-  }
-  bool Step() {
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    RaiseSqlite(db, rc);
-  }
-  QString Text(int c) const {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
-  }
-  qint64 Int(int c) const { return sqlite3_column_int64(s, c); }
-};
-
-// BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception.
-class RegistryTxn {
- public:
-  explicit RegistryTxn(sqlite3* db) : FDb(db) {
-    const int rc = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) RaiseSqlite(FDb, rc);
-  }
-  void Commit() {
-    const int rc = sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) RaiseSqlite(FDb, rc);
-    FDone = true;
-  }
-  ~RegistryTxn() {
-    if (!FDone) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-
- private:
-  sqlite3* FDb;
-  bool FDone = false;
-};
-
 }  // namespace
 
 TLockRegistry::TLockRegistry(const QString& netFolder, const QString& userName)
@@ -145,29 +95,22 @@ TLockRegistry::~TLockRegistry() {
     } catch (const Exception&) {
       // Left for the others to reclaim.
     }
-    sqlite3_close_v2(FDb);
   }
 }
 
 QString TLockRegistry::FileKey(const QString& file) { return QFileInfo(file).fileName().toUpper(); }
 
-void TLockRegistry::Exec(const char* sql) {
-  const int rc = sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, FPath);
-}
+TStatement TLockRegistry::Prepare(const char* sql) { return TStatement::PrepareOnce(FDb.get(), QString::fromLatin1(sql)); }
+
+void TLockRegistry::Exec(const char* sql) { ExecSql(FDb.get(), QString::fromLatin1(sql), FPath); }
 
 void TLockRegistry::Open() {
   QDir().mkpath(QFileInfo(FPath).absolutePath());
-  const QByteArray name = FPath.toUtf8();
-  int rc = sqlite3_open_v2(name.constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(FDb);
-    FDb = nullptr;
+  try {
+    FDb = OpenSqliteFile(FPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, kBusyTimeoutMs);
+  } catch (const EDBEngineError&) {
     throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open the lock registry %1").arg(FPath));
   }
-  sqlite3_extended_result_codes(FDb, 1);
-  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
   // The registry needs SQLite's file locking, not durability: after a power
   // failure every session in it is dead anyway (the boot id changes).
   Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;");
@@ -183,10 +126,10 @@ void TLockRegistry::Open() {
 void TLockRegistry::RegisterSession(bool replace) {
   const qint64 pid = ProcessId();
   if (FStartToken.isEmpty()) FStartToken = ProcessStartToken(pid);
-  Stmt s(FDb, replace ? "INSERT OR REPLACE INTO Sessions(Id, Host, BootId, Pid, Started, UserName, Heartbeat) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)"
-                      : "INSERT OR IGNORE INTO Sessions(Id, Host, BootId, Pid, Started, UserName, Heartbeat) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  auto s = Prepare(replace ? "INSERT OR REPLACE INTO Sessions(Id, Host, BootId, Pid, Started, UserName, Heartbeat) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?)"
+                           : "INSERT OR IGNORE INTO Sessions(Id, Host, BootId, Pid, Started, UserName, Heartbeat) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?)");
   s.Bind(1, FSessionId).Bind(2, HostName()).Bind(3, BootId()).Bind(4, pid).Bind(5, FStartToken);
   s.Bind(6, FUserName).Bind(7, Now());
   s.Step();
@@ -194,32 +137,30 @@ void TLockRegistry::RegisterSession(bool replace) {
 
 void TLockRegistry::SetUserName(const QString& name) {
   FUserName = name;
-  Stmt s(FDb, "UPDATE Sessions SET UserName = ? WHERE Id = ?");
+  auto s = Prepare("UPDATE Sessions SET UserName = ? WHERE Id = ?");
   s.Bind(1, name).Bind(2, FSessionId).Step();
 }
 
 void TLockRegistry::HeartbeatLoop() {
-  sqlite3* db = nullptr;
-  const QByteArray name = FPath.toUtf8();
-  if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(db);
+  TSqliteHandle db;
+  try {
+    db = OpenSqliteFile(FPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, kBusyTimeoutMs);
+  } catch (const Exception&) {
     return;
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   std::unique_lock<std::mutex> lock(FMutex);
   while (!FStop) {
     FWake.wait_for(lock, std::chrono::seconds(kHeartbeatSeconds), [this] { return FStop; });
     if (FStop) break;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "UPDATE Sessions SET Heartbeat = ? WHERE Id = ?", -1, &s, nullptr) == SQLITE_OK) {
-      const QByteArray id = FSessionId.toUtf8();
-      sqlite3_bind_int64(s, 1, Now());
-      sqlite3_bind_text(s, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-      sqlite3_step(s);  // a busy registry only delays the beat
+    try {
+      TStatement::PrepareOnce(db.get(), QStringLiteral("UPDATE Sessions SET Heartbeat = ? WHERE Id = ?"))
+          .Bind(1, Now())
+          .Bind(2, FSessionId)
+          .Exec();
+    } catch (const Exception&) {
+      // A busy registry only delays the beat.
     }
-    sqlite3_finalize(s);
   }
-  sqlite3_close_v2(db);
 }
 
 bool TLockRegistry::IsAlive(const QString& sessionId, TLockHolder* holder) {
@@ -231,11 +172,11 @@ bool TLockRegistry::IsAlive(const QString& sessionId, TLockHolder* holder) {
     }
     return true;
   }
-  Stmt s(FDb, "SELECT Host, BootId, Pid, Started, UserName, Heartbeat FROM Sessions WHERE Id = ?");
+  auto s = Prepare("SELECT Host, BootId, Pid, Started, UserName, Heartbeat FROM Sessions WHERE Id = ?");
   s.Bind(1, sessionId);
   if (!s.Step()) return false;
   const QString host = s.Text(0), boot = s.Text(1), started = s.Text(3);
-  const qint64 pid = s.Int(2), beat = s.Int(5);
+  const qint64 pid = s.Int64(2), beat = s.Int64(5);
   if (holder) {
     holder->SessionId = sessionId;
     holder->UserName = s.Text(4);
@@ -254,19 +195,19 @@ bool TLockRegistry::IsAlive(const QString& sessionId, TLockHolder* holder) {
 }
 
 void TLockRegistry::Reclaim(const QString& sessionId) {
-  Stmt(FDb, "DELETE FROM RecordLocks WHERE SessionId = ?").Bind(1, sessionId).Step();
-  Stmt(FDb, "DELETE FROM TableUses WHERE SessionId = ?").Bind(1, sessionId).Step();
-  Stmt(FDb, "DELETE FROM Sessions WHERE Id = ?").Bind(1, sessionId).Step();
+  Prepare("DELETE FROM RecordLocks WHERE SessionId = ?").Bind(1, sessionId).Step();
+  Prepare("DELETE FROM TableUses WHERE SessionId = ?").Bind(1, sessionId).Step();
+  Prepare("DELETE FROM Sessions WHERE Id = ?").Bind(1, sessionId).Step();
 }
 
 bool TLockRegistry::TryLockRecord(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) {
   const QString key = FileKey(file);
-  RegistryTxn txn(FDb);
-  Stmt find(FDb, "SELECT SessionId, CursorId FROM RecordLocks WHERE FileName = ? AND RecordId = ?");
+  TTransaction txn(FDb.get(), TTransaction::Immediate);
+  auto find = Prepare("SELECT SessionId, CursorId FROM RecordLocks WHERE FileName = ? AND RecordId = ?");
   find.Bind(1, key).Bind(2, recordId);
   if (find.Step()) {
     const QString owner = find.Text(0);
-    const qint64 ownerCursor = find.Int(1);
+    const qint64 ownerCursor = find.Int64(1);
     if (owner == FSessionId && ownerCursor == cursor) {
       txn.Commit();
       return true;
@@ -281,27 +222,27 @@ bool TLockRegistry::TryLockRecord(const QString& file, qint64 recordId, qint64 c
   // Another program may have taken this one for dead and cleared its row:
   // without it, the lock would count for nothing.
   RegisterSession(false);
-  Stmt ins(FDb, "INSERT OR REPLACE INTO RecordLocks(FileName, RecordId, SessionId, CursorId) VALUES (?, ?, ?, ?)");
+  auto ins = Prepare("INSERT OR REPLACE INTO RecordLocks(FileName, RecordId, SessionId, CursorId) VALUES (?, ?, ?, ?)");
   ins.Bind(1, key).Bind(2, recordId).Bind(3, FSessionId).Bind(4, cursor).Step();
   txn.Commit();
   return true;
 }
 
 void TLockRegistry::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor) {
-  Stmt s(FDb, "DELETE FROM RecordLocks WHERE FileName = ? AND RecordId = ? AND SessionId = ? AND CursorId = ?");
+  auto s = Prepare("DELETE FROM RecordLocks WHERE FileName = ? AND RecordId = ? AND SessionId = ? AND CursorId = ?");
   s.Bind(1, FileKey(file)).Bind(2, recordId).Bind(3, FSessionId).Bind(4, cursor).Step();
 }
 
 void TLockRegistry::UnlockCursor(qint64 cursor) {
-  Stmt s(FDb, "DELETE FROM RecordLocks WHERE SessionId = ? AND CursorId = ?");
+  auto s = Prepare("DELETE FROM RecordLocks WHERE SessionId = ? AND CursorId = ?");
   s.Bind(1, FSessionId).Bind(2, cursor).Step();
 }
 
 bool TLockRegistry::TableInUse(const QString& file, qint64 exceptCursor, bool otherSessionsOnly, TLockHolder* holder) {
-  Stmt s(FDb, "SELECT SessionId, CursorId FROM TableUses WHERE FileName = ?");
+  auto s = Prepare("SELECT SessionId, CursorId FROM TableUses WHERE FileName = ?");
   s.Bind(1, FileKey(file));
   QList<QPair<QString, qint64>> uses;
-  while (s.Step()) uses.append({s.Text(0), s.Int(1)});
+  while (s.Step()) uses.append({s.Text(0), s.Int64(1)});
   for (const auto& u : uses) {
     if (u.first == FSessionId && (otherSessionsOnly || u.second == exceptCursor)) continue;
     if (IsAlive(u.first, holder)) {
@@ -315,8 +256,8 @@ bool TLockRegistry::TableInUse(const QString& file, qint64 exceptCursor, bool ot
 
 bool TLockRegistry::TryUseTable(const QString& file, qint64 cursor, bool exclusive, TLockHolder* holder) {
   const QString key = FileKey(file);
-  RegistryTxn txn(FDb);
-  Stmt s(FDb, "SELECT SessionId, CursorId, Exclusive FROM TableUses WHERE FileName = ?");
+  TTransaction txn(FDb.get(), TTransaction::Immediate);
+  auto s = Prepare("SELECT SessionId, CursorId, Exclusive FROM TableUses WHERE FileName = ?");
   s.Bind(1, key);
   struct Use {
     QString session;
@@ -324,7 +265,7 @@ bool TLockRegistry::TryUseTable(const QString& file, qint64 cursor, bool exclusi
     bool exclusive;
   };
   QList<Use> uses;
-  while (s.Step()) uses.append(Use{s.Text(0), s.Int(1), s.Int(2) != 0});
+  while (s.Step()) uses.append(Use{s.Text(0), s.Int64(1), s.Int64(2) != 0});
   for (const Use& u : uses) {
     if (u.session == FSessionId && u.cursor == cursor) continue;
     if (!exclusive && !u.exclusive) continue;
@@ -336,19 +277,19 @@ bool TLockRegistry::TryUseTable(const QString& file, qint64 cursor, bool exclusi
     Reclaim(u.session);
   }
   RegisterSession(false);
-  Stmt ins(FDb, "INSERT OR REPLACE INTO TableUses(FileName, SessionId, CursorId, Exclusive) VALUES (?, ?, ?, ?)");
+  auto ins = Prepare("INSERT OR REPLACE INTO TableUses(FileName, SessionId, CursorId, Exclusive) VALUES (?, ?, ?, ?)");
   ins.Bind(1, key).Bind(2, FSessionId).Bind(3, cursor).Bind(4, exclusive ? 1 : 0).Step();
   txn.Commit();
   return true;
 }
 
 void TLockRegistry::ReleaseTable(const QString& file, qint64 cursor) {
-  Stmt s(FDb, "DELETE FROM TableUses WHERE FileName = ? AND SessionId = ? AND CursorId = ?");
+  auto s = Prepare("DELETE FROM TableUses WHERE FileName = ? AND SessionId = ? AND CursorId = ?");
   s.Bind(1, FileKey(file)).Bind(2, FSessionId).Bind(3, cursor).Step();
 }
 
 bool TLockRegistry::LiveOtherHolder(const char* sql, const QString& file, TLockHolder* holder) {
-  Stmt s(FDb, sql);
+  auto s = Prepare(sql);
   s.Bind(1, FileKey(file)).Bind(2, FSessionId);
   QStringList sessions;
   while (s.Step()) sessions << s.Text(0);
@@ -370,8 +311,8 @@ bool TLockRegistry::RecordsLockedByOthers(const QString& file, TLockHolder* hold
 
 void TLockRegistry::ForgetFile(const QString& file) {
   const QString key = FileKey(file);
-  Stmt(FDb, "DELETE FROM RecordLocks WHERE FileName = ?").Bind(1, key).Step();
-  Stmt(FDb, "DELETE FROM TableUses WHERE FileName = ?").Bind(1, key).Step();
+  Prepare("DELETE FROM RecordLocks WHERE FileName = ?").Bind(1, key).Step();
+  Prepare("DELETE FROM TableUses WHERE FileName = ?").Bind(1, key).Step();
 }
 
 }  // namespace tvdb

@@ -15,7 +15,8 @@
 #include <mutex>
 #include <thread>
 
-struct sqlite3;
+#include "platform/db/sqlitestore.h"
+
 
 namespace tvdb {
 
@@ -66,6 +67,8 @@ class TLockRegistry {
   // Writes this session's row (again when `replace`, else only when missing).
   void RegisterSession(bool replace);
   void Exec(const char* sql);
+  // A statement on the registry for a single use.
+  TStatement Prepare(const char* sql);
   bool IsAlive(const QString& sessionId, TLockHolder* holder);
   void Reclaim(const QString& sessionId);
   bool LiveOtherHolder(const char* sql, const QString& file, TLockHolder* holder);
@@ -76,7 +79,7 @@ class TLockRegistry {
   QString FSessionId;
   QString FUserName;
   QString FStartToken;
-  sqlite3* FDb = nullptr;
+  TSqliteHandle FDb;
   std::thread FHeartbeat;
   std::mutex FMutex;
   std::condition_variable FWake;

@@ -2,8 +2,6 @@
 
 #include "platform/db/security.h"
 
-#include <sqlite3.h>
-
 #include <QFileInfo>
 #include <QHash>
 #include <limits>
@@ -147,8 +145,10 @@ void TQuery::InternalLoad(std::vector<TRecordPtr>& rows) {
     rec->Values.resize(slotDefs.size());
     for (size_t i = 0; i < slotDefs.size(); ++i) {
       const int col = slotDefs[i].FieldNo - 1;
-      if (col >= 0 && col < int(raw.size()) && !tvdb::NativeToValue(raw[size_t(col)], slotDefs[i].DataType, rec->Values[i]))
-        tvdb::RaiseValueDoesNotFit(result->Files, slotDefs[i].Name);
+      if (col < 0 || col >= int(raw.size())) continue;
+      bool fits;
+      rec->Values[i] = tvdb::NativeToValue(raw[size_t(col)], slotDefs[i].DataType, fits);
+      if (!fits) tvdb::RaiseValueDoesNotFit(result->Files, slotDefs[i].Name);
     }
     rows.push_back(std::move(rec));
   }
@@ -215,52 +215,35 @@ void TQuery::Run(TResult* result) {
           },
           f.path);
   }
-  const QByteArray utf8 = sql.toUtf8();
-  sqlite3_stmt* stmt = nullptr;
-  const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(conn.Handle(), utf8.constData(), int(utf8.size()), &stmt, &tail);
-  if (rc != SQLITE_OK) tvdb::RaiseSqlite(conn.Handle(), rc);
-  struct Finalizer {
-    sqlite3_stmt* s;
-    ~Finalizer() { sqlite3_finalize(s); }
-  } finalizer{stmt};
-  if (!stmt) throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Empty statement."));
-  if (tail && QString::fromUtf8(tail).trimmed().remove(u';').trimmed().size() > 0)
-    throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Only one statement can be run at a time."));
-  for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
-    const char* raw = sqlite3_bind_parameter_name(stmt, i);
-    const QString name = raw ? QString::fromUtf8(raw).mid(1) : QString();
+  tvdb::TStatement st = conn.PrepareOnce(sql);
+  for (int i = 1; i <= st.ParamCount(); ++i) {
+    const QString name = st.ParamName(i);
     TParam* p = FParams.FindParam(name);
     if (!p || !p->Bound()) throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(name));
-    rc = tvdb::BindVariant(stmt, i, p->Value());
-    if (rc != SQLITE_OK) tvdb::RaiseSqlite(conn.Handle(), rc);
+    st.Bind(i, p->Value());
   }
-  const int columns = sqlite3_column_count(stmt);
+  const int columns = st.ColumnCount();
   if (result) {
     if (columns == 0) Error(QStringLiteral("Error creating cursor handle"));
     QStringList paths;
     for (const FileRef& f : files) paths << f.path;
     result->Files = paths.join(QStringLiteral(", "));
     for (int c = 0; c < columns; ++c) {
-      result->Names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+      result->Names << st.ColumnName(c);
       TFieldType type = ftUnknown;
       int size = 0;
-      const char* decl = sqlite3_column_decltype(stmt, c);
-      if (!decl || !tvdb::ParseDeclaredType(QString::fromUtf8(decl), type, size)) type = ftUnknown;
+      if (!tvdb::ParseDeclaredType(st.ColumnDeclType(c), type, size)) type = ftUnknown;
       result->Types.push_back(type);
       result->Sizes.push_back(size);
     }
   }
-  for (;;) {
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) tvdb::RaiseSqlite(conn.Handle(), rc);
+  while (st.Step()) {
     if (!result) continue;
     std::vector<QVariant> row(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) row[size_t(c)] = tvdb::ColumnNative(stmt, c);
+    for (int c = 0; c < columns; ++c) row[size_t(c)] = st.Native(c);
     result->Rows.push_back(std::move(row));
   }
-  FRowsAffected = writes ? sqlite3_changes(conn.Handle()) : int(result ? result->Rows.size() : 0);
+  FRowsAffected = writes ? st.Changes() : int(result ? result->Rows.size() : 0);
   if (result) {
     FDb.OpenDatabase = db;
     db->DataSetOpened(this);
@@ -457,20 +440,8 @@ void TQuery::RunDdl(TDatabase* db, const QString& text) {
     columns.append(c);
   } while (p.TakeSymbol(","));
   if (!p.AtEnd()) p.Fail();
-  tvdb::TConnection& conn = db->Connection();
-  const bool ownTxn = !conn.InTransaction();
-  if (ownTxn) conn.Begin();
-  try {
-    for (const Column& c : columns) table.AddColumn(c.name, c.type, c.size);
-    if (ownTxn) conn.Commit();
-  } catch (...) {
-    if (ownTxn) {
-      try {
-        conn.Rollback();
-      } catch (const Exception&) {
-      }
-    }
-    throw;
-  }
+  tvdb::TTransaction txn(db->Connection());
+  for (const Column& c : columns) table.AddColumn(c.name, c.type, c.size);
+  txn.Commit();
   FRowsAffected = 0;
 }

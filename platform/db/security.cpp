@@ -1,7 +1,6 @@
 #include "platform/db/security.h"
 
 #include <QHash>
-#include <sqlite3.h>
 
 #include "platform/core/codepages.h"
 #include "platform/core/secrets.h"
@@ -19,11 +18,6 @@ constexpr int kTablePasswordRounds = 10000;
 bool HasSecurityTable(TConnection& conn, const QString& path) {
   auto st = conn.Prepare(path, QStringLiteral("SELECT 1 FROM {S}.sqlite_master WHERE type = 'table' AND name = 'tvsecurity'"));
   return st.Step();
-}
-
-QString ColumnText(sqlite3_stmt* st, int i) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-  return p ? QString::fromUtf8(p) : QString();
 }
 
 }  // namespace
@@ -58,12 +52,11 @@ QList<TSecurityEntry> ReadSecurity(TDatabase* db, const QString& path) {
                                               "FROM {S}.tvsecurity ORDER BY Number"));
   while (st.Step()) {
     TSecurityEntry e;
-    e.Number = sqlite3_column_int(st.Handle(), 0);
-    e.TableRights = sqlite3_column_int(st.Handle(), 1);
-    e.FamilyRights = sqlite3_column_int(st.Handle(), 2);
-    for (const QString& r : ColumnText(st.Handle(), 3).split(QLatin1Char(','), Qt::SkipEmptyParts))
-      e.FieldRights << r.toInt();
-    e.PasswordHash = ColumnText(st.Handle(), 4);
+    e.Number = st.Int(0);
+    e.TableRights = st.Int(1);
+    e.FamilyRights = st.Int(2);
+    for (const QString& r : st.Text(3).split(QLatin1Char(','), Qt::SkipEmptyParts)) e.FieldRights << r.toInt();
+    e.PasswordHash = st.Text(4);
     entries << e;
   }
   return entries;
@@ -72,31 +65,25 @@ QList<TSecurityEntry> ReadSecurity(TDatabase* db, const QString& path) {
 void WriteSecurity(TDatabase* db, const QString& path, const QList<TSecurityEntry>& entries) {
   TConnection& conn = db->Connection();
   conn.Attach(path);
-  const bool own = !conn.InTransaction();
-  if (own) conn.Begin();
-  try {
-    conn.Prepare(path, QStringLiteral("DROP TABLE IF EXISTS {S}.tvsecurity")).Exec();
-    if (!entries.isEmpty()) {
-      conn.Prepare(path, QStringLiteral("CREATE TABLE {S}.tvsecurity (Number INTEGER PRIMARY KEY, TableRights INTEGER, "
-                                        "FamilyRights INTEGER, FieldRights TEXT, Password TEXT NOT NULL)"))
+  TTransaction txn(conn);
+  conn.Prepare(path, QStringLiteral("DROP TABLE IF EXISTS {S}.tvsecurity")).Exec();
+  if (!entries.isEmpty()) {
+    conn.Prepare(path, QStringLiteral("CREATE TABLE {S}.tvsecurity (Number INTEGER PRIMARY KEY, TableRights INTEGER, "
+                                      "FamilyRights INTEGER, FieldRights TEXT, Password TEXT NOT NULL)"))
+        .Exec();
+    for (const TSecurityEntry& e : entries) {
+      QStringList rights;
+      for (int r : e.FieldRights) rights << QString::number(r);
+      conn.Prepare(path, QStringLiteral("INSERT INTO {S}.tvsecurity VALUES (?, ?, ?, ?, ?)"))
+          .Bind(1, e.Number)
+          .Bind(2, e.TableRights)
+          .Bind(3, e.FamilyRights)
+          .Bind(4, rights.join(QLatin1Char(',')))
+          .Bind(5, e.PasswordHash)
           .Exec();
-      for (const TSecurityEntry& e : entries) {
-        auto st = conn.Prepare(path, QStringLiteral("INSERT INTO {S}.tvsecurity VALUES (?, ?, ?, ?, ?)"));
-        QStringList rights;
-        for (int r : e.FieldRights) rights << QString::number(r);
-        st.Bind(1, e.Number);
-        st.Bind(2, e.TableRights);
-        st.Bind(3, e.FamilyRights);
-        st.Bind(4, rights.join(QLatin1Char(',')));
-        st.Bind(5, e.PasswordHash);
-        st.Exec();
-      }
     }
-    if (own) conn.Commit();
-  } catch (...) {
-    if (own) conn.Rollback();
-    throw;
   }
+  txn.Commit();
 }
 
 int SessionTableRights(TDatabase* db, const QString& path) {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
+#include <cctype>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -213,7 +214,7 @@ bool ParseDeclaredType(const QString& decl, TFieldType& type, int& size) {
 QString InnerTableName(TConnection& conn, const QString& path) {
   auto st = conn.Prepare(path, QStringLiteral("SELECT name FROM {S}.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name <> 'tvsecurity'"));
   QStringList tables;
-  while (st.Step()) tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Handle(), 0)));
+  while (st.Step()) tables << st.Text(0);
   const QString stem = QFileInfo(path).completeBaseName();
   for (const QString& t : tables)
     if (t.compare(stem, Qt::CaseInsensitive) == 0) return t;
@@ -231,7 +232,8 @@ TSqliteHandle OpenSqliteFile(const QString& path, int flags, int busyTimeoutMs) 
   TSqliteHandle db(raw);
   if (rc != SQLITE_OK) {
     const QString detail = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open file.\nTable: %1\n%2").arg(path, detail));
+    throw EDBEngineError({TDBError{DbiErr::FileNotFound, QStringLiteral("Cannot open file.\nTable: %1").arg(path)},
+                          TDBError{rc, detail}});
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, busyTimeoutMs);
@@ -250,6 +252,8 @@ TTransaction::TTransaction(sqlite3* db, TKind kind, QString path) : FDb(db), FPa
   ExecSql(FDb, kind == Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), FPath);
   FBegan = true;
 }
+
+TTransaction::TTransaction(TConnection& connection, TKind kind) : TTransaction(connection.Handle(), kind) {}
 
 TTransaction::~TTransaction() {
   if (FBegan && sqlite3_get_autocommit(FDb) == 0) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -367,14 +371,50 @@ void ClearStaleSuperJournals(const QString& netFolder) {
 
 // ---- statements ----
 
-TStatement::~TStatement() {
-  // Every user binds all parameters anew, so the old bindings need no clearing.
-  if (FStmt) sqlite3_reset(FStmt);
+TStatement TStatement::PrepareOnce(sqlite3* db, const QString& sql, const QString& path) {
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) RaiseSqlite(db, rc, path);
+  if (!stmt) throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Empty statement."));
+  TStatement st(db, stmt, path, true);
+  for (const char* p = tail; p && p < utf8.constData() + utf8.size(); ++p)
+    if (*p != ';' && !std::isspace(static_cast<unsigned char>(*p)))
+      throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Only one statement can be run at a time."));
+  return st;
 }
 
-void TStatement::Bind(int index, const QVariant& value) {
+TStatement::~TStatement() {
+  if (!FStmt) return;
+  // Every user binds all parameters anew, so the old bindings need no clearing.
+  if (FOwned) sqlite3_finalize(FStmt);
+  else sqlite3_reset(FStmt);
+}
+
+TStatement& TStatement::Bind(int index, const QVariant& value) {
   const int rc = BindVariant(FStmt, index, value);
   if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, FPath);
+  return *this;
+}
+
+TStatement& TStatement::Bind(int index, qint64 value) {
+  const int rc = sqlite3_bind_int64(FStmt, index, value);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, FPath);
+  return *this;
+}
+
+TStatement& TStatement::Bind(int index, const QString& value) {
+  const int rc = sqlite3_bind_text16(FStmt, index, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, FPath);
+  return *this;
+}
+
+int TStatement::ParamCount() const { return sqlite3_bind_parameter_count(FStmt); }
+
+QString TStatement::ParamName(int index) const {
+  const char* raw = sqlite3_bind_parameter_name(FStmt, index);
+  return raw ? QString::fromUtf8(raw + 1) : QString();
 }
 
 bool TStatement::Step() {
@@ -385,38 +425,53 @@ bool TStatement::Step() {
   RaiseSqlite(FDb, rc, FPath);
 }
 
-void TStatement::RaiseDoesNotFit(int col) const {
-  RaiseValueDoesNotFit(FPath, QString::fromUtf8(sqlite3_column_name(FStmt, col)));
-}
-
 void TStatement::Reset() {
   sqlite3_reset(FStmt);
   sqlite3_clear_bindings(FStmt);
 }
 
+int TStatement::ColumnCount() const { return sqlite3_column_count(FStmt); }
+
+QString TStatement::ColumnName(int col) const { return QString::fromUtf8(sqlite3_column_name(FStmt, col)); }
+
+QString TStatement::ColumnDeclType(int col) const { return QString::fromUtf8(sqlite3_column_decltype(FStmt, col)); }
+
+bool TStatement::IsNull(int col) const { return sqlite3_column_type(FStmt, col) == SQLITE_NULL; }
+
+int TStatement::Int(int col) const { return sqlite3_column_int(FStmt, col); }
+
+qint64 TStatement::Int64(int col) const { return sqlite3_column_int64(FStmt, col); }
+
+QString TStatement::Text(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, col));
+  return p ? QString::fromUtf8(p, sqlite3_column_bytes(FStmt, col)) : QString();
+}
+
+QVariant TStatement::Native(int col) const { return ColumnNative(FStmt, col); }
+
+void TStatement::RaiseDoesNotFit(int col) const { RaiseValueDoesNotFit(FPath, ColumnName(col)); }
+
+int TStatement::Changes() const { return sqlite3_changes(FDb); }
+
+qint64 TStatement::LastInsertRowId() const { return sqlite3_last_insert_rowid(FDb); }
+
 // ---- connection ----
 
 TConnection::TConnection(const QString& mainFile) {
-  const QByteArray name = QFileInfo(mainFile).absoluteFilePath().toUtf8();
-  const int rc = sqlite3_open_v2(name.constData(), &FDb,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    const QString msg = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString();
-    sqlite3_close_v2(FDb);
-    FDb = nullptr;
-    throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open the session file %1 (%2)").arg(mainFile, msg));
+  try {
+    FDb = OpenSqliteFile(QFileInfo(mainFile).absoluteFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                         kBusyTimeoutMs);
+  } catch (const EDBEngineError& e) {
+    throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open the session file %1 (%2)")
+                                                   .arg(mainFile, e.Errors(e.ErrorCount() - 1).Message));
   }
-  sqlite3_extended_result_codes(FDb, 1);
-  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
-  FMaxAttached = sqlite3_limit(FDb, SQLITE_LIMIT_ATTACHED, -1);
-  RegisterFunctions(FDb);
+  FMaxAttached = sqlite3_limit(FDb.get(), SQLITE_LIMIT_ATTACHED, -1);
 }
 
 TConnection::~TConnection() {
   for (auto& f : FFiles)
     for (sqlite3_stmt* s : std::as_const(f->Statements)) sqlite3_finalize(s);
   for (sqlite3_stmt* s : std::as_const(FRawStatements)) sqlite3_finalize(s);
-  if (FDb) sqlite3_close_v2(FDb);
 }
 
 TConnection::TFile* TConnection::Find(const QString& path) const {
@@ -430,14 +485,14 @@ TConnection::TFile* TConnection::Find(const QString& path) const {
   return nullptr;
 }
 
-void TConnection::SetBusyTimeout(int ms) { sqlite3_busy_timeout(FDb, std::max(ms, kBusyTimeoutMs)); }
+void TConnection::SetBusyTimeout(int ms) { sqlite3_busy_timeout(FDb.get(), std::max(ms, kBusyTimeoutMs)); }
 
 bool TConnection::IsAttached(const QString& path) const { return Find(path) != nullptr; }
 
 void TConnection::DetachFile(TFile& f) {
   for (sqlite3_stmt* s : std::as_const(f.Statements)) sqlite3_finalize(s);
   f.Statements.clear();
-  ExecSql(FDb, QStringLiteral("DETACH DATABASE %1").arg(QuoteIdent(f.Schema)), f.Path);
+  ExecSql(FDb.get(), QStringLiteral("DETACH DATABASE %1").arg(QuoteIdent(f.Schema)), f.Path);
   for (auto it = FFiles.begin(); it != FFiles.end(); ++it)
     if (it->get() == &f) {
       FFiles.erase(it);
@@ -449,7 +504,7 @@ void TConnection::Evict() {
   TFile* victim = nullptr;
   for (auto& f : FFiles) {
     const QByteArray schema = f->Schema.toUtf8();
-    if (sqlite3_txn_state(FDb, schema.constData()) != SQLITE_TXN_NONE) continue;
+    if (sqlite3_txn_state(FDb.get(), schema.constData()) != SQLITE_TXN_NONE) continue;
     if (!victim || f->LastUse < victim->LastUse) victim = f.get();
   }
   if (!victim)
@@ -464,7 +519,7 @@ QString TConnection::Attach(const QString& path) {
     // may have deleted, replaced or renamed the file. One that is no longer
     // the file under its name is attached anew (unless a transaction holds it).
     const QByteArray schema = f->Schema.toUtf8();
-    if (f->Identity == FileIdentity(f->Path) || sqlite3_txn_state(FDb, schema.constData()) != SQLITE_TXN_NONE) {
+    if (f->Identity == FileIdentity(f->Path) || sqlite3_txn_state(FDb.get(), schema.constData()) != SQLITE_TXN_NONE) {
       f->LastUse = ++FUseCounter;
       return f->Schema;
     }
@@ -478,17 +533,9 @@ QString TConnection::Attach(const QString& path) {
   file->Path = abs;
   file->Schema = QStringLiteral("f%1").arg(++FSchemaCounter);
   file->LastUse = ++FUseCounter;
-  {
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = QStringLiteral("ATTACH DATABASE ? AS %1").arg(QuoteIdent(file->Schema)).toUtf8();
-    int rc = sqlite3_prepare_v2(FDb, sql.constData(), -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, abs);
-    const QByteArray p = abs.toUtf8();
-    sqlite3_bind_text(stmt, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) RaiseSqlite(FDb, rc, abs);
-  }
+  TStatement::PrepareOnce(FDb.get(), QStringLiteral("ATTACH DATABASE ? AS %1").arg(QuoteIdent(file->Schema)), abs)
+      .Bind(1, abs)
+      .Exec();
   file->Identity = FileIdentity(abs);
   const QString schema = file->Schema;
   FFiles.push_back(std::move(file));
@@ -501,7 +548,7 @@ QString TConnection::Attach(const QString& path) {
       // (DELETE, FULL) must already be what the file has.
       auto value = [&](const char* pragma) {
         auto st = PrepareRaw(QStringLiteral("PRAGMA %1.%2").arg(q, QLatin1String(pragma)));
-        return st.Step() ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Handle(), 0))) : QString();
+        return st.Step() ? st.Text(0) : QString();
       };
       if (value("journal_mode").compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0 || value("synchronous") != u"2")
         throw EDBEngineError(DbiErr::General,
@@ -528,29 +575,29 @@ TStatement TConnection::Prepare(const QString& path, const QString& sql) {
   }
   const QString& schema = f->Schema;
   auto it = f->Statements.constFind(sql);
-  if (it != f->Statements.constEnd()) return TStatement(FDb, it.value(), f->Path);
+  if (it != f->Statements.constEnd()) return TStatement(FDb.get(), it.value(), f->Path);
   const QByteArray utf8 = PlaceSchema(sql, QuoteIdent(schema)).toUtf8();
   sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v3(FDb, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc, f->Path);
+  const int rc = sqlite3_prepare_v3(FDb.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb.get(), rc, f->Path);
   f->Statements.insert(sql, stmt);
-  return TStatement(FDb, stmt, f->Path);
+  return TStatement(FDb.get(), stmt, f->Path);
 }
 
 TStatement TConnection::PrepareRaw(const QString& sql) {
   auto it = FRawStatements.constFind(sql);
-  if (it != FRawStatements.constEnd()) return TStatement(FDb, it.value(), QString());
+  if (it != FRawStatements.constEnd()) return TStatement(FDb.get(), it.value(), QString());
   const QByteArray utf8 = sql.toUtf8();
   sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v2(FDb, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-  if (rc != SQLITE_OK) RaiseSqlite(FDb, rc);
+  const int rc = sqlite3_prepare_v2(FDb.get(), utf8.constData(), int(utf8.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) RaiseSqlite(FDb.get(), rc);
   FRawStatements.insert(sql, stmt);
-  return TStatement(FDb, stmt, QString());
+  return TStatement(FDb.get(), stmt, QString());
 }
 
-void TConnection::Exec(const QString& sql, const QString& path) { ExecSql(FDb, sql, path); }
+void TConnection::Exec(const QString& sql, const QString& path) { ExecSql(FDb.get(), sql, path); }
 
-bool TConnection::InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
+bool TConnection::InTransaction() const { return sqlite3_get_autocommit(FDb.get()) == 0; }
 
 void TConnection::Begin() { Exec(QStringLiteral("BEGIN")); }
 

@@ -8,6 +8,12 @@
 // room. Every attached file runs in journal mode DELETE with synchronous
 // FULL, and every connection has the case-insensitive collation and the
 // Unicode UPPER and LOWER.
+//
+// The rest of the storage layer reaches SQLite only through what this
+// header declares: TStatement for statements (typed column reads, bound
+// values), TTransaction for every transaction it opens itself, and
+// OpenSqliteFile for files outside the session connection (the lock
+// registry, a data file being made).
 
 #include <QHash>
 #include <QString>
@@ -60,10 +66,12 @@ void ExecSql(sqlite3* db, const QString& sql, const QString& path = {});
 // take the write lock at once) unless the connection runs one already,
 // which it then joins; Commit commits what it began; leaving the scope
 // without Commit rolls back what it began. The destructor never raises.
+class TConnection;
 class TTransaction {
  public:
   enum TKind { Deferred, Immediate };
   explicit TTransaction(sqlite3* db, TKind kind = Deferred, QString path = {});
+  explicit TTransaction(TConnection& connection, TKind kind = Deferred);
   ~TTransaction();
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;
@@ -94,43 +102,75 @@ QString SessionOfUnfinishedFile(const QString& file);
 // half-committed transaction stays undone.
 void ClearStaleSuperJournals(const QString& netFolder);
 
-class TConnection;
 // The name of the table inside an attached data file: the one named like the
 // file (without regard to case), else the only table; raises NoSuchTable.
 QString InnerTableName(TConnection& conn, const QString& path);
 
-// A statement taken from the cache: reset and unbound when it goes.
+// One SQLite statement: values bound to its parameters, the columns of the
+// current row read typed, and what a write did. A statement of a
+// connection's cache is reset when the object goes; one prepared for a
+// single use is finalized. Errors are the engine's errors, naming the file
+// the statement works on.
 class TStatement {
  public:
+  // A statement of a cache (reset when it goes).
   TStatement(sqlite3* db, sqlite3_stmt* stmt, QString path) : FDb(db), FStmt(stmt), FPath(std::move(path)) {}
+  // Prepares `sql`, one statement, for a single use (finalized when it goes).
+  static TStatement PrepareOnce(sqlite3* db, const QString& sql, const QString& path = {});
   ~TStatement();
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
-  TStatement(TStatement&& o) noexcept : FDb(o.FDb), FStmt(o.FStmt), FPath(std::move(o.FPath)) { o.FStmt = nullptr; }
+  TStatement(TStatement&& o) noexcept
+      : FDb(o.FDb), FStmt(o.FStmt), FPath(std::move(o.FPath)), FOwned(o.FOwned) {
+    o.FStmt = nullptr;
+  }
 
-  sqlite3_stmt* Handle() const { return FStmt; }
-  void Bind(int index, const QVariant& value);
-  // Column `col` of the current row as a value of the field type, into
-  // `value`; raises, naming the file and the column, when the stored value
-  // does not fit the type.
-  void Read(int col, TFieldType type, QVariant& value) const {
-    if (!ColumnValue(FStmt, col, type, value)) RaiseDoesNotFit(col);
-  }
-  QVariant Value(int col, TFieldType type) const {
-    QVariant v;
-    Read(col, type, v);
-    return v;
-  }
+  // Parameters count from 1.
+  TStatement& Bind(int index, const QVariant& value);
+  TStatement& Bind(int index, qint64 value);
+  TStatement& Bind(int index, const QString& value);
+  int ParamCount() const;
+  // The name of parameter `index` without its leading ':' (empty for '?').
+  QString ParamName(int index) const;
+
   // Steps once: true for a row, false when done; raises on errors.
   bool Step();
   void Exec() { while (Step()) {} }
   void Reset();
 
+  // The columns of the current row.
+  int ColumnCount() const;
+  QString ColumnName(int col) const;
+  // The declared type of the column the result column comes from (empty for an expression).
+  QString ColumnDeclType(int col) const;
+  bool IsNull(int col) const;
+  int Int(int col) const;
+  qint64 Int64(int col) const;
+  QString Text(int col) const;  // empty for null
+  // The value in its own storage class (qint64, double, QString, QByteArray; null).
+  QVariant Native(int col) const;
+  // The value as one of the field type, into `value`; raises, naming the
+  // file and the column, when the stored value does not fit the type.
+  QVariant Value(int col, TFieldType type) const {
+    bool fits;
+    QVariant v = ColumnValue(FStmt, col, type, fits);
+    if (!fits) RaiseDoesNotFit(col);
+    return v;
+  }
+  void Read(int col, TFieldType type, QVariant& value) const { value = Value(col, type); }
+
+  // What the last write of the connection did.
+  int Changes() const;
+  qint64 LastInsertRowId() const;
+
  private:
+  TStatement(sqlite3* db, sqlite3_stmt* stmt, QString path, bool owned)
+      : FDb(db), FStmt(stmt), FPath(std::move(path)), FOwned(owned) {}
   [[noreturn]] void RaiseDoesNotFit(int col) const;
   sqlite3* FDb;
   sqlite3_stmt* FStmt;
   QString FPath;
+  bool FOwned = false;
 };
 
 class TConnection {
@@ -140,7 +180,7 @@ class TConnection {
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
 
-  sqlite3* Handle() const { return FDb; }
+  sqlite3* Handle() const { return FDb.get(); }
   // How long a statement waits for a file another program holds (never below kBusyTimeoutMs).
   void SetBusyTimeout(int ms);
 
@@ -155,6 +195,8 @@ class TConnection {
   TStatement Prepare(const QString& path, const QString& sql);
   // A cached statement on the connection itself (the schemas already in the text).
   TStatement PrepareRaw(const QString& sql);
+  // A statement for a single use (see TStatement::PrepareOnce).
+  TStatement PrepareOnce(const QString& sql) { return TStatement::PrepareOnce(FDb.get(), sql); }
   // Runs statements without a result.
   void Exec(const QString& sql, const QString& path = {});
 
@@ -175,7 +217,7 @@ class TConnection {
   void Evict();
   void DetachFile(TFile& f);
 
-  sqlite3* FDb = nullptr;
+  TSqliteHandle FDb;
   std::vector<std::unique_ptr<TFile>> FFiles;
   QHash<QString, sqlite3_stmt*> FRawStatements;
   quint64 FUseCounter = 0;

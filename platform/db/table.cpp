@@ -2,8 +2,6 @@
 
 #include "platform/db/security.h"
 
-#include <sqlite3.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,16 +94,15 @@ void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
   {
     auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.table_info(%1)").arg(QuoteIdent(FInnerName)));
     while (st.Step()) {
-      sqlite3_stmt* h = st.Handle();
-      const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 1)));
-      const QString decl = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 2)));
+      const QString name = st.Text(1);
+      const QString decl = st.Text(2);
       TFieldType type;
       int size;
       if (!tvdb::ParseDeclaredType(decl, type, size)) {
         type = decl.trimmed().isEmpty() ? ftBlob : ftString;
         size = 255;
       }
-      FieldDefs().Add(name, type, size, sqlite3_column_int(h, 3) != 0);
+      FieldDefs().Add(name, type, size, st.Int(3) != 0);
     }
   }
   // Records are told apart by SQLite's row number, under the first of its
@@ -126,10 +123,7 @@ void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
   {
     auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.index_list(%1)").arg(QuoteIdent(FInnerName)));
     while (st.Step()) {
-      sqlite3_stmt* h = st.Handle();
-      indexes.append(IndexRow{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 1))),
-                              sqlite3_column_int(h, 2) != 0,
-                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 3)))});
+      indexes.append(IndexRow{st.Text(1), st.Int(2) != 0, st.Text(3)});
     }
   }
   std::reverse(indexes.begin(), indexes.end());  // creation order
@@ -140,11 +134,10 @@ void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
     QStringList fields;
     bool allDesc = true, allCi = true;
     while (st.Step()) {
-      sqlite3_stmt* h = st.Handle();
-      if (sqlite3_column_int(h, 5) == 0 || sqlite3_column_type(h, 2) == SQLITE_NULL) continue;
-      fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 2)));
-      allDesc = allDesc && sqlite3_column_int(h, 3) != 0;
-      const QString coll = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(h, 4)));
+      if (st.Int(5) == 0 || st.IsNull(2)) continue;
+      fields << st.Text(2);
+      allDesc = allDesc && st.Int(3) != 0;
+      const QString coll = st.Text(4);
       allCi = allCi && coll.compare(QLatin1String(tvdb::kNoCaseCollation), Qt::CaseInsensitive) == 0;
     }
     if (fields.isEmpty()) continue;
@@ -304,28 +297,37 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
   auto st = db->Connection().Prepare(FFilePath, sql);
   for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
-  sqlite3_stmt* h = st.Handle();
   // Records and values come in blocks of rows: two allocations a block
-  // instead of two a record; each record keeps its block alive.
+  // instead of two a record; each record keeps its block alive. The values
+  // are made in place as they are read.
+  constexpr size_t kRows = 256;
   struct TBlock {
+    explicit TBlock(size_t width) : Values(static_cast<QVariant*>(::operator new(sizeof(QVariant) * kRows * width))) {
+      Records.reserve(kRows);
+    }
+    ~TBlock() {
+      for (size_t i = 0; i < Made; ++i) Values[i].~QVariant();
+      ::operator delete(Values);
+    }
+    TBlock(const TBlock&) = delete;
+    TBlock& operator=(const TBlock&) = delete;
     std::vector<TRecordData> Records;
-    std::unique_ptr<QVariant[]> Values;
+    QVariant* Values;
+    size_t Made = 0;  // values constructed
   };
-  constexpr size_t kBlockRows = 256;
   const size_t width = slotDefs.size();
   std::shared_ptr<TBlock> block;
   while (st.Step()) {
-    if (!block || block->Records.size() == kBlockRows) {
-      block = std::make_shared<TBlock>();
-      block->Records.reserve(kBlockRows);
-      block->Values.reset(new QVariant[kBlockRows * std::max<size_t>(width, 1)]);
+    if (!block || block->Records.size() == kRows) block = std::make_shared<TBlock>(std::max<size_t>(width, 1));
+    QVariant* values = block->Values + block->Made;
+    for (size_t i = 0; i < width; ++i) {
+      if (columnOfSlot[i] >= 0) new (values + i) QVariant(st.Value(columnOfSlot[i], slotDefs[i].DataType));
+      else new (values + i) QVariant();
+      ++block->Made;
     }
-    QVariant* values = block->Values.get() + block->Records.size() * width;
     TRecordData& rec = block->Records.emplace_back();
-    rec.Id = sqlite3_column_int64(h, 0);
+    rec.Id = st.Int64(0);
     rec.Values = TValues(values, width);
-    for (size_t i = 0; i < width; ++i)
-      if (columnOfSlot[i] >= 0) st.Read(columnOfSlot[i], slotDefs[i].DataType, values[i]);
     rec.PendingBlobs = pending;
     rows.push_back(TRecordPtr(block, &rec));
   }
@@ -538,7 +540,7 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
     for (size_t i = 0; i < count; ++i)
       if (used[qsizetype(i)]) st.Bind(++param, rec.Values[i]);
     st.Exec();
-    rec.Id = sqlite3_last_insert_rowid(conn.Handle());
+    rec.Id = st.LastInsertRowId();
     if (autoSlot >= 0) {
       auto rd = conn.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                             .arg(QuoteIdent(slotDefs[size_t(autoSlot)].Name), QualifiedTable(), FRowId));
@@ -574,7 +576,7 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
       if (used[qsizetype(i)]) st.Bind(++param, rec.Values[i]);
     st.Bind(param + 1, rec.Id);
     st.Exec();
-    if (sqlite3_changes(conn.Handle()) == 0)
+    if (st.Changes() == 0)
       throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
   }
   if (FHoldsLock) UnlockRecord(FLockedId);

@@ -172,28 +172,52 @@ int BindVariant(sqlite3_stmt* stmt, int index, const QVariant& v) {
 
 namespace {
 
-QString ColumnText(sqlite3_stmt* stmt, int col) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-  const int n = sqlite3_column_bytes(stmt, col);
-  return QString::fromUtf8(p, n);
-}
-
-}  // namespace
-
-QVariant ColumnNative(sqlite3_stmt* stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_NULL: return QVariant();
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, col)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, col));
-    case SQLITE_BLOB: {
-      const void* p = sqlite3_column_blob(stmt, col);
-      return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt, col)));
-    }
-    default: return QVariant(ColumnText(stmt, col));
+// Columns are read through their sqlite3_value: one call into the
+// statement per column, the rest on the value. The session connection is
+// used by one thread at a time (opened without SQLite's mutex), so the
+// value needs no protection.
+struct TSqliteSource {
+  sqlite3_value* V;
+  int Type() const { return sqlite3_value_type(V); }
+  qint64 Integer() const { return sqlite3_value_int64(V); }
+  double Real() const { return sqlite3_value_double(V); }
+  QString Text() const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    return QString::fromUtf8(p, sqlite3_value_bytes(V));
   }
-}
+  QByteArray Bytes() const {
+    const void* p = sqlite3_value_blob(V);
+    return QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(V));
+  }
+  QVariant Native() const {
+    switch (Type()) {
+      case SQLITE_NULL: return QVariant();
+      case SQLITE_INTEGER: return QVariant(Integer());
+      case SQLITE_FLOAT: return QVariant(Real());
+      case SQLITE_BLOB: return QVariant(Bytes());
+      default: return QVariant(Text());
+    }
+  }
+};
 
-namespace {
+// A value read before in its storage class (ColumnNative).
+struct TNativeSource {
+  const QVariant& V;
+  int Type() const {
+    if (V.isNull()) return SQLITE_NULL;
+    switch (V.typeId()) {
+      case QMetaType::LongLong: return SQLITE_INTEGER;
+      case QMetaType::Double: return SQLITE_FLOAT;
+      case QMetaType::QByteArray: return SQLITE_BLOB;
+      default: return SQLITE_TEXT;
+    }
+  }
+  qint64 Integer() const { return V.toLongLong(); }
+  double Real() const { return V.toDouble(); }
+  QString Text() const { return V.toString(); }
+  QByteArray Bytes() const { return V.typeId() == QMetaType::QByteArray ? V.toByteArray() : V.toString().toUtf8(); }
+  const QVariant& Native() const { return V; }
+};
 
 // The values an integer field of the type holds.
 bool IntegerFits(qint64 i, TFieldType type) {
@@ -219,7 +243,64 @@ bool TextToInteger(const QString& text, qint64& i) {
   return ok;
 }
 
-QVariant IntegerValue(qint64 i, TFieldType type) { return type == ftLargeint ? QVariant(i) : QVariant(int(i)); }
+// A stored value as a value of the field type (see ColumnValue).
+template <typename Source>
+QVariant StoredToValue(const Source& src, TFieldType type, bool& fits) {
+  fits = true;
+  const int st = src.Type();
+  if (st == SQLITE_NULL) return {};
+  switch (type) {
+    case ftString:
+    case ftMemo: {
+      QString s = st == SQLITE_TEXT ? src.Text()
+                  : st == SQLITE_BLOB ? QString::fromUtf8(src.Bytes())
+                                      : src.Native().toString();  // numbers written as Qt writes them
+      return s.isEmpty() ? QVariant() : QVariant(std::move(s));
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: {
+      qint64 i = 0;
+      if (st == SQLITE_INTEGER) i = src.Integer();
+      else if (st == SQLITE_FLOAT) fits = RealToInteger(src.Real(), i);
+      else fits = st == SQLITE_TEXT && TextToInteger(src.Text(), i);
+      fits = fits && IntegerFits(i, type);
+      if (!fits) return {};
+      return type == ftLargeint ? QVariant(i) : QVariant(int(i));
+    }
+    case ftFloat:
+    case ftCurrency:
+      return src.Real();
+    case ftBoolean:
+      if (st == SQLITE_TEXT) {
+        const QString t = src.Text().trimmed();
+        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1";
+      }
+      return src.Integer() != 0;
+    case ftDate: {
+      const QDate d = DateFromStore(src.Text());
+      return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case ftTime: {
+      const QTime t = TimeFromStore(src.Text());
+      return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case ftDateTime: {
+      const QDateTime dt = DateTimeFromStore(src.Text());
+      return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case ftBlob:
+    case ftGraphic: {
+      QByteArray b = src.Bytes();
+      return b.isEmpty() ? QVariant() : QVariant(std::move(b));
+    }
+    case ftUnknown:
+      break;
+  }
+  return src.Native();
+}
 
 }  // namespace
 
@@ -227,140 +308,14 @@ void RaiseValueDoesNotFit(const QString& table, const QString& field) {
   throw EDBEngineError(DbiErr::General, QStringLiteral("Value out of range.\nTable: %1\nField: %2").arg(table, field));
 }
 
-bool NativeToValue(const QVariant& v, TFieldType type, QVariant& value) {
-  value = QVariant();
-  if (v.isNull()) return true;
-  const bool isText = v.typeId() == QMetaType::QString;
-  switch (type) {
-    case ftString:
-    case ftMemo: {
-      QString s = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
-      if (!s.isEmpty()) value = s;
-      return true;
-    }
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: {
-      qint64 i = 0;
-      bool ok = false;
-      if (v.typeId() == QMetaType::LongLong) i = v.toLongLong(), ok = true;
-      else if (v.typeId() == QMetaType::Double) ok = RealToInteger(v.toDouble(), i);
-      else if (isText) ok = TextToInteger(v.toString(), i);
-      if (!ok || !IntegerFits(i, type)) return false;
-      value = IntegerValue(i, type);
-      return true;
-    }
-    case ftFloat:
-    case ftCurrency:
-      value = v.toDouble();
-      return true;
-    case ftBoolean:
-      if (isText) {
-        const QString t = v.toString().trimmed();
-        value = t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1";
-      } else {
-        value = v.toLongLong() != 0;
-      }
-      return true;
-    case ftDate: {
-      const QDate d = DateFromStore(v.toString());
-      if (d.isValid()) value = d;
-      return true;
-    }
-    case ftTime: {
-      const QTime t = TimeFromStore(v.toString());
-      if (t.isValid()) value = t;
-      return true;
-    }
-    case ftDateTime: {
-      const QDateTime dt = DateTimeFromStore(v.toString());
-      if (dt.isValid()) value = dt;
-      return true;
-    }
-    case ftBlob:
-    case ftGraphic: {
-      const QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-      if (!b.isEmpty()) value = b;
-      return true;
-    }
-    case ftUnknown:
-      break;
-  }
-  value = v;
-  return true;
+QVariant ColumnNative(sqlite3_stmt* stmt, int col) { return TSqliteSource{sqlite3_column_value(stmt, col)}.Native(); }
+
+QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type, bool& fits) {
+  return StoredToValue(TSqliteSource{sqlite3_column_value(stmt, col)}, type, fits);
 }
 
-bool ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type, QVariant& value) {
-  const int st = sqlite3_column_type(stmt, col);
-  if (st == SQLITE_NULL) {
-    value = QVariant();
-    return true;
-  }
-  switch (type) {
-    case ftString:
-    case ftMemo:
-      if (st == SQLITE_TEXT) {
-        QString s = ColumnText(stmt, col);
-        value = s.isEmpty() ? QVariant() : QVariant(std::move(s));
-      } else {
-        value = ColumnNative(stmt, col).toString();
-      }
-      return true;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: {
-      qint64 i = 0;
-      bool ok = false;
-      if (st == SQLITE_INTEGER) i = sqlite3_column_int64(stmt, col), ok = true;
-      else if (st == SQLITE_FLOAT) ok = RealToInteger(sqlite3_column_double(stmt, col), i);
-      else if (st == SQLITE_TEXT) ok = TextToInteger(ColumnText(stmt, col), i);
-      if (!ok || !IntegerFits(i, type)) return false;
-      value = IntegerValue(i, type);
-      return true;
-    }
-    case ftFloat:
-    case ftCurrency:
-      value = sqlite3_column_double(stmt, col);
-      return true;
-    case ftBoolean:
-      if (st == SQLITE_TEXT) {
-        const QString t = ColumnText(stmt, col).trimmed();
-        value = t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1";
-      } else {
-        value = sqlite3_column_int64(stmt, col) != 0;
-      }
-      return true;
-    case ftDate: {
-      const QDate d = DateFromStore(ColumnText(stmt, col));
-      value = d.isValid() ? QVariant(d) : QVariant();
-      return true;
-    }
-    case ftTime: {
-      const QTime t = TimeFromStore(ColumnText(stmt, col));
-      value = t.isValid() ? QVariant(t) : QVariant();
-      return true;
-    }
-    case ftDateTime: {
-      const QDateTime dt = DateTimeFromStore(ColumnText(stmt, col));
-      value = dt.isValid() ? QVariant(dt) : QVariant();
-      return true;
-    }
-    case ftBlob:
-    case ftGraphic: {
-      const void* p = sqlite3_column_blob(stmt, col);
-      const int n = sqlite3_column_bytes(stmt, col);
-      value = n == 0 ? QVariant() : QVariant(QByteArray(static_cast<const char*>(p), n));
-      return true;
-    }
-    case ftUnknown:
-      break;
-  }
-  value = ColumnNative(stmt, col);
-  return true;
+QVariant NativeToValue(const QVariant& native, TFieldType type, bool& fits) {
+  return StoredToValue(TNativeSource{native}, type, fits);
 }
 
 }  // namespace tvdb

@@ -28,14 +28,14 @@ QDateTime DateTimeFromStore(const QString& s);
 
 // Binds a value to parameter `index` (1-based) of a statement.
 int BindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
-// Reads column `col` as a value of the field type into `value`; false when
-// the stored value does not fit the type (an integer field holding 1e20,
-// 40000 in a small integer, text that is no number): such a value is an
-// error for the caller to name, never a made-up number.
-bool ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type, QVariant& value);
+// Reads column `col` as a value of the field type; `fits` false (and the
+// value null) when the stored value does not fit the type (an integer field
+// holding 1e20, 40000 in a small integer, text that is no number): such a
+// value is an error for the caller to name, never a made-up number.
+QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type, bool& fits);
 // A value read in its storage class (ColumnNative) as a value of the field
-// type; false as for ColumnValue.
-bool NativeToValue(const QVariant& native, TFieldType type, QVariant& value);
+// type; `fits` as for ColumnValue.
+QVariant NativeToValue(const QVariant& native, TFieldType type, bool& fits);
 // Reads column `col` in its own storage class (int, double, text, bytes).
 QVariant ColumnNative(sqlite3_stmt* stmt, int col);
 // The error for a stored value that does not fit its field's type.
