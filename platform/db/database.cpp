@@ -44,24 +44,6 @@ qint64 NewCursorId() {
   return ++counter;
 }
 
-// ---- TDatabaseRef ----
-
-TDatabase* TDatabaseRef::Current() const {
-  if (OpenDatabase) return OpenDatabase;
-  if (FDatabase) return FDatabase;
-  return Session().FindDatabase(FName);
-}
-
-TDatabase* TDatabaseRef::Resolve() const {
-  TDatabase* db = FDatabase ? FDatabase.data() : nullptr;
-  if (!db) {
-    if (FName.isEmpty()) throw EDatabaseError(QStringLiteral("Missing DatabaseName"));
-    db = Session().OpenDatabase(FName);
-  }
-  db->Open();
-  return db;
-}
-
 // ---- TSession ----
 
 TSession::TSession(QObject* owner) : QObject(owner), FUserName(DefaultUserName()) {}

@@ -7,7 +7,6 @@
 // data folder that is created when missing.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -167,31 +166,6 @@ class TDatabase : public QObject {
   std::vector<TDataSet*> FDataSets;
   std::vector<std::function<void()>> FDeferred;
   friend class TSession;
-};
-
-// What a table or query keeps to reach its database: a database object, or
-// the name of one (a database of the session, or an alias).
-class TDatabaseRef {
- public:
-  const QString& Name() const { return FName; }
-  void SetName(const QString& name) {
-    FName = name;
-    FDatabase = nullptr;
-  }
-  void Set(TDatabase* database) {
-    FDatabase = database;
-    if (database) FName = database->DatabaseName();
-  }
-  // The database in use while the dataset is open, else the one it names.
-  TDatabase* Current() const;
-  // The database, connected; raises when the name names none.
-  TDatabase* Resolve() const;
-  // The database of the open dataset.
-  QPointer<TDatabase> OpenDatabase;
-
- private:
-  QString FName;
-  QPointer<TDatabase> FDatabase;
 };
 
 // The unique number of a cursor (a dataset object) for the lock registry.

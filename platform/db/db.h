@@ -31,6 +31,7 @@
 #include "platform/db/clientdataset.h"
 #include "platform/db/database.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dbdataset.h"
 #include "platform/db/dbtypes.h"
 #include "platform/db/fields.h"
 #include "platform/db/indexeddataset.h"

@@ -58,19 +58,9 @@ struct TQuery::TResult {
   std::vector<std::vector<QVariant>> Rows;
 };
 
-TQuery::TQuery(QObject* owner) : TDataSet(owner) {}
+TQuery::TQuery(QObject* owner) : TDBDataSet(owner) {}
 
 TQuery::~TQuery() { CloseQuietly(); }
-
-void TQuery::SetDatabaseName(const QString& name) {
-  CheckInactive();
-  FDb.SetName(name);
-}
-
-void TQuery::SetDatabase(TDatabase* database) {
-  CheckInactive();
-  FDb.Set(database);
-}
 
 void TQuery::SetSQL(const QStringList& lines) {
   if (Active()) Close();
@@ -127,8 +117,7 @@ void TQuery::InternalOpen() {
 
 void TQuery::InternalClose() {
   FPending.reset();
-  if (FDb.OpenDatabase) FDb.OpenDatabase->DataSetClosed(this);
-  FDb.OpenDatabase = nullptr;
+  DetachFromDatabase();
 }
 
 void TQuery::InternalLoad(std::vector<TRecordPtr>& rows) {
@@ -244,10 +233,7 @@ void TQuery::Run(TResult* result) {
     result->Rows.push_back(std::move(row));
   }
   FRowsAffected = writes ? st.Changes() : int(result ? result->Rows.size() : 0);
-  if (result) {
-    FDb.OpenDatabase = db;
-    db->DataSetOpened(this);
-  }
+  if (result) AttachToDatabase(db);
 }
 
 // ---- statements on the shape of the files ----

@@ -10,11 +10,9 @@
 // table.name (table.PRIMARY for the primary index), ALTER TABLE table ADD
 // field type [, ADD field type ...] and DROP TABLE.
 
-#include <QPointer>
 #include <QStringList>
 
-#include "platform/db/database.h"
-#include "platform/db/dataset.h"
+#include "platform/db/dbdataset.h"
 
 class TParam {
  public:
@@ -64,15 +62,10 @@ class TParams {
   QList<TParam> FItems;
 };
 
-class TQuery : public TDataSet {
+class TQuery : public TDBDataSet<TDataSet> {
  public:
   explicit TQuery(QObject* owner = nullptr);
   ~TQuery() override;
-
-  const QString& DatabaseName() const { return FDb.Name(); }
-  void SetDatabaseName(const QString& name);
-  void SetDatabase(TDatabase* database);
-  TDatabase* Database() const { return FDb.Current(); }
 
   // The statement, as lines or as one text.
   QStringList SQL() const { return FSql; }
@@ -99,12 +92,10 @@ class TQuery : public TDataSet {
 
  private:
   struct TResult;
-  TDatabase* ResolveDatabase() { return FDb.Resolve(); }
   // Translates and runs the statement; rows (native values) go to `result` when given.
   void Run(TResult* result);
   void RunDdl(TDatabase* db, const QString& text);
 
-  TDatabaseRef FDb;
   QStringList FSql;
   TParams FParams;
   bool FPrepared = false;

@@ -41,20 +41,10 @@ QString CreateIndexSql(const QString& inner, const QString& name, const QString&
 
 QString TableNameOfFile(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
 
-TTable::TTable(QObject* owner) : TIndexedDataSet(owner), FCursorId(NewCursorId()) {}
+TTable::TTable(QObject* owner) : TDBDataSet(owner), FCursorId(NewCursorId()) {}
 
 // Quietly: the owner's handlers may already be gone.
 TTable::~TTable() { CloseQuietly(); }
-
-void TTable::SetDatabaseName(const QString& name) {
-  CheckInactive();
-  FDb.SetName(name);
-}
-
-void TTable::SetDatabase(TDatabase* database) {
-  CheckInactive();
-  FDb.Set(database);
-}
 
 void TTable::SetTableName(const QString& name) {
   CheckInactive();
@@ -190,14 +180,13 @@ void TTable::InternalOpen() {
   FUsing = true;
   FInsertTexts.clear();
   FUpdateTexts.clear();
-  FDb.OpenDatabase = db;
+  AttachToDatabase(db);
   FFilePath = path;
-  db->DataSetOpened(this);
   ReadDefinitions(db, path);
 }
 
 void TTable::InternalClose() {
-  TDatabase* db = FDb.OpenDatabase;
+  TDatabase* db = OpenDatabase();
   FHoldsLock = false;
   if (db && db->Connected()) {
     const QString path = FFilePath;
@@ -208,9 +197,8 @@ void TTable::InternalClose() {
       if (using_) db->Locks().ReleaseTable(path, cursor);
     });
   }
-  if (db) db->DataSetClosed(this);
+  DetachFromDatabase();
   FUsing = false;
-  FDb.OpenDatabase = nullptr;
   FFilePath.clear();
 }
 
@@ -280,7 +268,7 @@ quint64 TTable::PlanColumns(QStringList& cols, std::vector<int>& columnOfSlot) c
 }
 
 void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
-  TDatabase* db = FDb.OpenDatabase;
+  TDatabase* db = OpenDatabase();
   const auto& slotDefs = SlotDefs();
   QStringList cols{FRowId};
   std::vector<int> columnOfSlot;
@@ -339,7 +327,7 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
   std::vector<int> columnOfSlot;
   const quint64 pending = PlanColumns(cols, columnOfSlot);
   if (cols.isEmpty()) cols << FRowId;
-  auto st = FDb.OpenDatabase->Connection().Prepare(
+  auto st = OpenDatabase()->Connection().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
   st.Bind(1, rec.Id);
   *found = st.Step();
@@ -389,7 +377,7 @@ bool TTable::ReadSameRecord(const TRecordData& rec, TRecordData& fresh, bool che
 }
 
 void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
-  if (!FDb.OpenDatabase || rec.Id == 0) return;
+  if (!OpenDatabase() || rec.Id == 0) return;
   const TSlotDef& def = SlotDefs()[size_t(slot)];
   // A record this cursor holds locked was read anew when the lock was taken;
   // any other is checked to be still the record whose value is asked for.
@@ -397,7 +385,7 @@ void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
   const TIdentity id = locked ? TIdentity() : Identity();
   QStringList cols{QuoteIdent(def.Name)};
   for (int s : id.Slots) cols << QuoteIdent(SlotDefs()[size_t(s)].Name);
-  auto st = FDb.OpenDatabase->Connection().Prepare(
+  auto st = OpenDatabase()->Connection().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
   st.Bind(1, rec.Id);
   QVariant value;
@@ -416,11 +404,11 @@ void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
 QVariantList TTable::ReadStoredRecord() {
   QVariantList values;
   TRecordData* cur = State() == dsInsert ? nullptr : CurrentRecord();
-  if (!cur || !FDb.OpenDatabase) return values;
+  if (!cur || !OpenDatabase()) return values;
   QStringList cols;
   for (const TFieldDef& d : FieldDefs().List()) cols << QuoteIdent(d.Name);
   if (cols.isEmpty()) return values;
-  auto st = FDb.OpenDatabase->Connection().Prepare(
+  auto st = OpenDatabase()->Connection().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
   st.Bind(1, cur->Id);
   if (!st.Step()) return values;
@@ -446,7 +434,7 @@ void TTable::GotoCurrent(TTable* table) {
 // ---- locks ----
 
 void TTable::LockRecord(qint64 id) {
-  TDatabase* db = FDb.OpenDatabase;
+  TDatabase* db = OpenDatabase();
   tvdb::TLockRegistry& locks = db->Locks();
   db->WaitForLock(
       [&](QString* user, bool* own) {
@@ -463,7 +451,7 @@ void TTable::LockRecord(qint64 id) {
 
 void TTable::UnlockRecord(qint64 id) {
   FHoldsLock = false;
-  TDatabase* db = FDb.OpenDatabase;
+  TDatabase* db = OpenDatabase();
   if (!db || !db->Connected()) return;
   const QString path = FFilePath;
   const qint64 cursor = FCursorId;
@@ -498,7 +486,7 @@ void TTable::InternalReleaseEdit(TRecordData& rec) {
 
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
   TRecordData& rec = *recPtr;
-  TDatabase* db = FDb.OpenDatabase;
+  TDatabase* db = OpenDatabase();
   tvdb::TConnection& conn = db->Connection();
   const auto& slotDefs = SlotDefs();
   const size_t count = slotDefs.size();
@@ -593,7 +581,7 @@ void TTable::InternalDelete(TRecordData& rec) {
       if (!ReadSameRecord(rec, fresh, true))
         throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
     }
-    auto st = FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId));
+    auto st = OpenDatabase()->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId));
     st.Bind(1, rec.Id);
     st.Exec();
   } catch (...) {
@@ -621,7 +609,7 @@ void TTable::CheckClosedAndUnused() {
 void TTable::RequireExclusive() {
   if (!Active() || !FExclusive)
     throw EDBEngineError(DbiErr::NeedExclAccess, QStringLiteral("Exclusive access required.\nTable: %1").arg(FileName()));
-  tvdb::CheckTableAccess(FDb.OpenDatabase, FFilePath, true, true);
+  tvdb::CheckTableAccess(OpenDatabase(), FFilePath, true, true);
 }
 
 void TTable::CreateTable() {
@@ -704,7 +692,7 @@ void TTable::BeginIndexChange(TDatabase*& db, QString& path) {
   if (Active()) {
     RequireExclusive();
     CheckBrowseMode();
-    db = FDb.OpenDatabase;
+    db = OpenDatabase();
     path = FFilePath;
   } else {
     CheckClosedAndUnused();
@@ -736,7 +724,7 @@ void TTable::DeleteIndex(const QString& name) {
 void TTable::Pack() {
   RequireExclusive();
   CheckBrowseMode();
-  FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("VACUUM {S}")).Exec();
+  OpenDatabase()->Connection().Prepare(FFilePath, QStringLiteral("VACUUM {S}")).Exec();
   ReloadView(false);
   First();
 }
@@ -744,5 +732,5 @@ void TTable::Pack() {
 void TTable::RegenerateIndexes() {
   RequireExclusive();
   CheckBrowseMode();
-  FDb.OpenDatabase->Connection().Prepare(FFilePath, QStringLiteral("REINDEX {S}.%1").arg(QuoteIdent(FInnerName))).Exec();
+  OpenDatabase()->Connection().Prepare(FFilePath, QStringLiteral("REINDEX {S}.%1").arg(QuoteIdent(FInnerName))).Exec();
 }

@@ -8,22 +8,13 @@
 // record's lock in the folder's registry and re-read the record.
 
 #include <QHash>
-#include <QPointer>
 
-#include "platform/db/database.h"
-#include "platform/db/indexeddataset.h"
+#include "platform/db/dbdataset.h"
 
-class TTable : public TIndexedDataSet {
+class TTable : public TDBDataSet<TIndexedDataSet> {
  public:
   explicit TTable(QObject* owner = nullptr);
   ~TTable() override;
-
-  // The database by name (a database object of the session, or an alias).
-  const QString& DatabaseName() const { return FDb.Name(); }
-  void SetDatabaseName(const QString& name);
-  // Or the database object itself.
-  void SetDatabase(TDatabase* database);
-  TDatabase* Database() const { return FDb.Current(); }
 
   const QString& TableName() const { return FTableName; }
   void SetTableName(const QString& name);
@@ -75,7 +66,6 @@ class TTable : public TIndexedDataSet {
   void InitIndexDefs() override;
 
  private:
-  TDatabase* ResolveDatabase() { return FDb.Resolve(); }
   QString QualifiedTable() const;  // {S}."Name"
   void ReadDefinitions(TDatabase* db, const QString& path);
   void LockRecord(qint64 id);
@@ -104,7 +94,6 @@ class TTable : public TIndexedDataSet {
   void RequireExclusive();
   void BeginIndexChange(TDatabase*& db, QString& path);
 
-  TDatabaseRef FDb;
   QString FTableName;
   QString FFilePath;        // while open
   QString FInnerName;       // the table's name inside its file
