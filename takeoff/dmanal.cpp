@@ -365,6 +365,7 @@ std::optional<double> TDmAnal::TypeDetWeight(const QVariant& Type, const QVarian
 }
 
 void TDmAnal::fDrQuSuAnaCalcFields(TDataSet*) {
+  if (FRecalculating) return;  // what a grid shows; the view is read anew afterwards
   if (TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value())) {
     fDrQuSuAnacalcTypeDetTitle->SetValue(fDrTypeDet->FieldByName(QStringLiteral("Title"))->Value());
     fDrQuSuAnacalcTypeDetWeight->SetValue(fDrTypeDet->FieldByName(QStringLiteral("Weight"))->Value());
@@ -479,13 +480,25 @@ void TDmAnal::Recalculate(int QsId, QString& TotalsData) { Recalculate(TSheetSig
 void TDmAnal::Recalculate(const TSheetSignList& Sheets, QString& TotalsData) {
   FAngleCache.clear();
   CreateTotals();
+  // The rows' calculated fields wait until the view is read anew.
+  fDrQuSuAna->SetAutoCalcFields(false);
+  FRecalculating = true;
+  auto restore = [this] {
+    FRecalculating = false;
+    fDrQuSuAna->SetAutoCalcFields(true);
+    fDrQuSuAna->SetRange({FQsId}, {FQsId});
+  };
   try {
     for (const TSheetSign& sheet : Sheets) RecalcSheet(sheet);
   } catch (...) {
-    fDrQuSuAna->SetRange({FQsId}, {FQsId});
+    try {
+      restore();
+    } catch (...) {
+      // The recalculation's own error is the one to show.
+    }
     throw;
   }
-  fDrQuSuAna->SetRange({FQsId}, {FQsId});
+  restore();
   TotalsData = cdsCalc->Active() ? cdsCalc->XMLData() : QString();
 }
 
@@ -552,14 +565,26 @@ void TDmAnal::RecalcRow(int Sign) {
   if (corrected) cdsVars->Post();
   const TRowValues values = CalcRowValues();
   const int user = IntOrZero(fDrQuSuAnaUserValues);
-  fDrQuSuAna->Edit();
-  fDrQuSuAnaLength->SetAsFloat(values.Length);
-  if (!(user & kUserTotalLength)) fDrQuSuAnaTotalLength->SetAsFloat(values.TotalLength);
-  if (!(user & kUserTotalWeight)) fDrQuSuAnaTotalWeight->SetAsFloat(values.TotalWeight);
-  // A stream is rewritten only when a length was corrected: one that
-  // differs only in its form stays as it was stored.
-  if (corrected) fDrQuSuAnaVariables->SetAsString(SaveRowVariables(cdsVars));
-  fDrQuSuAna->Post();
+  auto same = [](const TField* f, double v) { return !f->IsNull() && f->AsFloat() == v; };
+  // A bar row whose stored figures are already these is left as it is; its
+  // post would change nothing (its type and thickness count as posted).
+  const bool unchanged = !corrected && !fDrQuSuAnaDrawingId->IsNull() && !fDrQuSuAnaType->IsNull() &&
+                         !fDrQuSuAnaThickness->IsNull() && same(fDrQuSuAnaLength, values.Length) &&
+                         ((user & kUserTotalLength) || same(fDrQuSuAnaTotalLength, values.TotalLength)) &&
+                         ((user & kUserTotalWeight) || same(fDrQuSuAnaTotalWeight, values.TotalWeight));
+  if (unchanged) {
+    LastType = fDrQuSuAnaType->AsInteger();
+    LastThickness = fDrQuSuAnaThickness->AsInteger();
+  } else {
+    fDrQuSuAna->Edit();
+    fDrQuSuAnaLength->SetAsFloat(values.Length);
+    if (!(user & kUserTotalLength)) fDrQuSuAnaTotalLength->SetAsFloat(values.TotalLength);
+    if (!(user & kUserTotalWeight)) fDrQuSuAnaTotalWeight->SetAsFloat(values.TotalWeight);
+    // A stream is rewritten only when a length was corrected: one that
+    // differs only in its form stays as it was stored.
+    if (corrected) fDrQuSuAnaVariables->SetAsString(SaveRowVariables(cdsVars));
+    fDrQuSuAna->Post();
+  }
   AddRowToTotals(Sign);
 }
 

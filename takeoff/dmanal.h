@@ -166,6 +166,7 @@ class TDmAnal : public TDataModule {
   bool FNotedEof = false;
   bool FInTypeRule = false;
   bool FDeletingSheet = false;
+  bool FRecalculating = false;
   // An insert before a row: the row the new one goes before (0: none).
   int FInsertBefore = 0;
   bool FRenumbered = false;
