@@ -1,5 +1,6 @@
 #include "takeoff/dmanal.h"
 
+#include "base/data/ddb.h"
 #include "base/data/fieldutils.h"
 #include "base/kernel/messages.h"
 #include "takeoff/analclipboard.h"
@@ -14,7 +15,6 @@ int TDmAnal::LastThickness = 0;
 
 namespace {
 
-const QString kMainDatabase = QStringLiteral("dbMain");
 const QString kRowsTable = QStringLiteral("FDrQuSuAna.DB");
 constexpr int kUserTotalLength = 1;
 constexpr int kUserTotalWeight = 2;
@@ -74,21 +74,14 @@ class TDmAnal::TRowsTable : public TEnhTable {
 
 TDmAnal::TDmAnal(QObject* Owner, int QsId) : TDataModule(Owner), FQsId(QsId) {
   setObjectName(QStringLiteral("DmAnal"));
-  auto table = [this](const QString& name, const QString& file) {
-    auto* t = new TEnhTable(this);
-    t->setObjectName(name);
-    t->SetDatabaseName(kMainDatabase);
-    t->SetTableName(file);
-    return t;
-  };
-  luDrawing = table(QStringLiteral("luDrawing"), QStringLiteral("FDrawing.db"));
-  luDrType = table(QStringLiteral("luDrType"), QStringLiteral("FDrType.db"));
-  fDrTypeDet = table(QStringLiteral("fDrTypeDet"), QStringLiteral("FDrTypeDet.db"));
+  luDrawing = NewMainTable(this, QStringLiteral("luDrawing"), QStringLiteral("FDrawing.db"));
+  luDrType = NewMainTable(this, QStringLiteral("luDrType"), QStringLiteral("FDrType.db"));
+  fDrTypeDet = NewMainTable(this, QStringLiteral("fDrTypeDet"), QStringLiteral("FDrTypeDet.db"));
 
   fDrQuSuAna = new TRowsTable(this);
   TEnhTable* t = fDrQuSuAna;
   t->setObjectName(QStringLiteral("fDrQuSuAna"));
-  t->SetDatabaseName(kMainDatabase);
+  t->SetDatabaseName(QStringLiteral("dbMain"));
   t->SetTableName(kRowsTable);
   t->SetIndexName(QStringLiteral("IId"));
   auto label = [](TField* f, const QString& text) { f->SetDisplayLabel(text); };

@@ -1,14 +1,9 @@
 #include "takeoff/dmtypes.h"
 
+#include "base/data/ddb.h"
 #include "base/data/fieldutils.h"
 #include "base/kernel/messages.h"
 #include "takeoff/waitcursor.h"
-
-namespace {
-
-const QString kMainDatabase = QStringLiteral("dbMain");
-
-}  // namespace
 
 // Keeps the thicknesses on the current type; leaving the type's edit state
 // does not post a pending thickness (the type's handlers post or cancel it).
@@ -30,10 +25,7 @@ class TDmTypes::TTypeLink : public TDataLink {
 
 TDmTypes::TDmTypes(QObject* Owner) : TDataModule(Owner) {
   setObjectName(QStringLiteral("DmTypes"));
-  fDrType = new TEnhTable(this);
-  fDrType->setObjectName(QStringLiteral("fDrType"));
-  fDrType->SetDatabaseName(kMainDatabase);
-  fDrType->SetTableName(QStringLiteral("FDrType.db"));
+  fDrType = NewMainTable(this, QStringLiteral("fDrType"), QStringLiteral("FDrType.db"));
   fDrTypeCode = NewField<TIntegerField>(fDrType, QStringLiteral("Code"));
   fDrTypeAbbreviation = NewField<TStringField>(fDrType, QStringLiteral("Abbreviation"), 12);
   fDrTypeAbbreviation->SetRequired(true);
@@ -47,10 +39,7 @@ TDmTypes::TDmTypes(QObject* Owner) : TDataModule(Owner) {
   dsFDrType->setObjectName(QStringLiteral("dsFDrType"));
   dsFDrType->SetDataSet(fDrType);
 
-  fDrTypeDet = new TEnhTable(this);
-  fDrTypeDet->setObjectName(QStringLiteral("fDrTypeDet"));
-  fDrTypeDet->SetDatabaseName(kMainDatabase);
-  fDrTypeDet->SetTableName(QStringLiteral("FDrTypeDet.db"));
+  fDrTypeDet = NewMainTable(this, QStringLiteral("fDrTypeDet"), QStringLiteral("FDrTypeDet.db"));
   fDrTypeDet->SetIndexFieldNames(QStringLiteral("Code"));
   fDrTypeDetCode = NewField<TIntegerField>(fDrTypeDet, QStringLiteral("Code"));
   fDrTypeDetThickness = NewField<TIntegerField>(fDrTypeDet, QStringLiteral("Thickness"));

@@ -36,3 +36,11 @@ void TDmDbMain::ConnectDatabase() {
 std::unique_ptr<TEnhTable> TDmDbMain::NewTable(const QString& TableName, bool Open) {
   return dbMain->NewTable(TableName, Open);
 }
+
+TEnhTable* NewMainTable(QObject* Owner, const QString& Name, const QString& TableName) {
+  auto* t = new TEnhTable(Owner);
+  t->setObjectName(Name);
+  t->SetDatabaseName(QStringLiteral("dbMain"));
+  t->SetTableName(TableName);
+  return t;
+}

@@ -26,3 +26,7 @@ class TDmDbMain : public TDataModule {
 };
 
 extern TDmDbMain* DmDbMain;
+
+// A table of a data module on the main database (dbMain, found by name
+// when it opens), owned by the module.
+TEnhTable* NewMainTable(QObject* Owner, const QString& Name, const QString& TableName);

@@ -74,15 +74,6 @@ class AnalTest : public RowsTest {
     return ids;
   }
   bool Locate(TDmAnal* dm, int analId) { return dm->fDrQuSuAna->Locate(QStringLiteral("AnalId"), analId); }
-  template <typename F>
-  QString MessageOf(F act) {
-    try {
-      act();
-    } catch (const Exception& e) {
-      return e.Message();
-    }
-    return QStringLiteral("<no error>");
-  }
 };
 
 // ---- numbering ----

@@ -1,80 +1,19 @@
 #pragma once
-// Fixture of the take-off data-module tests: the program's state on fresh
-// folders (settings, the files beside the program, a data folder behind the
-// alias VelunorDB with all data files made), the main data module and
-// Globals, helpers that put fixture rows into the data files, and a second
-// program on the same folders.
+// Fixture of the take-off data-module tests: the program on fresh folders
+// (tests/drawing/data/programtest.h) with the take-off's own fixture records.
 
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
-
-#include "base/data/ddb.h"
-#include "base/data/utables.h"
-#include "platform/classes/datamodule.h"
-#include "tests/common/qtprinters.h"
+#include "tests/drawing/data/programtest.h"
 
 namespace takeofftest {
 
-// The program's state on these folders (the data files are made when
-// missing); StopProgram undoes it.
-void StartProgram(const QString& config, const QString& program, const QString& data);
-void StopProgram();
+using namespace programtest;
 
-// A segment of a fixture drawing: "line" (horizontal), "angle" (an angle
-// line at Angle degrees) or "arc"; segments follow each other to the right.
-struct FixtureSegment {
-  QString Kind;
-  QString Letter;
-  double Angle = 0;
-};
-// A drawing document as the designer stores it.
-QString DrawingDocument(const QString& formula, const QList<FixtureSegment>& segments);
-
-// A child program's line protocol: commands on stdin, answers on stdout.
-QString ReadCommand();
-void Say(const QString& text);
-
-class TakeoffTest : public ::testing::Test {
+class TakeoffTest : public ProgramTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  TEnhDatabase* Db() const;
-  // A data module of the test, freed when the test ends.
-  template <typename M, typename... Args>
-  M* NewModule(Args&&... args) {
-    M* m = CreateComponent<M>(nullptr, std::forward<Args>(args)...);
-    FModules.push_back(m);
-    return m;
-  }
-  // Frees one of them now (a window that closes).
-  void FreeModule(TDataModule* module);
-  // A table of the data folder, opened (primary index).
-  std::unique_ptr<TEnhTable> Table(const QString& name);
-  // Appends one record with these field values.
-  void AddRecord(const QString& table, const QList<std::pair<QString, QVariant>>& values);
-  // A drawing record with its document.
-  void AddDrawing(int id, const QString& formula, const QList<FixtureSegment>& segments);
   // A type with its thicknesses (thickness, weight per metre).
   void AddType(int code, const QString& abbreviation, const QList<std::pair<int, double>>& thicknesses);
   // The values of a column of a sheet's rows in Id order.
   QVariantList SheetColumn(int qsId, const QString& field);
-
-  // Starts this test program again as child routine `name` on the same
-  // folders (its arguments: config, program and data folder, then `args`).
-  QProcess* StartChild(const char* name, const QStringList& args = {});
-  // The child's next line, or "<timeout>".
-  static QString ReadLine(QProcess* child, int timeoutMs = 20000);
-
-  QTemporaryDir Config, Program, Data;
-
- private:
-  std::vector<std::unique_ptr<QProcess>> FChildren;
-  std::vector<TDataModule*> FModules;
 };
 
 // Tests of a sheet's rows: the defaults of new rows as at program start and

@@ -45,12 +45,7 @@ class TypesTest : public TakeoffTest {
   // Runs `act`, which must raise message `id`.
   template <typename F>
   void ExpectMessage(int id, F act) {
-    try {
-      act();
-      ADD_FAILURE() << "no error, expected message " << id;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), LoadStr(id));
-    }
+    EXPECT_EQ(MessageOf(act), LoadStr(id));
   }
   TDmTypes* Dm = nullptr;
 };
