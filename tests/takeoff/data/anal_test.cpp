@@ -370,6 +370,18 @@ TEST_F(AnalTest, RecalculationGoldenFigures) {
   EXPECT_DOUBLE_EQ(angled.Segments[2].Values[2].toDouble(), 15.71);
 }
 
+TEST_F(AnalTest, RowsWhoseFiguresStandCountAsPostedByTheRecalculation) {
+  AddBar(7, 1, 1, MetreStream(1, 1, 1), {{"Length", 3.0}, {"TotalLength", 3.0}, {"TotalWeight", 1.85}});
+  AddBar(7, 2, 2, MetreStream(1, 1, 0), {{"Type", 2}, {"Length", 2.0}, {"TotalLength", 2.0}, {"TotalWeight", 1.23}});
+  const QVariantList before = SheetColumn(7, "Variables");
+  QString totals;
+  TDmAnal::RecalcSheets(7, totals);
+  EXPECT_EQ(TDmAnal::LastType, 2);
+  EXPECT_EQ(TDmAnal::LastThickness, 10);
+  EXPECT_EQ(SheetColumn(7, "TotalWeight"), QVariantList({1.85, 1.23}));
+  EXPECT_EQ(SheetColumn(7, "Variables"), before);
+}
+
 TEST_F(AnalTest, AnAngleLineTheDrawingNoLongerHasKeepsItsLength) {
   // Drawing 5 has a straight line where the stream has an angle line.
   const QString stream = Stream({{0, "a", "TLineDraw", 100.0, kNull, 100.0}, {2, "b", "TAngleLineDraw", 86.60, kNull, 123.0}}, QString());
