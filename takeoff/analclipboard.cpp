@@ -21,14 +21,8 @@ void CollectRows(const TXmlNode& node, QList<const TXmlNode*>& rows) {
   }
 }
 
-}  // namespace
-
-TAnalClipboard::TAnalClipboard(TDmAnal* Module) : FModule(Module) {}
-
-TAnalClipboard::~TAnalClipboard() = default;
-
 // A cursor of its own on the module's sheet, by primary key.
-static std::unique_ptr<TEnhTable> SheetCursor(TDmAnal* module) {
+std::unique_ptr<TEnhTable> SheetCursor(TDmAnal* module) {
   auto rows = std::make_unique<TEnhTable>();
   rows->SetDatabase(module->fDrQuSuAna->Database());
   rows->SetTableName(module->fDrQuSuAna->TableName());
@@ -36,6 +30,12 @@ static std::unique_ptr<TEnhTable> SheetCursor(TDmAnal* module) {
   rows->Open();
   return rows;
 }
+
+}  // namespace
+
+TAnalClipboard::TAnalClipboard(TDmAnal* Module) : FModule(Module) {}
+
+TAnalClipboard::~TAnalClipboard() = default;
 
 const TXmlDocument* TAnalClipboard::Document() {
   const QString& text = Globals->AnalClipboard;
