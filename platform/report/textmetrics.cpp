@@ -166,12 +166,15 @@ void DrawTextLine(QPainter& painter, const TPageFont& font, const QColor& color,
     x = box.right() - w;
   else if (align == TTextAlign::Center)
     x = box.left() + (box.width() - w) / 2;
-  const bool cut = clip && (w > box.width() + 0.01 || line.height() > box.height() + 0.01);
+  // Cutting costs a clip on every device: only a text wider than its box is cut.
+  const bool cut = clip && w > box.width() + 0.01;
   if (cut) {
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
   }
-  painter.setPen(color);
+  // The same pen as a one-pixel rule of that colour: a page of texts and
+  // rules then changes no drawing state between them.
+  painter.setPen(QPen(color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   layout.draw(&painter, QPointF(x, box.top()));
   if (cut) painter.restore();
 }
