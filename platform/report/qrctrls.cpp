@@ -111,6 +111,22 @@ QStringList TQRCustomLabel::Lines(const QString& text, const TPageFont& font) co
   return BreakText(font, text, FWordWrap && !FAutoSize ? Width() : 0);
 }
 
+QRectF TQRCustomLabel::FittedBox(const QRectF& box, const QStringList& lines, const TPageFont& font) const {
+  double w = 0;
+  for (const QString& l : lines) w = qMax(w, TextWidth(font, l));
+  const double h = lines.size() * LineHeight(font);
+  if (FAlignment == taRightJustify) return {box.right() - w, box.top(), w, h};
+  if (FAlignment == taCenter) return {box.center().x() - w / 2, box.top(), w, h};
+  return {box.left(), box.top(), w, h};
+}
+
+void TQRCustomLabel::AdjustSize() {
+  if (!FAutoSize) return;
+  const TPageFont font = PageFontOf(FFont);
+  const QRectF box = FittedBox(Bounds(), Lines(Value(), font), font);
+  SetBounds(box.left(), box.top(), box.width(), box.height());
+}
+
 double TQRCustomLabel::NeededHeight() {
   if (!FAutoStretch) return 0;
   const TPageFont font = PageFontOf(FFont);
@@ -124,17 +140,10 @@ void TQRCustomLabel::Print(TQRPageWriter& out, QPointF origin) {
   const QStringList lines = Lines(value, font);
   const double lh = LineHeight(font);
   QRectF box = Bounds().translated(origin);
-  if (FAutoSize) {
-    double w = 0;
-    for (const QString& l : lines) w = qMax(w, TextWidth(font, l));
-    if (FAlignment == taRightJustify)
-      box.setLeft(box.right() - w);
-    else if (FAlignment == taCenter)
-      box = QRectF(box.center().x() - w / 2, box.top(), w, box.height());
-    else
-      box.setWidth(w);
-  }
-  if (FAutoSize || FAutoStretch) box.setHeight(qMax(box.height(), lines.size() * lh));
+  if (FAutoSize)
+    box = FittedBox(box, lines, font);
+  else if (FAutoStretch)
+    box.setHeight(qMax(box.height(), lines.size() * lh));
   if (!FTransparent) out.Rect(box, 0, QColor(), FColor);
   const TTextAlign align = TextAlign(FAlignment);
   for (qsizetype i = 0; i < lines.size(); ++i) {

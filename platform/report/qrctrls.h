@@ -95,9 +95,10 @@ class TQRPrintable : public QObject {
 };
 
 // A text element: its value is made when it prints, passed through OnPrint,
-// and drawn in its font and alignment. AutoSize fits the width to the text
-// (kept at the side the alignment names); WordWrap breaks the text at the
-// width; AutoStretch lets a wrapped text grow the band.
+// and drawn in its font and alignment. AutoSize fits the box to the text
+// (kept at the side the alignment names), when the text or font is set and
+// again as it prints; WordWrap breaks the text at the width; AutoStretch lets
+// a wrapped text grow the band.
 class TQRCustomLabel : public TQRPrintable {
   Q_OBJECT
  public:
@@ -106,7 +107,10 @@ class TQRCustomLabel : public TQRPrintable {
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment a) { FAlignment = a; }
   bool AutoSize() const { return FAutoSize; }
-  void SetAutoSize(bool on) { FAutoSize = on; }
+  void SetAutoSize(bool on) {
+    FAutoSize = on;
+    AdjustSize();
+  }
   bool AutoStretch() const { return FAutoStretch; }
   void SetAutoStretch(bool on) { FAutoStretch = on; }
   bool WordWrap() const { return FWordWrap; }
@@ -116,7 +120,10 @@ class TQRCustomLabel : public TQRPrintable {
   QColor Color() const { return FColor; }
   void SetColor(const QColor& c) { FColor = c; }
   const QFont& Font() const { return FFont; }
-  void SetFont(const QFont& f) { FFont = f; }
+  void SetFont(const QFont& f) {
+    FFont = f;
+    AdjustSize();
+  }
   QColor FontColor() const { return FFontColor; }
   void SetFontColor(const QColor& c) { FFontColor = c; }
 
@@ -127,8 +134,14 @@ class TQRCustomLabel : public TQRPrintable {
   double NeededHeight() override;
   void Print(TQRPageWriter& out, QPointF origin) override;
 
+ protected:
+  // With AutoSize, fits the box to the text.
+  void AdjustSize();
+
  private:
   QStringList Lines(const QString& text, const TPageFont& font) const;
+  // The box of the text's lines, kept at the side the alignment names.
+  QRectF FittedBox(const QRectF& box, const QStringList& lines, const TPageFont& font) const;
   TAlignment FAlignment = taLeftJustify;
   bool FAutoSize = true;
   bool FAutoStretch = false;
@@ -144,7 +157,10 @@ class TQRLabel : public TQRCustomLabel {
  public:
   explicit TQRLabel(TQRBand* Band) : TQRCustomLabel(Band) {}
   QString Caption() const { return FCaption; }
-  void SetCaption(const QString& c) { FCaption = c; }
+  void SetCaption(const QString& c) {
+    FCaption = c;
+    AdjustSize();
+  }
   QString Value() const override { return FCaption; }
 
  private:

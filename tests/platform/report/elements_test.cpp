@@ -62,16 +62,35 @@ TEST(ReportElements, LabelsStandWhereTheirAlignmentAndAutoSizeSay) {
   for (const TLabelCase& c : cases) {
     TOneBand r;
     auto* l = r.Detail->Add<TQRLabel>();
-    l->SetBounds(100, 5, 100, 16);
-    l->SetCaption(QStringLiteral("Σύνολο"));
     l->SetAlignment(c.Align);
     l->SetAutoSize(c.AutoSize);
+    l->SetBounds(100, 5, 100, 16);
+    l->SetCaption(QStringLiteral("Σύνολο"));
     const TPageItem* t = FindText(r.Run(), QStringLiteral("Σύνολο"));
     ASSERT_TRUE(t) << c.Name;
     EXPECT_NEAR(t->Box.left(), c.ExpectedLeft, 0.01) << c.Name;
     EXPECT_EQ(t->Box.top(), 5) << c.Name;
     EXPECT_EQ(t->Clip, !c.AutoSize) << c.Name;
   }
+}
+
+// A form sets a band's height from a label's height after changing its font.
+TEST(ReportElements, SizedLabelsFollowTheirTextAndFont) {
+  TOneBand r;
+  auto* l = r.Detail->Add<TQRLabel>();
+  l->SetBounds(10, 0, 300, 16);
+  l->SetCaption(QStringLiteral("|  1|Πλάκα|"));
+  QFont font(QStringLiteral("Courier New"), 10);
+  for (int size : {8, 10, 14}) {
+    font.setPointSize(size);
+    l->SetFont(font);
+    EXPECT_EQ(l->Height(), LineHeight(PageFontOf(font))) << size;
+    EXPECT_EQ(l->Width(), TextWidth(PageFontOf(font), l->Caption())) << size;
+    EXPECT_EQ(l->Left(), 10);
+  }
+  l->SetAutoSize(false);
+  l->SetCaption(QStringLiteral("x"));
+  EXPECT_EQ(l->Width(), TextWidth(PageFontOf(font), QStringLiteral("|  1|Πλάκα|"))) << "a fixed box stays";
 }
 
 TEST(ReportElements, OnPrintChangesTheTextAndOpaqueLabelsFillTheirBox) {
