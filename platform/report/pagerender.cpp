@@ -6,7 +6,7 @@
 
 namespace {
 
-void RenderItems(QPainter& p, const TReportDocument& doc, const TPageItems& items);
+void RenderItems(QPainter& p, const TReportDocument& doc, const std::vector<TPageFont>& fonts, const TPageItems& items);
 
 QPen ItemPen(const TPageItem& it) {
   if (it.PenWidth <= 0 || !it.Color.isValid()) return Qt::NoPen;
@@ -18,11 +18,11 @@ QPen ItemPen(const TPageItem& it) {
 
 QBrush ItemBrush(const TPageItem& it) { return it.Fill.isValid() ? QBrush(it.Fill) : QBrush(Qt::NoBrush); }
 
-void RenderItems(QPainter& p, const TReportDocument& doc, const TPageItems& items) {
+void RenderItems(QPainter& p, const TReportDocument& doc, const std::vector<TPageFont>& fonts, const TPageItems& items) {
   for (const TPageItem& it : items) {
     switch (it.Kind) {
       case TItemKind::Text:
-        DrawTextLine(p, doc.Fonts().at(size_t(it.Index)), it.Color, it.Box, it.Align, it.Clip, it.Text);
+        DrawTextLine(p, fonts.at(size_t(it.Index)), it.Color, it.Box, it.Align, it.Clip, it.Text);
         break;
       case TItemKind::Line:
         p.setPen(ItemPen(it));
@@ -62,7 +62,7 @@ void RenderPicture(QPainter& painter, const TReportDocument& doc, int index, con
   painter.save();
   painter.translate(box.topLeft());
   painter.scale(box.width() / pic.Size.width(), box.height() / pic.Size.height());
-  RenderItems(painter, doc, pic.Items);
+  RenderItems(painter, doc, pic.Fonts, pic.Items);
   painter.restore();
 }
 
@@ -71,7 +71,7 @@ void RenderPage(QPainter& painter, const TReportDocument& doc, int index) {
   painter.save();
   painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
   if (doc.ContentScale != 1) painter.scale(doc.ContentScale, doc.ContentScale);
-  RenderItems(painter, doc, doc.Pages[size_t(index)].Items);
+  RenderItems(painter, doc, doc.Fonts(), doc.Pages[size_t(index)].Items);
   painter.restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,6 +57,15 @@ class TWriter {
 };
 
 enum TItemFlag : quint8 { ifClip = 1, ifColor = 2, ifFill = 4 };
+
+void WriteFonts(TWriter& w, const std::vector<TPageFont>& fonts) {
+  w.U32(quint32(fonts.size()));
+  for (const TPageFont& f : fonts) {
+    w.Str(f.Family);
+    w.F64(f.Size);
+    w.U8((f.Bold ? 1 : 0) | (f.Italic ? 2 : 0) | (f.Underline ? 4 : 0) | (f.StrikeOut ? 8 : 0));
+  }
+}
 
 void WriteItems(TWriter& w, const TPageItems& items) {
   w.U32(quint32(items.size()));
@@ -174,7 +184,26 @@ class TReader {
 // The smallest item: kind, align, flags, index, pen, box, two colours.
 constexpr qsizetype MinItemSize = 3 + 4 + 8 + 32 + 8;
 
-void ReadItems(TReader& r, const TReportDocument& doc, bool inPicture, TPageItems& items) {
+// The fonts of a document or a picture, each once.
+void ReadFonts(TReader& r, std::vector<TPageFont>& fonts) {
+  for (quint32 i = 0, n = r.Count(4 + 8 + 1); i < n; ++i) {
+    TPageFont f;
+    f.Family = r.Str();
+    f.Size = r.F64();
+    const quint8 style = r.U8();
+    if (f.Family.isEmpty() || f.Size <= 0 || f.Size > 1000 || style > 15) r.Fail();
+    f.Bold = style & 1;
+    f.Italic = style & 2;
+    f.Underline = style & 4;
+    f.StrikeOut = style & 8;
+    if (std::find(fonts.begin(), fonts.end(), f) != fonts.end()) r.Fail();
+    fonts.push_back(f);
+  }
+}
+
+// Items of a page (or of a picture, which holds no pictures or images),
+// whose texts name `fonts` fonts.
+void ReadItems(TReader& r, const TReportDocument& doc, size_t fonts, bool inPicture, TPageItems& items) {
   const quint32 n = r.Count(MinItemSize);
   items.reserve(n);
   for (quint32 i = 0; i < n; ++i) {
@@ -194,7 +223,7 @@ void ReadItems(TReader& r, const TReportDocument& doc, bool inPicture, TPageItem
     };
     switch (it.Kind) {
       case TItemKind::Text:
-        checkIndex(doc.Fonts().size());
+        checkIndex(fonts);
         it.Text = r.Str();
         break;
       case TItemKind::Image:
@@ -273,12 +302,7 @@ QByteArray WriteReportFile(const TReportDocument& doc) {
   w.F64(s.RightMargin());
   w.F64(doc.ContentScale);
   w.Str(doc.Title);
-  w.U32(quint32(doc.Fonts().size()));
-  for (const TPageFont& f : doc.Fonts()) {
-    w.Str(f.Family);
-    w.F64(f.Size);
-    w.U8((f.Bold ? 1 : 0) | (f.Italic ? 2 : 0) | (f.Underline ? 4 : 0) | (f.StrikeOut ? 8 : 0));
-  }
+  WriteFonts(w, doc.Fonts());
   w.U32(quint32(doc.Images().size()));
   for (const QImage& img : doc.Images()) {
     QByteArray png;
@@ -293,6 +317,7 @@ QByteArray WriteReportFile(const TReportDocument& doc) {
   for (const TReportPicturePtr& pic : doc.Pictures()) {
     w.F64(pic->Size.width());
     w.F64(pic->Size.height());
+    WriteFonts(w, pic->Fonts);
     WriteItems(w, pic->Items);
   }
   w.U32(quint32(doc.Pages.size()));
@@ -343,30 +368,22 @@ TReportDocumentPtr ReadReportFile(const QByteArray& bytes, const QString& name) 
   doc->ContentScale = r.F64();
   if (doc->ContentScale <= 0 || doc->ContentScale > 1) r.Fail();
   doc->Title = r.Str();
-  for (quint32 i = 0, n = r.Count(4 + 8 + 1); i < n; ++i) {
-    TPageFont f;
-    f.Family = r.Str();
-    f.Size = r.F64();
-    const quint8 style = r.U8();
-    if (f.Family.isEmpty() || f.Size <= 0 || f.Size > 1000 || style > 15) r.Fail();
-    f.Bold = style & 1;
-    f.Italic = style & 2;
-    f.Underline = style & 4;
-    f.StrikeOut = style & 8;
-    if (doc->AddFont(f) != int(i)) r.Fail();  // each font once
-  }
+  std::vector<TPageFont> fonts;
+  ReadFonts(r, fonts);
+  for (const TPageFont& f : fonts) doc->AddFont(f);
   for (quint32 i = 0, n = r.Count(12); i < n; ++i)
     if (doc->AddImage(ReadImage(r)) != int(i)) r.Fail();
-  for (quint32 i = 0, n = r.Count(20); i < n; ++i) {
+  for (quint32 i = 0, n = r.Count(24); i < n; ++i) {
     auto pic = std::make_shared<TReportPicture>();
     const double width = r.NonNegative();
     pic->Size = QSizeF(width, r.NonNegative());
-    ReadItems(r, *doc, true, pic->Items);
+    ReadFonts(r, pic->Fonts);
+    ReadItems(r, *doc, pic->Fonts.size(), true, pic->Items);
     doc->AddPicture(pic);
   }
   const quint32 pages = r.Count(4);
   doc->Pages.resize(pages);
-  for (TReportPage& page : doc->Pages) ReadItems(r, *doc, false, page.Items);
+  for (TReportPage& page : doc->Pages) ReadItems(r, *doc, doc->Fonts().size(), false, page.Items);
   if (!r.AtEnd()) r.Fail();
   return doc;
 }

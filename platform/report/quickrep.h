@@ -26,6 +26,9 @@
 // Positions are report pixels (96 to the inch) from the band's top-left
 // corner; the band spans BandWidth() between the side margins. Elements may
 // be added or removed at any time between runs (columns built from data).
+// A picture set on a TQRImage is kept once however many rows show it; a
+// drawing painted into a TPictureRecorder (picturerecorder.h) becomes a
+// vector picture that stays sharp in print and PDF (SetVectorPicture).
 //
 // Data. Set DataSet (one detail per record, from First to Eof), or leave it
 // empty and answer OnNeedData (MoreData true for one more detail). With

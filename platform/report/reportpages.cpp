@@ -65,7 +65,8 @@ QString FontText(const TPageFont& f) {
   return s;
 }
 
-void ItemsText(const TReportDocument& doc, const TPageItems& items, const QString& indent, QStringList& out) {
+void ItemsText(const TReportDocument& doc, const std::vector<TPageFont>& fonts, const TPageItems& items,
+               const QString& indent, QStringList& out) {
   static const char* const aligns[] = {"left", "right", "center"};
   for (const TPageItem& it : items) {
     QString line = indent;
@@ -73,7 +74,7 @@ void ItemsText(const TReportDocument& doc, const TPageItems& items, const QStrin
       case TItemKind::Text:
         line += QLatin1String("text ") + BoxText(it.Box) + QLatin1Char(' ') +
                 QLatin1String(aligns[int(it.Align)]) + (it.Clip ? QLatin1String(" clip ") : QLatin1String(" ")) +
-                FontText(doc.Fonts().at(size_t(it.Index))) + QLatin1Char(' ') + ColorText(it.Color) +
+                FontText(fonts.at(size_t(it.Index))) + QLatin1Char(' ') + ColorText(it.Color) +
                 QLatin1String(" \"") + it.Text + QLatin1Char('"');
         break;
       case TItemKind::Line:
@@ -127,11 +128,11 @@ QString PageListText(const TReportDocument& doc) {
   for (size_t i = 0; i < doc.Pictures().size(); ++i) {
     out << QStringLiteral("picture #%1 frame %2x%3").arg(i).arg(Num(doc.Pictures()[i]->Size.width()),
                                                                 Num(doc.Pictures()[i]->Size.height()));
-    ItemsText(doc, doc.Pictures()[i]->Items, QStringLiteral("  "), out);
+    ItemsText(doc, doc.Pictures()[i]->Fonts, doc.Pictures()[i]->Items, QStringLiteral("  "), out);
   }
   for (size_t p = 0; p < doc.Pages.size(); ++p) {
     out << QStringLiteral("page %1").arg(p + 1);
-    ItemsText(doc, doc.Pages[p].Items, QStringLiteral("  "), out);
+    ItemsText(doc, doc.Fonts(), doc.Pages[p].Items, QStringLiteral("  "), out);
   }
   return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -61,10 +61,11 @@ struct TPageItem {
 using TPageItems = std::vector<TPageItem>;
 
 // A vector picture (a bar shape, a logo): items in its own frame of Size
-// report pixels, placed and scaled by Picture items. A picture holds no
-// pictures and no images of its own.
+// report pixels, placed and scaled by Picture items. Its texts name fonts of
+// its own list; it holds no pictures and no images.
 struct TReportPicture {
   QSizeF Size;
+  std::vector<TPageFont> Fonts;
   TPageItems Items;
 };
 using TReportPicturePtr = std::shared_ptr<const TReportPicture>;

@@ -11,7 +11,10 @@
 #include <cmath>
 #include <limits>
 
+#include <QPainter>
+
 #include "platform/report/pagerender.h"
+#include "platform/report/picturerecorder.h"
 #include "platform/report/qrpfile.h"
 #include "tests/common/qtprinters.h"
 #include "tests/platform/report/reporttest.h"
@@ -21,7 +24,7 @@ using namespace reporttest;
 namespace {
 
 // The sheet report with a picture in its title and a vector picture (lines,
-// a box, an ellipse, a curved path) on every row.
+// a box, an ellipse, an arc, a text) on every row.
 TReportDocumentPtr RichSheet() {
   TSheetReport sheet(80);
   QImage logo(48, 24, QImage::Format_ARGB32);
@@ -30,28 +33,20 @@ TReportDocumentPtr RichSheet() {
   image->SetBounds(370, 0, 24, 24);
   image->SetPicture(logo);
   image->SetStretch(true);
-  auto shape = std::make_shared<TReportPicture>();
-  shape->Size = QSizeF(100, 40);
-  TPageItem line;
-  line.Kind = TItemKind::Line;
-  line.Box = QRectF(QPointF(5, 35), QPointF(95, 35));
-  line.PenWidth = 1.5;
-  shape->Items.push_back(line);
-  TPageItem box = line;
-  box.Kind = TItemKind::Rect;
-  box.Box = QRectF(2, 2, 20, 10);
-  box.Fill = QColor(Qt::yellow);
-  shape->Items.push_back(box);
-  box.Kind = TItemKind::Ellipse;
-  box.Fill = QColor();
-  box.Box = QRectF(70, 5, 20, 20);
-  shape->Items.push_back(box);
-  TPageItem arc;
-  arc.Kind = TItemKind::Path;
-  arc.Path.moveTo(10, 30);
-  arc.Path.cubicTo(30, 0, 60, 0, 90, 30);
-  arc.Color = Qt::blue;
-  shape->Items.push_back(arc);
+  TPictureRecorder recorder(QSizeF(100, 40));
+  {
+    QPainter p(recorder.Device());
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(QPointF(5, 35), QPointF(95, 35));
+    p.setBrush(Qt::yellow);
+    p.drawRect(QRectF(2, 2, 20, 10));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(70, 5, 20, 20));
+    p.setPen(Qt::blue);
+    p.drawArc(QRectF(10, 5, 80, 50), 0, 180 * 16);
+    p.drawText(QPointF(30, 30), QStringLiteral("α=250"));
+  }
+  const TReportPicturePtr shape = recorder.Picture();
   auto* pic = sheet.Report.Band(rbDetail)->Add<TQRImage>();
   pic->SetBounds(560, 1, 40, 16);
   pic->SetVectorPicture(shape);
