@@ -251,6 +251,7 @@ int TStandardAutoIncrement::NextValue(const QString& TableName) {
   return static_cast<int>(v);
 }
 
+// No driver here reaches a server with the stored procedure: nothing to prepare.
 void TMsSqlAutoIncrement::Prepare() {}
 
 QString TMsSqlAutoIncrement::NormalizeTableName(const QString& TableName) const { return TableName.toUpper(); }

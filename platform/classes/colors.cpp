@@ -2,14 +2,11 @@
 
 #include <iterator>
 
+#include "platform/classes/identtable.h"
+
 namespace {
 
-struct TColorName {
-  TColor Value;
-  const char* Name;
-};
-
-const TColorName kColorNames[] = {
+const TIdentEntry<TColor> kColorNames[] = {
     {clBlack, "clBlack"},
     {clMaroon, "clMaroon"},
     {clGreen, "clGreen"},
@@ -80,20 +77,6 @@ QColor ColorToQColor(TColor color) {
   return FromBgr(color);
 }
 
-bool ColorToIdent(TColor color, QString& ident) {
-  for (const auto& n : kColorNames)
-    if (n.Value == color) {
-      ident = QString::fromLatin1(n.Name);
-      return true;
-    }
-  return false;
-}
+bool ColorToIdent(TColor color, QString& ident) { return ValueToIdent(kColorNames, color, ident); }
 
-bool IdentToColor(const QString& ident, TColor& color) {
-  for (const auto& n : kColorNames)
-    if (ident.compare(QLatin1String(n.Name), Qt::CaseInsensitive) == 0) {
-      color = n.Value;
-      return true;
-    }
-  return false;
-}
+bool IdentToColor(const QString& ident, TColor& color) { return IdentToValue(kColorNames, ident, color); }

@@ -3,8 +3,9 @@
 #include <QHash>
 #include <cmath>
 
-#include "platform/core/numtext.h"
 #include "platform/classes/colors.h"
+#include "platform/classes/identtable.h"
+#include "platform/core/numtext.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ QHash<QString, TStreamClass>& Registry() {
   return registry;
 }
 
-struct TCursorName {
-  int Value;
-  const char* Name;
-};
-
-const TCursorName kCursorNames[] = {
+const TIdentEntry<int> kCursorNames[] = {
     {0, "crDefault"},     {-1, "crNone"},       {-2, "crArrow"},      {-3, "crCross"},    {-4, "crIBeam"},
     {-6, "crSizeNESW"},   {-7, "crSizeNS"},     {-8, "crSizeNWSE"},   {-9, "crSizeWE"},   {-10, "crUpArrow"},
     {-11, "crHourGlass"}, {-12, "crDrag"},      {-13, "crNoDrop"},    {-14, "crHSplit"},  {-15, "crVSplit"},
@@ -457,20 +453,6 @@ void ReadComponentProperties(QObject* object, const TTextObject& node) {
   }
 }
 
-bool CursorToIdent(int cursor, QString& ident) {
-  for (const auto& c : kCursorNames)
-    if (c.Value == cursor) {
-      ident = QString::fromLatin1(c.Name);
-      return true;
-    }
-  return false;
-}
+bool CursorToIdent(int cursor, QString& ident) { return ValueToIdent(kCursorNames, cursor, ident); }
 
-bool IdentToCursor(const QString& ident, int& cursor) {
-  for (const auto& c : kCursorNames)
-    if (ident.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0) {
-      cursor = c.Value;
-      return true;
-    }
-  return false;
-}
+bool IdentToCursor(const QString& ident, int& cursor) { return IdentToValue(kCursorNames, ident, cursor); }

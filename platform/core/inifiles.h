@@ -40,8 +40,6 @@ class TIniFile {
 
   void DeleteKey(const QString& section, const QString& ident);
   void EraseSection(const QString& section);
-  // Writes are saved at once; this only exists for callers that flush.
-  void UpdateFile() {}
 
  private:
   struct TData;

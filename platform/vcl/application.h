@@ -1,6 +1,6 @@
 #pragma once
 // The application object: the one place that shows an error that escaped an
-// event handler, the help file, the hint pause, the list of windows and the
+// event handler, help, the hint pause, the list of windows and the
 // idle-time update of actions.
 //
 // No exception may cross Qt's event loop: every slot is wrapped with Guard()
@@ -35,9 +35,7 @@ class TApplication : public QObject {
 
   const QString& Title() const { return FTitle; }
   void SetTitle(const QString& title);
-  const QString& HelpFile() const { return FHelpFile; }
-  void SetHelpFile(const QString& file) { FHelpFile = file; }
-  // Opens help at a context of the help file; true when someone showed it.
+  // Opens help at a context (through HelpHandler); true when someone showed it.
   bool HelpContext(int context);
 
   // Milliseconds before a hint shows.
@@ -67,7 +65,6 @@ class TApplication : public QObject {
   TApplication();
   void Idle();
   QString FTitle;
-  QString FHelpFile;
   int FHintPause = 500;
   QPointer<QWidget> FMainForm;
   bool FTerminated = false;
