@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "base/kernel/messages.h"
-#include "platform/core/format.h"
 #include "platform/core/numtext.h"
 #include "platform/core/random.h"
 #include "platform/core/settingsstore.h"

@@ -7,9 +7,6 @@
 
 class QObject;
 
-// Help context numbers of windows and dialogs.
-using THelpContext = int;
-
 // A notification without arguments but its sender.
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 

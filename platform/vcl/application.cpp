@@ -58,9 +58,7 @@ void TApplication::HandleException(const std::exception& e) {
   ShowException(e);
 }
 
-void TApplication::HandleUnknownException() {
-  HandleException(Exception(QStringLiteral("Άγνωστο σφάλμα")));
-}
+void TApplication::HandleUnknownException() { ::HandleUnknownException(); }
 
 void TApplication::ShowException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e)) return;
