@@ -447,6 +447,18 @@ class TDataSet : public QObject {
   std::vector<TDataSource*> FDataSources;
 };
 
+// Keeps a dataset's controls still for the length of a scope.
+class TControlsDisabledScope {
+ public:
+  explicit TControlsDisabledScope(TDataSet* DataSet) : FDataSet(DataSet) { FDataSet->DisableControls(); }
+  ~TControlsDisabledScope() { FDataSet->EnableControls(); }
+  TControlsDisabledScope(const TControlsDisabledScope&) = delete;
+  TControlsDisabledScope& operator=(const TControlsDisabledScope&) = delete;
+
+ private:
+  TDataSet* FDataSet;
+};
+
 // ---- data sources and data links ----
 
 class TDataLink;
