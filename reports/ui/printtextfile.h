@@ -1,0 +1,11 @@
+#pragma once
+// Printing a summary print file: its report in the modal preview, from which
+// it is printed, saved or exported.
+
+#include <QString>
+
+class QObject;
+
+// Lays the file out by Globals->PrintParams and shows the preview; returns
+// when the preview is closed.
+void PrintTextFile(const QString& FileName, QObject* Owner = nullptr);
