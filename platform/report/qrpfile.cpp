@@ -18,9 +18,11 @@ constexpr qsizetype HeaderSize = 16;
 constexpr qsizetype HashSize = 32;
 // Bounds that no real report comes near; beyond them a file is refused
 // before anything is allocated for it.
-constexpr qint64 MaxFileSize = qint64(1) << 30;
+constexpr qint64 MaxFileSize = qint64(256) << 20;
+constexpr quint32 MaxPages = 100000;
 constexpr double MaxCoordinate = 1e6;
-constexpr int MaxPictureSide = 16384;
+constexpr int MaxPictureSide = 8192;
+constexpr qint64 MaxPicturePixels = qint64(64) << 20;  // all pictures of a file together
 
 // ---------------------------------------------------------------- writing
 
@@ -273,10 +275,13 @@ void ReadItems(TReader& r, const TReportDocument& doc, size_t fonts, bool inPict
   }
 }
 
-QImage ReadImage(TReader& r) {
+// A picture, whose size counts against the pixels the file may still hold.
+QImage ReadImage(TReader& r, qint64& pixelsLeft) {
   const quint32 width = r.U32(), height = r.U32();
   const QByteArray png = r.Bytes();
   if (width == 0 || height == 0 || width > MaxPictureSide || height > MaxPictureSide) r.Fail();
+  pixelsLeft -= qint64(width) * height;
+  if (pixelsLeft < 0) r.Fail();
   QBuffer buf;
   buf.setData(png);
   buf.open(QIODevice::ReadOnly);
@@ -371,8 +376,9 @@ TReportDocumentPtr ReadReportFile(const QByteArray& bytes, const QString& name) 
   std::vector<TPageFont> fonts;
   ReadFonts(r, fonts);
   for (const TPageFont& f : fonts) doc->AddFont(f);
+  qint64 pixelsLeft = MaxPicturePixels;
   for (quint32 i = 0, n = r.Count(12); i < n; ++i)
-    if (doc->AddImage(ReadImage(r)) != int(i)) r.Fail();
+    if (doc->AddImage(ReadImage(r, pixelsLeft)) != int(i)) r.Fail();
   for (quint32 i = 0, n = r.Count(24); i < n; ++i) {
     auto pic = std::make_shared<TReportPicture>();
     const double width = r.NonNegative();
@@ -382,6 +388,7 @@ TReportDocumentPtr ReadReportFile(const QByteArray& bytes, const QString& name) 
     doc->AddPicture(pic);
   }
   const quint32 pages = r.Count(4);
+  if (pages > MaxPages) r.Fail();
   doc->Pages.resize(pages);
   for (TReportPage& page : doc->Pages) ReadItems(r, *doc, doc->Fonts().size(), false, page.Items);
   if (!r.AtEnd()) r.Fail();

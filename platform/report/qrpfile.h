@@ -12,7 +12,9 @@
 //
 // A file is outside input: its size, magic, version, checksum, every count,
 // length, index, number and picture are checked before anything is used,
-// and a file that fails any check is refused as a whole.
+// within bounds no report comes near (256 MB, 100,000 pages, pictures of at
+// most 8192 pixels a side and 64 million pixels in all), and a file that
+// fails any check is refused as a whole.
 
 #include <QString>
 

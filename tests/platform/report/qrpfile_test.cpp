@@ -156,13 +156,22 @@ TEST(SavedReports, HostileContentIsRefusedBeforeAnythingIsUsed) {
   }
 }
 
-TEST(SavedReports, AHugePictureIsRefusedBeforeItIsDecoded) {
-  TReportDocument doc;
+TEST(SavedReports, HugePicturesAreRefusedBeforeTheyAreDecoded) {
+  TReportDocument wide;
   QImage big(20000, 2, QImage::Format_Mono);
   big.fill(0);
-  doc.AddImage(big);
-  doc.Pages.emplace_back();
-  EXPECT_THROW(ReadReportFile(WriteReportFile(doc), QStringLiteral("x.qrp")), EReportFileError);
+  wide.AddImage(big);
+  wide.Pages.emplace_back();
+  EXPECT_THROW(ReadReportFile(WriteReportFile(wide), QStringLiteral("x.qrp")), EReportFileError);
+  // Each within its bounds, together too many pixels.
+  TReportDocument many;
+  for (int i = 0; i < 3; ++i) {
+    QImage img(5000, 5000, QImage::Format_Mono);
+    img.fill(i % 2);
+    many.AddImage(img);
+  }
+  many.Pages.emplace_back();
+  EXPECT_THROW(ReadReportFile(WriteReportFile(many), QStringLiteral("x.qrp")), EReportFileError);
 }
 
 TEST(SavedReports, SavingIntoAFolderThatIsNotThereFailsAndLeavesNothing) {
