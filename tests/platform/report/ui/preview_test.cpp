@@ -181,7 +181,8 @@ TEST(SavedReportWindow, ShowsTheFileAsSavedOrTurned) {
   TFormPtr<TFrmQrPreview> form(CreateForm<TFrmQrPreview>(nullptr));
   form->Show();
   form->edtFileName->setText(file);
-  for (auto [index, landscape] : {std::pair{0, false}, std::pair{2, true}, std::pair{1, false}}) {
+  for (auto [item, landscape] : {std::pair{0, false}, std::pair{2, true}, std::pair{1, false}}) {
+    const int index = item;  // a lambda may not take a structured binding
     form->SetOrientationIndex(index);
     QSizeF sheet;
     QString title;
