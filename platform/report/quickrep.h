@@ -52,8 +52,10 @@
 // The report's BeforePrint(Sender, PrintReport) runs first in every run and
 // may refuse it; AfterPrint runs at its end (also when the run failed).
 // NewPage() from any hook breaks the page before the next body band prints;
-// nothing follows it at the end of the report, so no empty page is made.
-// PageNumber() is the page being laid out.
+// on a page without body bands yet, or at the end of the report, it changes
+// nothing, so no empty page is made. PageNumber() is the page being laid out.
+// TextWidth(PageFontOf(font), text) (textmetrics.h) is a text's width in
+// report pixels, the same on every device (strip and column widths).
 //
 // Run. Prepare() lays the report out; every run starts from nothing (page
 // number, pages, pending page break), so it may run any number of times and
