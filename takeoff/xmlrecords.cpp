@@ -1,6 +1,7 @@
 #include "takeoff/xmlrecords.h"
 
 #include "base/data/uglo.h"
+#include "base/kernel/messages.h"
 #include "platform/core/codepages.h"
 #include "platform/core/numtext.h"
 #include "platform/db/dataset.h"
@@ -14,16 +15,23 @@ bool IsTextField(TField* f, const QString& textField) {
   return !textField.isEmpty() && f->FieldName().compare(textField, Qt::CaseInsensitive) == 0;
 }
 
+int HexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  return -1;
+}
+
+// Two digits a byte; anything else is a damaged document.
 QByteArray HexToBytes(const QString& text) {
-  static const QString digits = QStringLiteral("0123456789ABCDEF");
-  if (text.size() % 2 != 0) throw EConvertError(QStringLiteral("'%1...' is not a valid hexadecimal value").arg(text.left(20)));
+  if (text.size() % 2 != 0) throw EConvertError(LoadStr(65141));
   QByteArray bytes;
   bytes.reserve(text.size() / 2);
   for (qsizetype i = 0; i < text.size(); i += 2) {
-    const qsizetype hi = digits.indexOf(text[i].toUpper());
-    const qsizetype lo = digits.indexOf(text[i + 1].toUpper());
-    if (hi < 0 || lo < 0)
-      throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal value").arg(text.mid(i, 2)));
+    const int hi = HexDigit(text[i]);
+    const int lo = HexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) throw EConvertError(LoadStr(65141));
     bytes.append(char(hi * 16 + lo));
   }
   return bytes;
@@ -102,6 +110,14 @@ void SetFieldFromExchangeText(TField* Field, const QString& Text, bool AsText) {
     case ftBlob:
     case ftGraphic:
       Field->SetAsBytes(HexToBytes(Text));
+      return;
+    case ftString:
+      // Cut, the text would be stored as something else than was sent.
+      if (Field->Size() > 0 && Text.size() > Field->Size())
+        throw EConvertError(QStringLiteral("Το κείμενο του πεδίου \"%1\" έχει περισσότερους από %2 χαρακτήρες")
+                                .arg(Field->DisplayName())
+                                .arg(Field->Size()));
+      Field->SetAsString(Text);
       return;
     default:
       Field->SetAsString(Text);

@@ -36,7 +36,9 @@ class TRegionalOptionsScope {
 // memo's content as text instead of hexadecimal digits.
 QString FieldExchangeText(TField* Field, bool AsText);
 // Sets a field from an attribute value; a value the field cannot take
-// raises EConvertError (or the field's own range error).
+// raises EConvertError (or the field's own range error): a number, date or
+// Boolean in another form, a text longer than the field (never cut), hex
+// digits that are not pairs of 0-9 A-F (message 65141).
 void SetFieldFromExchangeText(TField* Field, const QString& Text, bool AsText);
 
 // The attributes of a record element from the dataset's current record.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <gtest/gtest.h>
 
@@ -50,6 +52,19 @@ QString ProgramPath() { return QCoreApplication::applicationFilePath(); }
 
 QStringList ChildArguments(const QString& name, const QStringList& args) {
   return QStringList{QStringLiteral("--tv-child"), name} + args;
+}
+
+void ExpectSameAsDataFile(const QString& relative, const QByteArray& bytes) {
+  const QString path = DataPath(relative);
+  if (qEnvironmentVariableIsSet("TV_REWRITE_GOLDEN")) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    out.write(bytes);
+  }
+  QFile in(path);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "no file " << path.toStdString() << " (TV_REWRITE_GOLDEN=1 writes it)";
+  EXPECT_EQ(bytes, in.readAll()) << relative.toStdString();
 }
 
 QString DataPath(const QString& relative) {

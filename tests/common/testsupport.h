@@ -2,6 +2,7 @@
 // Shared fixtures of the test programs: child processes and test data.
 // Widget helpers are in uitestsupport.h.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -35,6 +36,11 @@ QStringList ChildArguments(const QString& name, const QStringList& args = {});
 
 // Folder of the committed test data (tests/data).
 QString DataPath(const QString& relative = {});
+
+// Expects `bytes` to equal the committed file tests/data/<relative> byte
+// for byte; TV_REWRITE_GOLDEN set writes the file instead (read it before
+// committing it).
+void ExpectSameAsDataFile(const QString& relative, const QByteArray& bytes);
 
 // Runs the event loop for `ms` milliseconds, idle time included (the idle
 // work of the program runs when the loop waits).

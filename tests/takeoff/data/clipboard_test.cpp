@@ -76,15 +76,7 @@ TEST_F(ClipboardTest, TheDocumentByteForByte) {
   dm->Clipboard()->Copy({QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("99")});
   const QByteArray written = Globals->AnalClipboard.toUtf8();
 
-  const QString goldenPath = testsupport::DataPath(QStringLiteral("takeoff/rowclipboard.xml"));
-  if (qEnvironmentVariableIsSet("TV_REWRITE_GOLDEN")) {
-    QFile out(goldenPath);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(written);
-  }
-  QFile in(goldenPath);
-  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-  EXPECT_EQ(written, in.readAll());
+  testsupport::ExpectSameAsDataFile(QStringLiteral("takeoff/rowclipboard.xml"), written);
   // What the golden file says, in words.
   EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Tavrimeko32AnalCopyPaste>"));
   EXPECT_TRUE(written.contains("<fdrqusuanaROW qsid=\"7\" analid=\"4\" id=\"2\" description=\"κείμενο\"></fdrqusuanaROW>"));
