@@ -9,6 +9,7 @@
 #include "base/kernel/messages.h"
 #include "platform/core/exceptions.h"
 #include "takeoff/dmanal.h"
+#include "takeoff/prnparams.h"
 #include "takeoff/userslookup.h"
 #include "takeoff/waitcursor.h"
 
@@ -139,12 +140,6 @@ void TDmQuSU::SetPrnParams(const QString& Text) {
 
 void TDmQuSU::LoadPrnParams() {
   fDrQuSu->Refresh();
-  QString rest = fDrQuSuPrnParams->AsString();
-  for (int i = 0; i < kPrintParamCount; ++i) {
-    QString item;
-    CutToken(rest, QStringLiteral(";"), item);
-    bool whole = false;
-    const int value = item.toInt(&whole);
-    Globals->PrintParams[i] = whole ? value : Globals->DefaultPrintParams[i];
-  }
+  const TPrintParams values = ParsePrnParams(fDrQuSuPrnParams->AsString(), Globals->DefaultPrintParams);
+  std::copy(values.begin(), values.end(), Globals->PrintParams);
 }
