@@ -18,37 +18,21 @@
 #include "takeoff/ui/frmprintsetup.h"
 #include "takeoff/ui/frmxmlimport.h"
 #include "takeoff/ui/takeoffwidgets.h"
-#include "tests/common/uitestsupport.h"
-#include "tests/takeoff/data/takeofftest.h"
+#include "tests/takeoff/ui/takeoffuitest.h"
 
 using namespace takeofftest;
 
 namespace {
 
-class DialogsTest : public TakeoffTest {
+class DialogsTest : public TakeoffUiTest {
  protected:
   void SetUp() override {
-    TakeoffTest::SetUp();
+    TakeoffUiTest::SetUp();
     Globals->SetUserId(2);
     AddRecord("FQsErg", {{"PreId", 3}, {"PreDescr", "Γέφυρα"}});
     AddRecord("FDrQuSu", {{"QsId", 9}, {"ErgaKind", 0}, {"PreId", 3}, {"Code", "A'B"}, {"IsAnal", false}});
     AddRecord("FDrQuSu", {{"QsId", 10}, {"ErgaKind", 1}, {"PreId", 3}, {"Code", "ΑΒΓ"}, {"IsAnal", true}});
   }
-  // Answers the next message box with the button of `result`; notes its text.
-  void AnswerNextMessage(TModalResult result) {
-    testsupport::WhenModalShows<TMessageForm>([this, result](TMessageForm* dlg) {
-      Asked << dlg->Message();
-      for (TButton* b : dlg->Buttons())
-        if (b->ModalResult() == result) b->click();
-    });
-  }
-  // A look at a window, for the eye (not compared).
-  static void Look(QWidget* w, const QString& name) {
-    w->show();
-    QApplication::processEvents();
-    w->grab().save(QDir::temp().filePath(name + ".png"));
-  }
-  QStringList Asked;
 };
 
 TEST_F(DialogsTest, ThePasteDialogChecksTheCodeInTheWorkAndSource) {
