@@ -52,6 +52,12 @@ TForm::TForm(QObject* Owner) : QDialog(qobject_cast<QWidget*>(Owner)), FOwner(Ow
 TForm::~TForm() {
   if (FKeyPreview) qApp->removeEventFilter(this);
   Application->UnregisterForm(this);
+  // The owned components go last-made first, as the class library freed
+  // them: a control goes before the data source it shows, which goes
+  // before the data module whose dataset it follows.
+  const QObjectList owned = children();
+  for (auto it = owned.crbegin(); it != owned.crend(); ++it)
+    if (children().contains(*it)) delete *it;
 }
 
 void TForm::AfterConstruction() { DoCreate(); }

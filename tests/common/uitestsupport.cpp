@@ -1,6 +1,8 @@
 #include "tests/common/uitestsupport.h"
 
+#include <QDir>
 #include <QKeyEvent>
+#include <QPixmap>
 
 namespace testsupport {
 
@@ -11,6 +13,25 @@ void TypeText(QWidget* widget, const QString& text) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
     QApplication::sendEvent(widget, &release);
   }
+}
+
+void AnswerNextMessage(TModalResult result, QString* message) {
+  WhenModalShows<TMessageForm>([result, message](TMessageForm* dlg) {
+    if (message) *message = dlg->Message();
+    for (TButton* b : dlg->Buttons())
+      if (b->ModalResult() == result) {
+        b->click();
+        return;
+      }
+    dlg->reject();
+  });
+}
+
+void SavePicture(QWidget* widget, const QString& name) {
+  const QString dir = qEnvironmentVariable("TV_PNG_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace testsupport

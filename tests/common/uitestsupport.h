@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/vcl/dialogs.h"
 #include "tests/common/testsupport.h"
 
 namespace testsupport {
@@ -29,5 +30,13 @@ void WhenModalShows(std::function<void(D*)> act) {
   };
   QTimer::singleShot(0, *poll);
 }
+
+// Answers the next message dialog with its button of `result`; `message`,
+// when given, receives the dialog's text (call before the code that asks).
+void AnswerNextMessage(TModalResult result, QString* message = nullptr);
+
+// Saves a picture of a widget to $TV_PNG_DIR/<name>.png when that variable
+// is set (for a look at it); does nothing otherwise.
+void SavePicture(QWidget* widget, const QString& name);
 
 }  // namespace testsupport

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QTest>
+
+#include <QToolButton>
 
 #include "base/controls/uecalendar.h"
+#include "platform/classes/colors.h"
+#include "tests/common/uitestsupport.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/formatsettings.h"
 
@@ -86,6 +91,69 @@ TEST(PopupCalendar, KeysPickOrClose) {
   cal.KeyDown(&esc);
   EXPECT_FALSE(cal.Dropped());
   EXPECT_EQ(picked, 1);
+}
+
+TEST(Calendar, SizeRuleOfWholeMonths) {
+  const QSize one(180, 150);
+  const int b = 4;
+  const struct {
+    QSize current;
+    bool today;
+    int todayWidth;
+    QSize expected;
+  } cases[] = {
+      {{100, 100}, false, 0, {184, 154}},   // smaller than a month: one month
+      {{184, 154}, false, 0, {184, 154}},   // exactly one month
+      {{400, 154}, false, 0, {370, 154}},   // 400 / 180 = 2.2: two months 6 apart
+      {{450, 154}, false, 0, {370, 154}},   // 2.5 months: halves go to the even number
+      {{540, 154}, false, 0, {556, 154}},   // 3 months
+      {{184, 430}, false, 0, {184, 432}},   // (430 - 150) / 139 = 2.01: two more rows of 139
+      {{100, 100}, true, 300, {303, 154}},  // the today line is wider than a month
+  };
+  for (const auto& c : cases) {
+    const QSize got = TEnhCalendar::CalendarSize(c.current, one, b, c.today, c.todayWidth);
+    EXPECT_EQ(got, c.expected) << c.current.width() << "x" << c.current.height();
+  }
+}
+
+TEST(Calendar, ColoursOfTheScheme) {
+  TEnhCalendar cal;
+  EXPECT_EQ(cal.palette().color(QPalette::Base), ColorToQColor(clWindow));
+  EXPECT_EQ(cal.palette().color(QPalette::Disabled, QPalette::Text), ColorToQColor(clGrayText));
+  EXPECT_EQ(cal.BorderStyle(), TBorderStyle::bsSingle);
+  cal.SetAutoSize(true);
+  const QSize auto1 = cal.size();
+  cal.resize(auto1.width() * 2 + 20, auto1.height());
+  cal.SetAutoSize(true);
+  EXPECT_EQ(cal.width(), 2 * (auto1.width() - 4) + 6 + 4);
+}
+
+TEST(PopupCalendar, OnlyAClickOnADayOfTheShownMonthPicks) {
+  QWidget owner;
+  owner.resize(200, 50);
+  owner.show();
+  TEnhPopupCalendar cal(&owner);
+  int picked = 0;
+  cal.OnChange = [&picked](QObject*) { ++picked; };
+  cal.DropDown(QRect(0, 0, 100, 20), &owner, QDate(2024, 3, 5));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&cal));
+  testsupport::SavePicture(&cal, QStringLiteral("popup_calendar"));
+  auto* view = cal.findChild<QAbstractItemView*>();
+  ASSERT_TRUE(view);
+  // The selected day's cell, then the next-month button.
+  const QModelIndex current = view->currentIndex();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(current).center());
+  EXPECT_EQ(picked, 0);  // posted: after the calendar's own handling
+  QTRY_COMPARE(picked, 1);
+  EXPECT_TRUE(cal.DayClicked());
+  auto* next = cal.findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+  ASSERT_TRUE(next);
+  QTest::mouseClick(next, Qt::LeftButton);
+  testsupport::RunEventLoop(20);
+  EXPECT_EQ(picked, 1);
+  EXPECT_EQ(cal.monthShown(), 4);
+  EXPECT_FALSE(cal.DayClicked());
+  EXPECT_TRUE(cal.Dropped());
 }
 
 }  // namespace
