@@ -1384,6 +1384,11 @@ void TDBGrid::DeleteRecord() {
 
 QModelIndex TDBGrid::moveCursor(CursorAction, Qt::KeyboardModifiers) { return currentIndex(); }
 
+// The item view turns a focus move into a Tab key sent to itself, which
+// here would move the cell or append a record (as when the editor hides
+// while it has the focus): the focus just moves on.
+bool TDBGrid::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
 // ---------------------------------------------------------------------------
 // Keys
 

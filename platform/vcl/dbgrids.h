@@ -414,6 +414,7 @@ class TDBGrid : public QTableView {
   void contextMenuEvent(QContextMenuEvent* e) override;
   bool viewportEvent(QEvent* e) override;
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   class TGridDataLink;

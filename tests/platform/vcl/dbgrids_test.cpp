@@ -359,3 +359,21 @@ TEST_F(GridTest, LeavingTheGridWritesThePendingText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridTest, AFocusMoveOutOfTheEditorIsNoTabKey) {
+  AddColumns();
+  Show();
+  T->Last();
+  Key(Qt::Key_End);
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(Grid->EditorMode());
+  ASSERT_EQ(QApplication::focusWidget(), Grid->InplaceEditor());
+  // The editor hiding with the focus passes the focus on; nothing is appended.
+  Grid->InplaceEditor()->hide();
+  EXPECT_EQ(T->State(), dsBrowse);
+  EXPECT_EQ(T->RecordCount(), 200);
+}
+
+}  // namespace
