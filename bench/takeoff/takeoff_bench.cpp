@@ -16,9 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "base/data/datafiles.h"
-#include "base/data/ddb.h"
-#include "base/data/uglo.h"
+#include "bench/common/benchprogram.h"
+#include "bench/common/ushapedrawing.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/clientdataset.h"
 #include "platform/db/sqlitestore.h"
@@ -33,60 +32,18 @@ constexpr int kClipRows = 1000;
 constexpr int kSheet = 1;
 constexpr int kTarget = 2;
 
-const QString kDrawing = QStringLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<DrawingSurfaceDocument Version=\"0.01\">\r\n"
-    " <Params DrawingName=\"U\" Description=\"\" CreationDate=\"5/3/2007 14:7:9\" />\r\n"
-    " <DrawingSurfaceDesignTime>\r\nobject DrawingSurface: TDrawingSurface\r\n  Formula = 'a+b+c'\r\n"
-    "  object TLineDraw\r\n    Left = 20\r\n    Top = 10\r\n    Width = 13\r\n    Height = 100\r\n"
-    "    LineDirection = ldVertical\r\n    LabelName = 'a'\r\n  end\r\n"
-    "  object TLineDraw\r\n    Left = 20\r\n    Top = 104\r\n    Width = 200\r\n    Height = 13\r\n"
-    "    LineDirection = ldHorizontal\r\n    ShiftToSibling = True\r\n    LabelName = 'b'\r\n  end\r\n"
-    "  object TLineDraw\r\n    Left = 214\r\n    Top = 10\r\n    Width = 13\r\n    Height = 100\r\n"
-    "    LineDirection = ldVertical\r\n    LabelName = 'c'\r\n  end\r\nend\r\n"
-    " </DrawingSurfaceDesignTime>\r\n</DrawingSurfaceDocument>\r\n");
-
-// The stream of a U-shaped bar: two legs and a base, in metres.
-QString UStream(double leg, double base) {
-  TClientDataSet vars;
-  PrepareRowVariables(&vars,
-                      {{0, QStringLiteral("a"), QStringLiteral("TLineDraw")},
-                       {2, QStringLiteral("b"), QStringLiteral("TLineDraw")},
-                       {4, QStringLiteral("c"), QStringLiteral("TLineDraw")}},
-                      QStringLiteral("a+b+c"), QString());
-  vars.Edit();
-  for (const auto& [child, value] : {std::pair{0, leg}, {2, base}, {4, leg}}) {
-    vars.FieldByName(SegmentValueFieldName(child, 2))->SetAsFloat(value);
-    vars.FieldByName(SegmentValueFieldName(child, 3))->SetAsFloat(value);
-  }
-  return SaveRowVariables(&vars);
-}
-
 // The program on a fresh data folder with a sheet of 10,000 rows whose
 // figures are still to be calculated, and a second sheet of 50 rows.
-struct Program {
-  QTemporaryDir config, program, data;
+struct Program : TBenchProgram {
   QString rowsFile;
 
   Program() {
-    qputenv("TAVRIMEKO_CONFIG_HOME", config.path().toUtf8());
-    ResetSettingsStore();
-    SetProgramDataFolder(program.path());
-    Session().AddStandardAlias(QStringLiteral("VelunorDB"), data.path());
-    CreateComponent<TDmDbMain>(nullptr);
-    CreateGlobals();
     TEnhDatabase* db = DmDbMain->dbMain;
-    CreateDataFiles(*db);
-    auto add = [&](const QString& table, const QList<std::pair<const char*, QVariant>>& values) {
-      auto t = db->NewTable(table, true);
-      t->Append();
-      for (const auto& [f, v] : values) t->FieldByName(QLatin1String(f))->SetValue(v);
-      t->Post();
-    };
-    add(QStringLiteral("FDrType"), {{"Code", 1}, {"Abbreviation", QStringLiteral("B500C")}});
+    Add(QStringLiteral("FDrType"), {{"Code", 1}, {"Abbreviation", QStringLiteral("B500C")}});
     for (const auto& [th, w] : {std::pair{8, 0.395}, {10, 0.617}, {12, 0.888}})
-      add(QStringLiteral("FDrTypeDet"), {{"Code", 1}, {"Thickness", th}, {"Weight", w}});
-    add(QStringLiteral("FDrawing"), {{"ID", 5}, {"Data", kDrawing}});
-    add(QStringLiteral("FAUTOINC"), {{"TABLENAME", QStringLiteral("FDRQUSUANA")}, {"AUTOINC", kSheetRows + 100}});
+      Add(QStringLiteral("FDrTypeDet"), {{"Code", 1}, {"Thickness", th}, {"Weight", w}});
+    Add(QStringLiteral("FDrawing"), {{"ID", 5}, {"Data", kBenchUDrawing}});
+    Add(QStringLiteral("FAUTOINC"), {{"TABLENAME", QStringLiteral("FDRQUSUANA")}, {"AUTOINC", kSheetRows + 100}});
     auto rows = db->NewTable(QStringLiteral("FDrQuSuAna"), true);
     rowsFile = rows->FileName();
     db->StartTransaction();
@@ -107,11 +64,6 @@ struct Program {
     for (int i = 1; i <= kSheetRows; ++i) addRow(kSheet, i);
     for (int i = 1; i <= 50; ++i) addRow(kTarget, i);
     db->Commit();
-  }
-  ~Program() {
-    FreeGlobals();
-    DmDbMain->Free();
-    SetProgramDataFolder(QString());
   }
 };
 

@@ -1,0 +1,372 @@
+#include "reports/bartable.h"
+
+#include <cmath>
+
+#include "platform/classes/colors.h"
+#include "platform/core/format.h"
+#include "platform/db/dataset.h"
+#include "platform/report/textmetrics.h"
+#include "takeoff/dmanal.h"
+#include "takeoff/dmkeimena.h"
+#include "takeoff/rowcalc.h"
+
+namespace {
+
+// The fixed columns (left, width) of the column header and the detail band.
+struct TFixedColumn {
+  double Left, Width;
+};
+constexpr TFixedColumn kAA{0, 24}, kDescr{28, 145}, kShape{179, 161}, kTypeTitle{345, 45}, kLength{396, 37},
+    kCount{439, 38}, kIdenticals{484, 29}, kPieces{517, 40};
+// The pieces' group caption over count, identicals and pieces.
+constexpr TFixedColumn kPiecesGroup{438, 122};
+// Rules between the fixed columns: x and pen width.
+constexpr std::pair<double, double> kFixedRules[] = {{26, 1},  {176, 1}, {342.5, 1}, {393, 1},
+                                                     {436, 2}, {480, 1}, {515, 1},   {560, 2}};
+
+int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
+
+QStringList TitleLines(const QString& PrnTitle) {
+  QStringList lines;
+  QStringList all = TDmKeimena::LinesOfText(PrnTitle);
+  if (!all.isEmpty() && all.last().isEmpty()) all.removeLast();  // the text's last line break
+  for (const QString& line : all)
+    if (line.isEmpty() || (line[0] != u'#' && line[0] != u'@')) lines << line;
+  return lines;
+}
+
+}  // namespace
+
+TBarTableReport::TBarTableReport(QObject* Owner, TDataSet* SheetDataSet, const TTablePrintOptions& Options)
+    : QObject(Owner), FSheet(SheetDataSet), FOptions(Options) {
+  FQsId = FSheet->FieldByName(QStringLiteral("QsId"))->AsInteger();
+  RowCounter = 1;
+  PrintAnal = new TQuickRep(this);
+  PrintAnal->SetFont(BaseFont());
+  FLineColor = ColorToQColor(FOptions.LineColor);
+  OpenRows();
+  SetupReport();
+}
+
+TBarTableReport::~TBarTableReport() = default;
+
+QFont TBarTableReport::BaseFont() const {
+  QFont f(QStringLiteral("Arial"));
+  f.setPointSize(8);
+  return f;
+}
+
+void TBarTableReport::OpenRows() {
+  FRows = CreateComponent<TDmAnal>(this, FQsId);
+  TEnhTable* t = FRows->fDrQuSuAna;
+  t->Close();
+  if (!FOptions.IndexName.isEmpty()) t->SetIndexName(FOptions.IndexName);
+  t->SetRange({FQsId}, {FQsId});
+  t->Open();
+  PrintAnal->SetDataSet(t);
+  FImages = std::make_unique<TRowImages>(FRows);
+}
+
+TQRLabel* TBarTableReport::AddLabel(TQRBand* Band, double Left, double Top, double Width, double Height,
+                                    const QString& Caption, TAlignment Align) {
+  auto* l = Band->Add<TQRLabel>();
+  l->SetAutoSize(false);
+  l->SetTransparent(true);
+  l->SetFont(BaseFont());
+  l->SetAlignment(Align);
+  l->SetBounds(Left, Top, Width, Height);
+  l->SetCaption(Caption);
+  return l;
+}
+
+TQRDBText* TBarTableReport::AddField(TQRBand* Band, double Left, double Width, const QString& Field,
+                                     TAlignment Align) {
+  auto* t = Band->Add<TQRDBText>();
+  t->SetAutoSize(false);
+  t->SetTransparent(true);
+  t->SetFont(BaseFont());
+  t->SetAlignment(Align);
+  t->SetBounds(Left, 3, Width, kLineHeight);
+  t->SetDataSet(FRows->fDrQuSuAna);
+  t->SetDataField(Field);
+  return t;
+}
+
+TQRShape* TBarTableReport::AddRule(TQRBand* Band, double X, double Top, double Height, double PenWidth) {
+  auto* r = Band->Add<TQRShape>();
+  r->SetShape(TQRShapeType::qrsVertLine);
+  r->SetPenWidth(PenWidth);
+  r->SetBounds(X - 1, Top, 2, Height);
+  return r;
+}
+
+TQRLabel* TBarTableReport::AddHeader(double Left, double Top, double Width, double Height, const QString& Caption) {
+  TQRLabel* l = AddLabel(ColumnHeaderBand1, Left, Top, Width, Height, Caption, taCenter);
+  l->SetWordWrap(true);
+  return l;
+}
+
+void TBarTableReport::AddSheetLine(TQRBand* Band, double Top, TQRLabel*& Descr, TQRSysData*& Page,
+                                   TQRSysData*& Date) {
+  Descr = AddLabel(Band, 4, Top, 100, kLineHeight, FSheet->FieldByName(QStringLiteral("Descr"))->AsString(),
+                   taLeftJustify);
+  QFont small(QStringLiteral("Arial"));
+  small.setPointSize(7);
+  Descr->SetFont(small);
+  auto sysData = [&](TQRSysDataType kind, TAlignment align) {
+    auto* d = Band->Add<TQRSysData>();
+    d->SetData(kind);
+    d->SetAutoSize(false);
+    d->SetTransparent(true);
+    d->SetFont(BaseFont());
+    d->SetAlignment(align);
+    d->SetBounds(0, Top, 100, kLineHeight);
+    return d;
+  };
+  Date = sysData(TQRSysDataType::qrsDateTime, taCenter);
+  Date->SetEnabled(FOptions.PrintDateTime);
+  Page = sysData(TQRSysDataType::qrsPageNumber, taRightJustify);
+  Page->SetText(FOptions.PStr[18]);
+  FSheetLines.push_back({Descr, Date, Page});
+}
+
+TQRBand* TBarTableReport::AddSignatureBand(TQRBand* Parent) {
+  SignatureBand = Parent->AddChild();
+  SignatureBand->SetHeight(4);
+  qmemYpogr = SignatureBand->Add<TQRRichText>();
+  qmemYpogr->SetBounds(2, 2, 100, 2);
+  qmemYpogr->SetDocument(FOptions.reYpogr);
+  qmemYpogr->SetFont(FOptions.YpFont.Font());
+  qmemYpogr->SetAutoStretch(true);
+  return SignatureBand;
+}
+
+void TBarTableReport::PlaceToWidth() {
+  const double w = PrintAnal->BandWidth();
+  const int ergoWidth = TenthsToReportPixels(FOptions.ErgoWidth);
+  qmemErgo->SetBounds(w - ergoWidth, 0, ergoWidth, 4);
+  qmemKyrios->SetWidth(qMax(150.0, w - ergoWidth - 8));
+  QmemTitle->SetWidth(w - 4);
+  qmemYpogr->SetWidth(w - 4);
+  for (const TSheetLine& l : FSheetLines) {
+    l.Descr->SetWidth(w * 0.45 - 4);
+    l.Date->SetLeft(w * 0.45);
+    l.Date->SetWidth(w * 0.3);
+    l.Page->SetLeft(w * 0.75);
+    l.Page->SetWidth(w * 0.25 - 4);
+  }
+}
+
+void TBarTableReport::SetupReport() {
+  TQRPage& page = PrintAnal->Page();
+  page.SetTopMargin(FOptions.TopMargin);
+  page.SetBottomMargin(FOptions.BottomMargin);
+  page.SetLeftMargin(FOptions.LeftMargin);
+  page.SetRightMargin(FOptions.RightMargin);
+  page.SetOrientation(FOptions.Orientation == 1 ? TQROrientation::poLandscape : TQROrientation::poPortrait);
+  TQRPaperSize paper = TQRPaperSize::A4;
+  if (TablePapers().contains(FOptions.Paper) && PaperSizeFromName(FOptions.Paper, paper)) page.SetPaperSize(paper);
+  // Title: ΚΥΡΙΟΣ on the left, ΕΡΓΟ on the right, then the print title.
+  TitleBand1 = PrintAnal->AddBand(rbTitle);
+  TitleBand1->SetHeight(4);
+  qmemErgo = TitleBand1->Add<TQRRichText>();
+  qmemErgo->SetDocument(FOptions.reErgo);
+  qmemErgo->SetFont(FOptions.ErgFont.Font());
+  qmemErgo->SetAutoStretch(true);
+  qmemKyrios = TitleBand1->Add<TQRRichText>();
+  qmemKyrios->SetBounds(0, 0, 100, 4);
+  qmemKyrios->SetDocument(FOptions.reKyrios);
+  qmemKyrios->SetFont(FOptions.KyrFont.Font());
+  qmemKyrios->SetAutoStretch(true);
+  TitleChild = TitleBand1->AddChild();
+  TitleChild->SetHeight(4);
+  QmemTitle = TitleChild->Add<TQRMemo>();
+  QmemTitle->SetAutoStretch(true);
+  QmemTitle->SetTransparent(true);
+  QmemTitle->SetFont(FOptions.TitleFont.Font());
+  QmemTitle->SetFontColor(FOptions.TitleFont.TextColor());
+  QmemTitle->SetBounds(2, 2, 100, 2);
+  if (FOptions.CenterTitle) QmemTitle->SetAlignment(taCenter);
+  QmemTitle->SetLines(TitleLines(FSheet->FieldByName(QStringLiteral("PrnTitle"))->AsString()));
+
+  ColumnHeaderBand1 = PrintAnal->AddBand(rbColumnHeader);
+  ColumnHeaderBand1->SetHeight(kHeaderHeight);
+  ColumnHeaderBand1->Frame().SetAll(true);
+  ColumnHeaderBand1->BeforePrint = [this](QObject*, bool& print) { print = !SummaryPrinted; };
+  ChildBand1 = ColumnHeaderBand1->AddChild();
+  ChildBand1->SetHeight(18);
+  ChildBand1->Frame().DrawBottom = true;
+  QRLabel10 = AddLabel(ChildBand1, kDescr.Left, 2, kDescr.Width + kShape.Width, kLineHeight, FOptions.PStr[16],
+                       taLeftJustify);
+  ChildBand1->BeforePrint = [this](QObject*, bool& print) { print = PrintAnal->PageNumber() >= 2 && !SummaryPrinted; };
+
+  DetailBand1 = PrintAnal->AddBand(rbDetail);
+  DetailBand1->SetHeight(kDetailHeight);
+  DetailBand1->Frame().DrawBottom = true;
+  DetailBand1->BeforePrint = [this](QObject*, bool& print) { DetailBand1BeforePrint(print); };
+  DetailBand1->AfterPrint = [this](QObject*, bool) { ++RowCounter; };
+
+  PageFooterBand1 = PrintAnal->AddBand(rbPageFooter);
+  PageFooterBand1->SetHeight(36);
+  PageFooterBand1->Frame().DrawTop = true;
+  PageFooterBand1->BeforePrint = [this](QObject*, bool& print) { print = !SummaryPrinted; };
+  QRLabel14 = AddLabel(PageFooterBand1, kDescr.Left, 2, kDescr.Width + kShape.Width, kLineHeight, FOptions.PStr[17],
+                       taLeftJustify);
+  AddSheetLine(PageFooterBand1, 20, QRLabel11, QRSysData1, QRSysData4);
+
+  SummaryBand1 = PrintAnal->AddBand(rbSummary);
+  PrintAnal->BeforePrint = [this](QObject*, bool&) {
+    SummaryPrinted = false;
+    RowCounter = 1;
+    ResetSums();
+  };
+  BuildFixedColumns();
+}
+
+void TBarTableReport::BuildFixedColumns() {
+  const auto& s = FOptions.PStr;
+  AddHeader(kAA.Left, 2, kAA.Width, kHeaderHeight - 4, s[0]);
+  AddHeader(kDescr.Left, 2, kDescr.Width, kHeaderHeight - 4, s[1]);
+  AddHeader(kShape.Left, 2, kShape.Width, kHeaderHeight - 4, s[2]);
+  AddHeader(kTypeTitle.Left, 2, kTypeTitle.Width, kHeaderHeight - 4, s[3]);
+  AddHeader(kLength.Left, 2, kLength.Width, kHeaderHeight - 4, s[4]);
+  AddHeader(kPiecesGroup.Left, 1, kPiecesGroup.Width, kLineHeight, s[5]);
+  auto* groupLine = ColumnHeaderBand1->Add<TQRShape>();
+  groupLine->SetShape(TQRShapeType::qrsHorLine);
+  groupLine->SetBounds(kPiecesGroup.Left - 2, 14, kPiecesGroup.Width, 2);
+  AddHeader(kCount.Left, 17, kCount.Width, kHeaderHeight - 19, s[6]);
+  AddHeader(kIdenticals.Left, 17, kIdenticals.Width, kHeaderHeight - 19, s[7]);
+  AddHeader(kPieces.Left, 17, kPieces.Width, kHeaderHeight - 19, s[8]);
+  for (const auto& [x, pen] : kFixedRules) {
+    const bool inGroup = x > kPiecesGroup.Left && x < kPiecesGroup.Left + kPiecesGroup.Width - 4;
+    const double top = inGroup ? 15 : 0;
+    AddRule(ColumnHeaderBand1, x, top, kHeaderHeight - top, pen);
+    AddRule(DetailBand1, x, 0, kDetailHeight, pen);
+  }
+
+  QRDBText8 = AddField(DetailBand1, kAA.Left, kAA.Width, QStringLiteral("Id"), taCenter);
+  QRDBText8->SetEnabled(!FOptions.PrintAA);
+  QRLblAA = AddLabel(DetailBand1, kAA.Left, 0, kAA.Width, kLineHeight, QString(), taCenter);
+  QRLblAA->SetEnabled(FOptions.PrintAA);
+  QRLDescr = DetailBand1->Add<TQRMemo>();
+  QRLDescr->SetTransparent(true);
+  QRLDescr->SetFont(BaseFont());
+  QRLDescr->SetBounds(kDescr.Left, 0, kDescr.Width, kLineHeight);
+  QRImage = DetailBand1->Add<TQRImage>();
+  QRImage->SetBounds(kShape.Left, 0, kShape.Width, kMinImageHeight);
+  QRImage->SetStretch(true);
+  if (!FOptions.VariableHeight) QRImage->SetHeight(qMax(kMinImageHeight, FOptions.DrawingHeight));
+  QRDBText2 = AddField(DetailBand1, kTypeTitle.Left, kTypeTitle.Width, QStringLiteral("calcTypeDetTitle"), taCenter);
+  QRDBText3 = AddField(DetailBand1, kLength.Left, kLength.Width, QStringLiteral("Length"), taRightJustify);
+  QRDBText4 = AddField(DetailBand1, kCount.Left, kCount.Width, QStringLiteral("Count"), taRightJustify);
+  QRDBText5 = AddField(DetailBand1, kIdenticals.Left, kIdenticals.Width, QStringLiteral("Identicals"), taRightJustify);
+  QRExpr1 = DetailBand1->Add<TQRExpr>();
+  QRExpr1->SetAutoSize(false);
+  QRExpr1->SetTransparent(true);
+  QRExpr1->SetFont(BaseFont());
+  QRExpr1->SetAlignment(taRightJustify);
+  QRExpr1->SetBounds(kPieces.Left, 3, kPieces.Width, kLineHeight);
+  TDmAnal* rows = FRows;
+  QRExpr1->Expression = [rows]() -> QVariant {
+    const int count = rows->fDrQuSuAnaCount->AsInteger();
+    const int identicals = rows->fDrQuSuAnaIdenticals->AsInteger();
+    return (count > 0 ? count : 1) * (identicals > 0 ? identicals : 1);
+  };
+}
+
+void TBarTableReport::FormShow() {
+  if (FShown) return;
+  FShown = true;
+  TEnhTable* t = FRows->fDrQuSuAna;
+  for (t->First(); !t->Eof(); t->Next()) {
+    if (FRows->fDrQuSuAnaDrawingId->IsNull()) continue;
+    NoteRow();
+    FImages->RenderRowImage();
+  }
+  BuildColumns();
+  PlaceToWidth();
+  ApplyLineColor();
+}
+
+TReportDocumentPtr TBarTableReport::Prepare() {
+  FormShow();
+  PrintAnal->Prepare();
+  return PrintAnal->Document();
+}
+
+void TBarTableReport::FitColumns(double X, int Count) {
+  FColumnWidth = TenthsToReportPixels(FOptions.ColumnWidth);
+  FCellFont = BaseFont();
+  if (Count <= 0) return;
+  // Columns that would run off the paper are narrowed to fit, their figures in
+  // a smaller font.
+  const double room = PrintAnal->BandWidth() - X;
+  const int fitting = int(room / Count) - 4;
+  if (fitting < FColumnWidth) {
+    const double scale = fitting / double(qMax(1, FColumnWidth));
+    FColumnWidth = qMax(8, fitting);
+    FCellFont.setPointSizeF(qMax(5.0, 8 * scale));
+  }
+}
+
+void TBarTableReport::ApplyLineColor() {
+  for (TQRBand* b : {TitleBand1, ColumnHeaderBand1, DetailBand1, PageFooterBand1, SummaryBand1}) {
+    for (TQRBand* c = b; c; c = c->ChildBand()) {
+      c->Frame().DrawLeft = c->Frame().DrawRight = true;
+      c->Frame().Color = FLineColor;
+      for (TQRPrintable* e : c->Elements()) {
+        e->Frame().Color = FLineColor;
+        if (auto* r = qobject_cast<TQRShape*>(e)) r->SetPenColor(FLineColor);
+      }
+    }
+  }
+}
+
+QString TBarTableReport::SumText(const std::optional<double>& Sum) {
+  return Sum ? Format(QStringLiteral("%.2n"), {*Sum}) : QString();
+}
+
+void TBarTableReport::AddToSum(std::optional<double>& Sum, double Value) {
+  Sum = RoundRowValue(Sum.value_or(0) + Value);
+}
+
+void TBarTableReport::DetailBand1BeforePrint(bool& PrintBand) {
+  PrintBand = true;
+  TDmAnal* r = FRows;
+  const bool bar = !r->fDrQuSuAnaDrawingId->IsNull();
+  QRImage->SetHeight(kMinImageHeight);
+  QRLblAA->SetTop(0);
+  QRLblAA->SetCaption(QString::number(RowCounter));
+  DetailBand1->SetHeight(kDetailHeight);
+
+  const TRowImage* image = FImages->Image(r->fDrQuSuAnaAnalId->AsInteger());
+  ShowRowImage(QRImage, image);
+  QRImage->SetHeight(PlacedImageHeight(image, FOptions.VariableHeight, FOptions.DrawingHeight, QRImage->Width()));
+
+  QFont font = BaseFont();
+  font.setBold(!bar);
+  QRLDescr->SetFont(font);
+  QStringList lines = BreakText(PageFontOf(font), r->fDrQuSuAnaDescription->AsString(), kDescr.Width);
+  if (lines.isEmpty()) lines << QString();
+  const QString formula = r->fDrQuSuAnaFormulaCount->AsString();
+  if (FOptions.PrintCalc && !formula.isEmpty()) lines << u'(' + formula + u')';
+  QRLDescr->SetLines(lines);
+  QRLDescr->SetHeight(kLineHeight * lines.size());
+
+  double h = qMax<double>(image ? QRImage->Height() : 0, kDetailHeight);
+  h = qMax(h, kLineHeight * lines.size());
+  DetailBand1->SetHeight(h);
+  const double middle = RoundHalfEven(h / 2) - 7;
+  for (TQRPrintable* e : DetailBand1->Elements()) {
+    if (qobject_cast<TQRShape*>(e)) {
+      e->SetTop(0);
+      e->SetHeight(h);
+    } else if (e == QRImage) {
+      e->SetTop(0);
+    } else {
+      e->SetTop(middle);
+    }
+  }
+  QRLDescr->SetTop(RoundHalfEven((h - kLineHeight * lines.size()) / 2));
+  QRExpr1->SetEnabled(bar);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// What the two reinforcement tables of a detailed sheet share: the sheet's
+// rows in the editor's order, their bar shapes, the page from the table
+// options, the title (ΚΥΡΙΟΣ, ΕΡΓΟ and the print title), the fixed columns
+// of the column header and the detail band (number, description, shape,
+// type and diameter, length, count, identicals, pieces), the brought-forward
+// line, the page footer and the signature text, and the band rules: the
+// column header and the footer stop once the summary has printed, the
+// brought-forward line prints from page 2 on. Each table adds its own value
+// columns with their running sums (TFrmPrintAnal: weight per type;
+// TFrmPrintAnal2: length per type and diameter).
+//
+// A table is laid out without any window: Prepare() gives the pages, which
+// the preview shows, prints, saves and exports. Positions are report pixels
+// (96 to the inch).
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/report/quickrep.h"
+#include "reports/rowimages.h"
+#include "reports/tableoptions.h"
+
+class TDataSet;
+class TDmAnal;
+
+class TBarTableReport : public QObject {
+  Q_OBJECT
+ public:
+  // Opens the rows of the sheet record SheetDataSet (QsId, Descr, PrnTitle)
+  // in Options.IndexName's order and lays the report out.
+  TBarTableReport(QObject* Owner, TDataSet* SheetDataSet, const TTablePrintOptions& Options);
+  ~TBarTableReport() override;
+
+  // Walks the rows once: each row's shape, then the value columns (done once,
+  // before the first run; Prepare does it when it has not been done).
+  void FormShow();
+  // Runs the report; the pages are in PrintAnal->Document().
+  TReportDocumentPtr Prepare();
+
+  int QsId() const { return FQsId; }
+  TDmAnal* Rows() const { return FRows; }
+  const TRowImages& Images() const { return *FImages; }
+  const TTablePrintOptions& Options() const { return FOptions; }
+  // The width of a value column, report pixels (after any shrinking to fit).
+  int ColumnWidth() const { return FColumnWidth; }
+
+  TQuickRep* PrintAnal;
+  TQRBand* TitleBand1;
+  TQRBand* TitleChild;  // the print title
+  TQRBand* ColumnHeaderBand1;
+  TQRBand* ChildBand1;  // brought forward
+  TQRBand* DetailBand1;
+  TQRBand* PageFooterBand1;
+  TQRBand* SummaryBand1;
+  TQRBand* SignatureBand;  // the signature text, last child of the summary
+  TQRRichText* qmemKyrios;
+  TQRRichText* qmemErgo;
+  TQRMemo* QmemTitle;
+  TQRRichText* qmemYpogr;
+  TQRDBText* QRDBText8;  // the row's Id
+  TQRLabel* QRLblAA;     // the running number
+  TQRMemo* QRLDescr;
+  TQRImage* QRImage;
+  TQRDBText* QRDBText2;  // type and diameter
+  TQRDBText* QRDBText3;  // length
+  TQRDBText* QRDBText4;  // count
+  TQRDBText* QRDBText5;  // identicals
+  TQRExpr* QRExpr1;      // pieces
+  TQRLabel* QRLabel10;   // "Από μεταφορά"
+  TQRLabel* QRLabel14;   // "Σε μεταφορά"
+  TQRLabel* QRLabel11;   // the sheet's description in the footer
+  TQRSysData* QRSysData1;
+  TQRSysData* QRSysData4;
+
+  bool SummaryPrinted = false;
+  int RowCounter = 1;
+  // The left edge of each value column by the tag its cells carry.
+  std::map<int, double> ValueColumnLefts;
+
+ protected:
+  // The value columns of the table, made once the rows were walked.
+  virtual void BuildColumns() = 0;
+  // A row with a drawing, as the rows are walked.
+  virtual void NoteRow() {}
+  // The sums back to empty at the start of a run.
+  virtual void ResetSums() = 0;
+  // The sheet's description, the date and time and the page number on a
+  // line of a closing band.
+  void AddSheetLine(TQRBand* Band, double Top, TQRLabel*& Descr, TQRSysData*& Page, TQRSysData*& Date);
+  // The signature text in a child of Parent.
+  TQRBand* AddSignatureBand(TQRBand* Parent);
+
+  // Elements made in the table's font, in report pixels.
+  TQRLabel* AddLabel(TQRBand* Band, double Left, double Top, double Width, double Height, const QString& Caption,
+                     TAlignment Align);
+  TQRDBText* AddField(TQRBand* Band, double Left, double Width, const QString& Field, TAlignment Align);
+  // A vertical rule through x (the detail band's rules follow its height).
+  TQRShape* AddRule(TQRBand* Band, double X, double Top, double Height, double PenWidth = 1);
+  // A header caption over a column, broken into lines.
+  TQRLabel* AddHeader(double Left, double Top, double Width, double Height, const QString& Caption);
+  // Fits n columns from x on: the column width (kept or shrunk) and the
+  // font of their cells.
+  void FitColumns(double X, int Count);
+  QFont CellFont() const { return FCellFont; }
+  QFont BaseFont() const;
+  // Every frame and rule of the bands takes the line colour.
+  void ApplyLineColor();
+  // A running sum as it prints: "%.2n", empty while unset.
+  static QString SumText(const std::optional<double>& Sum);
+  static void AddToSum(std::optional<double>& Sum, double Value);
+  // Heights of the bands as designed.
+  static constexpr double kHeaderHeight = 42;
+  static constexpr double kDetailHeight = 20;
+  static constexpr double kLineHeight = 14;
+
+ private:
+  void OpenRows();
+  void SetupReport();
+  void BuildFixedColumns();
+  void DetailBand1BeforePrint(bool& PrintBand);
+  // Places what spans the band once its width is final (the summary table
+  // may turn the page).
+  void PlaceToWidth();
+  struct TSheetLine {
+    TQRLabel* Descr;
+    TQRSysData* Date;
+    TQRSysData* Page;
+  };
+  std::vector<TSheetLine> FSheetLines;
+
+  TDataSet* FSheet;
+  TTablePrintOptions FOptions;
+  int FQsId = 0;
+  TDmAnal* FRows = nullptr;
+  std::unique_ptr<TRowImages> FImages;
+  bool FShown = false;
+  int FColumnWidth = 0;
+  QFont FCellFont;
+  QColor FLineColor;
+  QStringList FDescrLines;
+};

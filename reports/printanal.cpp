@@ -1,0 +1,120 @@
+#include "reports/printanal.h"
+
+#include <algorithm>
+
+#include "platform/core/format.h"
+#include "takeoff/dmanal.h"
+
+namespace {
+
+constexpr double kTotalLengthLeft = 564, kTotalLengthWidth = 50;
+constexpr double kWeightLeft = 615, kWeightWidth = 38;
+constexpr double kTypesLeft = 655;
+constexpr double kSumsHeight = 18;
+
+}  // namespace
+
+TFrmPrintAnal::TFrmPrintAnal(QObject* Owner, TDataSet* SheetDataSet, const TTablePrintOptions& Options)
+    : TBarTableReport(Owner, SheetDataSet, Options) {
+  PrintAnal->SetReportTitle(QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"));
+  const auto& s = Options.PStr;
+  AddHeader(kTotalLengthLeft, 2, kTotalLengthWidth, kHeaderHeight - 4, s[9]);
+  AddHeader(kWeightLeft, 2, kWeightWidth, kHeaderHeight - 4, s[10]);
+  QRLabel9 = AddHeader(kTypesLeft - 1, 0, 1, 12, s[11]);
+  QRLabel9->SetWordWrap(false);
+  for (double x : {kWeightLeft - 0.5, kTypesLeft - 1.5}) {
+    AddRule(ColumnHeaderBand1, x, 0, kHeaderHeight, 2);
+    AddRule(DetailBand1, x, 0, kDetailHeight, 2);
+  }
+  QRDBText7 = AddField(DetailBand1, kTotalLengthLeft, kTotalLengthWidth, QStringLiteral("TotalLength"), taRightJustify);
+  QRLabel17 = AddLabel(DetailBand1, kWeightLeft, 3, kWeightWidth, kLineHeight, QString(), taRightJustify);
+  TDmAnal* rows = Rows();
+  QRLabel17->OnPrint = [rows](QObject*, QString& value) {
+    value.clear();
+    if (rows->fDrQuSuAnaDrawingId->IsNull()) return;
+    if (const auto w = rows->TypeDetWeight(rows->fDrQuSuAnaType->Value(), rows->fDrQuSuAnaThickness->Value()))
+      value = Format(QStringLiteral("%.3n"), {*w});
+  };
+
+  SummaryBand1->SetHeight(36);
+  SummaryBand1->Frame().DrawTop = SummaryBand1->Frame().DrawBottom = true;
+  QRLabel12 = AddLabel(SummaryBand1, 28, 2, 306, kLineHeight, s[19], taLeftJustify);
+  QFont bold = BaseFont();
+  bold.setBold(true);
+  QRLabel12->SetFont(bold);
+  AddSheetLine(SummaryBand1, 20, QRLabel11n, QRSysData2, QRSysData3);
+  SummaryBand1->AfterPrint = [this](QObject*, bool printed) {
+    if (printed) SummaryPrinted = true;
+  };
+  AddSignatureBand(SummaryBand1);
+}
+
+void TFrmPrintAnal::AddRowType(int Code) {
+  if (std::find(TypeCodes.begin(), TypeCodes.end(), Code) != TypeCodes.end()) return;
+  TypeCodes.push_back(Code);
+  std::sort(TypeCodes.begin(), TypeCodes.end());
+}
+
+void TFrmPrintAnal::NoteRow() { AddRowType(Rows()->fDrQuSuAnaType->AsInteger()); }
+
+int TFrmPrintAnal::SumIndex(int Code) const {
+  const auto it = std::find(TypeCodes.begin(), TypeCodes.end(), Code);
+  return it == TypeCodes.end() ? -1 : int(it - TypeCodes.begin());
+}
+
+void TFrmPrintAnal::ResetSums() { TypeSums.assign(TypeCodes.size(), std::nullopt); }
+
+void TFrmPrintAnal::PrintTypeWeight(TQRCustomLabel* Cell, QString& Value) {
+  Value.clear();
+  TDmAnal* r = Rows();
+  if (r->fDrQuSuAnaType->IsNull() || r->fDrQuSuAnaType->AsInteger() != Cell->Tag()) return;
+  Value = r->fDrQuSuAnaTotalWeight->DisplayText();
+  const int i = SumIndex(Cell->Tag());
+  if (i >= 0 && !r->fDrQuSuAnaTotalWeight->IsNull()) AddToSum(TypeSums[size_t(i)], r->fDrQuSuAnaTotalWeight->AsFloat());
+}
+
+void TFrmPrintAnal::PrintTypeSum(TQRCustomLabel* Cell, QString& Value) {
+  const int i = SumIndex(Cell->Tag());
+  Value = i >= 0 ? SumText(TypeSums[size_t(i)]) : QString();
+}
+
+void TFrmPrintAnal::BuildColumns() {
+  if (TypeCodes.size() > 1) PrintAnal->Page().SetOrientation(TQROrientation::poLandscape);
+  FitColumns(kTypesLeft, int(TypeCodes.size()));
+  const double w = ColumnWidth();
+  double x = kTypesLeft;
+  TDmAnal* rows = Rows();
+  for (size_t i = 0; i < TypeCodes.size(); ++i) {
+    const int code = TypeCodes[i];
+    const bool last = i + 1 == TypeCodes.size();
+    QString abbreviation;
+    if (rows->luDrType->FindKey({code})) abbreviation = rows->luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString();
+    TQRLabel* head = AddLabel(ColumnHeaderBand1, x, 12, w, kHeaderHeight - 14, abbreviation, taCenter);
+    head->SetTransparent(false);
+    head->SetFont(CellFont());
+    AddRule(ColumnHeaderBand1, x + w + 2, last ? 0 : 12, last ? kHeaderHeight : kHeaderHeight - 12, 3);
+
+    ValueColumnLefts[code] = x;
+    TQRLabel* cell = AddLabel(DetailBand1, x, 3, w, kLineHeight, QString(), taRightJustify);
+    cell->SetFont(CellFont());
+    cell->SetTag(code);
+    cell->OnPrint = [this, cell](QObject*, QString& v) { PrintTypeWeight(cell, v); };
+    AddRule(DetailBand1, x + w + 2, 0, kDetailHeight, 3);
+
+    for (TQRBand* band : {ChildBand1, PageFooterBand1, SummaryBand1}) {
+      TQRLabel* sum = AddLabel(band, x, 2, w, kLineHeight, QString(), taRightJustify);
+      sum->SetFont(CellFont());
+      sum->SetTag(code);
+      sum->OnPrint = [this, sum](QObject*, QString& v) { PrintTypeSum(sum, v); };
+      AddRule(band, x + w + 2, -1, kSumsHeight + 1, 3);
+    }
+    x += w + 4;
+  }
+  QRLabel9->SetWidth(qMax(1.0, qMin(x, PrintAnal->BandWidth()) - QRLabel9->Left()));
+  TypeSums.assign(TypeCodes.size(), std::nullopt);
+}
+
+TReportDocumentPtr PrepareSynopticTable(TDataSet* SheetDataSet, const TTablePrintOptions& Options) {
+  TFrmPrintAnal form(nullptr, SheetDataSet, Options);
+  return form.Prepare();
+}

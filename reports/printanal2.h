@@ -1,0 +1,58 @@
+#pragma once
+// TFrmPrintAnal2: the analytic reinforcement table of a detailed sheet
+// ("Εκτύπωση αναλυτικού πίνακα οπλισμού"): one line per row with its shape,
+// type and diameter, length, count, identicals and pieces, then one length
+// column per (type, thickness) of the rows with a drawing, grouped under
+// their type, each with its running total length brought forward, carried
+// forward and totalled; the summary adds per column the weight per metre and
+// the weight (total length x weight per metre, rounded), then per type the
+// total weight.
+
+#include <map>
+
+#include "reports/bartable.h"
+
+class TFrmPrintAnal2 : public TBarTableReport {
+  Q_OBJECT
+ public:
+  TFrmPrintAnal2(QObject* Owner, TDataSet* SheetDataSet, const TTablePrintOptions& Options);
+
+  // A column: its running total length and, once the summary printed, its weight.
+  struct TColumn {
+    std::optional<double> TotalLength;
+    std::optional<double> TotalPerType;
+  };
+  // The columns by (type, thickness), in that order.
+  std::map<std::pair<int, int>, TColumn> cdsColumns;
+  // A column's key as its cells carry it: the type in the low 16 bits, the
+  // thickness in the high.
+  static int ColumnKey(int Type, int Thickness) { return Type + 65536 * Thickness; }
+
+  TQRLabel* QRLabel12;  // "Ολικό Μήκος"
+  TQRLabel* QRLabel9;   // "Βάρος ανά μέτρο"
+  TQRLabel* QRLabel15;  // "Βάρος ανά διάμετρο"
+  TQRLabel* QRLabel16;  // "Συνολικό βάρος ανά τύπο"
+  TQRBand* ChildBand2;  // the weights per type
+  TQRLabel* QRLabel11n;
+  TQRSysData* QRSysData2;
+  TQRSysData* QRSysData3;
+
+  void AddThicknessColumn(int Type, int Thickness);
+  void PrintRowLength(TQRCustomLabel* Cell, QString& Value);
+  void PrintColumnLength(TQRCustomLabel* Cell, QString& Value);
+  void PrintWeightPerMetre(TQRCustomLabel* Cell, QString& Value);
+  void PrintColumnWeight(TQRCustomLabel* Cell, QString& Value);
+  void PrintTypeWeight(TQRCustomLabel* Cell, QString& Value);
+
+ protected:
+  void NoteRow() override;
+  void BuildColumns() override;
+  void ResetSums() override;
+
+ private:
+  TColumn* Column(int Key);
+  std::optional<double> WeightPerMetre(int Key);
+  void AddTypeGroup(int Type, double Start, double End);
+};
+
+TReportDocumentPtr PrepareAnalyticTable(TDataSet* SheetDataSet, const TTablePrintOptions& Options);

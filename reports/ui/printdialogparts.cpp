@@ -1,0 +1,107 @@
+#include "reports/ui/printdialogparts.h"
+
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/classes/windowhooks.h"
+
+TFontButton::TFontButton(const QString& Caption, QWidget* Parent) : QPushButton(Caption, Parent) {
+  connect(this, &QPushButton::clicked, this, [this] { ChooseFont(); });
+}
+
+void TFontButton::SetReportFont(const TOptionFont& Font) {
+  FFont = Font;
+  QFont shown = Font.Font();
+  shown.setPointSize(qBound(6, Font.Size, 14));  // the button keeps its size
+  setFont(shown);
+}
+
+void TFontButton::ChooseFont() {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, FFont.Font(), this);
+  if (!ok) return;
+  TOptionFont f = FFont;
+  f.Name = chosen.family();
+  f.Size = chosen.pointSize() > 0 ? chosen.pointSize() : FFont.Size;
+  f.Style = (chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) | (chosen.underline() ? 4 : 0) |
+            (chosen.strikeOut() ? 8 : 0);
+  SetReportFont(f);
+}
+
+TRestorableEdit::TRestorableEdit(const QString& Initial, QWidget* Parent) : QLineEdit(Initial, Parent), FInitial(Initial) {
+  setToolTip(QStringLiteral("Επαναφορά του Αρχικού Λεκτικού\nΜε Διπλο Κλικ"));
+}
+
+void TRestorableEdit::mouseDoubleClickEvent(QMouseEvent* e) {
+  setText(FInitial);
+  QLineEdit::mouseDoubleClickEvent(e);
+}
+
+TRadioGroup::TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent)
+    : QGroupBox(Caption, Parent), FButtons(new QButtonGroup(this)) {
+  auto* layout = new QVBoxLayout(this);
+  for (int i = 0; i < Items.size(); ++i) {
+    auto* b = new QRadioButton(Items[i], this);
+    FButtons->addButton(b, i);
+    layout->addWidget(b);
+  }
+  SetItemIndex(0);
+}
+
+int TRadioGroup::ItemIndex() const { return FButtons->checkedId(); }
+
+void TRadioGroup::SetItemIndex(int Index) {
+  if (QAbstractButton* b = FButtons->button(Index)) b->setChecked(true);
+}
+
+QSpinBox* NewSpinEdit(QWidget* Parent, int Min, int Max, int Step, int Value) {
+  auto* s = new QSpinBox(Parent);
+  s->setRange(Min, Max);
+  s->setSingleStep(Step);
+  s->setValue(Value);
+  return s;
+}
+
+QGroupBox* NewMarginsGroup(QWidget* Parent, QSpinBox*& Top, QSpinBox*& Left, QSpinBox*& Right, QSpinBox*& Bottom) {
+  auto* g = new QGroupBox(QStringLiteral("Περιθώρια σελίδας mm/10"), Parent);
+  Top = NewSpinEdit(g, 8, 800, 5, 100);
+  Left = NewSpinEdit(g, 3, 500, 5, 100);
+  Right = NewSpinEdit(g, 3, 500, 5, 100);
+  Bottom = NewSpinEdit(g, 8, 800, 5, 100);
+  auto* l = new QGridLayout(g);
+  l->addWidget(new QLabel(QStringLiteral("Πάνω"), g), 0, 0);
+  l->addWidget(Top, 0, 1);
+  l->addWidget(new QLabel(QStringLiteral("Αριστερά"), g), 0, 2);
+  l->addWidget(Left, 0, 3);
+  l->addWidget(new QLabel(QStringLiteral("Κάτω"), g), 1, 0);
+  l->addWidget(Bottom, 1, 1);
+  l->addWidget(new QLabel(QStringLiteral("Δεξιά"), g), 1, 2);
+  l->addWidget(Right, 1, 3);
+  return g;
+}
+
+TDialogButtons AddDialogButtons(TForm* Form, QBoxLayout* Layout, std::function<void()> OnPreview,
+                                std::function<void()> OnSaveDefaults) {
+  auto button = [Form](const QString& caption) {
+    auto* b = new TButton(Form);
+    b->setText(caption);
+    return b;
+  };
+  TDialogButtons b{button(QStringLiteral("Προεπισκόπηση")),
+                   button(QStringLiteral("Αποθήκευση Επιλογών Στις Γενικές Παραμέτρους")),
+                   button(QStringLiteral("Ακυρο"))};
+  b.Preview->setDefault(true);
+  auto* row = new QHBoxLayout;
+  row->addWidget(b.Preview);
+  row->addWidget(b.SaveDefaults);
+  row->addStretch();
+  row->addWidget(b.Cancel);
+  Layout->addLayout(row);
+  QObject::connect(b.Preview, &QPushButton::clicked, Form, Guard(std::move(OnPreview)));
+  QObject::connect(b.SaveDefaults, &QPushButton::clicked, Form, Guard(std::move(OnSaveDefaults)));
+  QObject::connect(b.Cancel, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrCancel); });
+  return b;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Controls the two report parameter dialogs share: a button that shows and
+// chooses a report font, an edit that a double click sets back to its
+// initial text, a titled group of radio items, and a spin edit with range
+// and step.
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <QBoxLayout>
+#include <functional>
+
+#include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
+#include "reports/optionlines.h"
+
+class TFontButton : public QPushButton {
+  Q_OBJECT
+ public:
+  TFontButton(const QString& Caption, QWidget* Parent);
+  const TOptionFont& ReportFont() const { return FFont; }
+  // The font, shown on the button too.
+  void SetReportFont(const TOptionFont& Font);
+  // The font dialog from the button's font; OK takes the chosen one.
+  void ChooseFont();
+
+ private:
+  TOptionFont FFont;
+};
+
+class TRestorableEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  TRestorableEdit(const QString& Initial, QWidget* Parent);
+  const QString& InitialText() const { return FInitial; }
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  QString FInitial;
+};
+
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+ public:
+  TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent);
+  int ItemIndex() const;
+  void SetItemIndex(int Index);
+  QButtonGroup* Buttons() const { return FButtons; }
+
+ private:
+  QButtonGroup* FButtons;
+};
+
+QSpinBox* NewSpinEdit(QWidget* Parent, int Min, int Max, int Step, int Value);
+
+// The group "Περιθώρια σελίδας mm/10" with the four margin spin edits it makes.
+QGroupBox* NewMarginsGroup(QWidget* Parent, QSpinBox*& Top, QSpinBox*& Left, QSpinBox*& Right, QSpinBox*& Bottom);
+
+// The row of the dialog's buttons: "Προεπισκόπηση" (default), the store of
+// the user's defaults and "Ακυρο", which closes the dialog.
+struct TDialogButtons {
+  TButton* Preview;
+  TButton* SaveDefaults;
+  TButton* Cancel;
+};
+TDialogButtons AddDialogButtons(TForm* Form, QBoxLayout* Layout, std::function<void()> OnPreview,
+                                std::function<void()> OnSaveDefaults);

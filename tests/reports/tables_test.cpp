@@ -1,0 +1,315 @@
+// The two reinforcement tables laid out from a real sheet: every figure of
+// the pages against the rows, the sums carried from page to page, the
+// columns per type and per type and diameter, and the page lists.
+
+#include <QTextDocument>
+#include <cmath>
+#include <map>
+
+#include "platform/core/format.h"
+#include "platform/report/exports.h"
+#include "platform/report/pagerender.h"
+#include "reports/printanal.h"
+#include "reports/printanal2.h"
+#include "takeoff/dmanal.h"
+#include "takeoff/rowcalc.h"
+#include "tests/reports/reportstest.h"
+
+using namespace reportstest;
+
+namespace {
+
+class TablesTest : public ReportsTest {
+ protected:
+  TTablePrintOptions Options() {
+    TTablePrintOptions o;
+    o.reKyrios = &Kyrios;
+    o.reErgo = &Ergo;
+    o.reYpogr = &Signatures;
+    Kyrios.setPlainText(QStringLiteral("ΚΥΡΙΟΣ ΤΟΥ ΕΡΓΟΥ: Δήμος Αθηναίων"));
+    Ergo.setPlainText(QStringLiteral("ΕΡΓΟ: Ανέγερση σχολείου"));
+    Signatures.setPlainText(QStringLiteral("Ο ΣΥΝΤΑΞΑΣ                 Ο ΕΛΕΓΞΑΣ"));
+    return o;
+  }
+  // The sheet's x of the middle of a value column.
+  static double ColumnMiddle(const TBarTableReport& form, const TReportDocument& doc, int tag) {
+    return doc.Setup.BodyPixels().left() + form.ValueColumnLefts.at(tag) + form.ColumnWidth() / 2.0;
+  }
+  static double FixedMiddle(const TReportDocument& doc, double left, double width) {
+    return doc.Setup.BodyPixels().left() + left + width / 2;
+  }
+  // Texts of a column over all pages that are not on the lines of the given captions.
+  static QStringList ColumnTexts(const TReportDocument& doc, double x, double belowTop, const QStringList& skip) {
+    QStringList out;
+    for (int p = 0; p < int(doc.Pages.size()); ++p) {
+      QList<double> skipTops;
+      for (const PageText& t : PageTexts(doc, p))
+        if (skip.contains(t.Text)) skipTops << t.Top;
+      for (const PageText& t : PageTexts(doc, p)) {
+        if (t.Top < belowTop || t.Left - 0.5 > x || t.Right + 0.5 < x) continue;
+        bool onSkipped = false;
+        for (double top : skipTops) onSkipped |= qAbs(top - t.Top) < 1;
+        if (!onSkipped && t.Text.contains(u',')) out << t.Text;
+      }
+    }
+    return out;
+  }
+  // The display texts of a field over the sheet's bar rows with a value.
+  QStringList FieldTexts(const QString& field, std::function<bool(const QVariantMap&)> keep) {
+    QStringList out;
+    auto t = Table(QStringLiteral("FDrQuSuAna"));
+    t->SetIndexName(QStringLiteral("IId"));
+    t->SetRange({kSheet}, {kSheet});
+    for (t->First(); !t->Eof(); t->Next()) {
+      QVariantMap row;
+      for (const char* f : {"Type", "Thickness", "DrawingId", "TotalLength", "TotalWeight", "Length"})
+        row[QLatin1String(f)] = t->FieldByName(QLatin1String(f))->Value();
+      if (!row[field].isNull() && keep(row)) out << Format(QStringLiteral("%.2n"), {row[field].toDouble()});
+    }
+    return out;
+  }
+  QTextDocument Kyrios, Ergo, Signatures;
+};
+
+}  // namespace
+
+TEST_F(TablesTest, SummaryTableCarriesEachTypeFromPageToPage) {
+  FillStandardSheet();
+  TFrmPrintAnal form(nullptr, Sheet(), Options());
+  const TReportDocumentPtr doc = form.Prepare();
+  ASSERT_EQ(doc->Pages.size(), 3u);
+  EXPECT_EQ(form.TypeCodes, (std::vector<int>{3, 7, 12}));
+  // Three types turn the page.
+  EXPECT_EQ(doc->Setup.Orientation(), TQROrientation::poLandscape);
+
+  const QStringList captions = {QStringLiteral("Από μεταφορά"), QStringLiteral("Σε μεταφορά"),
+                                QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")};
+  std::map<int, double> rowSums;
+  for (int type : form.TypeCodes) {
+    const double x = ColumnMiddle(form, *doc, type);
+    // The header names the type columns left to right.
+    const QList<PageText> header = PageTexts(*doc, 0);
+    // Every weight printed in the type's column is the row's own, in order.
+    const QStringList expected =
+        FieldTexts(QStringLiteral("TotalWeight"), [&](const QVariantMap& r) {
+          return !r["DrawingId"].isNull() && r["Type"].toInt() == type;
+        });
+    EXPECT_EQ(ColumnTexts(*doc, x, 0, captions), expected) << "type " << type;
+    double sum = 0;
+    for (const QString& w : expected) sum = RoundRowValue(sum + Number(w));
+    rowSums[type] = sum;
+
+    EXPECT_EQ(TextAt(LineOf(*doc, 0, captions[0]), x), QStringLiteral("<none>"));
+    for (int p = 1; p < 3; ++p)
+      EXPECT_EQ(TextAt(LineOf(*doc, p, captions[0]), x), TextAt(LineOf(*doc, p - 1, captions[1]), x))
+          << "page " << p + 1 << " type " << type;
+    EXPECT_EQ(TextAt(LineOf(*doc, 2, captions[2]), x), Format(QStringLiteral("%.2n"), {sum})) << "type " << type;
+    EXPECT_TRUE(LineOf(*doc, 2, captions[1]).isEmpty()) << "no footer under the grand totals";
+  }
+  EXPECT_NEAR(rowSums[3] + rowSums[7] + rowSums[12],
+              [&] {
+                double all = 0;
+                for (const QVariant& v : Column(QStringLiteral("TotalWeight"))) all += v.toDouble();
+                return all;
+              }(),
+              0.005);
+
+  // Lengths and total lengths of every bar row as the sheet holds them.
+  EXPECT_EQ(ColumnTexts(*doc, FixedMiddle(*doc, 396, 37), 0, captions),
+            FieldTexts(QStringLiteral("Length"), [](const QVariantMap& r) { return !r["DrawingId"].isNull(); }));
+  EXPECT_EQ(ColumnTexts(*doc, FixedMiddle(*doc, 564, 50), 0, captions),
+            FieldTexts(QStringLiteral("TotalLength"), [](const QVariantMap& r) { return !r["DrawingId"].isNull(); }));
+
+  // A second run gives the same pages.
+  const QString first = PageListText(*doc);
+  EXPECT_EQ(PageListText(*form.Prepare()), first);
+  ExpectGolden(QStringLiteral("synoptic/pages.txt"), first);
+}
+
+TEST_F(TablesTest, SummaryTableHeadings) {
+  FillStandardSheet();
+  TFrmPrintAnal form(nullptr, Sheet(), Options());
+  const TReportDocumentPtr doc = form.Prepare();
+  QStringList page1;
+  for (const PageText& t : PageTexts(*doc, 0)) page1 << t.Text;
+  // The print title without its lines that start with "#" or "@", the empty line kept.
+  const qsizetype title = page1.indexOf(QStringLiteral("ΠΙΝΑΚΑΣ ΟΠΛΙΣΜΟΥ ΠΛΑΚΑΣ"));
+  ASSERT_GE(title, 0);
+  EXPECT_EQ(page1.mid(title, 2), (QStringList{"ΠΙΝΑΚΑΣ ΟΠΛΙΣΜΟΥ ΠΛΑΚΑΣ", "Ισόγειο"}));
+  const QList<PageText> texts = PageTexts(*doc, 0);
+  EXPECT_GT(texts[title + 1].Top - texts[title].Top, 20) << "the empty line between them stays";
+  for (const char* text : {"ΚΥΡΙΟΣ ΤΟΥ ΕΡΓΟΥ: Δήμος Αθηναίων", "ΕΡΓΟ: Ανέγερση σχολείου", "S500", "B500C", "S220",
+                           "Σελίδα 1"})
+    EXPECT_TRUE(page1.contains(QString::fromUtf8(text))) << text;
+  // The type columns come 3, 7, 12 from left to right.
+  double last = 0;
+  for (const char* a : {"S500", "B500C", "S220"}) {
+    for (const PageText& t : PageTexts(*doc, 0))
+      if (t.Text == QString::fromUtf8(a)) {
+        EXPECT_GT(t.Left, last) << a;
+        last = t.Left;
+      }
+  }
+  // Titles only on page 1; the signatures after the grand totals.
+  QStringList page2;
+  for (const PageText& t : PageTexts(*doc, 1)) page2 << t.Text;
+  EXPECT_FALSE(page2.contains(QStringLiteral("ΚΥΡΙΟΣ ΤΟΥ ΕΡΓΟΥ: Δήμος Αθηναίων")));
+  EXPECT_TRUE(page2.contains(QStringLiteral("Σελίδα 2")));
+  QStringList page3;
+  for (const PageText& t : PageTexts(*doc, 2)) page3 << t.Text;
+  EXPECT_GT(page3.indexOf(QStringLiteral("Ο ΣΥΝΤΑΞΑΣ                 Ο ΕΛΕΓΞΑΣ")),
+            page3.indexOf(QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")));
+  // Nothing stands outside the paper.
+  const QSizeF sheet = doc->Setup.SheetPixels();
+  for (size_t p = 0; p < doc->Pages.size(); ++p)
+    for (const TPageItem& item : doc->Pages[p].Items) {
+      EXPECT_GE(item.Box.left(), 0);
+      EXPECT_LE(item.Box.right(), sheet.width() + 0.01) << item.Text.toStdString();
+      EXPECT_LE(item.Box.bottom(), sheet.height() + 0.01) << item.Text.toStdString();
+    }
+}
+
+TEST_F(TablesTest, SummaryTableWithOneTypeKeepsTheChosenPage) {
+  AddBar(1, 7, 10, 1, 1, 1, 2, 0, QStringLiteral("Συνδετήρας"));
+  AddTextRow(2, QStringLiteral("Κεφαλίδα"));
+  Recalculate();
+  TFrmPrintAnal form(nullptr, Sheet(), Options());
+  const TReportDocumentPtr doc = form.Prepare();
+  EXPECT_EQ(doc->Setup.Orientation(), TQROrientation::poPortrait);
+  ASSERT_EQ(doc->Pages.size(), 1u);
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")), ColumnMiddle(form, *doc, 7)),
+            QStringLiteral("3,70"));
+}
+
+TEST_F(TablesTest, SummaryTableWithoutBarsHasNoTypeColumn) {
+  AddTextRow(1, QStringLiteral("Μόνο κείμενο"));
+  TFrmPrintAnal form(nullptr, Sheet(), Options());
+  form.Prepare();
+  EXPECT_TRUE(form.TypeCodes.empty());
+  EXPECT_EQ(form.QRLabel9->Width(), 1);
+}
+
+TEST_F(TablesTest, NumberingFromOneCountsHeadingRows) {
+  AddTextRow(5, QStringLiteral("Κεφαλίδα"));
+  AddBar(9, 3, 8, 1, 1, 1, 1, 1);
+  Recalculate();
+  TTablePrintOptions o = Options();
+  for (bool aa : {false, true}) {
+    o.PrintAA = aa;
+    TFrmPrintAnal form(nullptr, Sheet(), o);
+    const TReportDocumentPtr doc = form.Prepare();
+    QStringList numbers;
+    for (const PageText& t : PageTexts(*doc, 0))
+      if (qAbs(t.Left + (t.Right - t.Left) / 2 - FixedMiddle(*doc, 0, 24)) < 1 && t.Text != o.PStr[0])
+        numbers << t.Text;
+    EXPECT_EQ(numbers, aa ? QStringList({"1", "2"}) : QStringList({"5", "9"}));
+  }
+}
+
+TEST_F(TablesTest, AnalyticTableColumnsPerTypeAndDiameter) {
+  AddRecord(QStringLiteral("FDrType"), {{"Code", 1}, {"Abbreviation", "Α"}});
+  AddRecord(QStringLiteral("FDrType"), {{"Code", 2}, {"Abbreviation", "Β"}});
+  AddRecord(QStringLiteral("FDrTypeDet"), {{"Code", 1}, {"Thickness", 10}, {"Weight", 0.617}, {"Title", "Φ10"}});
+  AddRecord(QStringLiteral("FDrTypeDet"), {{"Code", 2}, {"Thickness", 8}, {"Weight", 0.395}, {"Title", "Φ8"}});
+  AddRecord(QStringLiteral("FDrTypeDet"), {{"Code", 2}, {"Thickness", 12}, {"Weight", 0.888}, {"Title", "Φ12"}});
+  AddBar(1, 2, 12, 1, 1, 1, 1, 1);
+  AddBar(2, 2, 8, 1, 1, 1, 1, 1);
+  AddBar(3, 1, 10, 1, 1, 1, 1, 1);
+  AddTextRow(4, QStringLiteral("Κεφαλίδα"));
+  Recalculate();
+  TFrmPrintAnal2 form(nullptr, Sheet(), Options());
+  const TReportDocumentPtr doc = form.Prepare();
+  std::vector<std::pair<int, int>> keys;
+  for (const auto& [key, column] : form.cdsColumns) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{1, 10}, {2, 8}, {2, 12}}));
+  double last = 0;
+  for (const auto& [type, thickness] : keys) {
+    const double x = form.ValueColumnLefts.at(TFrmPrintAnal2::ColumnKey(type, thickness));
+    EXPECT_GT(x, last);
+    last = x;
+  }
+}
+
+TEST_F(TablesTest, AnalyticTableWeightsFromTotalLengths) {
+  AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", kSheet}, {"AnalId", 900}, {"Id", 1}, {"DrawingId", 5},
+                                           {"Type", 3}, {"Thickness", 12}, {"UserValues", 1},
+                                           {"TotalLength", 123.45}, {"TotalWeight", 109.63}});
+  TFrmPrintAnal2 form(nullptr, Sheet(), Options());
+  const TReportDocumentPtr doc = form.Prepare();
+  const double x = ColumnMiddle(form, *doc, TFrmPrintAnal2::ColumnKey(3, 12));
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("Ολικό Μήκος")), x), QStringLiteral("123,45"));
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("Βάρος ανά μέτρο")), x), QStringLiteral("0,888"));
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("Βάρος ανά διάμετρο")), x), QStringLiteral("109,62"));
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("Συνολικό βάρος ανά τύπο")), x), QStringLiteral("109,62"));
+}
+
+TEST_F(TablesTest, AnalyticTableCarriesLengthsAndTotalsTheRows) {
+  FillStandardSheet();
+  TTablePrintOptions o = Options();
+  o.Orientation = 1;
+  TFrmPrintAnal2 form(nullptr, Sheet(), o);
+  const TReportDocumentPtr doc = form.Prepare();
+  ASSERT_GE(doc->Pages.size(), 2u);
+  EXPECT_EQ(doc->Setup.Orientation(), TQROrientation::poLandscape);
+  EXPECT_EQ(form.cdsColumns.size(), 6u);
+  const QStringList captions = {QStringLiteral("Από μεταφορά"), QStringLiteral("Σε μεταφορά"),
+                                QStringLiteral("Ολικό Μήκος"), QStringLiteral("Βάρος ανά μέτρο"),
+                                QStringLiteral("Βάρος ανά διάμετρο"), QStringLiteral("Συνολικό βάρος ανά τύπο")};
+  // The page of the summary (its child with the type totals may follow on the next).
+  int last = 0;
+  while (last < int(doc->Pages.size()) && LineOf(*doc, last, captions[2]).isEmpty()) ++last;
+  ASSERT_LT(last, int(doc->Pages.size()));
+  const int typesPage = LineOf(*doc, last, captions[5]).isEmpty() ? last + 1 : last;
+  std::map<int, double> typeWeights;
+  for (const auto& [key, column] : form.cdsColumns) {
+    const auto [type, thickness] = key;
+    const double x = ColumnMiddle(form, *doc, TFrmPrintAnal2::ColumnKey(type, thickness));
+    const QStringList lengths = FieldTexts(QStringLiteral("TotalLength"), [&](const QVariantMap& r) {
+      return !r["DrawingId"].isNull() && r["Type"].toInt() == type && r["Thickness"].toInt() == thickness;
+    });
+    EXPECT_EQ(ColumnTexts(*doc, x, 0, captions), lengths) << type << "/" << thickness;
+    double total = 0;
+    for (const QString& l : lengths) total = RoundRowValue(total + Number(l));
+    for (int p = 1; p <= last; ++p)
+      EXPECT_EQ(TextAt(LineOf(*doc, p, captions[0]), x), TextAt(LineOf(*doc, p - 1, captions[1]), x));
+    EXPECT_EQ(TextAt(LineOf(*doc, last, captions[2]), x), Format(QStringLiteral("%.2n"), {total}));
+    const double wpm = Number(TextAt(LineOf(*doc, last, captions[3]), x));
+    const double weight = RoundRowValue(total * wpm);
+    EXPECT_EQ(TextAt(LineOf(*doc, last, captions[4]), x), Format(QStringLiteral("%.2n"), {weight}));
+    typeWeights[type] = RoundRowValue(typeWeights[type] + weight);
+  }
+  for (const auto& [type, weight] : typeWeights) {
+    const double x = ColumnMiddle(form, *doc, TFrmPrintAnal2::ColumnKey(type, form.cdsColumns.lower_bound({type, 0})->first.second));
+    EXPECT_EQ(TextAt(LineOf(*doc, typesPage, captions[5]), x), Format(QStringLiteral("%.2n"), {weight})) << type;
+  }
+  const QString first = PageListText(*doc);
+  EXPECT_EQ(PageListText(*form.Prepare()), first);
+  ExpectGolden(QStringLiteral("analytic/pages.txt"), first);
+}
+
+TEST_F(TablesTest, ShapeHeightsFollowTheOptions) {
+  AddBar(1, 3, 8, 1, 1, 1, 1, 1);
+  Recalculate();
+  TFrmPrintAnal form(nullptr, Sheet(), Options());
+  form.FormShow();
+  const TRowImage* image = form.Images().Image(500);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(PlacedImageHeight(image, true, 90, 161), qMax(17, int(161.0 * image->Size.height() / image->Size.width())));
+  EXPECT_EQ(PlacedImageHeight(image, false, 90, 161), 90);
+  EXPECT_EQ(PlacedImageHeight(nullptr, false, 90, 161), 17);
+  const TRowImage wide{nullptr, QSize(400, 20)}, tall{nullptr, QSize(160, 40)};
+  EXPECT_EQ(PlacedImageHeight(&wide, true, 90, 161), 17);
+  EXPECT_EQ(PlacedImageHeight(&tall, true, 90, 161), 40);
+}
+
+// The pages as PDF for a look (TV_SHOTS names the folder).
+TEST_F(TablesTest, Pdf) {
+  const QString dir = qEnvironmentVariable("TV_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "TV_SHOTS names a folder for the PDF files";
+  FillStandardSheet();
+  TTablePrintOptions o = Options();
+  o.PrintDateTime = true;
+  o.PrintCalc = true;
+  ExportPdf(*PrepareSynopticTable(Sheet(), o), dir + "/synoptic.pdf");
+  ExportPdf(*PrepareAnalyticTable(Sheet(), o), dir + "/analytic.pdf");
+}

@@ -1,0 +1,170 @@
+// The parameter dialogs of the reinforcement tables and the labels: what
+// they load from the work text, the user's defaults and the sheet, what
+// they store, Shift and Ctrl held, and how they look.
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "base/data/uglo.h"
+#include "platform/report/ui/qrpreview.h"
+#include "reports/ui/frmlabelsprintparams.h"
+#include "reports/ui/frmprintparams.h"
+#include "takeoff/dmkeimena.h"
+#include "tests/common/uitestsupport.h"
+#include "tests/reports/reportstest.h"
+
+using namespace reportstest;
+
+namespace {
+
+class PrintParamsTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    AddBar(1, 3, 8, 1, 1, 0.35, 2, 3, QStringLiteral("Ράβδος"));
+    Recalculate();
+    Sheet()->Edit();
+    HoldShiftCtrl(false);
+  }
+  void TearDown() override {
+    KeyboardModifiersSource() = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    if (Sheet()->State() == dsEdit) Sheet()->Cancel();
+    ReportsTest::TearDown();
+  }
+  void HoldShiftCtrl(bool held) {
+    KeyboardModifiersSource() = [held] {
+      return held ? Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) : Qt::KeyboardModifiers();
+    };
+  }
+  void SetPrnParams(const QString& value) { Sheet()->FieldByName("PrnParams")->SetAsString(value); }
+  QString PrnParams() { return Sheet()->FieldByName("PrnParams")->AsString(); }
+  QStringList WorkText(const QString& code) {
+    QStringList lines;
+    TDmKeimena::GetText(kSheet, code, false, lines);
+    return lines;
+  }
+  template <typename D, typename... Args>
+  TFormPtr<D> Dialog(Args&&... args) {
+    return TFormPtr<D>(CreateForm<D>(nullptr, std::forward<Args>(args)...));
+  }
+};
+
+}  // namespace
+
+TEST_F(PrintParamsTest, LoadsFromWorkTextAndSheet) {
+  StoreOptionLines(kSheet, kTableOptionsCode, Globals->UserIniFileName(), true, {"[PStr2]Από ini"});
+  TDmKeimena::SaveText(kSheet, kTableOptionsCode, 2, {"[PStr1]Αρ.", "[ChkPrintAA]1", "[YpFontsize]12"});
+  SetPrnParams("1;A3;1;120;50;50;50;50;200;900;255|");
+  auto summary = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
+  EXPECT_EQ(summary->Caption(), QStringLiteral("Παράμετροι συνοπτικής εκτύπωσης"));
+  EXPECT_EQ(summary->Edits[0]->text(), "Αρ.");
+  EXPECT_EQ(summary->Edits[1]->text(), "Περιγραφή");  // the work text wins over the ini entirely
+  EXPECT_TRUE(summary->ChkPrintAA->isChecked());
+  EXPECT_EQ(summary->FontSB2->ReportFont().Size, 12);
+  EXPECT_EQ(summary->rgrpOrientation->ItemIndex(), 1);
+  EXPECT_EQ(summary->cmbPaper->currentText(), "A3");
+  EXPECT_EQ(summary->rgDrawShape->ItemIndex(), 1);
+  EXPECT_TRUE(summary->SpinEdit1->isEnabled());
+  EXPECT_EQ(summary->SpinEdit1->value(), 120);
+  EXPECT_EQ(summary->ErgoWidth->value(), 900);
+  EXPECT_EQ(summary->EnhColorComboBox1->GetColor(), 255);
+  auto analytic = Dialog<TFrmPrintparams>(0, QStringLiteral("IId"), Sheet());
+  EXPECT_EQ(analytic->Caption(), QStringLiteral("Παράμετροι αναλυτικής εκτύπωσης"));
+  EXPECT_EQ(analytic->rgrpOrientation->ItemIndex(), 1);
+  EXPECT_EQ(analytic->cmbPaper->currentText(), "A4");
+  EXPECT_FALSE(analytic->SpinEdit1->isEnabled());
+
+  // Shift and Ctrl held: the user's defaults and all page defaults.
+  HoldShiftCtrl(true);
+  auto fresh = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
+  EXPECT_EQ(fresh->Edits[0]->text(), "Α/Α");
+  EXPECT_EQ(fresh->Edits[1]->text(), "Από ini");
+  EXPECT_EQ(fresh->rgrpOrientation->ItemIndex(), 0);
+  EXPECT_EQ(fresh->cmbPaper->currentText(), "A4");
+}
+
+TEST_F(PrintParamsTest, SavesOneKindKeepingTheOther) {
+  TDmKeimena::SaveText(kSheet, kTableOptionsCode, 2, {"σημείωση", "[Άγνωστο]x"});
+  SetPrnParams("1;A3;1;120;50;50;50;50;200;900;255|0;B4");
+  auto analytic = Dialog<TFrmPrintparams>(0, QStringLiteral("IId"), Sheet());
+  analytic->Edits[19]->setText("ΣΥΝΟΛΑ");
+  analytic->SaveOptions(false);
+  EXPECT_EQ(PrnParams(), "1;A3;1;120;50;50;50;50;200;900;255|0;B4;0;90;100;100;100;100;170;980;0");
+  const QStringList text = WorkText(kTableOptionsCode);
+  EXPECT_EQ(text.mid(0, 2), (QStringList{"σημείωση", "[Άγνωστο]x"}));
+  EXPECT_EQ(OptionValue(text, "PStr20"), "ΣΥΝΟΛΑ");
+
+  // Held while saving: a fresh option text and the other list stored empty.
+  HoldShiftCtrl(true);
+  analytic->SaveOptions(false);
+  EXPECT_EQ(PrnParams(), "|0;B4;0;90;100;100;100;100;170;980;0");
+  EXPECT_FALSE(WorkText(kTableOptionsCode).contains("σημείωση"));
+}
+
+TEST_F(PrintParamsTest, BadStoredNumberDoesNotLockTheDialog) {
+  TDmKeimena::SaveText(kSheet, kTableOptionsCode, 2, {"[KyrFontsize]μεγάλο", "[PStr1]Νο"});
+  auto dialog = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
+  EXPECT_EQ(dialog->BadKeys(), QStringList{"KyrFontsize"});
+  EXPECT_EQ(dialog->FontSB0->ReportFont().Size, 10);
+  EXPECT_EQ(dialog->Edits[0]->text(), "Νο");
+  EXPECT_TRUE(BadOptionsMessage(dialog->BadKeys()).contains("KyrFontsize"));
+}
+
+TEST_F(PrintParamsTest, PreviewShowsTheTable) {
+  auto dialog = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
+  TDmKeimena::SaveText(kSheet, QStringLiteral("ΥΠΟΓΡΑΦΕΣ"), 2, {"Ο ΜΗΧΑΝΙΚΟΣ"});
+  dialog->LoadOptions();
+  dialog->FormShow(nullptr);
+  int pages = -1;
+  QStringList texts;
+  testsupport::WhenModalShows<TFrmReportPreview>([&](TFrmReportPreview* preview) {
+    pages = int(preview->Document()->Pages.size());
+    for (const PageText& t : PageTexts(*preview->Document(), 0)) texts << t.Text;
+    preview->Close();
+  });
+  dialog->Button1Click();
+  EXPECT_EQ(pages, 1);
+  EXPECT_TRUE(texts.contains("Ο ΜΗΧΑΝΙΚΟΣ")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("ΕΡΓΟ: Ανέγερση σχολείου"));
+  // The preview stored the options with the work first.
+  EXPECT_EQ(OptionValue(WorkText(kTableOptionsCode), "Ypografes"), "ΥΠΟΓΡΑΦΕΣ");
+}
+
+TEST_F(PrintParamsTest, LabelsDialog) {
+  StoreOptionLines(kSheet, kLabelsOptionsCode, Globals->UserIniFileName(), true,
+                   {"[PaperSize]Χρήστη", "[PaperOrientation]1", "[LStr1]μ/τμχ"});
+  auto dialog = Dialog<TFrmLabelsPrintparams>(QStringLiteral("IId"), Sheet());
+  EXPECT_EQ(dialog->Caption(), QStringLiteral("Παράμετροι εκτύπωσης Labels"));
+  EXPECT_EQ(dialog->cmbPaper->currentText(), kUserPaper);
+  EXPECT_EQ(dialog->rgrpOrientation->ItemIndex(), 1);
+  EXPECT_EQ(dialog->Edits[0]->text(), "μ/τμχ");
+  dialog->ChkAA->setChecked(false);
+  dialog->SaveOptions(false);
+  const QStringList text = WorkText(kLabelsOptionsCode);
+  EXPECT_EQ(OptionValue(text, "ChkAA"), "0");
+  EXPECT_EQ(OptionValue(text, "PaperSize"), kUserPaper);
+  int pages = -1;
+  testsupport::WhenModalShows<TFrmReportPreview>([&](TFrmReportPreview* preview) {
+    pages = int(preview->Document()->Pages.size());
+    preview->Close();
+  });
+  dialog->Button1Click();
+  EXPECT_EQ(pages, 1);
+}
+
+TEST_F(PrintParamsTest, Look) {
+  const QString dir = qEnvironmentVariable("TV_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "TV_SHOTS names a folder for the window pictures";
+  auto tables = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
+  tables->show();
+  QApplication::processEvents();
+  tables->grab().save(dir + "/printparams1.png");
+  tables->EnhPageCtrl1->setCurrentIndex(1);
+  tables->grab().save(dir + "/printparams2.png");
+  auto labels = Dialog<TFrmLabelsPrintparams>(QStringLiteral("IId"), Sheet());
+  labels->show();
+  QApplication::processEvents();
+  labels->grab().save(dir + "/labelsparams1.png");
+  labels->EnhPageCtrl1->setCurrentIndex(1);
+  labels->grab().save(dir + "/labelsparams2.png");
+}
