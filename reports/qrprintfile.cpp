@@ -4,11 +4,9 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/report/textmetrics.h"
+#include "takeoff/prnparams.h"
 
 namespace {
-
-// The print values the report reads (their meaning: the print setup).
-enum { ppOrientation = 0, ppFontSize = 1, ppLeftMargin = 6, ppBottomMargin = 7, ppPageSize = 8 };
 
 constexpr double kHeaderTitlesHeight = 15;
 constexpr double kDetailHeight = 16;

@@ -12,10 +12,9 @@
 #include "reports/printfile.h"
 #include "takeoff/dmkeimena.h"
 #include "takeoff/dmqsgroupcalc.h"
+#include "takeoff/prnparams.h"
 
 namespace {
-
-enum TPrintParam { ppKeimSep = 2, ppCountWidth = 3, ppDescrWidth = 4, ppQuantWidth = 5, ppPPAEtext = 9 };
 
 double FloatOrZero(const TField* f) { return f->IsNull() ? 0.0 : f->AsFloat(); }
 
