@@ -1,0 +1,61 @@
+#pragma once
+// The update list ("tavrimeko.inf"): the system's own signed ini text.
+//
+//   [Update]
+//   Format=1
+//
+//   [File1]                       one section per entry, in the order offered
+//   descr=Αναθεώρηση ... (10/01/2025)
+//   url=files/F_TIMES.db          https address, or relative to the list's
+//   targetdir={DBTEMPTIMES}       a folder prefix, optionally with sub folders
+//   size=12345                    bytes
+//   sha256=<64 hex digits>
+//   install=setup                 optional: a package of the setup program
+//
+//   [Signature]
+//   ed25519=<base64>              over every byte before the "[Signature]" line
+//
+// Lines beginning with ';' or '#' are comments; keys are matched without
+// case; a value is everything after the first '='.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "platform/update/updatekeys.h"
+
+struct TUpdateEntry {
+  QString Section;
+  QString Descr;
+  QUrl Url;           // resolved against the list's address; always https
+  QString TargetDir;  // as written, e.g. "{DB}" or "{TEMP}/SETUP"
+  QString FileName;   // the last part of the url's path
+  qint64 Size = 0;
+  QByteArray Sha256;  // 32 raw bytes
+  bool Setup = false;
+};
+
+constexpr int kUpdateListFormat = 1;
+// A list larger than this is refused before it is read.
+constexpr qint64 kMaxUpdateListSize = 1024 * 1024;
+
+// Checks the signature with PublicKey, then reads and checks every entry.
+// Raises EWebUpdateError with the reason.
+QList<TUpdateEntry> ReadUpdateList(const QByteArray& Data, const QUrl& ListUrl, const QByteArray& PublicKey);
+
+// The list with its signature section replaced by a fresh signature.
+QByteArray SignUpdateList(const QByteArray& Data, const QByteArray& PrivateKeyPem);
+
+// A plain file name: not empty, not "." or "..", no separator, drive or control character.
+bool IsSafeFileName(const QString& Name);
+
+// A target folder split into its prefix ("{DB}") and the folders below it.
+struct TTargetDir {
+  QString Prefix;
+  QStringList SubFolders;
+};
+// Raises EWebUpdateError unless TargetDir is a prefix, optionally followed by
+// sub folders that are plain names ("..", absolute paths and drives refused).
+TTargetDir SplitTargetDir(const QString& TargetDir);

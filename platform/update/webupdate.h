@@ -1,0 +1,143 @@
+#pragma once
+// TWebUpdate: the download engine behind the web-update wizard. It fetches
+// the signed update list over HTTPS, offers its entries, downloads the
+// chosen files with progress and cancel, checks each one's size and SHA-256,
+// and only when every chosen file has arrived whole writes them into their
+// folders (each beside its target, then renamed into place). A failed or
+// cancelled update changes no file. Nothing downloaded is ever run.
+//
+// Everything runs on the calling thread's event loop: DoUpdate returns at
+// once; OnGetFileList hands over the offered descriptions and the engine
+// waits until ContinueUpdate (entries whose description was emptied are
+// dropped) or Cancel. Every started update ends with exactly one of
+// OnSuccess or OnFailure. Each status line also goes to the log file.
+
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include "platform/update/updatelist.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class TWebUpdate : public QObject {
+  Q_OBJECT
+ public:
+  explicit TWebUpdate(QObject* Owner = nullptr);
+  ~TWebUpdate() override;
+
+  // The address of the update list; only https is accepted.
+  const QString& UpdateUrl() const { return FUpdateUrl; }
+  void SetUpdateUrl(const QString& Url) { FUpdateUrl = Url; }
+  // "host", "host:port" or "http://host:port"; empty for the machine's own connection.
+  const QString& Proxy() const { return FProxy; }
+  void SetProxy(const QString& Proxy) { FProxy = Proxy; }
+  const QString& ProxyUserId() const { return FProxyUserId; }
+  void SetProxyUserId(const QString& UserId) { FProxyUserId = UserId; }
+  // Kept in memory for the update only; never written anywhere.
+  void SetProxyPassword(const QString& Password) { FProxyPassword = Password; }
+  // The five connection types of the wizard. The machine's connection is
+  // always the one used: the types that dial act as type 0.
+  int ConnectMode() const { return FConnectMode; }
+  void SetConnectMode(int Mode) { FConnectMode = Mode; }
+  // Every status line is appended here; empty for no log.
+  const QString& LogFileName() const { return FLogFileName; }
+  void SetLogFileName(const QString& FileName) { FLogFileName = FileName; }
+  // Date format of the log lines.
+  const QString& DateFormat() const { return FDateFormat; }
+  void SetDateFormat(const QString& Format) { FDateFormat = Format; }
+  // The key the update list must be signed with (UpdatePublicKey() by default).
+  void SetPublicKey(const QByteArray& Key) { FPublicKey = Key; }
+  // TLS settings; the system's certificate checks by default.
+  void SetSslConfiguration(const QSslConfiguration& Config) { FSslConfiguration = Config; }
+  // Milliseconds without data after which a transfer fails.
+  void SetTransferTimeout(int Ms) { FTransferTimeout = Ms; }
+
+  std::function<void(const QString& Line)> OnStatus;
+  // The offered descriptions; emptying one drops its entry. Called once the
+  // list has been checked; the engine then waits for ContinueUpdate or Cancel.
+  std::function<void(QStringList& Descriptions)> OnGetFileList;
+  // Expands a folder prefix ("{DB}") in place; a prefix left as it is, or
+  // expanded to a relative folder, is refused.
+  std::function<void(QString& Path)> OnConvertPrefix;
+  std::function<void(const QString& FileName)> OnBeforeFileDownload;
+  std::function<void(const QString& FileName, qint64 Size, qint64 Position)> OnFileProgress;
+  std::function<void(const QString& FileName)> OnFileDownloaded;
+  // Asked before and during each download; true stops the update.
+  std::function<void(bool& Cancel)> OnProgressCancel;
+  std::function<void()> OnSuccess;
+  std::function<void(const QString& Reason)> OnFailure;
+
+  // Starts an update; an update still running is cancelled first.
+  void DoUpdate();
+  // Downloads and installs the entries whose description is still there.
+  void ContinueUpdate();
+  // Stops the update now; nothing is written.
+  void Cancel();
+
+  bool Busy() const { return FState != TState::Idle; }
+  bool WaitingForSelection() const { return FState == TState::Selecting; }
+  // The offered descriptions while the engine waits for the choice.
+  QStringList& FileList() { return FFileList; }
+  // The offered entries, parallel to FileList, with their expanded folders.
+  const QList<TUpdateEntry>& Entries() const { return FEntries; }
+  QString TargetFolder(int Index) const { return FTargetFolders.value(Index); }
+  // The entries written by the last successful update.
+  QList<TUpdateEntry> InstalledEntries() const;
+  const QString& LastError() const { return FLastError; }
+
+ private:
+  enum class TState { Idle, FetchingList, Selecting, Downloading };
+  struct TDownload;
+
+  void Status(const QString& Line);
+  void Fail(const QString& Reason);
+  void Finish();
+  QNetworkReply* Get(const QUrl& Url);
+  void ListFinished();
+  void OfferEntries(const QByteArray& Data);
+  void StartNextDownload();
+  void DownloadReadyRead();
+  void DownloadFinished();
+  bool AskCancel();
+  void Install();
+  void DropReply();
+  QString ExpandTargetDir(const QString& TargetDir);
+  void RemoveCreatedFolders();
+  bool MakeFolder(const QString& Folder);
+  // Calls an event handler; false when the update ended meanwhile. An
+  // exception from the handler fails the update with its message.
+  template <typename F, typename... A>
+  bool Fire(const F& Handler, A&&... Args);
+
+  QString FUpdateUrl;
+  QString FProxy;
+  QString FProxyUserId;
+  QString FProxyPassword;
+  int FConnectMode = 0;
+  QString FLogFileName;
+  QString FDateFormat = QStringLiteral("dd/mm/yyyy");
+  QByteArray FPublicKey;
+  QSslConfiguration FSslConfiguration;
+  int FTransferTimeout = 60000;
+
+  TState FState = TState::Idle;
+  quint64 FGeneration = 0;  // grows whenever an update starts or ends
+  std::unique_ptr<QNetworkAccessManager> FManager;
+  QNetworkReply* FReply = nullptr;
+  QByteArray FListData;
+  QStringList FFileList;
+  QList<TUpdateEntry> FEntries;
+  QStringList FTargetFolders;
+  std::vector<std::unique_ptr<TDownload>> FDownloads;
+  size_t FCurrent = 0;
+  QStringList FCreatedFolders;
+  QList<int> FInstalled;
+  QString FLastError;
+};

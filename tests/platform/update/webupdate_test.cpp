@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/update/webupdate.h"
+#include "tests/platform/update/updateserver.h"
+
+using namespace testsupport;
+
+namespace {
+
+const QString kListPath = QStringLiteral("/updates/tavrimeko.inf");
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+
+// Every file below a folder with its content, the log left out.
+QMap<QString, QByteArray> Snapshot(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString rel = QDir(folder).relativeFilePath(path);
+    if (rel == u"WUPDATE.LOG") continue;
+    files[rel] = QFileInfo(path).isDir() ? QByteArray("<dir>") : ReadFile(path);
+  }
+  return files;
+}
+
+class WebUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    B = Temp.path();
+    D = B + QStringLiteral("/DB");
+    QDir().mkpath(D);
+    Engine.SetUpdateUrl(Server.BaseUrl() + kListPath);
+    Engine.SetPublicKey(TestUpdateKey().PublicKey);
+    Engine.SetSslConfiguration(TrustingTestCertificate());
+    Engine.SetLogFileName(B + QStringLiteral("/WUPDATE.LOG"));
+    Engine.SetTransferTimeout(20000);
+    Engine.OnConvertPrefix = [this](QString& path) {
+      if (path.compare(u"{DB}", Qt::CaseInsensitive) == 0) path = D;
+      else if (path.compare(u"{TEMP}", Qt::CaseInsensitive) == 0) path = B + QStringLiteral("/TEMP");
+    };
+    Engine.OnStatus = [this](const QString& line) { StatusLines.append(line); };
+    Engine.OnGetFileList = [this](QStringList& list) {
+      Offered = list;
+      if (Choose) Choose(list);
+      if (AutoContinue) Engine.ContinueUpdate();
+    };
+    Engine.OnFileProgress = [this](const QString&, qint64 size, qint64 position) {
+      LastProgress = {size, position};
+      if (CancelOnProgress && position > 0) CancelRequest = true;
+    };
+    Engine.OnProgressCancel = [this](bool& cancel) { cancel = CancelRequest; };
+    Engine.OnSuccess = [this] { Ended = Succeeded = true; };
+    Engine.OnFailure = [this](const QString& reason) {
+      Ended = true;
+      Failure = reason;
+    };
+  }
+
+  // Serves the list and, under /updates/, the files of its relative entries.
+  void Publish(const QList<TListEntry>& entries, const QByteArray& key = TestUpdateKey().PrivateKeyPem) {
+    Server.Serve(kListPath, MakeUpdateList(entries, key));
+    for (const TListEntry& e : entries)
+      if (!e.Url.contains(u':')) Server.Serve(QStringLiteral("/updates/") + e.Url, e.Data);
+  }
+
+  bool RunUpdate() {
+    Ended = Succeeded = false;
+    Engine.DoUpdate();
+    WaitFor([this] { return Ended; });
+    EXPECT_TRUE(Ended) << "the update did not end";
+    return Succeeded;
+  }
+
+  static void WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done()) loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start(5);
+    if (!done()) loop.exec();
+  }
+
+  int FileRequests() const { return int(Server.Requests().size()) - Server.RequestCount(kListPath); }
+
+  QTemporaryDir Temp;
+  QString B, D;
+  TUpdateServer Server;
+  TWebUpdate Engine;
+  QStringList StatusLines;
+  QStringList Offered;
+  std::function<void(QStringList&)> Choose;
+  bool AutoContinue = true;
+  bool CancelOnProgress = false;
+  bool CancelRequest = false;
+  std::pair<qint64, qint64> LastProgress;
+  bool Ended = false;
+  bool Succeeded = false;
+  QString Failure;
+};
+
+TEST_F(WebUpdateTest, OffersTheSignedListsEntriesWithTheirFolders) {
+  AutoContinue = false;
+  Publish({{QStringLiteral("Αναθεώρηση τιμών (10/01/2025)"), QStringLiteral("files/F_T.db"),
+            QStringLiteral("{TEMP}/TIMES"), "t"},
+           {QStringLiteral("Βιβλιοθήκη σχεδίων"), Server.BaseUrl() + QStringLiteral("/other/Draw.DB"),
+            QStringLiteral("{db}"), "d", QStringLiteral("install=setup")}});
+  Engine.DoUpdate();
+  WaitFor([this] { return Engine.WaitingForSelection() || Ended; });
+  ASSERT_TRUE(Engine.WaitingForSelection()) << Failure.toStdString();
+  EXPECT_EQ(Offered, QStringList({QStringLiteral("Αναθεώρηση τιμών (10/01/2025)"), QStringLiteral("Βιβλιοθήκη σχεδίων")}));
+  ASSERT_EQ(Engine.Entries().size(), 2);
+  EXPECT_EQ(Engine.Entries()[0].FileName, u"F_T.db");
+  EXPECT_EQ(Engine.Entries()[0].Url.toString(), Server.BaseUrl() + QStringLiteral("/updates/files/F_T.db"));
+  EXPECT_EQ(Engine.TargetFolder(0), B + QStringLiteral("/TEMP/TIMES"));
+  EXPECT_FALSE(Engine.Entries()[0].Setup);
+  EXPECT_EQ(Engine.TargetFolder(1), D);
+  EXPECT_TRUE(Engine.Entries()[1].Setup);
+  EXPECT_EQ(FileRequests(), 0);
+  Engine.Cancel();
+  EXPECT_TRUE(Ended);
+  EXPECT_FALSE(QFileInfo::exists(B + QStringLiteral("/TEMP")));
+}
+
+TEST_F(WebUpdateTest, WritesTheChosenFilesAndOnlyThose) {
+  WriteFile(D + QStringLiteral("/F_OLD.DB"), "old contents");
+  const QByteArray big(300000, 'x');
+  Publish({{QStringLiteral("Αρχείο δεδομένων"), QStringLiteral("files/F_OLD.DB"), QStringLiteral("{DB}"), "new contents"},
+           {QStringLiteral("Τιμάριθμος"), QStringLiteral("files/F_T.db"), QStringLiteral("{TEMP}/TIMES/"), big},
+           {QStringLiteral("Δεν ζητήθηκε"), QStringLiteral("files/F_NO.db"), QStringLiteral("{DB}"), "no"}});
+  Choose = [](QStringList& list) { list[2].clear(); };
+  ASSERT_TRUE(RunUpdate()) << Failure.toStdString();
+
+  QMap<QString, QByteArray> expected;
+  expected[QStringLiteral("DB")] = "<dir>";
+  expected[QStringLiteral("DB/F_OLD.DB")] = "new contents";
+  expected[QStringLiteral("TEMP")] = "<dir>";
+  expected[QStringLiteral("TEMP/TIMES")] = "<dir>";
+  expected[QStringLiteral("TEMP/TIMES/F_T.db")] = big;
+  EXPECT_EQ(Snapshot(B), expected);  // no temporary or old file left behind
+  EXPECT_EQ(Server.RequestCount(QStringLiteral("/updates/files/F_NO.db")), 0);
+  EXPECT_EQ(LastProgress, std::make_pair(qint64(big.size()), qint64(big.size())));
+  ASSERT_EQ(Engine.InstalledEntries().size(), 2);
+  EXPECT_EQ(Engine.InstalledEntries()[1].FileName, u"F_T.db");
+  const QString log = QString::fromUtf8(ReadFile(B + QStringLiteral("/WUPDATE.LOG")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Η ενημέρωση ολοκληρώθηκε."))) << log.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d ")).match(log).hasMatch());
+  EXPECT_EQ(StatusLines.last(), QStringLiteral("Η ενημέρωση ολοκληρώθηκε."));
+}
+
+struct TRefusedList {
+  const char* Name;
+  QString TargetDir = QStringLiteral("{DB}");
+  QString Url = QStringLiteral("files/F_A.db");
+  std::function<QByteArray(QByteArray)> Alter = nullptr;  // changes the served list
+  bool Unsigned = false;
+  bool OtherKey = false;
+  bool HttpAddress = false;
+  const char* Reason = "";
+};
+
+TEST_F(WebUpdateTest, RefusedListsWriteNothingAndSayWhy) {
+  const QList<TRefusedList> cases = {
+      {.Name = "unsigned", .Unsigned = true, .Reason = "δεν είναι υπογεγραμμένο"},
+      {.Name = "another key", .OtherKey = true, .Reason = "υπογραφή"},
+      {.Name = "changed after signing",
+       .Alter = [](QByteArray l) { return l.replace("{DB}", "{DOCS}"); },
+       .Reason = "υπογραφή"},
+      {.Name = "entry after the signature",
+       .Alter = [](QByteArray l) { return l + "[File9]\ndescr=x\n"; },
+       .Reason = "μετά την υπογραφή"},
+      {.Name = "climbs out", .TargetDir = QStringLiteral("{DB}/../.."), .Reason = "βγαίνει έξω"},
+      {.Name = "climbs out with backslashes", .TargetDir = QStringLiteral("{DB}\\sub\\..\\..\\x"), .Reason = "βγαίνει έξω"},
+      {.Name = "absolute", .TargetDir = QStringLiteral("/etc"), .Reason = "προθέματα"},
+      {.Name = "drive", .TargetDir = QStringLiteral("C:\\Windows"), .Reason = "προθέματα"},
+      {.Name = "unknown prefix", .TargetDir = QStringLiteral("{HOME}"), .Reason = "γνωστό πρόθεμα"},
+      {.Name = "separator in the file name", .Url = QStringLiteral("files/a%2Fb"), .Reason = "όνομα αρχείου"},
+      {.Name = "backslash in the file name", .Url = QStringLiteral("files/..%5C..%5Cx"), .Reason = "όνομα αρχείου"},
+      {.Name = "no file name", .Url = QStringLiteral("files/"), .Reason = "όνομα αρχείου"},
+      {.Name = "http file", .Url = QStringLiteral("http://localhost:9/F_A.db"), .Reason = "https"},
+      {.Name = "http address", .HttpAddress = true, .Reason = "https"},
+  };
+  WriteFile(D + QStringLiteral("/F_A.db"), "kept");
+  const QMap<QString, QByteArray> before = Snapshot(B);
+  const TUpdateKeyPair other = GenerateUpdateKeyPair();
+  for (const TRefusedList& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QList<TListEntry> entries = {{QStringLiteral("Αρχείο"), c.Url, c.TargetDir, "replaced"}};
+    QByteArray list = MakeUpdateList(entries, c.Unsigned ? QByteArray() : c.OtherKey ? other.PrivateKeyPem
+                                                                                     : TestUpdateKey().PrivateKeyPem);
+    if (c.Alter) list = c.Alter(list);
+    Server.Serve(kListPath, list);
+    Server.Serve(QStringLiteral("/updates/files/F_A.db"), "replaced");
+    const int requests = int(Server.Requests().size());
+    QString url = Server.BaseUrl() + kListPath;
+    if (c.HttpAddress) url.replace(QStringLiteral("https:"), QStringLiteral("http:"));
+    Engine.SetUpdateUrl(url);
+    Offered.clear();
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.contains(QString::fromUtf8(c.Reason))) << Failure.toStdString();
+    EXPECT_TRUE(Offered.isEmpty());
+    EXPECT_EQ(Snapshot(B), before);
+    EXPECT_EQ(int(Server.Requests().size()) - requests, c.HttpAddress ? 0 : 1);  // the list at most
+  }
+}
+
+struct TBadDownload {
+  const char* Name;
+  QByteArray Served = {};
+  TUpdateServer::TMode Mode = TUpdateServer::TMode::Whole;
+  bool Missing = false;
+  const char* Reason = "";
+};
+
+TEST_F(WebUpdateTest, AFileThatFailsKeepsEveryFileAsItWas) {
+  const QByteArray good(100000, 'g');
+  const QList<TBadDownload> cases = {
+      {.Name = "tampered", .Served = QByteArray(100000, 'e'), .Reason = "SHA-256"},
+      {.Name = "longer", .Served = good + "more", .Reason = "μεγαλύτερο"},
+      {.Name = "shorter", .Served = good.left(500), .Reason = "SHA-256"},
+      {.Name = "server stops halfway", .Served = good, .Mode = TUpdateServer::TMode::StopHalfway, .Reason = "F_B.db"},
+      {.Name = "missing on the server", .Missing = true, .Reason = "NOPE.db"},
+  };
+  WriteFile(D + QStringLiteral("/F_A.db"), "old A");
+  WriteFile(D + QStringLiteral("/F_B.db"), "old B");
+  const QMap<QString, QByteArray> before = Snapshot(B);
+  for (const TBadDownload& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString second = c.Missing ? QStringLiteral("files/NOPE.db") : QStringLiteral("files/F_B.db");
+    Server.Serve(kListPath, MakeUpdateList({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"),
+                                             QStringLiteral("{DB}"), "new A"},
+                                            {QStringLiteral("Δεύτερο"), second, QStringLiteral("{TEMP}/NEW"), good}},
+                                           TestUpdateKey().PrivateKeyPem));
+    Server.Serve(QStringLiteral("/updates/files/F_A.db"), "new A");
+    Server.Serve(QStringLiteral("/updates/files/F_B.db"), c.Served, c.Mode);
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.contains(QString::fromUtf8(c.Reason))) << Failure.toStdString();
+    EXPECT_TRUE(Failure.contains(QStringLiteral("Δεν άλλαξε κανένα αρχείο."))) << Failure.toStdString();
+    EXPECT_EQ(Snapshot(B), before);  // the first file arrived whole but was not put in place either
+  }
+}
+
+TEST_F(WebUpdateTest, ACancelInTheMiddleLeavesEverythingAsItWas) {
+  WriteFile(D + QStringLiteral("/F_A.db"), "old A");
+  const QMap<QString, QByteArray> before = Snapshot(B);
+  Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new A"},
+           {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/NEW/SUB"),
+            QByteArray(4000000, 'b')}});
+  Server.Serve(QStringLiteral("/updates/files/F_B.db"), QByteArray(4000000, 'b'), TUpdateServer::TMode::StallHalfway);
+  bool secondStarted = false;
+  Engine.OnBeforeFileDownload = [&](const QString& name) {
+    secondStarted = name == u"F_B.db";
+    CancelOnProgress = secondStarted;
+  };
+  EXPECT_FALSE(RunUpdate());
+  EXPECT_TRUE(secondStarted);
+  EXPECT_GT(LastProgress.second, 0);
+  EXPECT_TRUE(Failure.contains(QStringLiteral("ακυρώθηκε"))) << Failure.toStdString();
+  EXPECT_EQ(Snapshot(B), before);  // the folders made for the second file are gone too
+}
+
+TEST_F(WebUpdateTest, DroppingEveryEntryEndsTheUpdateWithoutDownloading) {
+  Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "A"}});
+  Choose = [](QStringList& list) {
+    for (QString& d : list) d.clear();
+  };
+  EXPECT_FALSE(RunUpdate());
+  EXPECT_TRUE(Failure.contains(QStringLiteral("ακυρώθηκε")));
+  EXPECT_EQ(FileRequests(), 0);
+  EXPECT_FALSE(QFileInfo::exists(D + QStringLiteral("/F_A.db")));
+}
+
+TEST_F(WebUpdateTest, ACertificateTheSystemDoesNotTrustIsRefused) {
+  Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "A"}});
+  Engine.SetSslConfiguration(QSslConfiguration::defaultConfiguration());
+  EXPECT_FALSE(RunUpdate());
+  EXPECT_TRUE(Failure.startsWith(QStringLiteral("Δεν ήταν δυνατή η λήψη του αρχείου ενημερώσεων"))) << Failure.toStdString();
+  EXPECT_TRUE(Offered.isEmpty());
+  EXPECT_TRUE(Server.Requests().isEmpty());
+}
+
+TEST_F(WebUpdateTest, AFailedRenamePutsTheEarlierFilesBack) {
+  WriteFile(D + QStringLiteral("/F_A.db"), "old A");
+  Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new A"},
+           {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/SUB"), "new B"}});
+  // Once both files are in, the second one's folder becomes a plain file.
+  Engine.OnFileDownloaded = [this](const QString& name) {
+    if (name != u"F_B.db") return;
+    QDir(B + QStringLiteral("/TEMP/SUB")).removeRecursively();
+    WriteFile(B + QStringLiteral("/TEMP/SUB"), "in the way");
+  };
+  EXPECT_FALSE(RunUpdate());
+  EXPECT_TRUE(Failure.contains(QStringLiteral("F_B.db"))) << Failure.toStdString();
+  EXPECT_EQ(ReadFile(D + QStringLiteral("/F_A.db")), "old A");
+  EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("F_A.db")});
+}
+
+TEST_F(WebUpdateTest, TheProxyGetsItsCredentialsAndThePasswordIsWrittenNowhere) {
+  const QString password = QStringLiteral("s3cret-Pw!9");
+  TTestProxy proxy(QStringLiteral("engineer"), password);
+  Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "A"}});
+  Engine.SetProxy(proxy.Address());
+  Engine.SetProxyUserId(QStringLiteral("engineer"));
+  Engine.SetProxyPassword(password);
+  ASSERT_TRUE(RunUpdate()) << Failure.toStdString();
+  EXPECT_GE(proxy.TunnelsOpened(), 1);
+  EXPECT_EQ(ReadFile(D + QStringLiteral("/F_A.db")), "A");
+  QDirIterator it(B, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QByteArray data = ReadFile(it.next());
+    EXPECT_FALSE(data.contains(password.toUtf8())) << it.filePath().toStdString();
+    EXPECT_FALSE(data.contains(password.toUtf8().toBase64())) << it.filePath().toStdString();
+  }
+  for (const QString& line : StatusLines) EXPECT_FALSE(line.contains(password));
+
+  // A wrong password is not let through.
+  Engine.SetProxyPassword(QStringLiteral("wrong"));
+  EXPECT_FALSE(RunUpdate());
+}
+
+TEST(UpdateListTest, SigningAgainReplacesTheSignature) {
+  const QByteArray once = MakeUpdateList({{QStringLiteral("Α"), QStringLiteral("f/A.db"), QStringLiteral("{DB}"), "a"}},
+                                         TestUpdateKey().PrivateKeyPem);
+  const QByteArray twice = SignUpdateList(once, TestUpdateKey().PrivateKeyPem);
+  EXPECT_EQ(twice, once);
+  EXPECT_EQ(twice.count("[Signature]"), 1);
+  const QList<TUpdateEntry> entries =
+      ReadUpdateList(twice, QUrl(QStringLiteral("https://h/updates/tavrimeko.inf")), TestUpdateKey().PublicKey);
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_EQ(entries[0].Url.toString(), u"https://h/updates/f/A.db");
+  EXPECT_EQ(entries[0].Size, 1);
+  EXPECT_EQ(UpdatePublicKeyOf(TestUpdateKey().PrivateKeyPem), TestUpdateKey().PublicKey);
+  EXPECT_THROW(UpdatePublicKeyOf("not a key"), EWebUpdateError);
+}
+
+TEST(UpdateListTest, TargetFoldersAreAPrefixAndPlainFoldersBelowIt) {
+  EXPECT_EQ(SplitTargetDir(QStringLiteral("{DB}")).SubFolders, QStringList());
+  EXPECT_EQ(SplitTargetDir(QStringLiteral("{TEMP}\\TIMES\\")).SubFolders, QStringList{QStringLiteral("TIMES")});
+  EXPECT_EQ(SplitTargetDir(QStringLiteral("{temp}/A/B")).Prefix, u"{temp}");
+  for (const char* bad : {"", "DB", "{DB", "{DB}x", "{DB}//A", "{DB}/./A", "{DB}/..", "/{DB}", "{D B}", "{DB}/C:"})
+    EXPECT_THROW(SplitTargetDir(QString::fromLatin1(bad)), EWebUpdateError) << bad;
+}
+
+}  // namespace
