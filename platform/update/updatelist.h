@@ -32,6 +32,7 @@ struct TUpdateEntry {
   QUrl Url;           // resolved against the list's address; always https
   QString TargetDir;  // as written, e.g. "{DB}" or "{TEMP}/SETUP"
   QString FileName;   // the last part of the url's path
+  QString Folder;     // the expanded target folder, once the engine has offered the entry
   qint64 Size = 0;
   QByteArray Sha256;  // 32 raw bytes
   bool Setup = false;

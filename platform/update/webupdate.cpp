@@ -118,7 +118,6 @@ void TWebUpdate::DoUpdate() {
   FLastError.clear();
   FEntries.clear();
   FFileList.clear();
-  FTargetFolders.clear();
   FInstalled.clear();
   FListData.clear();
   FState = TState::FetchingList;
@@ -174,31 +173,27 @@ QString TWebUpdate::ExpandTargetDir(const QString& TargetDir) {
 
 void TWebUpdate::OfferEntries(const QByteArray& Data) {
   QList<TUpdateEntry> entries;
-  QStringList folders;
   try {
     entries = ReadUpdateList(Data, QUrl(FUpdateUrl), FPublicKey);
     QStringList targets;
-    for (const TUpdateEntry& e : entries) {
-      QString folder;
+    for (TUpdateEntry& e : entries) {
       try {
-        folder = ExpandTargetDir(e.TargetDir);
+        e.Folder = ExpandTargetDir(e.TargetDir);
       } catch (const EWebUpdateError& err) {
         throw EWebUpdateError(
             QStringLiteral("Το στοιχείο [%1] του αρχείου ενημερώσεων δεν είναι αποδεκτό: %2").arg(e.Section, err.Message()));
       }
-      const QString target = (folder + u'/' + e.FileName).toCaseFolded();
+      const QString target = (e.Folder + u'/' + e.FileName).toCaseFolded();
       if (targets.contains(target))
         throw EWebUpdateError(
             QStringLiteral("Δύο στοιχεία του αρχείου ενημερώσεων γράφουν το ίδιο αρχείο %1.").arg(e.FileName));
       targets.append(target);
-      folders.append(folder);
     }
   } catch (const EWebUpdateError& e) {
     Fail(e.Message());
     return;
   }
   FEntries = entries;
-  FTargetFolders = folders;
   for (const TUpdateEntry& e : FEntries) FFileList.append(e.Descr);
   Status(QStringLiteral("Το αρχείο ενημερώσεων ελέγχθηκε: %1 στοιχεία").arg(FEntries.size()));
   FState = TState::Selecting;
@@ -212,7 +207,7 @@ void TWebUpdate::ContinueUpdate() {
     if (FFileList[i].isEmpty()) continue;
     auto d = std::make_unique<TDownload>();
     d->Entry = i;
-    d->Target = FTargetFolders[i] + u'/' + FEntries[i].FileName;
+    d->Target = FEntries[i].Folder + u'/' + FEntries[i].FileName;
     FDownloads.push_back(std::move(d));
   }
   if (FDownloads.empty()) {
@@ -262,7 +257,7 @@ void TWebUpdate::StartNextDownload() {
   TDownload& d = *FDownloads[FCurrent];
   const TUpdateEntry& e = FEntries[d.Entry];
   if (!Fire(OnBeforeFileDownload, e.FileName)) return;
-  const QString folder = FTargetFolders[d.Entry];
+  const QString& folder = e.Folder;
   if (!MakeFolder(folder)) {
     Fail(QStringLiteral("Δεν δημιουργήθηκε ο φάκελος %1.").arg(QDir::toNativeSeparators(folder)) + kNothingChanged);
     return;
@@ -277,10 +272,6 @@ void TWebUpdate::StartNextDownload() {
   Status(QStringLiteral("Λήψη του αρχείου %1").arg(e.FileName));
   FReply = Get(e.Url);
   connect(FReply, &QNetworkReply::readyRead, this, &TWebUpdate::DownloadReadyRead);
-  connect(FReply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-    const TDownload& cur = *FDownloads[FCurrent];
-    if (Fire(OnFileProgress, FEntries[cur.Entry].FileName, FEntries[cur.Entry].Size, received)) AskCancel();
-  });
   connect(FReply, &QNetworkReply::finished, this, &TWebUpdate::DownloadFinished);
 }
 
@@ -296,8 +287,13 @@ void TWebUpdate::DownloadReadyRead() {
     return;
   }
   d.Hash.addData(chunk);
-  if (d.Temp->write(chunk) != chunk.size())
+  if (d.Temp->write(chunk) != chunk.size()) {
     Fail(QStringLiteral("Δεν γράφτηκε το αρχείο %1: %2").arg(e.FileName, d.Temp->errorString()) + kNothingChanged);
+    return;
+  }
+  // Each piece that arrives is reported (the reply's own progress signal is
+  // held back while data comes fast, and would leave a cancel waiting).
+  if (!chunk.isEmpty() && Fire(OnFileProgress, e.FileName, e.Size, d.Received)) AskCancel();
 }
 
 void TWebUpdate::DownloadFinished() {
@@ -380,6 +376,7 @@ void TWebUpdate::Install() {
 void TWebUpdate::Finish() {
   ++FGeneration;
   FState = TState::Idle;
+  FProxyPassword.clear();
 }
 
 void TWebUpdate::Fail(const QString& Reason) {

@@ -40,7 +40,7 @@ class TWebUpdate : public QObject {
   void SetProxy(const QString& Proxy) { FProxy = Proxy; }
   const QString& ProxyUserId() const { return FProxyUserId; }
   void SetProxyUserId(const QString& UserId) { FProxyUserId = UserId; }
-  // Kept in memory for the update only; never written anywhere.
+  // Kept in memory for the next update only; never written anywhere.
   void SetProxyPassword(const QString& Password) { FProxyPassword = Password; }
   // The five connection types of the wizard. The machine's connection is
   // always the one used: the types that dial act as type 0.
@@ -87,7 +87,6 @@ class TWebUpdate : public QObject {
   QStringList& FileList() { return FFileList; }
   // The offered entries, parallel to FileList, with their expanded folders.
   const QList<TUpdateEntry>& Entries() const { return FEntries; }
-  QString TargetFolder(int Index) const { return FTargetFolders.value(Index); }
   // The entries written by the last successful update.
   QList<TUpdateEntry> InstalledEntries() const;
   const QString& LastError() const { return FLastError; }
@@ -134,7 +133,6 @@ class TWebUpdate : public QObject {
   QByteArray FListData;
   QStringList FFileList;
   QList<TUpdateEntry> FEntries;
-  QStringList FTargetFolders;
   std::vector<std::unique_ptr<TDownload>> FDownloads;
   size_t FCurrent = 0;
   QStringList FCreatedFolders;

@@ -6,9 +6,16 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <gtest/gtest.h>
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 #include "platform/update/updatelist.h"
@@ -172,6 +179,32 @@ QByteArray MakeUpdateList(const QList<TListEntry>& Entries, const QByteArray& Pr
   }
   const QByteArray list = text.toUtf8();
   return PrivateKeyPem.isEmpty() ? list : SignUpdateList(list, PrivateKeyPem);
+}
+
+bool WaitUntil(const std::function<bool()>& Done, int Ms) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (Done()) loop.quit();
+  });
+  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+  poll.start(5);
+  if (!Done()) loop.exec();
+  return Done();
+}
+
+QByteArray FileBytes(const QString& Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteTestFile(const QString& Path, const QByteArray& Data, const QDateTime& Modified) {
+  QDir().mkpath(QFileInfo(Path).path());
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << Path.toStdString();
+  f.write(Data);
+  f.flush();  // a write after the time would set it again
+  if (Modified.isValid()) f.setFileTime(Modified, QFileDevice::FileModificationTime);
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 // engine), a CONNECT proxy that wants a user and password, and signed update
 // lists.
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QSslServer>
 #include <QStringList>
 #include <QTcpServer>
+#include <functional>
 
 #include "platform/update/updatekeys.h"
 
@@ -79,5 +81,12 @@ struct TListEntry {
 QByteArray MakeUpdateList(const QList<TListEntry>& Entries, const QByteArray& PrivateKeyPem);
 // One key pair for the whole test program.
 const TUpdateKeyPair& TestUpdateKey();
+
+// Handles events until Done holds or Ms pass; returns Done().
+bool WaitUntil(const std::function<bool()>& Done, int Ms = 30000);
+// The bytes of a file; empty when it cannot be read.
+QByteArray FileBytes(const QString& Path);
+// Writes a file (making its folder), optionally with its modification time.
+void WriteTestFile(const QString& Path, const QByteArray& Data, const QDateTime& Modified = {});
 
 }  // namespace testsupport

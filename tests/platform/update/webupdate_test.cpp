@@ -2,11 +2,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QEventLoop>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "platform/update/webupdate.h"
 #include "tests/platform/update/updateserver.h"
@@ -17,18 +15,6 @@ namespace {
 
 const QString kListPath = QStringLiteral("/updates/tavrimeko.inf");
 
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
-
 // Every file below a folder with its content, the log left out.
 QMap<QString, QByteArray> Snapshot(const QString& folder) {
   QMap<QString, QByteArray> files;
@@ -37,7 +23,7 @@ QMap<QString, QByteArray> Snapshot(const QString& folder) {
     const QString path = it.next();
     const QString rel = QDir(folder).relativeFilePath(path);
     if (rel == u"WUPDATE.LOG") continue;
-    files[rel] = QFileInfo(path).isDir() ? QByteArray("<dir>") : ReadFile(path);
+    files[rel] = QFileInfo(path).isDir() ? QByteArray("<dir>") : FileBytes(path);
   }
   return files;
 }
@@ -85,20 +71,9 @@ class WebUpdateTest : public ::testing::Test {
   bool RunUpdate() {
     Ended = Succeeded = false;
     Engine.DoUpdate();
-    WaitFor([this] { return Ended; });
+    WaitUntil([this] { return Ended; });
     EXPECT_TRUE(Ended) << "the update did not end";
     return Succeeded;
-  }
-
-  static void WaitFor(const std::function<bool()>& done, int ms = 30000) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (done()) loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    poll.start(5);
-    if (!done()) loop.exec();
   }
 
   int FileRequests() const { return int(Server.Requests().size()) - Server.RequestCount(kListPath); }
@@ -126,15 +101,15 @@ TEST_F(WebUpdateTest, OffersTheSignedListsEntriesWithTheirFolders) {
            {QStringLiteral("Βιβλιοθήκη σχεδίων"), Server.BaseUrl() + QStringLiteral("/other/Draw.DB"),
             QStringLiteral("{db}"), "d", QStringLiteral("install=setup")}});
   Engine.DoUpdate();
-  WaitFor([this] { return Engine.WaitingForSelection() || Ended; });
+  WaitUntil([this] { return Engine.WaitingForSelection() || Ended; });
   ASSERT_TRUE(Engine.WaitingForSelection()) << Failure.toStdString();
   EXPECT_EQ(Offered, QStringList({QStringLiteral("Αναθεώρηση τιμών (10/01/2025)"), QStringLiteral("Βιβλιοθήκη σχεδίων")}));
   ASSERT_EQ(Engine.Entries().size(), 2);
   EXPECT_EQ(Engine.Entries()[0].FileName, u"F_T.db");
   EXPECT_EQ(Engine.Entries()[0].Url.toString(), Server.BaseUrl() + QStringLiteral("/updates/files/F_T.db"));
-  EXPECT_EQ(Engine.TargetFolder(0), B + QStringLiteral("/TEMP/TIMES"));
+  EXPECT_EQ(Engine.Entries()[0].Folder, B + QStringLiteral("/TEMP/TIMES"));
   EXPECT_FALSE(Engine.Entries()[0].Setup);
-  EXPECT_EQ(Engine.TargetFolder(1), D);
+  EXPECT_EQ(Engine.Entries()[1].Folder, D);
   EXPECT_TRUE(Engine.Entries()[1].Setup);
   EXPECT_EQ(FileRequests(), 0);
   Engine.Cancel();
@@ -143,7 +118,7 @@ TEST_F(WebUpdateTest, OffersTheSignedListsEntriesWithTheirFolders) {
 }
 
 TEST_F(WebUpdateTest, WritesTheChosenFilesAndOnlyThose) {
-  WriteFile(D + QStringLiteral("/F_OLD.DB"), "old contents");
+  WriteTestFile(D + QStringLiteral("/F_OLD.DB"), "old contents");
   const QByteArray big(300000, 'x');
   Publish({{QStringLiteral("Αρχείο δεδομένων"), QStringLiteral("files/F_OLD.DB"), QStringLiteral("{DB}"), "new contents"},
            {QStringLiteral("Τιμάριθμος"), QStringLiteral("files/F_T.db"), QStringLiteral("{TEMP}/TIMES/"), big},
@@ -162,7 +137,7 @@ TEST_F(WebUpdateTest, WritesTheChosenFilesAndOnlyThose) {
   EXPECT_EQ(LastProgress, std::make_pair(qint64(big.size()), qint64(big.size())));
   ASSERT_EQ(Engine.InstalledEntries().size(), 2);
   EXPECT_EQ(Engine.InstalledEntries()[1].FileName, u"F_T.db");
-  const QString log = QString::fromUtf8(ReadFile(B + QStringLiteral("/WUPDATE.LOG")));
+  const QString log = QString::fromUtf8(FileBytes(B + QStringLiteral("/WUPDATE.LOG")));
   EXPECT_TRUE(log.contains(QStringLiteral("Η ενημέρωση ολοκληρώθηκε."))) << log.toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d ")).match(log).hasMatch());
   EXPECT_EQ(StatusLines.last(), QStringLiteral("Η ενημέρωση ολοκληρώθηκε."));
@@ -200,7 +175,7 @@ TEST_F(WebUpdateTest, RefusedListsWriteNothingAndSayWhy) {
       {.Name = "http file", .Url = QStringLiteral("http://localhost:9/F_A.db"), .Reason = "https"},
       {.Name = "http address", .HttpAddress = true, .Reason = "https"},
   };
-  WriteFile(D + QStringLiteral("/F_A.db"), "kept");
+  WriteTestFile(D + QStringLiteral("/F_A.db"), "kept");
   const QMap<QString, QByteArray> before = Snapshot(B);
   const TUpdateKeyPair other = GenerateUpdateKeyPair();
   for (const TRefusedList& c : cases) {
@@ -241,8 +216,8 @@ TEST_F(WebUpdateTest, AFileThatFailsKeepsEveryFileAsItWas) {
       {.Name = "server stops halfway", .Served = good, .Mode = TUpdateServer::TMode::StopHalfway, .Reason = "F_B.db"},
       {.Name = "missing on the server", .Missing = true, .Reason = "NOPE.db"},
   };
-  WriteFile(D + QStringLiteral("/F_A.db"), "old A");
-  WriteFile(D + QStringLiteral("/F_B.db"), "old B");
+  WriteTestFile(D + QStringLiteral("/F_A.db"), "old A");
+  WriteTestFile(D + QStringLiteral("/F_B.db"), "old B");
   const QMap<QString, QByteArray> before = Snapshot(B);
   for (const TBadDownload& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -261,7 +236,7 @@ TEST_F(WebUpdateTest, AFileThatFailsKeepsEveryFileAsItWas) {
 }
 
 TEST_F(WebUpdateTest, ACancelInTheMiddleLeavesEverythingAsItWas) {
-  WriteFile(D + QStringLiteral("/F_A.db"), "old A");
+  WriteTestFile(D + QStringLiteral("/F_A.db"), "old A");
   const QMap<QString, QByteArray> before = Snapshot(B);
   Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new A"},
            {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/NEW/SUB"),
@@ -300,18 +275,18 @@ TEST_F(WebUpdateTest, ACertificateTheSystemDoesNotTrustIsRefused) {
 }
 
 TEST_F(WebUpdateTest, AFailedRenamePutsTheEarlierFilesBack) {
-  WriteFile(D + QStringLiteral("/F_A.db"), "old A");
+  WriteTestFile(D + QStringLiteral("/F_A.db"), "old A");
   Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new A"},
            {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/SUB"), "new B"}});
   // Once both files are in, the second one's folder becomes a plain file.
   Engine.OnFileDownloaded = [this](const QString& name) {
     if (name != u"F_B.db") return;
     QDir(B + QStringLiteral("/TEMP/SUB")).removeRecursively();
-    WriteFile(B + QStringLiteral("/TEMP/SUB"), "in the way");
+    WriteTestFile(B + QStringLiteral("/TEMP/SUB"), "in the way");
   };
   EXPECT_FALSE(RunUpdate());
   EXPECT_TRUE(Failure.contains(QStringLiteral("F_B.db"))) << Failure.toStdString();
-  EXPECT_EQ(ReadFile(D + QStringLiteral("/F_A.db")), "old A");
+  EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), "old A");
   EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("F_A.db")});
 }
 
@@ -324,16 +299,17 @@ TEST_F(WebUpdateTest, TheProxyGetsItsCredentialsAndThePasswordIsWrittenNowhere) 
   Engine.SetProxyPassword(password);
   ASSERT_TRUE(RunUpdate()) << Failure.toStdString();
   EXPECT_GE(proxy.TunnelsOpened(), 1);
-  EXPECT_EQ(ReadFile(D + QStringLiteral("/F_A.db")), "A");
+  EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), "A");
   QDirIterator it(B, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) {
-    const QByteArray data = ReadFile(it.next());
+    const QByteArray data = FileBytes(it.next());
     EXPECT_FALSE(data.contains(password.toUtf8())) << it.filePath().toStdString();
     EXPECT_FALSE(data.contains(password.toUtf8().toBase64())) << it.filePath().toStdString();
   }
   for (const QString& line : StatusLines) EXPECT_FALSE(line.contains(password));
 
-  // A wrong password is not let through.
+  // The password served one update; a wrong one is not let through.
+  EXPECT_FALSE(RunUpdate());
   Engine.SetProxyPassword(QStringLiteral("wrong"));
   EXPECT_FALSE(RunUpdate());
 }
