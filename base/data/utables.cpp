@@ -20,11 +20,22 @@ void TListenerList::NotifyListeners(int Index, TDataSet* Sender) {
   const std::vector<QPointer<TEnhDataSource>> listeners = FItems;
   for (const QPointer<TEnhDataSource>& l : listeners) {
     if (!l || l->DataSet() != Sender) continue;
-    if (const TDataSetNotifyEvent& handler = l->Events[Index]) handler(Sender);
+    if (const TDataSetNotifyEvent& handler = l->Event(Index)) handler(Sender);
   }
 }
 
 TEnhDataSource::TEnhDataSource(QObject* owner) : TDataSource(owner) {}
+
+TDataSetNotifyEvent& TEnhDataSource::Event(int Index) {
+  static constexpr TDataSetNotifyEvent TEnhDataSource::*kEvents[kEnhDataSetEventCount] = {
+      &TEnhDataSource::BeforeOpen,   &TEnhDataSource::AfterOpen,   &TEnhDataSource::BeforeClose,
+      &TEnhDataSource::AfterClose,   &TEnhDataSource::BeforeInsert, &TEnhDataSource::AfterInsert,
+      &TEnhDataSource::BeforeEdit,   &TEnhDataSource::AfterEdit,   &TEnhDataSource::BeforePost,
+      &TEnhDataSource::AfterPost,    &TEnhDataSource::BeforeCancel, &TEnhDataSource::AfterCancel,
+      &TEnhDataSource::BeforeDelete, &TEnhDataSource::AfterDelete, &TEnhDataSource::BeforeScroll,
+      &TEnhDataSource::AfterScroll,  &TEnhDataSource::OnNewRecord, &TEnhDataSource::OnCalcFields};
+  return this->*kEvents[Index];
+}
 
 TEnhDataSource::~TEnhDataSource() { SetDataSet(nullptr); }
 

@@ -54,25 +54,23 @@ class TEnhDataSource : public TDataSource {
   ~TEnhDataSource() override;
   void SetDataSet(TDataSet* dataSet) override;
 
-  TDataSetNotifyEvent Events[kEnhDataSetEventCount];
-  TDataSetNotifyEvent& BeforeOpen = Events[deBeforeOpen];
-  TDataSetNotifyEvent& AfterOpen = Events[deAfterOpen];
-  TDataSetNotifyEvent& BeforeClose = Events[deBeforeClose];
-  TDataSetNotifyEvent& AfterClose = Events[deAfterClose];
-  TDataSetNotifyEvent& BeforeInsert = Events[deBeforeInsert];
-  TDataSetNotifyEvent& AfterInsert = Events[deAfterInsert];
-  TDataSetNotifyEvent& BeforeEdit = Events[deBeforeEdit];
-  TDataSetNotifyEvent& AfterEdit = Events[deAfterEdit];
-  TDataSetNotifyEvent& BeforePost = Events[deBeforePost];
-  TDataSetNotifyEvent& AfterPost = Events[deAfterPost];
-  TDataSetNotifyEvent& BeforeCancel = Events[deBeforeCancel];
-  TDataSetNotifyEvent& AfterCancel = Events[deAfterCancel];
-  TDataSetNotifyEvent& BeforeDelete = Events[deBeforeDelete];
-  TDataSetNotifyEvent& AfterDelete = Events[deAfterDelete];
-  TDataSetNotifyEvent& BeforeScroll = Events[deBeforeScroll];
-  TDataSetNotifyEvent& AfterScroll = Events[deAfterScroll];
-  TDataSetNotifyEvent& OnNewRecord = Events[deOnNewRecord];
-  TDataSetNotifyEvent& OnCalcFields = Events[deOnCalcFields];
+  // The eighteen events, in the order of TEnhDataSetEvent.
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert;
+  TDataSetNotifyEvent BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel;
+  TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll, OnNewRecord, OnCalcFields;
+
+  // The event of that index (TEnhDataSetEvent), for code that walks them all.
+  TDataSetNotifyEvent& Event(int Index);
+  // Events[Index]: the same, indexed like an array.
+  class TEventIndex {
+   public:
+    explicit TEventIndex(TEnhDataSource* Owner) : FOwner(Owner) {}
+    TDataSetNotifyEvent& operator[](int Index) const { return FOwner->Event(Index); }
+
+   private:
+    TEnhDataSource* FOwner;
+  };
+  const TEventIndex Events{this};
 };
 
 // The stored values of a table's current record as they were when Refresh

@@ -7,116 +7,9 @@
 #include "platform/db/filterexpr.h"
 #include "platform/db/values.h"
 
-// ---- errors and helpers ----
-
-void DatabaseError(const QString& message, const QString& componentName) {
-  if (componentName.isEmpty()) throw EDatabaseError(message);
-  throw EDatabaseError(componentName + QStringLiteral(": ") + message);
-}
-
-EDBEngineError::EDBEngineError(int errorCode, const QString& message)
-    : EDatabaseError(message), FErrors{TDBError{errorCode, message}} {}
-
-EDBEngineError::EDBEngineError(const QList<TDBError>& errors)
-    : EDatabaseError(errors.isEmpty() ? QString() : errors.first().Message), FErrors(errors) {}
-
-QStringList SplitFieldNames(const QString& names) {
-  QStringList out;
-  for (const QString& part : names.split(u';')) {
-    const QString t = part.trimmed();
-    if (!t.isEmpty()) out << t;
-  }
-  return out;
-}
-
 struct TDataSet::TFilterProgram {
   std::shared_ptr<tvdb::TFilterExpression> Expression;
 };
-
-// ---- field and index definitions ----
-
-TField* TFieldDef::CreateField(QObject* owner) const {
-  TField* f = CreateFieldOfType(DataType, owner);
-  f->SetFieldName(Name);
-  if (DataType == ftString || IsBlobFieldType(DataType)) f->SetSize(Size);
-  f->SetRequired(Required);
-  if (DataType == ftAutoInc) f->SetReadOnly(true);
-  return f;
-}
-
-TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool required) {
-  if (IndexOf(name) >= 0) throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
-  TFieldDef d;
-  d.Name = name;
-  d.DataType = type;
-  d.Size = (type == ftString && size <= 0) ? 20 : size;
-  d.Required = required;
-  d.FieldNo = int(FItems.size()) + 1;
-  FItems.append(d);
-  return FItems.last();
-}
-
-int TFieldDefs::IndexOf(const QString& name) const {
-  for (int i = 0; i < FItems.size(); ++i)
-    if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
-  return -1;
-}
-
-const TFieldDef& TFieldDefs::Find(const QString& name) const {
-  const int i = IndexOf(name);
-  if (i < 0) DatabaseError(QStringLiteral("Field '%1' not found").arg(name), FOwner ? FOwner->Name() : QString());
-  return FItems[i];
-}
-
-void TFieldDefs::Update() {
-  if (FOwner) FOwner->InitFieldDefs();
-}
-
-void TIndexDefs::Update() {
-  if (FOwner) FOwner->InitIndexDefs();
-}
-
-TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, TIndexOptions options) {
-  if (!name.isEmpty() && IndexOf(name) >= 0)
-    throw EDatabaseError(QStringLiteral("Duplicate index name '%1'").arg(name));
-  TIndexDef d;
-  d.Name = name;
-  d.Fields = fields;
-  d.Options = options;
-  FItems.append(d);
-  return FItems.last();
-}
-
-int TIndexDefs::IndexOf(const QString& name) const {
-  for (int i = 0; i < FItems.size(); ++i)
-    if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
-  return -1;
-}
-
-const TIndexDef& TIndexDefs::Find(const QString& name) const {
-  const int i = IndexOf(name);
-  if (i < 0) DatabaseError(QStringLiteral("Index '%1' not found").arg(name), FOwner ? FOwner->Name() : QString());
-  return FItems[i];
-}
-
-const TIndexDef* TIndexDefs::GetIndexForFields(const QString& fields, bool caseInsensitive) const {
-  const QStringList wanted = SplitFieldNames(fields);
-  if (wanted.isEmpty()) return nullptr;
-  auto leading = [&](const TIndexDef& d, bool exact) {
-    const QStringList have = SplitFieldNames(d.Fields);
-    if (have.size() < wanted.size() || (exact && have.size() != wanted.size())) return false;
-    for (int i = 0; i < wanted.size(); ++i)
-      if (have[i].compare(wanted[i], Qt::CaseInsensitive) != 0) return false;
-    return !caseInsensitive || (d.Options & ixCaseInsensitive);
-  };
-  for (bool exact : {true, false}) {
-    for (const TIndexDef& d : FItems)
-      if ((d.Options & ixPrimary) && leading(d, exact)) return &d;
-    for (const TIndexDef& d : FItems)
-      if (leading(d, exact)) return &d;
-  }
-  return nullptr;
-}
 
 // ---- TDataSet ----
 
@@ -1083,31 +976,26 @@ void TDataSet::SetFilter(const QString& text) {
   }
   FFilterText = text;
   FFilterProgram = program;
-  if (Active() && FFiltered) {
-    CheckBrowseMode();
-    ReloadView(false);
-    First();
-  }
+  if (FFiltered) ApplyFilterChange();
 }
 
 void TDataSet::SetFiltered(bool on) {
   if (FFiltered == on) return;
   FFiltered = on;
-  if (Active()) {
-    CheckBrowseMode();
-    ReloadView(false);
-    First();
-  }
+  ApplyFilterChange();
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions options) {
   if (FFilterOptions == options) return;
   FFilterOptions = options;
-  if (Active() && FFiltered) {
-    CheckBrowseMode();
-    ReloadView(false);
-    First();
-  }
+  if (FFiltered) ApplyFilterChange();
+}
+
+void TDataSet::ApplyFilterChange() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  ReloadView(false);
+  First();
 }
 
 // -- controls and events --
@@ -1187,161 +1075,4 @@ QVariant TDataSet::RowValue(int index, TField* field) {
 QString TDataSet::RowDisplayText(int index, TField* field) {
   TRowScope scope(this, index);
   return field->DisplayText();
-}
-
-// ---- data sources ----
-
-TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
-
-TDataSource::~TDataSource() {
-  try {
-    SetDataSet(nullptr);
-  } catch (...) {
-    // A detail or control that fails to follow must not leave a destructor.
-    if (FDataSet) {
-      auto& list = FDataSet->FDataSources;
-      list.erase(std::remove(list.begin(), list.end(), this), list.end());
-      FDataSet = nullptr;
-    }
-  }
-  for (TDataLink* link : std::vector<TDataLink*>(FLinks)) link->FDataSource = nullptr;
-}
-
-void TDataSource::SetDataSet(TDataSet* dataSet) {
-  if (FDataSet) {
-    auto& list = FDataSet->FDataSources;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
-  FDataSet = dataSet;
-  if (FDataSet) FDataSet->FDataSources.push_back(this);
-  DataEvent(TDataEvent::deUpdateState, 0);
-  if (State() != dsInactive) DataEvent(TDataEvent::deDataSetChange, 0);
-}
-
-void TDataSource::SetEnabled(bool on) {
-  if (FEnabled == on) return;
-  FEnabled = on;
-  DataEvent(TDataEvent::deUpdateState, 0);
-}
-
-void TDataSource::Edit() {
-  if (FAutoEdit && State() == dsBrowse) FDataSet->Edit();
-}
-
-bool TDataSource::IsLinkedTo(TDataSet* dataSet) const { return dataSet && FDataSet == dataSet; }
-
-void TDataSource::DataEvent(TDataEvent event, qintptr info) {
-  if (event != TDataEvent::deUpdateState && !FEnabled) return;
-  const std::vector<TDataLink*> links = FLinks;
-  for (TDataLink* link : links) {
-    if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end()) continue;
-    link->DataEvent(event, info);
-  }
-  switch (event) {
-    case TDataEvent::deUpdateState:
-      if (State() != FLastState) {
-        FLastState = State();
-        if (OnStateChange) OnStateChange(this);
-      }
-      break;
-    case TDataEvent::deFieldChange:
-    case TDataEvent::deRecordChange:
-      if (OnDataChange) OnDataChange(this, reinterpret_cast<TField*>(info));
-      break;
-    case TDataEvent::deDataSetChange:
-    case TDataEvent::deDataSetScroll:
-    case TDataEvent::deLayoutChange:
-      if (OnDataChange) OnDataChange(this, nullptr);
-      break;
-    case TDataEvent::deUpdateRecord:
-      if (OnUpdateData) OnUpdateData(this);
-      break;
-    default:
-      break;
-  }
-}
-
-// ---- data links ----
-
-TDataLink::~TDataLink() { SetDataSource(nullptr); }
-
-void TDataLink::SetDataSource(TDataSource* source) {
-  if (FDataSource == source) return;
-  if (FDataSource) {
-    auto& list = FDataSource->FLinks;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
-  FDataSource = source;
-  if (FDataSource) FDataSource->FLinks.push_back(this);
-  UpdateState();
-}
-
-void TDataLink::SetReadOnly(bool on) {
-  if (FReadOnly == on) return;
-  FReadOnly = on;
-  UpdateState();
-}
-
-bool TDataLink::Edit() {
-  if (!FReadOnly && FDataSource) FDataSource->Edit();
-  return FEditing;
-}
-
-void TDataLink::UpdateRecord() {
-  FUpdating = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    FUpdating = false;
-    throw;
-  }
-  FUpdating = false;
-}
-
-void TDataLink::UpdateState() {
-  const bool active = FDataSource && FDataSource->State() != dsInactive;
-  if (active != FActive) {
-    FActive = active;
-    ActiveChanged();
-  }
-  const TDataSetState s = FDataSource ? FDataSource->State() : dsInactive;
-  const bool editing = FActive && !FReadOnly && (s == dsEdit || s == dsInsert || s == dsSetKey);
-  if (editing != FEditing) {
-    FEditing = editing;
-    EditingChanged();
-  }
-}
-
-void TDataLink::DataEvent(TDataEvent event, qintptr info) {
-  if (event == TDataEvent::deUpdateState) {
-    UpdateState();
-    return;
-  }
-  if (!FActive) return;
-  switch (event) {
-    case TDataEvent::deFieldChange:
-    case TDataEvent::deRecordChange:
-      if (!FUpdating) RecordChanged(reinterpret_cast<TField*>(info));
-      break;
-    case TDataEvent::deDataSetChange:
-      DataSetChanged();
-      break;
-    case TDataEvent::deDataSetScroll:
-      DataSetScrolled(int(info));
-      break;
-    case TDataEvent::deLayoutChange:
-      LayoutChanged();
-      break;
-    case TDataEvent::deUpdateRecord:
-      UpdateRecord();
-      break;
-    case TDataEvent::deCheckBrowseMode:
-      CheckBrowseMode();
-      break;
-    case TDataEvent::deFocusControl:
-      FocusControl(reinterpret_cast<TField**>(info));
-      break;
-    default:
-      break;
-  }
 }

@@ -17,160 +17,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/db/datasource.h"
 #include "platform/db/dbtypes.h"
+#include "platform/db/fielddefs.h"
 #include "platform/db/fields.h"
+#include "platform/db/record.h"
 
 class TDataSet;
-class TDataSource;
 
 using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
 using TFilterRecordEvent = std::function<void(TDataSet* DataSet, bool& Accept)>;
-
-// The values of a record: an array of its own, or a stretch of a block that
-// the records read together share (one allocation for many records). A copy
-// always has its own array.
-class TValues {
- public:
-  TValues() = default;
-  explicit TValues(size_t n) { resize(n); }
-  // A stretch of a block that outlives the record (not owned).
-  TValues(QVariant* data, size_t n) : FData(data), FSize(n) {}
-  TValues(const TValues& o) { CopyFrom(o); }
-  TValues(TValues&& o) noexcept : FOwn(std::move(o.FOwn)), FData(o.FData), FSize(o.FSize) {
-    o.FData = nullptr;
-    o.FSize = 0;
-  }
-  TValues& operator=(const TValues& o) {
-    if (this == &o) return *this;
-    if (FSize == o.FSize) {
-      for (size_t i = 0; i < FSize; ++i) FData[i] = o.FData[i];
-    } else {
-      CopyFrom(o);
-    }
-    return *this;
-  }
-  TValues& operator=(TValues&& o) noexcept {
-    if (this != &o) {
-      FOwn = std::move(o.FOwn);
-      FData = o.FData;
-      FSize = o.FSize;
-      o.FData = nullptr;
-      o.FSize = 0;
-    }
-    return *this;
-  }
-  size_t size() const { return FSize; }
-  bool empty() const { return FSize == 0; }
-  QVariant& operator[](size_t i) { return FData[i]; }
-  const QVariant& operator[](size_t i) const { return FData[i]; }
-  void resize(size_t n) {
-    std::unique_ptr<QVariant[]> a(new QVariant[n]);
-    for (size_t i = 0; i < n && i < FSize; ++i) a[i] = std::move(FData[i]);
-    FOwn = std::move(a);
-    FData = FOwn.get();
-    FSize = n;
-  }
-
- private:
-  void CopyFrom(const TValues& o) {
-    std::unique_ptr<QVariant[]> a(new QVariant[o.FSize]);
-    for (size_t i = 0; i < o.FSize; ++i) a[i] = o.FData[i];
-    FOwn = std::move(a);
-    FData = FOwn.get();
-    FSize = o.FSize;
-  }
-  std::unique_ptr<QVariant[]> FOwn;
-  QVariant* FData = nullptr;
-  size_t FSize = 0;
-};
-
-// One record as the view holds it.
-struct TRecordData {
-  qint64 Id = 0;                   // identity: the row id of a table, a serial number in memory
-  TValues Values;                  // data fields by slot
-  std::vector<QVariant> Calc;      // calculated and lookup fields by slot
-  quint64 CalcGeneration = 0;      // the dataset generation the Calc values belong to
-  quint64 PendingBlobs = 0;        // data slots (below 64) still to be fetched from the store
-  int UpdateStatus = 0;            // change log of client datasets (TUpdateStatus)
-  std::shared_ptr<TRecordData> Original;  // the record before its logged change
-};
-using TRecordPtr = std::shared_ptr<TRecordData>;
-
-// A bookmark names a record by its identity.
-class TBookmark {
- public:
-  TBookmark() = default;
-  explicit TBookmark(qint64 id) : FId(id), FValid(true) {}
-  bool IsValid() const { return FValid; }
-  qint64 Id() const { return FId; }
-  bool operator==(const TBookmark& o) const { return FValid == o.FValid && FId == o.FId; }
-  bool operator!=(const TBookmark& o) const { return !(*this == o); }
-
- private:
-  qint64 FId = 0;
-  bool FValid = false;
-};
-
-class TFieldDef {
- public:
-  QString Name;
-  TFieldType DataType = ftUnknown;
-  int Size = 0;
-  bool Required = false;
-  int FieldNo = 0;
-  // A new field of the definition's class and settings, not yet in a dataset.
-  TField* CreateField(QObject* owner) const;
-};
-
-class TFieldDefs {
- public:
-  explicit TFieldDefs(TDataSet* owner) : FOwner(owner) {}
-  TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
-  void Clear() { FItems.clear(); }
-  int Count() const { return int(FItems.size()); }
-  const TFieldDef& Items(int i) const { return FItems.at(i); }
-  TFieldDef& Items(int i) { return FItems[i]; }
-  int IndexOf(const QString& name) const;
-  // The definition of that name; raises "Field 'X' not found" when missing.
-  const TFieldDef& Find(const QString& name) const;
-  // Reads the definitions from the dataset's source (a table's file).
-  void Update();
-  const QList<TFieldDef>& List() const { return FItems; }
-  void Assign(const TFieldDefs& other) { FItems = other.FItems; }
-
- private:
-  TDataSet* FOwner;
-  QList<TFieldDef> FItems;
-};
-
-class TIndexDef {
- public:
-  QString Name;
-  QString Fields;  // ';'-separated
-  TIndexOptions Options = 0;
-  int GroupingLevel = 0;  // client datasets: levels that aggregates can group by
-};
-
-class TIndexDefs {
- public:
-  explicit TIndexDefs(TDataSet* owner) : FOwner(owner) {}
-  TIndexDef& Add(const QString& name, const QString& fields, TIndexOptions options);
-  void Clear() { FItems.clear(); }
-  int Count() const { return int(FItems.size()); }
-  const TIndexDef& Items(int i) const { return FItems.at(i); }
-  TIndexDef& Items(int i) { return FItems[i]; }
-  int IndexOf(const QString& name) const;
-  const TIndexDef& Find(const QString& name) const;  // raises "Index 'X' not found"
-  // The index whose leading fields are `fields` (an exact match first, the primary index preferred).
-  const TIndexDef* GetIndexForFields(const QString& fields, bool caseInsensitive) const;
-  void Update();
-  const QList<TIndexDef>& List() const { return FItems; }
-  void Assign(const TIndexDefs& other) { FItems = other.FItems; }
-
- private:
-  TDataSet* FOwner;
-  QList<TIndexDef> FItems;
-};
 
 class TDataSet : public QObject {
  public:
@@ -415,6 +271,8 @@ class TDataSet : public QObject {
   int FindRecord(const QStringList& fieldNames, const QVariantList& values, TLocateOptions options) const;
   QVariantList SearchValues(const std::vector<TField*>& fields, const QVariant& keyValues) const;
   void RebuildIdIndex() const;
+  // Shows the view anew after the filter changed, from its first record.
+  void ApplyFilterChange();
   void NotifyDataSources(TDataEvent event, qintptr info);
 
   TDataSetState FState = dsInactive;
@@ -457,84 +315,4 @@ class TControlsDisabledScope {
 
  private:
   TDataSet* FDataSet;
-};
-
-// ---- data sources and data links ----
-
-class TDataLink;
-
-using TDataChangeEvent = std::function<void(TDataSource* Sender, TField* Field)>;
-using TNotifyEvent = std::function<void(QObject* Sender)>;
-
-class TDataSource : public QObject {
- public:
-  explicit TDataSource(QObject* owner = nullptr);
-  ~TDataSource() override;
-
-  TDataSet* DataSet() const { return FDataSet; }
-  virtual void SetDataSet(TDataSet* dataSet);
-  bool Enabled() const { return FEnabled; }
-  void SetEnabled(bool on);
-  bool AutoEdit() const { return FAutoEdit; }
-  void SetAutoEdit(bool on) { FAutoEdit = on; }
-  TDataSetState State() const { return FDataSet && FEnabled ? FDataSet->State() : dsInactive; }
-  // Editing requested by a control: puts the dataset into edit state when AutoEdit.
-  void Edit();
-  bool IsLinkedTo(TDataSet* dataSet) const;
-
-  TDataChangeEvent OnDataChange;
-  TNotifyEvent OnStateChange;
-  TNotifyEvent OnUpdateData;
-
- private:
-  friend class TDataSet;
-  friend class TDataLink;
-  void DataEvent(TDataEvent event, qintptr info);
-  TDataSet* FDataSet = nullptr;
-  bool FEnabled = true;
-  bool FAutoEdit = true;
-  TDataSetState FLastState = dsInactive;
-  std::vector<TDataLink*> FLinks;
-};
-
-// What a control keeps to follow a dataset through a data source.
-class TDataLink {
- public:
-  TDataLink() = default;
-  virtual ~TDataLink();
-  TDataLink(const TDataLink&) = delete;
-  TDataLink& operator=(const TDataLink&) = delete;
-
-  TDataSource* DataSource() const { return FDataSource; }
-  void SetDataSource(TDataSource* source);
-  TDataSet* DataSet() const { return FDataSource ? FDataSource->DataSet() : nullptr; }
-  bool Active() const { return FActive; }
-  bool Editing() const { return FEditing; }
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool on);
-  // Editing requested: true when the dataset is (now) in edit or insert state.
-  bool Edit();
-  // Asks the dataset to collect the controls' pending values.
-  void UpdateRecord();
-
- protected:
-  virtual void ActiveChanged() {}
-  virtual void RecordChanged(TField* field) {}
-  virtual void DataSetChanged() { RecordChanged(nullptr); }
-  virtual void DataSetScrolled(int distance) { DataSetChanged(); }
-  virtual void LayoutChanged() { DataSetChanged(); }
-  virtual void EditingChanged() {}
-  virtual void UpdateData() {}
-  virtual void FocusControl(TField** field) {}
-  virtual void CheckBrowseMode() {}
-
- private:
-  friend class TDataSource;
-  void DataEvent(TDataEvent event, qintptr info);
-  void UpdateState();
-  TDataSource* FDataSource = nullptr;
-  bool FActive = false;
-  bool FEditing = false;
-  bool FReadOnly = false;
-  bool FUpdating = false;
 };

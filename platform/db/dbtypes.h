@@ -118,3 +118,7 @@ class EDBEngineError : public EDatabaseError {
 
 // "A;B;C" -> {"A","B","C"} with blanks trimmed and empty items dropped.
 QStringList SplitFieldNames(const QString& names);
+
+// The key under which names meet that QString::compare finds equal without
+// regard to case (each code point case-folded), for hashing field names.
+QString CaseKey(QStringView name);

@@ -288,6 +288,8 @@ QVariant TStringField::ConvertValue(const QVariant& value) const {
   return s;
 }
 
+void TNumericField::SetAsString(const QString& text) { SetValue(text.trimmed().isEmpty() ? QVariant() : QVariant(text)); }
+
 // ---- integers ----
 
 TIntegerField::TIntegerField(QObject* owner, TFieldType type)
@@ -340,8 +342,6 @@ QVariant TIntegerField::ConvertValue(const QVariant& value) const {
   return QVariant(int(i));
 }
 
-void TIntegerField::SetAsString(const QString& text) { SetValue(text.trimmed().isEmpty() ? QVariant() : QVariant(text)); }
-
 QString TIntegerField::AsString() const {
   const QVariant v = Value();
   return v.isNull() ? QString() : IntToStr(v.toLongLong());
@@ -350,7 +350,7 @@ QString TIntegerField::AsString() const {
 QString TIntegerField::GetText(bool displayText) const {
   const QVariant v = Value();
   if (v.isNull()) return {};
-  const QString& fmt = (displayText || FEditFormat.isEmpty()) ? FDisplayFormat : FEditFormat;
+  const QString& fmt = TextFormat(displayText);
   if (fmt.isEmpty()) return IntToStr(v.toLongLong());
   return FormatFloat(fmt, v.toDouble());
 }
@@ -381,8 +381,6 @@ QVariant TFloatField::ConvertValue(const QVariant& value) const {
   return QVariant(d);
 }
 
-void TFloatField::SetAsString(const QString& text) { SetValue(text.trimmed().isEmpty() ? QVariant() : QVariant(text)); }
-
 QString TFloatField::AsString() const {
   const QVariant v = Value();
   return v.isNull() ? QString() : FloatToStr(v.toDouble());
@@ -392,7 +390,7 @@ QString TFloatField::GetText(bool displayText) const {
   const QVariant v = Value();
   if (v.isNull()) return {};
   const double d = v.toDouble();
-  const QString& fmt = (displayText || FEditFormat.isEmpty()) ? FDisplayFormat : FEditFormat;
+  const QString& fmt = TextFormat(displayText);
   if (!fmt.isEmpty()) return FormatFloat(fmt, d);
   if (FCurrency)
     return FloatToStrF(d, displayText ? TFloatFormat::ffCurrency : TFloatFormat::ffFixed, FPrecision,

@@ -174,8 +174,15 @@ class TNumericField : public TField {
   void SetDisplayFormat(const QString& f) { FDisplayFormat = f; }
   const QString& EditFormat() const { return FEditFormat; }
   void SetEditFormat(const QString& f) { FEditFormat = f; }
+  // Blank text clears the field; other text is converted by ConvertValue.
+  void SetAsString(const QString& text) override;
 
  protected:
+  // The format of the text for display, or for editing (the display
+  // format when there is no edit format); empty for the default text.
+  const QString& TextFormat(bool displayText) const {
+    return (displayText || FEditFormat.isEmpty()) ? FDisplayFormat : FEditFormat;
+  }
   QString FDisplayFormat;
   QString FEditFormat;
 };
@@ -184,7 +191,6 @@ class TIntegerField : public TNumericField {
  public:
   explicit TIntegerField(QObject* owner = nullptr) : TIntegerField(owner, ftInteger) {}
   QVariant ConvertValue(const QVariant& value) const override;
-  void SetAsString(const QString& text) override;
   QString AsString() const override;
 
  protected:
@@ -218,7 +224,6 @@ class TFloatField : public TNumericField {
  public:
   explicit TFloatField(QObject* owner = nullptr) : TFloatField(owner, ftFloat) {}
   QVariant ConvertValue(const QVariant& value) const override;
-  void SetAsString(const QString& text) override;
   QString AsString() const override;
   bool Currency() const { return FCurrency; }
   void SetCurrency(bool c) { FCurrency = c; }

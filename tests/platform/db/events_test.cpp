@@ -209,6 +209,58 @@ TEST_F(EventsTest, DataLinksFollowTheDataset) {
   EXPECT_EQ(sourceLog, (QStringList{"state 1", "state 2", "state 1", "state 0"}));
 }
 
+// Every data event reaches a data source's links, then its callbacks, then
+// its Qt signal, so that item models and views can connect to a dataset.
+TEST_F(EventsTest, ASourceSignalsEachDataEventAfterItsLinksAndCallbacks) {
+  TDataSource src;
+  RecordingLink link;
+  link.SetDataSource(&src);
+  QStringList log;
+  const auto name = [](TField* f) { return f ? f->FieldName() : QStringLiteral("-"); };
+  src.OnDataChange = [&](TDataSource*, TField* f) { log << QStringLiteral("callback data ") + name(f); };
+  src.OnStateChange = [&](QObject*) { log << QStringLiteral("callback state"); };
+  src.OnUpdateData = [&](QObject*) { log << QStringLiteral("callback update"); };
+  QObject::connect(&src, &TDataSource::fieldChanged, [&](TField* f) { log << QStringLiteral("field ") + name(f); });
+  QObject::connect(&src, &TDataSource::recordChanged, [&](TField* f) { log << QStringLiteral("record ") + name(f); });
+  QObject::connect(&src, &TDataSource::dataSetChanged, [&] { log << QStringLiteral("changed"); });
+  QObject::connect(&src, &TDataSource::dataSetScrolled, [&](int d) { log << QStringLiteral("scrolled %1").arg(d); });
+  QObject::connect(&src, &TDataSource::layoutChanged, [&] { log << QStringLiteral("layout"); });
+  QObject::connect(&src, &TDataSource::updateRecord, [&] { log << QStringLiteral("update"); });
+  QObject::connect(&src, &TDataSource::checkBrowseMode, [&] { log << QStringLiteral("check"); });
+  QObject::connect(&src, &TDataSource::focusControl, [&](TField** f) { log << QStringLiteral("focus ") + name(*f); });
+  QObject::connect(&src, &TDataSource::stateChanged,
+                   [&](TDataSetState st) { log << QStringLiteral("state %1").arg(int(st)); });
+  src.SetDataSet(T);
+  T->Open();
+  EXPECT_EQ(log.join(QStringLiteral(", ")).toStdString(), "callback state, state 1");
+  log.clear();
+  link.Log.clear();
+  T->Next();
+  EXPECT_EQ(log.join(QStringLiteral(", ")).toStdString(), "check, callback data -, scrolled 1");
+  EXPECT_EQ(link.Log, QStringList{"scrolled 1"}) << "the link hears it first";
+  log.clear();
+  T->Edit();
+  F("Name")->SetAsString(QStringLiteral("new"));
+  T->Post();
+  EXPECT_EQ(log.join(QStringLiteral(", ")).toStdString(), "check, callback state, state 2, callback data -, record -, callback data Name, field Name, callback update, update, check, callback state, state 1, callback data -, changed");
+  log.clear();
+  F("Id")->FocusControl();
+  F("Name")->SetVisible(false);
+  T->DisableControls();
+  T->Last();
+  T->First();
+  T->EnableControls();
+  EXPECT_EQ(log.join(QStringLiteral(", ")).toStdString(), "focus Id, callback data -, layout, callback data -, changed")
+      << "nothing while the controls are disabled, one change after";
+  log.clear();
+  src.SetEnabled(false);
+  T->Next();
+  src.SetEnabled(true);
+  T->Close();
+  EXPECT_EQ(log.join(QStringLiteral(", ")).toStdString(), "callback state, state 0, callback state, state 1, callback state, state 0")
+      << "a disabled source passes state changes only";
+}
+
 }  // namespace
 
 namespace {

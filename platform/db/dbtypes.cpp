@@ -1,0 +1,37 @@
+#include "platform/db/dbtypes.h"
+
+void DatabaseError(const QString& message, const QString& componentName) {
+  if (componentName.isEmpty()) throw EDatabaseError(message);
+  throw EDatabaseError(componentName + QStringLiteral(": ") + message);
+}
+
+EDBEngineError::EDBEngineError(int errorCode, const QString& message)
+    : EDatabaseError(message), FErrors{TDBError{errorCode, message}} {}
+
+EDBEngineError::EDBEngineError(const QList<TDBError>& errors)
+    : EDatabaseError(errors.isEmpty() ? QString() : errors.first().Message), FErrors(errors) {}
+
+QStringList SplitFieldNames(const QString& names) {
+  QStringList out;
+  for (const QString& part : names.split(u';')) {
+    const QString t = part.trimmed();
+    if (!t.isEmpty()) out << t;
+  }
+  return out;
+}
+
+QString CaseKey(QStringView name) {
+  QString key;
+  key.reserve(name.size());
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+      const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[++i]));
+      key += QChar::highSurrogate(folded);
+      key += QChar::lowSurrogate(folded);
+    } else {
+      key += QChar(char16_t(QChar::toCaseFolded(char32_t(c.unicode()))));
+    }
+  }
+  return key;
+}
