@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "platform/core/numtext.h"
 #include "platform/db/collation.h"
 #include "platform/db/values.h"
+#include "platform/xml/xmltokenizer.h"
 
 namespace {
 
@@ -512,73 +512,74 @@ struct TClientDataSet::TPacket {
 TClientDataSet::TPacket TClientDataSet::ParsePacket(const QString& text) {
   if (text.size() > kMaxPacketSize) throw EDatabaseError(QStringLiteral("The data packet is too large"));
   TPacket packet;
-  QXmlStreamReader xml(text);
   auto fail = [&](const QString& why) -> void {
     throw EDatabaseError(QStringLiteral("Invalid data packet: %1").arg(why));
   };
-  bool sawRoot = false, sawFields = false;
-  while (!xml.atEnd()) {
-    const auto token = xml.readNext();
-    if (token == QXmlStreamReader::DTD) fail(QStringLiteral("a DTD is not allowed"));
-    if (token == QXmlStreamReader::EntityReference) fail(QStringLiteral("entities are not allowed"));
-    if (token != QXmlStreamReader::StartElement) continue;
-    const QStringView name = xml.name();
-    if (!sawRoot) {
-      if (name != u"DATAPACKET") fail(QStringLiteral("the root element is not DATAPACKET"));
-      sawRoot = true;
-      continue;
-    }
-    if (name == u"METADATA" || name == u"ROWDATA") continue;
-    if (name == u"FIELDS") {
-      sawFields = true;
-      continue;
-    }
-    if (name == u"FIELD") {
-      const auto attrs = xml.attributes();
-      TFieldDef d;
-      d.Name = attrs.value(QStringLiteral("attrname")).toString();
-      if (d.Name.isEmpty()) fail(QStringLiteral("a field without a name"));
-      d.DataType = FieldTypeOfPacket(attrs.value(QStringLiteral("fieldtype")).toString(), attrs.value(QStringLiteral("SUBTYPE")).toString());
-      if (d.DataType == ftUnknown)
-        fail(QStringLiteral("field '%1' has an unknown type '%2'").arg(d.Name, attrs.value(QStringLiteral("fieldtype")).toString()));
-      d.Size = attrs.value(QStringLiteral("WIDTH")).toInt();
-      if (d.DataType == ftString && d.Size <= 0) d.Size = 20;
-      d.Required = attrs.value(QStringLiteral("required")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-      for (const TFieldDef& other : packet.Fields)
-        if (other.Name.compare(d.Name, Qt::CaseInsensitive) == 0) fail(QStringLiteral("field '%1' twice").arg(d.Name));
-      d.FieldNo = int(packet.Fields.size()) + 1;
-      packet.Fields.append(d);
-      xml.skipCurrentElement();
-      continue;
-    }
-    if (name == u"ROW") {
-      const auto attrs = xml.attributes();
-      TPacketRow row;
-      row.Values.resize(size_t(packet.Fields.size()));
-      row.Present.assign(size_t(packet.Fields.size()), false);
-      for (const QXmlStreamAttribute& a : attrs) {
-        if (a.name() == u"RowState") {
-          row.RowState = a.value().toInt();
-          continue;
-        }
-        int index = -1;
-        for (int i = 0; i < packet.Fields.size() && index < 0; ++i)
-          if (packet.Fields[i].Name == a.name()) index = i;
-        for (int i = 0; i < packet.Fields.size() && index < 0; ++i)
-          if (packet.Fields[i].Name.compare(a.name(), Qt::CaseInsensitive) == 0) index = i;
-        if (index < 0) continue;  // an attribute of no field
-        const TFieldDef& d = packet.Fields[index];
-        row.Values[size_t(index)] = ParseValue(a.value().toString(), d.DataType, d.Name);
-        row.Present[size_t(index)] = true;
+  // The fields by name as written, and without regard to case, so that a
+  // packet of thousands of fields reads in time proportional to its size.
+  QHash<QStringView, int> byName;
+  QHash<QString, int> byCaseKey;
+  try {
+    TXmlTokenizer xml(text);
+    bool sawRoot = false, sawFields = false;
+    for (TXmlTokenizer::TToken token = xml.Next(); token != TXmlTokenizer::EndDocument; token = xml.Next()) {
+      if (token != TXmlTokenizer::StartElement) continue;
+      const QStringView name = xml.Name();
+      if (!sawRoot) {
+        if (name != u"DATAPACKET") fail(QStringLiteral("the root element is not DATAPACKET"));
+        sawRoot = true;
+        continue;
       }
-      packet.Rows.push_back(std::move(row));
-      xml.skipCurrentElement();
-      continue;
+      if (name == u"METADATA" || name == u"ROWDATA") continue;
+      if (name == u"FIELDS") {
+        sawFields = true;
+        continue;
+      }
+      if (name == u"FIELD") {
+        TFieldDef d;
+        d.Name = xml.Attribute(u"attrname").toString();
+        if (d.Name.isEmpty()) fail(QStringLiteral("a field without a name"));
+        const QString type = xml.Attribute(u"fieldtype").toString();
+        d.DataType = FieldTypeOfPacket(type, xml.Attribute(u"SUBTYPE").toString());
+        if (d.DataType == ftUnknown) fail(QStringLiteral("field '%1' has an unknown type '%2'").arg(d.Name, type));
+        d.Size = xml.Attribute(u"WIDTH").toInt();
+        if (d.DataType == ftString && d.Size <= 0) d.Size = 20;
+        d.Required = xml.Attribute(u"required").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        const int index = int(packet.Fields.size());
+        if (byCaseKey.contains(CaseKey(d.Name))) fail(QStringLiteral("field '%1' twice").arg(d.Name));
+        byCaseKey.insert(CaseKey(d.Name), index);
+        d.FieldNo = index + 1;
+        packet.Fields.append(d);
+        byName.insert(packet.Fields.last().Name, index);
+        xml.SkipElement();
+        continue;
+      }
+      if (name == u"ROW") {
+        TPacketRow row;
+        row.Values.resize(size_t(packet.Fields.size()));
+        row.Present.assign(size_t(packet.Fields.size()), false);
+        for (const TXmlTokenizer::TAttribute& a : xml.Attributes()) {
+          if (a.Name == u"RowState") {
+            row.RowState = a.Value.toInt();
+            continue;
+          }
+          int index = byName.value(a.Name, -1);
+          if (index < 0) index = byCaseKey.value(CaseKey(a.Name), -1);
+          if (index < 0) continue;  // an attribute of no field
+          const TFieldDef& d = packet.Fields[index];
+          row.Values[size_t(index)] = ParseValue(a.Value.toString(), d.DataType, d.Name);
+          row.Present[size_t(index)] = true;
+        }
+        packet.Rows.push_back(std::move(row));
+        xml.SkipElement();
+        continue;
+      }
+      xml.SkipElement();  // PARAMS and anything else
     }
-    xml.skipCurrentElement();  // PARAMS and anything else
+    if (!sawFields) fail(QStringLiteral("no field list"));
+  } catch (const EXmlError& e) {
+    fail(e.Message());
   }
-  if (xml.hasError()) fail(xml.errorString());
-  if (!sawRoot || !sawFields) fail(QStringLiteral("no field list"));
   return packet;
 }
 
@@ -601,8 +602,24 @@ void TClientDataSet::SaveToStream(QIODevice* device) const {
 }
 
 void TClientDataSet::LoadFromStream(QIODevice* device) {
-  const QByteArray bytes = device->read(kMaxPacketSize * 4 + 1);
-  if (bytes.size() > kMaxPacketSize * 4) throw EDatabaseError(QStringLiteral("The data packet is too large"));
+  // UTF-8 takes at most three bytes a character (four for a pair).
+  constexpr qint64 kMaxBytes = qint64(kMaxPacketSize) * 4;
+  auto tooLarge = [] { throw EDatabaseError(QStringLiteral("The data packet is too large")); };
+  QByteArray bytes;
+  // What is there, read as it comes: memory follows the packet's real size.
+  if (!device->isSequential()) {
+    const qint64 left = device->size() - device->pos();
+    if (left > kMaxBytes) tooLarge();
+    bytes.reserve(qsizetype(std::max<qint64>(left, 0)));
+  }
+  char chunk[64 * 1024];
+  for (;;) {
+    const qint64 n = device->read(chunk, sizeof chunk);
+    if (n < 0) throw EInOutError(QStringLiteral("Cannot read the data packet. %1").arg(device->errorString()));
+    if (n == 0) break;
+    if (bytes.size() + n > kMaxBytes) tooLarge();
+    bytes.append(chunk, qsizetype(n));
+  }
   SetXMLData(DecodeText(bytes));
 }
 

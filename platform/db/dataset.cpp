@@ -74,17 +74,18 @@ void TDataSet::RemoveField(TField* field) {
 }
 
 void TDataSet::FieldListChanged() {
-  FFieldsByName.clear();
-  for (TField* f : FFields) FFieldsByName.emplace(f->FieldName(), f);
+  IndexFieldNames();
   if (Active()) DataEvent(TDataEvent::deLayoutChange);
 }
 
+void TDataSet::IndexFieldNames() {
+  FFieldsByName.Clear();
+  for (size_t i = 0; i < FFields.size(); ++i) FFieldsByName.Add(FFields[i]->FieldName(), int(i));
+}
+
 TField* TDataSet::FindField(const QString& name) const {
-  const auto it = FFieldsByName.find(name);
-  if (it != FFieldsByName.end()) return it->second;
-  for (TField* f : FFields)
-    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
-  return nullptr;
+  const int i = FFieldsByName.IndexOf(name);
+  return i < 0 ? nullptr : FFields[size_t(i)];
 }
 
 TField* TDataSet::FieldByName(const QString& name) const {
@@ -123,6 +124,7 @@ void TDataSet::BindFields() {
   FDataSlotCount = 0;
   FCalcSlotCount = 0;
   FSlotDefs.clear();
+  FSlotsByName.Clear();
   auto family = [](TFieldType t) {
     if (IsIntegerFieldType(t)) return 1;
     if (t == ftFloat || t == ftCurrency) return 2;
@@ -144,7 +146,7 @@ void TDataSet::BindFields() {
                   .arg(f->FieldName(), FieldTypeName(f->DataType()), FieldTypeName(d.DataType)));
       f->FFieldNo = d.FieldNo;
       f->FSlot = FDataSlotCount++;
-      FSlotDefs.push_back(TSlotDef{d.Name, d.DataType, d.FieldNo});
+      AddSlotDef(TSlotDef{d.Name, d.DataType, d.FieldNo});
       // A string field holds what its column holds: values are cut at the
       // column's size, never at a size the field object was made with.
       if (f->DataType() == ftString) f->SetSize(d.DataType == ftString ? d.Size : 0);
@@ -158,11 +160,10 @@ void TDataSet::BindFields() {
     const int di = FFieldDefs.IndexOf(name);
     if (di < 0) continue;
     const TFieldDef& d = FFieldDefs.Items(di);
-    FSlotDefs.push_back(TSlotDef{d.Name, d.DataType, d.FieldNo});
+    AddSlotDef(TSlotDef{d.Name, d.DataType, d.FieldNo});
     ++FDataSlotCount;
   }
-  FFieldsByName.clear();
-  for (TField* f : FFields) FFieldsByName.emplace(f->FieldName(), f);
+  IndexFieldNames();
 }
 
 void TDataSet::UnbindFields() {
@@ -180,14 +181,13 @@ void TDataSet::UnbindFields() {
   FDataSlotCount = 0;
   FCalcSlotCount = 0;
   FSlotDefs.clear();
-  FFieldsByName.clear();
-  for (TField* f : FFields) FFieldsByName.emplace(f->FieldName(), f);
+  FSlotsByName.Clear();
+  IndexFieldNames();
 }
 
-int TDataSet::SlotOfName(const QString& name) const {
-  for (size_t i = 0; i < FSlotDefs.size(); ++i)
-    if (FSlotDefs[i].Name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
-  return -1;
+void TDataSet::AddSlotDef(const TSlotDef& def) {
+  FSlotsByName.Add(def.Name, int(FSlotDefs.size()));
+  FSlotDefs.push_back(def);
 }
 
 TField* TDataSet::FieldOfSlot(int slot) const {

@@ -217,7 +217,7 @@ class TDataSet : public QObject {
     int FieldNo;
   };
   const std::vector<TSlotDef>& SlotDefs() const { return FSlotDefs; }
-  int SlotOfName(const QString& name) const;
+  int SlotOfName(const QString& name) const { return FSlotsByName.IndexOf(name); }
   void UnbindFields();
   int DataSlotCount() const { return FDataSlotCount; }
   TField* FieldOfSlot(int slot) const;
@@ -273,15 +273,19 @@ class TDataSet : public QObject {
   void RebuildIdIndex() const;
   // Shows the view anew after the filter changed, from its first record.
   void ApplyFilterChange();
+  // Finds the fields by name anew after the list changed.
+  void IndexFieldNames();
+  void AddSlotDef(const TSlotDef& def);
   void NotifyDataSources(TDataEvent event, qintptr info);
 
   TDataSetState FState = dsInactive;
   TFieldDefs FFieldDefs{this};
   std::vector<TField*> FFields;
-  std::unordered_map<QString, TField*> FFieldsByName;  // exact names
+  TNameIndex FFieldsByName;  // positions in FFields
   int FDataSlotCount = 0;
   int FCalcSlotCount = 0;
   std::vector<TSlotDef> FSlotDefs;
+  TNameIndex FSlotsByName;
   bool FAutoCalcFields = true;
   std::vector<TRecordPtr> FRows;
   int FCurrent = -1;

@@ -35,3 +35,20 @@ QString CaseKey(QStringView name) {
   }
   return key;
 }
+
+void TNameIndex::Clear() {
+  FExact.clear();
+  FFolded.clear();
+}
+
+void TNameIndex::Add(const QString& name, int position) {
+  if (!FExact.contains(name)) FExact.insert(name, position);
+  const QString key = CaseKey(name);
+  if (!FFolded.contains(key)) FFolded.insert(key, position);
+}
+
+int TNameIndex::IndexOf(const QString& name) const {
+  if (const auto it = FExact.constFind(name); it != FExact.constEnd()) return *it;
+  const auto it = FFolded.constFind(CaseKey(name));
+  return it == FFolded.constEnd() ? -1 : *it;
+}

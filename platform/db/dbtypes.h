@@ -4,6 +4,7 @@
 // and the storage engine's EDBEngineError with its error codes).
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -122,3 +123,19 @@ QStringList SplitFieldNames(const QString& names);
 // The key under which names meet that QString::compare finds equal without
 // regard to case (each code point case-folded), for hashing field names.
 QString CaseKey(QStringView name);
+
+// Names (of fields, definitions, slots) to the position of the first of
+// each, found as written or without regard to case in constant time, so
+// that thousands of names cost time in proportion.
+class TNameIndex {
+ public:
+  void Clear();
+  // Keeps the position of the first name that matches.
+  void Add(const QString& name, int position);
+  // -1 when no name matches.
+  int IndexOf(const QString& name) const;
+
+ private:
+  QHash<QString, int> FExact;
+  QHash<QString, int> FFolded;  // by CaseKey
+};

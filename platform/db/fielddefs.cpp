@@ -14,13 +14,12 @@ TField* TFieldDef::CreateField(QObject* owner) const {
 template <class TDef>
 void TDefinitions<TDef>::Clear() {
   FItems.clear();
-  FByName.clear();
+  FByName.Clear();
 }
 
 template <class TDef>
 int TDefinitions<TDef>::IndexOf(const QString& name) const {
-  const auto it = FByName.constFind(CaseKey(name));
-  return it == FByName.constEnd() ? -1 : *it;
+  return FByName.IndexOf(name);
 }
 
 template <class TDef>
@@ -31,7 +30,7 @@ void TDefinitions<TDef>::Assign(const TDefinitions& other) {
 
 template <class TDef>
 TDef& TDefinitions<TDef>::Append(TDef def) {
-  FByName.insert(CaseKey(def.Name), int(FItems.size()));
+  FByName.Add(def.Name, int(FItems.size()));
   FItems.append(std::move(def));
   return FItems.last();
 }

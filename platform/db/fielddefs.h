@@ -4,7 +4,6 @@
 // read from the source (Update) or set before a table or client dataset is
 // made. Names match without regard to case.
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,7 +49,7 @@ class TDefinitions {
   QList<TDef> FItems;
 
  private:
-  QHash<QString, int> FByName;  // CaseKey of each name -> its first definition
+  TNameIndex FByName;
 };
 
 class TFieldDefs : public TDefinitions<TFieldDef> {

@@ -41,6 +41,8 @@ class TXmlNode {
   const QList<TXmlAttribute>& Attributes() const { return FAttributes; }
   // Replaces the value of an attribute of that name, else appends one.
   void SetAttribute(const QString& name, const QString& value);
+  // Appends an attribute the element is known not to have yet (a reader's).
+  void AppendAttribute(const QString& name, const QString& value) { FAttributes.append({name, value}); }
   // The attribute's value, or nullptr when the element has none of that name.
   const QString* FindAttribute(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
 

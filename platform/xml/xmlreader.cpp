@@ -1,20 +1,11 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 
 #include "platform/core/codepages.h"
 #include "platform/xml/xmldocument.h"
+#include "platform/xml/xmltokenizer.h"
 
 namespace {
-
-// Far deeper than any document the system exchanges; deeper nesting would
-// only serve to exhaust the stack of whoever walks the tree.
-constexpr std::size_t kMaxDepth = 256;
-
-[[noreturn]] void Fail(const QXmlStreamReader& reader, const QString& what) {
-  throw EXmlError(QStringLiteral("XML error on line %d, column %d: %s"),
-                  {reader.lineNumber(), reader.columnNumber(), what});
-}
 
 QString DeclaredEncoding(const QByteArray& bytes) {
   if (!bytes.startsWith("<?xml")) return QString();
@@ -54,9 +45,7 @@ TXmlDocument ParseXml(const QByteArray& bytes) { return ParseXml(DecodeXmlBytes(
 
 TXmlDocument ParseXml(const QString& text) {
   TXmlDocument doc;
-  QXmlStreamReader reader(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text);
-  // Names are taken as written; "xmlns" stays an ordinary attribute.
-  reader.setNamespaceProcessing(false);
+  TXmlTokenizer xml(text);
   std::vector<TXmlNode*> open;  // the elements being read, innermost last
   auto append = [&](std::unique_ptr<TXmlNode> node) -> TXmlNode* {
     TXmlNode* p = node.get();
@@ -66,44 +55,33 @@ TXmlDocument ParseXml(const QString& text) {
       open.back()->AppendNode(std::move(node));
     return p;
   };
-  while (!reader.atEnd()) {
-    switch (reader.readNext()) {
-      case QXmlStreamReader::StartDocument:
-        doc.Version = reader.documentVersion().toString();
-        doc.Encoding = reader.documentEncoding().toString();
-        break;
-      case QXmlStreamReader::DTD:
-        // No document type: it is where entity expansion and external
-        // resources would come in.
-        Fail(reader, QStringLiteral("a document type declaration is not accepted"));
-      case QXmlStreamReader::EntityReference:
-        Fail(reader, QStringLiteral("the entity \"%1\" is not declared").arg(reader.name().toString()));
-      case QXmlStreamReader::StartElement: {
-        if (open.size() >= kMaxDepth) Fail(reader, QStringLiteral("elements are nested too deep"));
-        auto node = std::make_unique<TXmlNode>(TXmlNodeType::Element, reader.qualifiedName().toString());
-        for (const auto& a : reader.attributes())
-          node->SetAttribute(a.qualifiedName().toString(), a.value().toString());
+  doc.Version = xml.Version().toString();
+  doc.Encoding = xml.Encoding().toString();
+  for (;;) {
+    switch (xml.Next()) {
+      case TXmlTokenizer::StartElement: {
+        // Names are taken as written; "xmlns" stays an ordinary attribute.
+        auto node = std::make_unique<TXmlNode>(TXmlNodeType::Element, xml.Name().toString());
+        for (const TXmlTokenizer::TAttribute& a : xml.Attributes())
+          node->AppendAttribute(a.Name.toString(), a.Value.toString());
         open.push_back(append(std::move(node)));
         break;
       }
-      case QXmlStreamReader::EndElement:
+      case TXmlTokenizer::EndElement:
         open.pop_back();
         break;
-      case QXmlStreamReader::Characters:
-        if (!open.empty()) open.back()->AppendText(reader.text().toString());
+      case TXmlTokenizer::Characters:
+        open.back()->AppendText(xml.Text().toString());
         break;
-      case QXmlStreamReader::Comment:
-        append(std::make_unique<TXmlNode>(TXmlNodeType::Comment, QString(), reader.text().toString()));
+      case TXmlTokenizer::Comment:
+        append(std::make_unique<TXmlNode>(TXmlNodeType::Comment, QString(), xml.Text().toString()));
         break;
-      case QXmlStreamReader::ProcessingInstruction:
-        append(std::make_unique<TXmlNode>(TXmlNodeType::ProcessingInstruction,
-                                          reader.processingInstructionTarget().toString(),
-                                          reader.processingInstructionData().toString()));
+      case TXmlTokenizer::ProcessingInstruction:
+        append(std::make_unique<TXmlNode>(TXmlNodeType::ProcessingInstruction, xml.Name().toString(),
+                                          xml.Text().toString()));
         break;
-      default:
-        break;
+      case TXmlTokenizer::EndDocument:
+        return doc;
     }
   }
-  if (reader.hasError()) Fail(reader, reader.errorString());
-  return doc;
 }

@@ -1,7 +1,13 @@
 // TClientDataSet: records in memory, indexes, aggregates, the change log and
 // the XML data packet.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "tests/platform/db/dbtestsupport.h"
 
@@ -267,6 +273,94 @@ TEST(ClientDataSet, PersistentFieldsBindByNameAndStreams) {
   s->SetFieldName(QStringLiteral("N"));
   s->SetDataSet(&wrong);
   EXPECT_THROW(wrong.SetXMLData(saved), EDatabaseError) << "a field of another type";
+}
+
+// A packet of thousands of fields (a crafted import) reads whole, finds its
+// fields by name with or without regard to case, and refuses a repeated
+// name however far apart the two stand.
+TEST(ClientDataSet, APacketOfTwentyThousandFieldsReads) {
+  constexpr int kFields = 20000;
+  QString fields, row;
+  for (int i = 0; i < kFields; ++i) {
+    const QString name = QStringLiteral("Fld%1").arg(i, 5, 10, QLatin1Char('0'));
+    fields += QStringLiteral("<FIELD attrname=\"%1\" fieldtype=\"i4\"/>").arg(name);
+    // Every other value is written under its name in lower case.
+    row += QStringLiteral(" %1=\"%2\"").arg(i % 2 ? name.toLower() : name).arg(i);
+  }
+  const auto packet = [&](const QString& extraField) {
+    return QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>") + fields + extraField +
+           QStringLiteral("</FIELDS></METADATA><ROWDATA><ROW") + row + QStringLiteral("/></ROWDATA></DATAPACKET>");
+  };
+  TClientDataSet cds;
+  cds.SetXMLData(packet(QString()));
+  ASSERT_EQ(cds.FieldCount(), kFields);
+  for (int i : {0, 1, 9999, kFields - 1})
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("FLD%1").arg(i, 5, 10, QLatin1Char('0')))->AsInteger(), i);
+  try {
+    cds.SetXMLData(packet(QStringLiteral("<FIELD attrname=\"fld00000\" fieldtype=\"i4\"/>")));
+    ADD_FAILURE() << "a repeated field name was accepted";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("field 'fld00000' twice"))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(cds.FieldCount(), kFields) << "the refused packet left the data as it was";
+}
+
+// Loading a packet takes memory in proportion to the packet, not to the
+// largest packet there could be: a small one loads where little memory is
+// left (the address space of a child program limited to 64 MiB above what
+// it uses), and a file beyond the limit is refused before it is read.
+TEST(ClientDataSet, LoadingAPacketTakesMemoryByItsSize) {
+  QTemporaryDir dir;
+  const QString small = dir.filePath(QStringLiteral("small.xml"));
+  {
+    auto src = Totals();
+    src->CreateDataSet();
+    AppendRows(src.get(), {{1, 8, 1.5, 2.0}});
+    src->SaveToFile(small);
+  }
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+  // The address sanitizer reserves terabytes of shadow memory up front, so the limit cannot apply there.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 3;
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (statm.open(QIODevice::ReadOnly)) {
+      const rlim_t used = rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+      const rlimit limit{used + (64u << 20), used + (64u << 20)};
+      code = 2;
+      if (setrlimit(RLIMIT_AS, &limit) == 0) {
+        try {
+          TClientDataSet cds;
+          cds.LoadFromFile(small);
+          code = cds.RecordCount() == 1 ? 0 : 4;
+        } catch (...) {
+          code = 1;
+        }
+      }
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load failed; 2, 3: the limit could not be set";
+#endif
+  const QString huge = dir.filePath(QStringLiteral("huge.xml"));
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64(TClientDataSet::kMaxPacketSize) * 4 + 1));  // sparse: no disk taken
+  }
+  TClientDataSet cds;
+  cds.LoadFromFile(small);
+  try {
+    cds.LoadFromFile(huge);
+    ADD_FAILURE() << "a packet beyond the limit was read";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("The data packet is too large"));
+  }
+  EXPECT_EQ(cds.RecordCount(), 1) << "the refused packet left the data as it was";
 }
 
 }  // namespace

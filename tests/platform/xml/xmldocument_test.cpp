@@ -120,4 +120,78 @@ TEST(XmlReader, RefusesDocumentsNestedTooDeep) {
   EXPECT_EQ(node->Text(), QStringLiteral("x"));
 }
 
+// An element of twenty thousand attributes (a crafted import) reads whole;
+// a repeated name is found however far apart the two stand.
+TEST(XmlReader, ReadsAnElementOfTwentyThousandAttributes) {
+  constexpr int kAttributes = 20000;
+  QString text = QStringLiteral("<a");
+  for (int i = 0; i < kAttributes; ++i) text += QStringLiteral(" n%1=\"%2\"").arg(i).arg(i * 2);
+  const TXmlDocument doc = ParseXml(text + QStringLiteral("/>"));
+  ASSERT_EQ(doc.Root()->Attributes().size(), kAttributes);
+  EXPECT_EQ(*doc.Root()->FindAttribute(QStringLiteral("n19999")), QStringLiteral("39998"));
+  try {
+    ParseXml(text + QStringLiteral(" n7=\"x\"/>"));
+    ADD_FAILURE() << "a repeated attribute was accepted";
+  } catch (const EXmlError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("'n7' is repeated"))) << e.Message().toStdString();
+  }
+}
+
+// What well-formed XML allows reads as XML readers give it; what it does
+// not is refused with the place it stands.
+TEST(XmlReader, ReadsWellFormedTextAndRefusesTheRest) {
+  const TXmlDocument doc = ParseXml(QString::fromUtf8(
+      "<?xml version='1.0' encoding='UTF-8' standalone='no'?><?app go?>"
+      "<r a='x\ty\"z' b=\"&#x1F600;&#65;&apos;\"><?pi?>t\rx<![CDATA[&<]]>"
+      "<!---->\xF0\x9F\x98\x80<e/><e></e ></r><!-- after -->\n"));
+  EXPECT_EQ(doc.Version, QStringLiteral("1.0"));
+  ASSERT_EQ(doc.Nodes().size(), 3u);
+  EXPECT_EQ(doc.Nodes()[0]->Name(), QStringLiteral("app"));
+  EXPECT_EQ(doc.Nodes()[0]->Value(), QStringLiteral("go"));
+  EXPECT_EQ(doc.Nodes()[2]->Value(), QStringLiteral(" after "));
+  const TXmlNode* r = doc.Root();
+  EXPECT_EQ(*r->FindAttribute(QStringLiteral("a")), QStringLiteral("x y\"z"));
+  EXPECT_EQ(*r->FindAttribute(QStringLiteral("b")), QString::fromUtf8("\xF0\x9F\x98\x80" "A'"));
+  EXPECT_EQ(r->Text(), QString::fromUtf8("t\nx&<\xF0\x9F\x98\x80"));
+  EXPECT_EQ(r->ChildElements().size(), 2);
+
+  const struct {
+    QString text;
+    const char* message;
+  } cases[] = {
+      {QStringLiteral("<a b='1' b='2'/>"), "'b' is repeated"},
+      {QStringLiteral("<a>&#0;</a>"), "character reference"},
+      {QStringLiteral("<a>&#x110000;</a>"), "character reference"},
+      {QStringLiteral("<a>&#99999999999999999999;</a>"), "character reference"},
+      {QStringLiteral("<a>&#x;</a>"), "character reference"},
+      {QStringLiteral("<a>&amp</a>"), "without ';'"},
+      {QStringLiteral("<a>x]]>y</a>"), "']]>'"},
+      {QStringLiteral("<a><!-- x -- y --></a>"), "'--'"},
+      {QStringLiteral("<a x=\"<\"/>"), "'<' in an attribute"},
+      {QStringLiteral("<a x=y/>"), "quoted value"},
+      {QStringLiteral("<a x='1'y='2'/>"), "blank"},
+      {QStringLiteral("<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>"), "not at the start"},
+      {QStringLiteral("<?xml encoding=\"UTF-8\"?><a/>"), "out of place"},
+      {QStringLiteral("<a>\x01</a>"), "U+0001"},
+      {QStringLiteral("<a>") + QChar(0xD800) + QStringLiteral("</a>"), "U+d800"},
+      {QStringLiteral("<a>") + QChar(0xFFFF) + QStringLiteral("</a>"), "U+ffff"},
+      {QStringLiteral("<1a/>"), "name"},
+      {QStringLiteral("<a></b>"), "does not match"},
+      {QStringLiteral("text<a/>"), "outside the root"},
+      {QStringLiteral("<a/>text"), "outside the root"},
+      {QStringLiteral("<a><![CDATA[x</a>"), "CDATA section does not end"},
+      {QStringLiteral("<a><!ELEMENT a ANY></a>"), "not allowed"},
+      {QStringLiteral("<a b='1'"), "ends inside a tag"},
+      {QStringLiteral("<a>\n<b>"), "line 2"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseXml(c.text);
+      ADD_FAILURE() << "accepted: " << c.text.toStdString();
+    } catch (const EXmlError& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << c.text.toStdString() << ": " << e.Message().toStdString();
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,396 @@
+#include "platform/xml/xmltokenizer.h"
+
+#include <QSet>
+
+namespace {
+
+// Far deeper than any document the system exchanges; deeper nesting would
+// only serve to exhaust the stack of whoever walks the tree.
+constexpr size_t kMaxDepth = 256;
+// Up to this many attributes repeats are looked for pair by pair.
+constexpr size_t kFewAttributes = 8;
+
+bool IsNameStart(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c) {
+  if (c < 0x80) return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  return IsNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool IsXmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+int DigitValue(QChar c, bool hex) {
+  const char16_t u = c.unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (hex && u >= 'a' && u <= 'f') return u - 'a' + 10;
+  if (hex && u >= 'A' && u <= 'F') return u - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+TXmlTokenizer::TXmlTokenizer(QStringView text) : FText0(text) {
+  if (FText0.startsWith(QChar(0xFEFF))) FPos = 1;
+  if (At(u"<?xml") && FPos + 5 < FText0.size() && IsSpace(FText0[FPos + 5])) ReadDeclaration();
+}
+
+void TXmlTokenizer::Fail(const QString& what) const {
+  qint64 line = 1, column = 1;
+  const qsizetype end = std::min(FPos, FText0.size());
+  for (qsizetype i = 0; i < end; ++i) {
+    const QChar c = FText0[i];
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < end && FText0[i + 1] == u'\n') ++i;
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  throw EXmlError(QStringLiteral("XML error on line %d, column %d: %s"), {line, column, what});
+}
+
+char32_t TXmlTokenizer::CharAt(qsizetype pos, qsizetype* length) const {
+  *length = 1;
+  if (pos >= FText0.size()) return 0;
+  const QChar c = FText0[pos];
+  if (c.isHighSurrogate() && pos + 1 < FText0.size() && FText0[pos + 1].isLowSurrogate()) {
+    *length = 2;
+    return QChar::surrogateToUcs4(c, FText0[pos + 1]);
+  }
+  return c.unicode();  // a lone surrogate is no XML character and fails where it is checked
+}
+
+void TXmlTokenizer::Expect(QStringView s, const char* what) {
+  if (!At(s)) Fail(QStringLiteral("%1 was expected").arg(QLatin1String(what)));
+  FPos += s.size();
+}
+
+bool TXmlTokenizer::SkipSpace() {
+  const qsizetype start = FPos;
+  while (FPos < FText0.size() && IsSpace(FText0[FPos])) ++FPos;
+  return FPos > start;
+}
+
+QStringView TXmlTokenizer::ReadName() {
+  const qsizetype start = FPos;
+  qsizetype length = 1;
+  if (FPos >= FText0.size() || !IsNameStart(CharAt(FPos, &length))) Fail(QStringLiteral("a name was expected"));
+  FPos += length;
+  while (FPos < FText0.size() && IsNameChar(CharAt(FPos, &length))) FPos += length;
+  return FText0.sliced(start, FPos - start);
+}
+
+void TXmlTokenizer::CheckChars(qsizetype from, qsizetype to) {
+  for (qsizetype i = from; i < to; ++i) {
+    const char16_t c = FText0[i].unicode();
+    if ((c >= 0x20 && c < 0xD800) || c == 0x9 || c == 0xA || c == 0xD || (c >= 0xE000 && c <= 0xFFFD)) continue;
+    if (QChar::isHighSurrogate(c) && i + 1 < to && QChar::isLowSurrogate(FText0[i + 1].unicode())) {
+      ++i;
+      continue;
+    }
+    FPos = i;
+    Fail(QStringLiteral("the character U+%1 is not allowed").arg(int(c), 4, 16, QLatin1Char('0')));
+  }
+}
+
+QString& TXmlTokenizer::Buffer() {
+  if (FBuffersUsed == FBuffers.size()) FBuffers.emplace_back();
+  QString& b = FBuffers[FBuffersUsed++];
+  b.resize(0);
+  return b;
+}
+
+QStringView TXmlTokenizer::ReadAttributeStart(QChar* quote) {
+  const QStringView name = ReadName();
+  SkipSpace();
+  Expect(u"=", "'='");
+  SkipSpace();
+  *quote = FPos < FText0.size() ? FText0[FPos] : QChar();
+  if (*quote != u'"' && *quote != u'\'') Fail(QStringLiteral("a quoted value was expected"));
+  ++FPos;
+  return name;
+}
+
+void TXmlTokenizer::ReadDeclaration() {
+  FPos += 5;
+  bool standalone = false;
+  for (;;) {
+    const bool space = SkipSpace();
+    if (At(u"?>")) break;
+    if (!space) Fail(QStringLiteral("a blank was expected in the declaration"));
+    QChar quote;
+    const QStringView name = ReadAttributeStart(&quote);
+    const qsizetype start = FPos;
+    const qsizetype end = FText0.indexOf(quote, start);
+    if (end < 0) Fail(QStringLiteral("the declaration does not end"));
+    CheckChars(start, end);
+    const QStringView value = FText0.sliced(start, end - start);
+    FPos = end + 1;
+    if (name == u"version" && FVersion.isNull() && !standalone) {
+      if (!value.startsWith(u"1.")) Fail(QStringLiteral("the XML version %1 is not supported").arg(value));
+      FVersion = value;
+    } else if (name == u"encoding" && !FVersion.isNull() && FEncoding.isNull() && !standalone) {
+      FEncoding = value;
+    } else if (name == u"standalone" && !FVersion.isNull() && !standalone && (value == u"yes" || value == u"no")) {
+      standalone = true;
+    } else {
+      Fail(QStringLiteral("the declaration's '%1' is out of place").arg(name));
+    }
+  }
+  if (FVersion.isNull()) Fail(QStringLiteral("the declaration names no version"));
+  FPos += 2;
+}
+
+void TXmlTokenizer::ReadReference(QString& out) {
+  ++FPos;  // '&'
+  if (At(u"#")) {
+    ++FPos;
+    const bool hex = At(u"x");
+    if (hex) ++FPos;
+    char32_t value = 0;
+    int digits = 0;
+    for (; FPos < FText0.size() && FText0[FPos] != u';'; ++FPos, ++digits) {
+      const int d = DigitValue(FText0[FPos], hex);
+      if (d < 0) Fail(QStringLiteral("a bad character reference"));
+      if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + char32_t(d);
+    }
+    if (FPos >= FText0.size() || digits == 0) Fail(QStringLiteral("a bad character reference"));
+    if (!IsXmlChar(value)) Fail(QStringLiteral("a character reference to a character XML does not allow"));
+    ++FPos;
+    if (value >= 0x10000) {
+      out += QChar(QChar::highSurrogate(value));
+      out += QChar(QChar::lowSurrogate(value));
+    } else {
+      out += QChar(char16_t(value));
+    }
+    return;
+  }
+  const qsizetype start = FPos - 1;
+  const QStringView name = ReadName();
+  if (!At(u";")) Fail(QStringLiteral("a reference without ';'"));
+  ++FPos;
+  if (name == u"lt") out += u'<';
+  else if (name == u"gt") out += u'>';
+  else if (name == u"amp") out += u'&';
+  else if (name == u"apos") out += u'\'';
+  else if (name == u"quot") out += u'"';
+  else {
+    FPos = start;
+    Fail(QStringLiteral("the entity \"%1\" is not declared").arg(name));
+  }
+}
+
+QStringView TXmlTokenizer::Decode(qsizetype start, qsizetype end, bool blanks) {
+  QString& b = Buffer();
+  b.reserve(end - start);
+  for (FPos = start; FPos < end;) {
+    QChar c = FText0[FPos];
+    if (c == u'&') {
+      ReadReference(b);
+      continue;
+    }
+    if (c == u'\r') {
+      c = u'\n';
+      if (FPos + 1 < end && FText0[FPos + 1] == u'\n') ++FPos;
+    }
+    if (blanks && (c == u'\t' || c == u'\n')) c = u' ';
+    b += c;
+    ++FPos;
+  }
+  return b;
+}
+
+void TXmlTokenizer::ReadStartTag() {
+  ++FPos;  // '<'
+  FName = ReadName();
+  for (;;) {
+    const bool space = SkipSpace();
+    if (FPos >= FText0.size()) Fail(QStringLiteral("the document ends inside a tag"));
+    if (At(u"/>")) {
+      FPos += 2;
+      FEmptyElement = true;
+      break;
+    }
+    if (FText0[FPos] == u'>') {
+      ++FPos;
+      break;
+    }
+    if (!space) Fail(QStringLiteral("a blank was expected before an attribute"));
+    TAttribute a;
+    QChar quote;
+    a.Name = ReadAttributeStart(&quote);
+    const qsizetype start = FPos;
+    bool plain = true;
+    qsizetype end = start;
+    for (; end < FText0.size() && FText0[end] != quote; ++end) {
+      const QChar c = FText0[end];
+      if (c == u'<') {
+        FPos = end;
+        Fail(QStringLiteral("'<' in an attribute value"));
+      }
+      if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') plain = false;
+    }
+    if (end >= FText0.size()) Fail(QStringLiteral("the attribute value does not end"));
+    CheckChars(start, end);
+    if (plain) {
+      a.Value = FText0.sliced(start, end - start);
+    } else {
+      a.Value = Decode(start, end, true);
+    }
+    FPos = end + 1;
+    FAttributes.push_back(a);
+  }
+  const size_t n = FAttributes.size();
+  auto repeated = [&](const TAttribute& a) { Fail(QStringLiteral("the attribute '%1' is repeated").arg(a.Name)); };
+  if (n <= kFewAttributes) {
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (FAttributes[i].Name == FAttributes[j].Name) repeated(FAttributes[i]);
+  } else {
+    QSet<QStringView> names;
+    names.reserve(qsizetype(n));
+    for (const TAttribute& a : FAttributes) {
+      const qsizetype before = names.size();
+      names.insert(a.Name);
+      if (names.size() == before) repeated(a);
+    }
+  }
+  if (FOpen.size() >= kMaxDepth) Fail(QStringLiteral("elements are nested too deep"));
+  FOpen.push_back(FName);
+}
+
+void TXmlTokenizer::ReadEndTag() {
+  FPos += 2;  // "</"
+  const qsizetype start = FPos;
+  FName = ReadName();
+  SkipSpace();
+  Expect(u">", "'>'");
+  if (FName != FOpen.back()) {
+    FPos = start;
+    Fail(QStringLiteral("the end tag '%1' does not match the element '%2'").arg(FName, FOpen.back()));
+  }
+  FOpen.pop_back();
+}
+
+void TXmlTokenizer::ReadCharacters() {
+  const qsizetype start = FPos;
+  bool plain = true;
+  qsizetype end = start;
+  for (; end < FText0.size() && FText0[end] != u'<'; ++end) {
+    const QChar c = FText0[end];
+    if (c == u'&' || c == u'\r') {
+      plain = false;
+    } else if (c == u']' && FText0.sliced(end).startsWith(u"]]>")) {
+      FPos = end;
+      Fail(QStringLiteral("']]>' in text"));
+    }
+  }
+  CheckChars(start, end);
+  if (plain) {
+    FText = FText0.sliced(start, end - start);
+  } else {
+    FText = Decode(start, end, false);
+  }
+  FPos = end;
+}
+
+QStringView TXmlTokenizer::Attribute(QStringView name) const {
+  for (const TAttribute& a : FAttributes)
+    if (a.Name == name) return a.Value;
+  return {};
+}
+
+TXmlTokenizer::TToken TXmlTokenizer::Next() {
+  FAttributes.clear();
+  FBuffersUsed = 0;
+  FText = {};
+  if (FEmptyElement) {
+    FEmptyElement = false;
+    FName = FOpen.back();
+    FOpen.pop_back();
+    return EndElement;
+  }
+  FName = {};
+  // Markup between "<" and ">" whose text runs to `close`, with line ends read as LF.
+  auto markupText = [&](qsizetype start, QStringView close, const char* what) {
+    const qsizetype end = FText0.indexOf(close, start);
+    if (end < 0) Fail(QStringLiteral("the %1 does not end").arg(QLatin1String(what)));
+    CheckChars(start, end);
+    FPos = end + close.size();
+    const QStringView text = FText0.sliced(start, end - start);
+    if (!text.contains(u'\r')) return text;
+    QString& b = Buffer();
+    b = text.toString();
+    b.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    b.replace(u'\r', u'\n');
+    return QStringView(b);
+  };
+  if (FOpen.empty()) {
+    SkipSpace();
+    if (FPos >= FText0.size()) {
+      if (!FRootSeen) Fail(QStringLiteral("the document has no element"));
+      return EndDocument;
+    }
+    if (FText0[FPos] != u'<') Fail(QStringLiteral("text outside the root element"));
+  } else if (FPos >= FText0.size()) {
+    Fail(QStringLiteral("the document ends inside the element '%1'").arg(FOpen.back()));
+  } else if (FText0[FPos] != u'<') {
+    ReadCharacters();
+    return Characters;
+  }
+  if (At(u"<!--")) {
+    FText = markupText(FPos + 4, u"--", "comment");
+    if (!At(u">")) Fail(QStringLiteral("'--' inside a comment"));
+    ++FPos;
+    return Comment;
+  }
+  if (At(u"<?")) {
+    FPos += 2;
+    FName = ReadName();
+    if (FName.compare(u"xml", Qt::CaseInsensitive) == 0)
+      Fail(QStringLiteral("the XML declaration is not at the start"));
+    if (At(u"?>")) {
+      FPos += 2;
+      FText = FText0.sliced(FPos - 2, 0);
+    } else {
+      if (!SkipSpace()) Fail(QStringLiteral("a blank was expected after the instruction's target"));
+      FText = markupText(FPos, u"?>", "processing instruction");
+    }
+    return ProcessingInstruction;
+  }
+  if (At(u"<!DOCTYPE")) Fail(QStringLiteral("a document type declaration is not accepted"));
+  if (!FOpen.empty() && At(u"<![CDATA[")) {
+    FText = markupText(FPos + 9, u"]]>", "CDATA section");
+    return Characters;
+  }
+  if (At(u"<!")) Fail(QStringLiteral("markup that is not allowed here"));
+  if (At(u"</")) {
+    if (FOpen.empty()) Fail(QStringLiteral("an end tag outside the root element"));
+    ReadEndTag();
+    return EndElement;
+  }
+  if (FOpen.empty() && FRootSeen) Fail(QStringLiteral("a second root element"));
+  ReadStartTag();
+  FRootSeen = true;
+  return StartElement;
+}
+
+void TXmlTokenizer::SkipElement() {
+  for (int depth = 1; depth > 0;) {
+    const TToken t = Next();
+    if (t == StartElement) ++depth;
+    else if (t == EndElement) --depth;
+  }
+}
