@@ -8,6 +8,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "platform/core/settingsstore.h"
 #include "platform/db/dataset.h"
@@ -322,6 +323,14 @@ bool TDatabase::InTransaction() const { return FConnection && FConnection->InTra
 void TDatabase::RunDeferred() {
   std::vector<std::function<void()>> pending;
   pending.swap(FDeferred);
+  if (pending.empty()) return;
+  // The locks a transaction kept go in one write of the registry.
+  std::optional<tvdb::TLockRegistry::TBatch> batch;
+  try {
+    if (FLocks) batch.emplace(*FLocks);
+  } catch (const Exception&) {
+    // Each release then writes on its own.
+  }
   for (auto& f : pending) {
     try {
       f();

@@ -96,11 +96,29 @@ TLockRegistry::~TLockRegistry() {
       // Left for the others to reclaim.
     }
   }
+  for (sqlite3_stmt* s : std::as_const(FStatements)) sqlite3_finalize(s);
+}
+
+TLockRegistry::TBatch::~TBatch() {
+  try {
+    FTxn.Commit();
+  } catch (const Exception&) {
+    // Rolled back: the locks it released stay until the session is reclaimed.
+  }
 }
 
 QString TLockRegistry::FileKey(const QString& file) { return QFileInfo(file).fileName().toUpper(); }
 
-TStatement TLockRegistry::Prepare(const char* sql) { return TStatement::PrepareOnce(FDb.get(), QString::fromLatin1(sql)); }
+TStatement TLockRegistry::Prepare(const char* sql) {
+  sqlite3_stmt*& stmt = FStatements[sql];
+  if (!stmt && sqlite3_prepare_v3(FDb.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    FStatements.remove(sql);
+    return TStatement::PrepareOnce(FDb.get(), QString::fromLatin1(sql), FPath);  // raises the engine's error
+  }
+  return TStatement(FDb.get(), stmt, FPath);
+}
 
 void TLockRegistry::Exec(const char* sql) { ExecSql(FDb.get(), QString::fromLatin1(sql), FPath); }
 
@@ -112,8 +130,10 @@ void TLockRegistry::Open() {
     throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open the lock registry %1").arg(FPath));
   }
   // The registry needs SQLite's file locking, not durability: after a power
-  // failure every session in it is dead anyway (the boot id changes).
-  Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;");
+  // failure every session in it is dead anyway (the boot id changes). Its
+  // journal stays a file (a program killed in a write is rolled back), kept
+  // between writes rather than made and removed for each.
+  Exec("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF;");
   Exec("CREATE TABLE IF NOT EXISTS Sessions(Id TEXT PRIMARY KEY, Host TEXT, BootId TEXT, Pid INTEGER, "
        "Started TEXT, UserName TEXT, Heartbeat INTEGER);"
        "CREATE TABLE IF NOT EXISTS RecordLocks(FileName TEXT, RecordId INTEGER, SessionId TEXT, CursorId INTEGER, "

@@ -9,6 +9,7 @@
 // checked; other hosts: its heartbeat is recent); the rows of a dead holder
 // are reclaimed by whoever meets them.
 
+#include <QHash>
 #include <QString>
 #include <condition_variable>
 #include <memory>
@@ -58,6 +59,21 @@ class TLockRegistry {
   // Forgets every row of a file (after it was deleted or renamed).
   void ForgetFile(const QString& file);
 
+  // Makes the registry's writes while it lives one transaction of the
+  // registry (one write of its file instead of one each, as when the locks
+  // a database transaction kept are released at its end); what it wrote is
+  // committed, so seen by the other programs, when it goes.
+  class TBatch {
+   public:
+    explicit TBatch(TLockRegistry& registry) : FTxn(registry.FDb.get(), TTransaction::Immediate, registry.FPath) {}
+    ~TBatch();
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+   private:
+    TTransaction FTxn;
+  };
+
   // A heartbeat older than this marks a session of another host as dead.
   static constexpr int kStaleSeconds = 120;
   static constexpr int kHeartbeatSeconds = 20;
@@ -67,7 +83,7 @@ class TLockRegistry {
   // Writes this session's row (again when `replace`, else only when missing).
   void RegisterSession(bool replace);
   void Exec(const char* sql);
-  // A statement on the registry for a single use.
+  // A statement on the registry, prepared once and kept (by the text's address).
   TStatement Prepare(const char* sql);
   bool IsAlive(const QString& sessionId, TLockHolder* holder);
   void Reclaim(const QString& sessionId);
@@ -80,6 +96,7 @@ class TLockRegistry {
   QString FUserName;
   QString FStartToken;
   TSqliteHandle FDb;
+  QHash<const char*, sqlite3_stmt*> FStatements;
   std::thread FHeartbeat;
   std::mutex FMutex;
   std::condition_variable FWake;

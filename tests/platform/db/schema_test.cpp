@@ -170,6 +170,39 @@ TEST_F(SchemaTest, LocksTakenInATransactionLastUntilItEnds) {
   remote->Cancel();
 }
 
+// The locks a transaction kept over several records are released together
+// when it ends, committed or rolled back, and not one before.
+TEST_F(SchemaTest, TheLocksOfATransactionAreReleasedTogetherAtItsEnd) {
+  TTable* groups = Table(QStringLiteral("FGroup"));
+  auto db2 = OtherDatabase();
+  auto remote = RemoteTable(db2.get(), "FGroup");
+  const int records = groups->RecordCount();
+  ASSERT_GE(records, 2);
+  for (const bool commit : {true, false}) {
+    FDb->StartTransaction();
+    for (groups->First(); !groups->Eof(); groups->Next()) {
+      groups->Edit();
+      groups->FieldByName(QStringLiteral("Description"))->SetAsString(commit ? QStringLiteral("kept") : QStringLiteral("undone"));
+      groups->Post();
+    }
+    for (remote->First(); !remote->Eof(); remote->Next())
+      EXPECT_THROW(remote->Edit(), EDBEngineError) << "record " << remote->RecNo() << " was free before the end";
+    if (commit)
+      FDb->Commit();
+    else
+      FDb->Rollback();
+    remote->Refresh();
+    int edited = 0;
+    for (remote->First(); !remote->Eof(); remote->Next()) {
+      remote->Edit();
+      EXPECT_EQ(remote->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("kept"));
+      remote->Cancel();
+      ++edited;
+    }
+    EXPECT_EQ(edited, records);
+  }
+}
+
 TEST_F(SchemaTest, EngineAutoIncrementNumbersNewRecords) {
   MakeTable(FDb.get(), QStringLiteral("FUsers.DB"), {{"UsrId", ftAutoInc}, {"UsrName", ftString, 30}},
             {{"", "UsrId", ixPrimary}});
