@@ -9,6 +9,12 @@
 // text in code page 1253), except the one text field the document names,
 // which carries its text itself. The document writer of platform/xml then
 // writes the element exactly (character references, CR LF).
+//
+// Line breaks inside attribute values are written as they stand; an XML
+// reader gives them back as blanks, and CR LF in the named text comes back as
+// two breaks. Readers therefore never rely on line breaks in attributes: memos
+// travel as hex, and the two texts carried as text (the drawing's component
+// text and the data packet) do not depend on their line breaks.
 
 #include <QString>
 

@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double shapes = reporter.Times["synoptic_1000/shapes"], engine = reporter.Times["synoptic_1000/engine"];
+  // Runs are reported under their name and their fixed iteration count.
+  const double shapes = reporter.Times["synoptic_1000/shapes/iterations:3"],
+               engine = reporter.Times["synoptic_1000/engine/iterations:3"];
   if (shapes > 0 && engine > 0) {
     std::printf("\n1,000-row summary table (the preview shows once all pages are laid out):\n");
     std::printf("  first page laid out  %8.1f ms  (goal 300 ms) %s\n", FirstPageMs, FirstPageMs < 300 ? "ok" : "OVER");
