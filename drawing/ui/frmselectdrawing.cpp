@@ -1,0 +1,531 @@
+#include "drawing/ui/frmselectdrawing.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "base/data/uglo.h"
+#include "base/forms/ueform.h"
+#include "base/kernel/messages.h"
+#include "base/kernel/ui/kerneldialogs.h"
+#include "drawing/dmdrawing.h"
+#include "platform/classes/colors.h"
+#include "platform/core/format.h"
+#include "platform/vcl/dbctrls.h"
+
+namespace {
+
+QPointer<TFrmSelectDrawing> GPicker;
+
+constexpr int kMaxCols = 10;
+constexpr int kMaxRows = 50;
+
+}  // namespace
+
+// ---- the thumbnails ----
+
+class TDrawingTiles::TLink : public TDataLink {
+ public:
+  explicit TLink(TDrawingTiles* owner) : FOwner(owner) {}
+
+ protected:
+  void ActiveChanged() override { FOwner->DataChanged(true); }
+  void DataSetChanged() override { FOwner->DataChanged(true); }
+  void DataSetScrolled(int) override { FOwner->DataChanged(false); }
+  void RecordChanged(TField*) override { FOwner->DataChanged(false); }
+
+ private:
+  TDrawingTiles* FOwner;
+};
+
+TDrawingTiles::TDrawingTiles(QWidget* parent) : QAbstractScrollArea(parent), FLink(std::make_unique<TLink>(this)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  viewport()->setAutoFillBackground(true);
+}
+
+TDrawingTiles::~TDrawingTiles() = default;
+
+void TDrawingTiles::SetDataSource(TDataSource* source) { FLink->SetDataSource(source); }
+
+void TDrawingTiles::SetFields(const QString& NumberField, const QString& ImageField) {
+  FNumberField = NumberField;
+  FImageField = ImageField;
+  viewport()->update();
+}
+
+TDataSet* TDrawingTiles::DataSet() const {
+  TDataSet* d = FLink->DataSet();
+  return d && d->Active() ? d : nullptr;
+}
+
+void TDrawingTiles::SetColCount(int value) {
+  value = std::clamp(value, 1, kMaxCols);
+  if (value == FCols) return;
+  FCols = value;
+  DataChanged(false);
+}
+
+void TDrawingTiles::SetRowCount(int value) {
+  value = std::clamp(value, 1, kMaxRows);
+  if (value == FRows) return;
+  FRows = value;
+  DataChanged(false);
+}
+
+void TDrawingTiles::SetStretch(bool value) {
+  FStretch = value;
+  viewport()->update();
+}
+
+void TDrawingTiles::DataChanged(bool Reread) {
+  if (Reread) FThumbnails.clear();
+  TDataSet* d = DataSet();
+  const int current = d ? d->RecNo() - 1 : -1;
+  const int page = FCols * FRows;
+  if (current >= 0) {
+    if (current < FTop) FTop = current - current % FCols;
+    else if (current >= FTop + page) FTop = current - current % FCols - (FRows - 1) * FCols;
+  }
+  const int count = d ? d->RecordCount() : 0;
+  if (FTop + page > count) FTop = std::max(0, ((count + FCols - 1) / FCols - FRows) * FCols);
+  FTop = std::max(0, FTop - FTop % FCols);
+  UpdateScrollBar();
+  viewport()->update();
+}
+
+void TDrawingTiles::UpdateScrollBar() {
+  TDataSet* d = DataSet();
+  const int lines = d ? (d->RecordCount() + FCols - 1) / FCols : 0;
+  QScrollBar* bar = verticalScrollBar();
+  const QSignalBlocker block(bar);
+  bar->setRange(0, std::max(0, lines - FRows));
+  bar->setPageStep(FRows);
+  bar->setValue(FTop / FCols);
+}
+
+void TDrawingTiles::scrollContentsBy(int, int) {
+  FTop = verticalScrollBar()->value() * FCols;
+  viewport()->update();
+}
+
+void TDrawingTiles::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  viewport()->update();
+}
+
+QRect TDrawingTiles::PanelRect(int index) const {
+  const int slot = index - FTop;
+  if (slot < 0 || slot >= FCols * FRows) return {};
+  const QSize area = viewport()->size();
+  const int col = slot % FCols;
+  const int row = slot / FCols;
+  const int x0 = area.width() * col / FCols;
+  const int x1 = area.width() * (col + 1) / FCols;
+  const int y0 = area.height() * row / FRows;
+  const int y1 = area.height() * (row + 1) / FRows;
+  return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+int TDrawingTiles::IndexAt(const QPoint& pos) const {
+  TDataSet* d = DataSet();
+  if (!d) return -1;
+  const QSize area = viewport()->size();
+  if (area.isEmpty()) return -1;
+  const int col = std::clamp(pos.x() * FCols / std::max(1, area.width()), 0, FCols - 1);
+  const int row = std::clamp(pos.y() * FRows / std::max(1, area.height()), 0, FRows - 1);
+  const int index = FTop + row * FCols + col;
+  return index < d->RecordCount() ? index : -1;
+}
+
+QPixmap TDrawingTiles::Thumbnail(int index) {
+  TDataSet* d = DataSet();
+  TField* number = d->FindField(FNumberField);
+  TField* image = d->FindField(FImageField);
+  if (!number || !image) return {};
+  const int id = d->RowValue(index, number).toInt();
+  auto it = FThumbnails.constFind(id);
+  if (it != FThumbnails.constEnd()) return *it;
+  QPixmap pixmap;
+  const QByteArray bytes = d->RowValue(index, image).toByteArray();
+  if (!bytes.isEmpty()) pixmap.loadFromData(bytes);
+  FThumbnails.insert(id, pixmap);
+  return pixmap;
+}
+
+void TDrawingTiles::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  p.fillRect(viewport()->rect(), palette().color(QPalette::Window));
+  TDataSet* d = DataSet();
+  if (!d) return;
+  TField* number = d->FindField(FNumberField);
+  const int count = d->RecordCount();
+  const int current = d->RecNo() - 1;
+  const QFontMetrics fm(font());
+  for (int index = FTop; index < std::min(count, FTop + FCols * FRows); ++index) {
+    const QRect panel = PanelRect(index);
+    p.fillRect(panel, index == current ? QColor(Qt::green) : palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(panel.adjusted(0, 0, -1, -1));
+    const QString text = number ? d->RowDisplayText(index, number).trimmed() : QString();
+    const QRect textRect(panel.left(), panel.top() + 2, panel.width(), fm.height());
+    p.setPen(Qt::black);
+    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, text);
+    const QRect imageRect = panel.adjusted(4, fm.height() + 4, -4, -4);
+    p.fillRect(imageRect, ColorToQColor(clWindow));
+    const QPixmap pixmap = Thumbnail(index);
+    if (pixmap.isNull() || imageRect.isEmpty()) continue;
+    if (FStretch) {
+      p.drawPixmap(imageRect, pixmap);
+    } else {
+      // Centred; a thumbnail larger than its panel is shown smaller, whole.
+      const QSize size = pixmap.size().boundedTo(imageRect.size()) == pixmap.size()
+                             ? pixmap.size()
+                             : pixmap.size().scaled(imageRect.size(), Qt::KeepAspectRatio);
+      QRect target(QPoint(), size);
+      target.moveCenter(imageRect.center());
+      p.drawPixmap(target, pixmap);
+    }
+  }
+}
+
+void TDrawingTiles::mousePressEvent(QMouseEvent* e) {
+  setFocus(Qt::MouseFocusReason);
+  const int index = IndexAt(e->position().toPoint());
+  if (index < 0) return;
+  Guard([this, index] { DataSet()->SetRecNo(index + 1); })();
+}
+
+void TDrawingTiles::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (IndexAt(e->position().toPoint()) < 0) return;
+  if (OnDblClick) Guard([this] { OnDblClick(this); })();
+}
+
+void TDrawingTiles::keyPressEvent(QKeyEvent* e) {
+  int key = e->key();
+  if (OnKeyDown) Guard([this, &key] { OnKeyDown(this, key); })();
+  if (key == 0) {
+    e->accept();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TDrawingTiles::wheelEvent(QWheelEvent* e) {
+  QAbstractScrollArea::wheelEvent(e);
+}
+
+// ---- the picker ----
+
+TFrmSelectDrawing::TFrmSelectDrawing(QObject* Owner, int StartNumber, QString* Stream)
+    : TFrmBasic(Owner), FStream(Stream), FStartNumber(StartNumber), FHost(dynamic_cast<IDrawingPickerHost*>(Owner)) {
+  setObjectName(QStringLiteral("FrmSelectDrawing"));
+  SetCaption(QStringLiteral("Επιλογή Σχήματος-σχεδίου"));
+  SetHelpContext(1040);
+  FDm = new TDmDrawing(this);
+
+  dsDrawing = new TEnhDataSource(this);
+  dsDrawing->setObjectName(QStringLiteral("dsDrawing"));
+  dsGroup = new TEnhDataSource(this);
+  dsGroup->setObjectName(QStringLiteral("dsGroup"));
+
+  DBNavigator1 = new TDBNavigator(tlbStd);
+  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+  DBNavigator1->SetVisibleButtons(
+      {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast});
+  DBNavigator1->SetDataSource(dsDrawing);
+  tlbStd->addWidget(DBNavigator1);
+  tlbStd->AddSeparator(8);
+  auto spin = [this](const char* labelName, const QString& caption, const char* name, int max, QLabel*& label) {
+    label = new QLabel(caption, tlbStd);
+    label->setObjectName(QLatin1String(labelName));
+    tlbStd->addWidget(label);
+    auto* edit = new QSpinBox(tlbStd);
+    edit->setObjectName(QLatin1String(name));
+    edit->setRange(1, max);
+    tlbStd->addWidget(edit);
+    return edit;
+  };
+  edtColCount = spin("Label1", QStringLiteral(" Πλήθος στηλών "), "edtColCount", kMaxCols, Label1);
+  edtRowCount = spin("Label2", QStringLiteral(" Πλήθος γραμμών "), "edtRowCount", kMaxRows, Label2);
+  tlbStd->AddSeparator(8);
+
+  actStayOnTop = new TAction(aclFormActions, QStringLiteral("actStayOnTop"));
+  actStayOnTop->SetCaption(QStringLiteral("Πάντα στην κορυφή"));
+  actStayOnTop->SetHint(QStringLiteral("Πάντα στην κορυφή"));
+  actStayOnTop->setCheckable(true);
+  actStayOnTop->SetImageIndex(26);
+  actStayOnTop->OnExecute = [this](QObject*) { actStayOnTopExecute(); };
+  actStretch = new TAction(aclFormActions, QStringLiteral("actStretch"));
+  actStretch->SetCaption(QStringLiteral("Προσαρμογή εικόνας"));
+  actStretch->SetHint(QStringLiteral("Προσαρμογή εικόνας"));
+  actStretch->setCheckable(true);
+  actStretch->SetImageIndex(20);
+  actStretch->OnExecute = [this](QObject*) { actStretchExecute(); };
+  actSelect = new TAction(aclFormActions, QStringLiteral("actSelect"));
+  actSelect->SetCaption(QStringLiteral("Επιλογή"));
+  actSelect->SetHint(QStringLiteral("Επιλογή Σχήματος"));
+  actSelect->SetImageIndex(19);
+  actSelect->OnExecute = [this](QObject*) { actSelectExecute(); };
+  actSelect->OnUpdate = [this](QObject*) {
+    actSelect->SetEnabled(FDm->fDrawing->Active() && !FDm->fDrawing->IsEmpty());
+  };
+  tlbStd->AddButton(actStayOnTop);
+  tlbStd->AddButton(actStretch);
+  tlbStd->AddButton(actSelect);
+
+  auto* layout = new QVBoxLayout(ClientArea());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  // The group list above the thumbnails, where a narrow window still shows it.
+  DBLookupComboBox1 = new TDBLookupComboBox(ClientArea());
+  DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+  DBLookupComboBox1->setToolTip(QStringLiteral("Επιλογή ομάδας σχημάτων"));
+  DBLookupComboBox1->setMinimumWidth(240);
+  auto* groupRow = new QHBoxLayout;
+  groupRow->setContentsMargins(4, 2, 4, 0);
+  groupRow->addWidget(DBLookupComboBox1);
+  groupRow->addStretch(1);
+  layout->addLayout(groupRow);
+  DBCtrlGrid1 = new TDrawingTiles(ClientArea());
+  DBCtrlGrid1->setObjectName(QStringLiteral("DBCtrlGrid1"));
+  DBCtrlGrid1->SetFields(QStringLiteral("ID"), QStringLiteral("Image"));
+  DBCtrlGrid1->setMinimumSize(2 * 120, 2 * 60);
+  DBCtrlGrid1->OnKeyDown = [this](QObject*, int& Key) { GridKeyDown(Key); };
+  DBCtrlGrid1->OnDblClick = [this](QObject*) {
+    actSelect->Update();
+    if (actSelect->Enabled()) actSelect->Execute();
+  };
+  layout->addWidget(DBCtrlGrid1, 1);
+
+  // The window as laid out: 2 x 3 panels of 350 x 116.
+  resize(2 * 350 + 20, 3 * 116 + 31 + 6);
+  move(20, y());
+  if (ScreenWidth() > 800) {
+    resize(1000, height());
+    FColCount = 3;
+    FRowCount = 4;
+  }
+  if (!FHost) {
+    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    actStayOnTop->SetVisible(false);
+  }
+  connect(edtColCount, &QSpinBox::valueChanged, this, Guard([this](int v) {
+            if (!FConstructing) SetColCount(v);
+          }));
+  connect(edtRowCount, &QSpinBox::valueChanged, this, Guard([this](int v) {
+            if (!FConstructing) SetRowCount(v);
+          }));
+  DBLookupComboBox1->OnClick = [this](QObject*) { FDm->SetGroupFilter(DBLookupComboBox1->KeyValue()); };
+  if (FHost) FDm->CurrentRowDrawing = [this] { return HostRowDrawing(); };
+  OpenData();
+  actStayOnTop->SetChecked(true);
+  actStayOnTopExecute();  // leaves the window not topmost
+  FConstructing = false;
+}
+
+TFrmSelectDrawing::~TFrmSelectDrawing() {
+  if (GPicker == this) GPicker = nullptr;
+}
+
+void TFrmSelectDrawing::OpenData() {
+  DBCtrlGrid1->viewport()->setPalette(palette());
+  dsDrawing->SetDataSet(FDm->fDrawing);
+  FDm->fDrawing->SetReadOnly(true);
+  FDm->fDrawing->Open();
+  DBCtrlGrid1->SetDataSource(dsDrawing);
+  const int start = FStartNumber < 0 ? (Globals ? Globals->LastDrawingId : 0) : FStartNumber;
+  GotoNumber(start);
+  dsGroup->SetDataSet(FDm->FDrGroup);
+  DBLookupComboBox1->SetListSource(dsGroup);
+  DBLookupComboBox1->SetKeyField(QStringLiteral("GrId"));
+  DBLookupComboBox1->SetListField(QStringLiteral("Description"));
+  DBCtrlGrid1->SetColCount(FColCount);
+  DBCtrlGrid1->SetRowCount(FRowCount);
+  edtColCount->setValue(FColCount);
+  edtRowCount->setValue(FRowCount);
+}
+
+void TFrmSelectDrawing::SetColCount(int value) {
+  FColCount = std::clamp(value, 1, kMaxCols);
+  DBCtrlGrid1->SetColCount(FColCount);
+  if (edtColCount->value() != FColCount) edtColCount->setValue(FColCount);
+}
+
+void TFrmSelectDrawing::SetRowCount(int value) {
+  FRowCount = std::clamp(value, 1, kMaxRows);
+  DBCtrlGrid1->SetRowCount(FRowCount);
+  if (edtRowCount->value() != FRowCount) edtRowCount->setValue(FRowCount);
+}
+
+int TFrmSelectDrawing::CurrentNumber() const {
+  return FDm->fDrawing->IsEmpty() ? 0 : FDm->fDrawingID->AsInteger();
+}
+
+bool TFrmSelectDrawing::GotoNumber(int Number) {
+  if (Number <= 0) return false;
+  return FDm->fDrawing->Locate(QStringLiteral("ID"), Number);
+}
+
+int TFrmSelectDrawing::HostRowDrawing() const {
+  TDataSource* source = FHost ? FHost->PickerRowSource() : nullptr;
+  TDataSet* rows = source ? source->DataSet() : nullptr;
+  if (!rows || !rows->Active() || rows->IsEmpty()) return 0;
+  TField* drawing = rows->FieldByName(QStringLiteral("DrawingId"));
+  return drawing->IsNull() ? 0 : drawing->AsInteger();
+}
+
+void TFrmSelectDrawing::SyncToHost() {
+  if (FWriting || !FHost) return;
+  const int number = HostRowDrawing();
+  if (number == 0 || GotoNumber(number)) return;
+  // Under a group filter the row's drawing is let in: filter anew.
+  if (!FDm->GroupFilter().isNull()) {
+    FDm->SetGroupFilter(FDm->GroupFilter());
+    GotoNumber(number);
+  }
+}
+
+void TFrmSelectDrawing::actSelectExecute() {
+  if (!FHost) {
+    if (FStream) *FStream = FDm->fDrawingData->AsString();
+    SetModalResult(mrOk);
+    return;
+  }
+  TDataSet* rows = FHost->PickerRowSource()->DataSet();
+  const int chosen = FDm->fDrawingID->AsInteger();
+  const int current = HostRowDrawing();
+  if (chosen == current) return;
+  if (current != 0 && !ConfirmDefaultFmt(LoadStr(65178), {chosen, current}, false)) return;
+  FWriting = true;
+  try {
+    if (rows->State() != dsEdit && rows->State() != dsInsert) rows->Edit();
+    rows->FieldByName(QStringLiteral("DrawingId"))->SetAsInteger(chosen);
+  } catch (...) {
+    FWriting = false;
+    throw;
+  }
+  FWriting = false;
+  FHost->PickerReturnFocus();
+}
+
+void TFrmSelectDrawing::actStayOnTopExecute() {
+  const bool top = !actStayOnTop->Checked();
+  actStayOnTop->SetChecked(top);
+  if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == top) return;
+  const bool shown = isVisible();
+  const QRect geometry = this->geometry();
+  setWindowFlag(Qt::WindowStaysOnTopHint, top);
+  if (shown) {
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setGeometry(geometry);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
+}
+
+void TFrmSelectDrawing::actStretchExecute() {
+  actStretch->SetChecked(!actStretch->Checked());
+  DBCtrlGrid1->SetStretch(actStretch->Checked());
+}
+
+void TFrmSelectDrawing::GridKeyDown(int& Key) {
+  TDataSet* d = FDm->fDrawing;
+  switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      actSelect->Update();
+      if (actSelect->Enabled()) actSelect->Execute();
+      break;
+    case Qt::Key_Left:
+      d->Prior();
+      break;
+    case Qt::Key_Right:
+      d->Next();
+      break;
+    case Qt::Key_Up:
+      d->MoveBy(-FColCount);
+      break;
+    case Qt::Key_Down:
+      d->MoveBy(FColCount);
+      break;
+    default:
+      return;
+  }
+  Key = 0;
+}
+
+void TFrmSelectDrawing::GetIniSection(QString& Section) {
+  Section = Format(QStringLiteral("FDrSelect%d"), {Globals ? Globals->UserId() : 0});
+}
+
+std::unique_ptr<TIniFile> TFrmSelectDrawing::OpenPlacementIni() {
+  if (!Globals) return nullptr;
+  return std::make_unique<TIniFile>(Globals->ProgramIniFileName());
+}
+
+void TFrmSelectDrawing::LoadPlacement() {
+  TFrmBasic::LoadPlacement();
+  if (ShiftAndCtrlDown()) return;
+  std::unique_ptr<TIniFile> ini = OpenPlacementIni();
+  if (!ini) return;
+  QString section;
+  GetIniSection(section);
+  SetColCount(ini->ReadInteger(section, QStringLiteral("FDrSelectCols"), FColCount));
+  SetRowCount(ini->ReadInteger(section, QStringLiteral("FDrSelectRows"), FRowCount));
+}
+
+void TFrmSelectDrawing::SavePlacement() {
+  if (!ShiftAndCtrlDown()) {
+    if (std::unique_ptr<TIniFile> ini = OpenPlacementIni()) {
+      QString section;
+      GetIniSection(section);
+      ini->WriteInteger(section, QStringLiteral("FDrSelectCols"), FColCount);
+      ini->WriteInteger(section, QStringLiteral("FDrSelectRows"), FRowCount);
+    }
+  }
+  TFrmBasic::SavePlacement();
+}
+
+void TFrmSelectDrawing::DoClose(TCloseAction& Action) {
+  TFrmBasic::DoClose(Action);
+  if (FHost) Action = TCloseAction::caFree;
+}
+
+// ---- entry points ----
+
+bool SelectDrawing(QObject* Owner, QString& Stream, int& Number) {
+  TFormPtr<TFrmSelectDrawing> form(CreateForm<TFrmSelectDrawing>(Owner, -1, &Stream));
+  if (form->ShowModal() != mrOk) return false;
+  Number = form->CurrentNumber();
+  if (Globals) Globals->LastDrawingId = Number;
+  return true;
+}
+
+bool PickDrawing(QObject* Owner, int& Number) {
+  TFormPtr<TFrmSelectDrawing> form(CreateForm<TFrmSelectDrawing>(Owner, Number, nullptr));
+  if (form->ShowModal() != mrOk) return false;
+  Number = form->CurrentNumber();
+  return true;
+}
+
+void ShowDrawingPicker(QObject* Editor, int Number, bool Activate) {
+  if (!dynamic_cast<IDrawingPickerHost*>(Editor)) throw Exception(LoadStr(65243), {QStringLiteral("TFrmSelectDrawing")});
+  if (!GPicker) GPicker = CreateForm<TFrmSelectDrawing>(Editor, Number, nullptr);
+  GPicker->GotoNumber(Number);
+  GPicker->setAttribute(Qt::WA_ShowWithoutActivating, !Activate);
+  GPicker->ShowAndRestore();
+  GPicker->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void SyncDrawingPicker() {
+  if (GPicker) GPicker->SyncToHost();
+}
+
+TFrmSelectDrawing* DrawingPicker() { return GPicker; }

@@ -1,0 +1,164 @@
+#pragma once
+// The drawing picker ("Επιλογή Σχήματος-σχεδίου"): the drawings of the
+// library as a grid of thumbnails with their numbers, optionally limited to
+// one drawing group. Modal for the designer's Open (SelectDrawing: the
+// chosen drawing's document) and for the drawing groups window
+// (PickDrawing: the chosen number); modeless beside a sheet editor
+// (ShowDrawingPicker), where it follows the editor's current row
+// (SyncDrawingPicker) and writes the chosen number into that row.
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPixmap>
+#include <functional>
+#include <memory>
+
+#include "base/forms/fbasic.h"
+
+class QLabel;
+class QSpinBox;
+class TDataSet;
+class TDataSource;
+class TDBLookupComboBox;
+class TDBNavigator;
+class TDmDrawing;
+class TEnhDataSource;
+class TField;
+
+// What the modeless picker needs of the sheet editor beside it.
+class IDrawingPickerHost {
+ public:
+  virtual ~IDrawingPickerHost() = default;
+  // The editor's rows (their DrawingId is read and written).
+  virtual TDataSource* PickerRowSource() const = 0;
+  // Gives the focus back to the editor after a choice.
+  virtual void PickerReturnFocus() = 0;
+};
+
+// The thumbnails of a dataset's records, Cols x Rows at a time, the current
+// record's panel in lime; clicking a panel makes its record current.
+class TDrawingTiles : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit TDrawingTiles(QWidget* parent = nullptr);
+  ~TDrawingTiles() override;
+
+  void SetDataSource(TDataSource* source);
+  void SetFields(const QString& NumberField, const QString& ImageField);
+  int ColCount() const { return FCols; }
+  void SetColCount(int value);
+  int RowCount() const { return FRows; }
+  void SetRowCount(int value);
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool value);
+  // The first record shown (0-based index in the dataset's view).
+  int TopIndex() const { return FTop; }
+  // The rectangle of the panel of record `index` (empty when not shown).
+  QRect PanelRect(int index) const;
+
+  std::function<void(QObject* Sender)> OnDblClick;
+  std::function<void(QObject* Sender, int& Key)> OnKeyDown;
+
+  // The dataset moved or changed: the current record is brought into view.
+  void DataChanged(bool Reread);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  class TLink;
+  TDataSet* DataSet() const;
+  int IndexAt(const QPoint& pos) const;
+  QPixmap Thumbnail(int index);
+  void UpdateScrollBar();
+  std::unique_ptr<TLink> FLink;
+  QString FNumberField;
+  QString FImageField;
+  int FCols = 2;
+  int FRows = 3;
+  int FTop = 0;
+  bool FStretch = false;
+  QHash<int, QPixmap> FThumbnails;  // by drawing number
+};
+
+class TFrmSelectDrawing : public TFrmBasic {
+  Q_OBJECT
+ public:
+  // StartNumber -1: the drawing last chosen in the program; Stream (may be
+  // null) receives the chosen drawing's document in a modal picker. An
+  // Owner that is a sheet editor (IDrawingPickerHost) makes the modeless
+  // picker beside it.
+  TFrmSelectDrawing(QObject* Owner, int StartNumber, QString* Stream);
+  ~TFrmSelectDrawing() override;
+
+  TDmDrawing* DmDrawing() const { return FDm; }
+  TDBNavigator* DBNavigator1;
+  QLabel* Label1;
+  QSpinBox* edtColCount;
+  QLabel* Label2;
+  QSpinBox* edtRowCount;
+  TDBLookupComboBox* DBLookupComboBox1;
+  TDrawingTiles* DBCtrlGrid1;
+  TEnhDataSource* dsDrawing;
+  TEnhDataSource* dsGroup;
+  TAction* actSelect;
+  TAction* actStayOnTop;
+  TAction* actStretch;
+
+  int ColCount() const { return FColCount; }
+  void SetColCount(int value);
+  int RowCount() const { return FRowCount; }
+  void SetRowCount(int value);
+  // The chosen drawing's number (the current record's).
+  int CurrentNumber() const;
+  // Moves to a drawing; false (no move) when it is not shown.
+  bool GotoNumber(int Number);
+  // Follows the host's current row, unless the picker is writing it.
+  void SyncToHost();
+  bool Writing() const { return FWriting; }
+
+  void actSelectExecute();
+  void actStayOnTopExecute();
+  void actStretchExecute();
+  void GridKeyDown(int& Key);
+
+ protected:
+  void GetIniSection(QString& Section) override;
+  std::unique_ptr<TIniFile> OpenPlacementIni() override;
+  void LoadPlacement() override;
+  void SavePlacement() override;
+  void DoClose(TCloseAction& Action) override;
+
+ private:
+  void OpenData();
+  int HostRowDrawing() const;
+  int FColCount = 2;
+  int FRowCount = 3;
+  QString* FStream;
+  int FStartNumber;
+  TDmDrawing* FDm;
+  IDrawingPickerHost* FHost;
+  bool FWriting = false;
+  bool FConstructing = true;
+};
+
+// The modal picker of the designer's Open, started on the drawing chosen
+// last; on OK Stream holds the document and Number the drawing's number,
+// which the next call starts on.
+bool SelectDrawing(QObject* Owner, QString& Stream, int& Number);
+// The modal picker positioned on Number; on OK Number is the chosen one.
+bool PickDrawing(QObject* Owner, int& Number);
+// The modeless picker beside a sheet editor (made once, owned by it),
+// positioned on Number and shown (restored when minimized); without
+// Activate it comes up without taking the focus from the editor.
+void ShowDrawingPicker(QObject* Editor, int Number, bool Activate = true);
+// The modeless picker, when it exists, follows the editor's current row.
+void SyncDrawingPicker();
+// The modeless picker, or null.
+TFrmSelectDrawing* DrawingPicker();
