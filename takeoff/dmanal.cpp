@@ -413,17 +413,16 @@ void TDmAnal::UpdateTotals() {
         TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value()).value_or(0.0));
 }
 
-void TDmAnal::CreateTotals() {
-  cdsCalc->Close();
-  cdsCalc->FieldDefs().Clear();
-  cdsCalc->FieldDefs().Add(QStringLiteral("Type"), ftInteger);
-  cdsCalc->FieldDefs().Add(QStringLiteral("Thickness"), ftInteger);
-  cdsCalc->FieldDefs().Add(QStringLiteral("Weight"), ftFloat);
-  cdsCalc->FieldDefs().Add(QStringLiteral("Length"), ftFloat);
-  cdsCalc->IndexDefs().Clear();
-  cdsCalc->IndexDefs().Add(QStringLiteral("IType"), QStringLiteral("Type"), 0).GroupingLevel = 1;
-  cdsCalc->SetIndexName(QStringLiteral("IType"));
-  cdsCalc->Aggregates().Clear();
+void DefineTotalsFields(TFieldDefs& Defs) {
+  Defs.Clear();
+  Defs.Add(QStringLiteral("Type"), ftInteger);
+  Defs.Add(QStringLiteral("Thickness"), ftInteger);
+  Defs.Add(QStringLiteral("Weight"), ftFloat);
+  Defs.Add(QStringLiteral("Length"), ftFloat);
+}
+
+void AddTotalsAggregates(TClientDataSet* Totals, const QString& IndexName, bool Visible) {
+  Totals->Aggregates().Clear();
   const struct {
     const char16_t* Name;
     const char16_t* Expression;
@@ -433,15 +432,24 @@ void TDmAnal::CreateTotals() {
                     {u"TotalLength", u"sum(Length)", 0},
                     {u"TotalWeight", u"sum(Weight)", 0}};
   for (const auto& a : aggregates) {
-    TAggregate* agg = cdsCalc->Aggregates().Add();
+    TAggregate* agg = Totals->Aggregates().Add();
     agg->AggregateName = QString::fromUtf16(a.Name);
     agg->Expression = QString::fromUtf16(a.Expression);
     agg->GroupingLevel = a.Level;
-    agg->IndexName = a.Level ? QStringLiteral("IType") : QString();
-    agg->Visible = false;
+    agg->IndexName = a.Level ? IndexName : QString();
+    agg->Visible = Visible;
     agg->Active = true;
   }
-  cdsCalc->SetAggregatesActive(true);
+  Totals->SetAggregatesActive(true);
+}
+
+void TDmAnal::CreateTotals() {
+  cdsCalc->Close();
+  DefineTotalsFields(cdsCalc->FieldDefs());
+  cdsCalc->IndexDefs().Clear();
+  cdsCalc->IndexDefs().Add(QStringLiteral("IType"), QStringLiteral("Type"), 0).GroupingLevel = 1;
+  cdsCalc->SetIndexName(QStringLiteral("IType"));
+  AddTotalsAggregates(cdsCalc, QStringLiteral("IType"), false);
   cdsCalc->CreateDataSet();
   cdsCalc->SetLogChanges(false);
 }

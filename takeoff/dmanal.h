@@ -35,6 +35,13 @@ struct TSheetSign {
 };
 using TSheetSignList = QList<TSheetSign>;
 
+// The totals of a recalculation, one record per type and thickness: the
+// fields Type, Thickness (integers), Weight and Length (floats).
+void DefineTotalsFields(TFieldDefs& Defs);
+// Their four aggregates: TypeLength and TypeWeight per type (grouping level
+// 1 of the index IndexName), TotalLength and TotalWeight over all.
+void AddTotalsAggregates(TClientDataSet* Totals, const QString& IndexName, bool Visible);
+
 class TDmAnal : public TDataModule {
   Q_OBJECT
  public:
