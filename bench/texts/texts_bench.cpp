@@ -17,6 +17,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/richtext/rtfwriter.h"
 #include "takeoff/dmkeimena.h"
+#include "bench/common/benchprogram.h"
 
 namespace {
 
@@ -40,17 +41,9 @@ QTextDocument* OwnerDocument() {
   return doc;
 }
 
-struct TProgram {
-  QTemporaryDir Config, Program, Data;
+struct TProgram : TBenchProgram {
   QString Html;
   TProgram() {
-    qputenv("TAVRIMEKO_CONFIG_HOME", Config.path().toUtf8());
-    ResetSettingsStore();
-    SetProgramDataFolder(Program.path());
-    Session().AddStandardAlias(QStringLiteral("VelunorDB"), Data.path());
-    CreateComponent<TDmDbMain>(nullptr);
-    CreateGlobals();
-    CreateDataFiles(*DmDbMain->dbMain);
     QTextDocument* owner = OwnerDocument();
     Html = owner->toHtml();
     auto texts = DmDbMain->NewTable(QStringLiteral("fqstext"), true);

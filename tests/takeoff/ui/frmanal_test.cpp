@@ -1,0 +1,350 @@
+// The sheet editor on a real rows module: the value panels and their rules,
+// typed values kept whichever way the user leaves them, the changed flag,
+// the clipboard actions, the order and the drawing picker beside it.
+
+#include <QGroupBox>
+#include <QScrollArea>
+
+#include "base/controls/umsgrid.h"
+#include "base/kernel/messages.h"
+#include "drawing/drawingsurfacecontroller.h"
+#include "drawing/drawingthumbnail.h"
+#include "drawing/ui/frmselectdrawing.h"
+#include "platform/db/clientdataset.h"
+#include "platform/vcl/dialogs.h"
+#include "takeoff/analclipboard.h"
+#include "takeoff/rowvariables.h"
+#include "takeoff/ui/frmcalcresult.h"
+#include "tests/takeoff/ui/editortest.h"
+
+using namespace editortest;
+using testsupport::AnswerNextMessage;
+using testsupport::WhenModalShows;
+
+namespace {
+
+const QVariant kNull;
+
+double ValueOf(TFraVariable* f, int value) {
+  return f->dsVariable->DataSet()->FieldByName(SegmentValueFieldName(f->Number(), value))->AsFloat();
+}
+
+bool IsNullValue(TFraVariable* f, int value) {
+  return f->dsVariable->DataSet()->FieldByName(SegmentValueFieldName(f->Number(), value))->IsNull();
+}
+
+}  // namespace
+
+// ---- opening, the panels of a row ----
+
+TEST_F(EditorTest, OpensOnTheSheetWithItsCaptionAndTheFirstRowsPanels) {
+  AddRow(11, 1, {{"DrawingId", kMixed}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"Description", QStringLiteral("Σημείωση")}});
+  OpenEditor();
+  EXPECT_EQ(Editor->Caption(), QStringLiteral("Πίνακας οπλισμού : Πλάκα οροφής"));
+  EXPECT_EQ(Editor->cmbIndexes->currentIndex(), 1);
+  ASSERT_EQ(Editor->Frames().size(), 3);
+  QStringList numbers, groups;
+  for (TFraVariable* f : Editor->Frames()) {
+    numbers << SegmentFieldNumber(f->Number());
+    groups << (f->grpLine ? f->grpLine : f->grpAngleLine ? f->grpAngleLine : f->grpTangent)->title();
+  }
+  EXPECT_EQ(numbers, QStringList({"00", "02", "04"}));
+  EXPECT_EQ(groups, QStringList({QStringLiteral("Τμήμα a "), QStringLiteral("Τμήμα b (γωνία=30,00)"),
+                                 QStringLiteral("Τμήμα c ")}));
+  // A text row shows no panels; its variables stay closed, so nothing is stored for it.
+  GotoRow(12);
+  EXPECT_TRUE(Editor->Frames().isEmpty());
+  EXPECT_FALSE(Editor->cdsVariables->Active());
+  Editor->StoreVariables();
+  EXPECT_TRUE(Stored(12, "Variables").isNull());
+}
+
+TEST_F(EditorTest, StoredValuesOfSegmentsTheDrawingStillHasAreShownTheNewOneEmpty) {
+  const QString stream = StreamOf({{0, "a", "TLineDraw"}, {2, "b", "TAngleLineDraw"}},
+                                  {{30.0, 40.0, 50.0}, {86.6, kNull, 100.0}}, QString());
+  AddRow(11, 1, {{"DrawingId", kMixed}, {"Type", 1}, {"Thickness", 10}, {"Variables", stream}});
+  OpenEditor();
+  ASSERT_EQ(Editor->Frames().size(), 3);
+  EXPECT_EQ(ValueOf(Editor->Frames()[0], 3), 50.0);
+  EXPECT_EQ(ValueOf(Editor->Frames()[1], 1), 86.6);
+  for (int v = 1; v <= 3; ++v) EXPECT_TRUE(IsNullValue(Editor->Frames()[2], v)) << v;
+  EXPECT_EQ(Editor->Frames()[0]->DBEdit3->text(), QStringLiteral("50,00"));
+}
+
+// ---- typing into the panels ----
+
+TEST_F(EditorTest, WidthAndHeightOfALineGiveItsLength) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  TFraVariable* a = Editor->Frames()[0];
+  Type(a->DBEdit1, "30");
+  Type(a->DBEdit2, "40");
+  LeaveToGrid();
+  EXPECT_EQ(ValueOf(a, 3), 50.0);
+  EXPECT_EQ(a->DBEdit3->text(), QStringLiteral("50,00"));
+  // The typed values go with the row when the user moves on.
+  GotoRow(12);
+  EXPECT_EQ(Stored(11, "Length"), 50.0);  // a+b+c in metres
+  const TRowVariables stored = ReadRowVariables(Stored(11, "Variables").toString());
+  ASSERT_EQ(stored.Segments.size(), 3);
+  EXPECT_EQ(stored.Segments[0].Values[2], QVariant(50.0));
+  EXPECT_TRUE(Editor->Changed());
+}
+
+TEST_F(EditorTest, ATypedLengthGivesWayToTheRuleUnlessBothValuesAreEmpty) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  TFraVariable* a = Editor->Frames()[0];
+  TFraVariable* b = Editor->Frames()[1];
+  Type(a->DBEdit1, "30");
+  Type(a->DBEdit2, "40");
+  Type(a->DBEdit3, "\b\b\b\b\b60");
+  LeaveToGrid();
+  EXPECT_EQ(ValueOf(a, 3), 50.0);
+  Type(b->DBEdit3, "60");
+  LeaveToGrid();
+  EXPECT_EQ(ValueOf(b, 3), 60.0);
+  EXPECT_TRUE(IsNullValue(b, 1));
+}
+
+TEST_F(EditorTest, AnAngleLineTakesAWidthOrAHeightNeverBoth) {
+  AddRow(11, 1, {{"DrawingId", kAngle}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  TFraVariable* b = Editor->Frames()[0];
+  ASSERT_TRUE(b->grpAngleLine);
+  Type(b->DBEdit7, "86,60");
+  LeaveToGrid();
+  EXPECT_EQ(ValueOf(b, 3), 100.0);
+  const QStringList errors = ErrorsOf([&] {
+    Type(b->DBEdit8, "5");
+    LeaveToGrid();
+  });
+  EXPECT_EQ(errors, QStringList{LoadStr(65147)});
+  EXPECT_TRUE(IsNullValue(b, 2));
+  EXPECT_EQ(ValueOf(b, 3), 100.0);
+}
+
+TEST_F(EditorTest, AnArcsRadiusAndCentralAngleGiveItsLength) {
+  AddRow(11, 1, {{"DrawingId", kArc}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  TFraVariable* c = Editor->Frames()[0];
+  ASSERT_TRUE(c->grpTangent);
+  Type(c->DBEdit4, "10");
+  Type(c->DBEdit5, "90");
+  LeaveToGrid();
+  EXPECT_EQ(ValueOf(c, 3), 15.71);
+}
+
+// ---- typed values are never lost ----
+
+TEST_F(EditorTest, AValueStillInItsEditGoesWithTheRowWhenTheRowChanges) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kArc}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  TFraVariable* c = Editor->Frames()[2];
+  Type(c->DBEdit3, "125");  // the focus stays in the edit
+  GotoRow(12);
+  const TRowVariables stored = ReadRowVariables(Stored(11, "Variables").toString());
+  ASSERT_EQ(stored.Segments.size(), 3);
+  EXPECT_EQ(stored.Segments[2].Values[2], QVariant(125.0));
+  EXPECT_EQ(Stored(11, "Length"), 125.0);
+}
+
+TEST_F(EditorTest, ClosingWithATypedValueAsksAndKeepsItUnlessDiscarded) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  Type(Editor->Frames()[0]->DBEdit3, "200");
+  QString asked;
+  AnswerNextMessage(mrNo, &asked);
+  Editor->Close();
+  EXPECT_EQ(asked, LoadStr(65258));
+  ASSERT_TRUE(Editor->isVisible());
+  GotoRow(12);
+  EXPECT_EQ(Stored(11, "Length"), 200.0);
+}
+
+TEST_F(EditorTest, PastingAfterTypingStoresTheTypedRowFirst) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kArc}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  Editor->actCopy->Execute();  // row 11
+  Type(Editor->Frames()[1]->DBEdit3, "70");
+  Guard([&] { Editor->actPaste->Execute(); })();
+  EXPECT_EQ(Stored(11, "Length"), 70.0);
+  EXPECT_EQ(SheetColumn(kSheet, QStringLiteral("AnalId")).size(), 3);
+}
+
+// ---- the changed flag ----
+
+TEST_F(EditorTest, OnlyPostsDeletesCutsAndPastesCountAsChanges) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kArc}, {"Type", 1}, {"Thickness", 10}});
+  // Opening and closing.
+  WhenModalShows<TFrmAnal>([](TFrmAnal* f) { f->Close(); });
+  EXPECT_FALSE(ShowAnalEditor(nullptr, Sheet.get()));
+  // A recalculation alone.
+  WhenModalShows<TFrmAnal>([](TFrmAnal* f) {
+    WhenModalShows<TFrmCalcResult>([](TFrmCalcResult* r) { r->Close(); });
+    f->actRecalc->Execute();
+    f->Close();
+  });
+  EXPECT_FALSE(ShowAnalEditor(nullptr, Sheet.get()));
+  // A post.
+  WhenModalShows<TFrmAnal>([](TFrmAnal* f) {
+    TDmAnal* dm = f->DmAnal();
+    dm->fDrQuSuAna->Edit();
+    dm->fDrQuSuAnaDescription->SetAsString(QStringLiteral("Δοκός"));
+    dm->fDrQuSuAna->Post();
+    f->Close();
+  });
+  EXPECT_TRUE(ShowAnalEditor(nullptr, Sheet.get()));
+}
+
+TEST_F(EditorTest, PastedRowsBecomeTheMarkedRows) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kArc}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  Editor->dgrAnal->SelectedList() = QStringList{"11", "12"};
+  Editor->actCopy->Execute();
+  EXPECT_EQ(Editor->dgrAnal->SelectedList(), QStringList({"11", "12"}));
+  EXPECT_FALSE(Editor->Changed());
+  Editor->actPaste->Execute();
+  QStringList selected = Editor->dgrAnal->SelectedList();
+  selected.sort();
+  EXPECT_EQ(selected, QStringList({"101", "102"}));
+  EXPECT_TRUE(Editor->Changed());
+}
+
+TEST_F(EditorTest, CutAsksForTheCurrentRowOrTheMarkedOnes) {
+  for (int i = 1; i <= 4; ++i) AddRow(10 + i, i, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  QString asked;
+  AnswerNextMessage(mrNo, &asked);
+  Editor->actCut->Execute();
+  EXPECT_EQ(asked, LoadStr(65174));
+  EXPECT_FALSE(Editor->Changed());
+  Editor->dgrAnal->SelectedList() = QStringList{"12", "13", "14"};
+  AnswerNextMessage(mrYes, &asked);
+  Editor->actCut->Execute();
+  EXPECT_EQ(asked, QStringLiteral("Αποκοπή 3 εγγραφών;"));
+  EXPECT_EQ(SheetColumn(kSheet, QStringLiteral("AnalId")), QVariantList({11}));
+  EXPECT_TRUE(Editor->dgrAnal->SelectedList().isEmpty());
+  EXPECT_TRUE(Editor->Changed());
+}
+
+// ---- the grid ----
+
+TEST_F(EditorTest, ChangingTheOrderKeepsTheCurrentRow) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 12}});
+  AddRow(12, 2, {{"DrawingId", kArc}, {"Type", 1}, {"Thickness", 8}});
+  AddRow(13, 3, {{"DrawingId", kAngle}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  GotoRow(12);
+  Editor->cmbIndexes->setCurrentIndex(4);  // Πάχος
+  EXPECT_EQ(Dm()->fDrQuSuAna->IndexName(), QStringLiteral("IThickness"));
+  EXPECT_EQ(Dm()->fDrQuSuAnaAnalId->AsInteger(), 12);
+  EXPECT_EQ(Dm()->fDrQuSuAna->RecNo(), 1);
+  Editor->cmbIndexes->setCurrentIndex(0);
+  EXPECT_EQ(Dm()->fDrQuSuAnaAnalId->AsInteger(), 12);
+  EXPECT_EQ(Dm()->fDrQuSuAna->RecordCount(), 3);
+}
+
+TEST_F(EditorTest, ACommaTypedIntoTheCountFormulaIsAPoint) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  TDBMSGrid* grid = Editor->dgrAnal;
+  grid->setFocus();
+  grid->SetSelectedIndex(7);  // FormulaCount
+  ASSERT_EQ(grid->SelectedField(), Dm()->fDrQuSuAnaFormulaCount);
+  testsupport::TypeText(grid, QStringLiteral("2,5/0,2"));
+  Guard([&] { Dm()->fDrQuSuAna->Post(); })();
+  EXPECT_EQ(Stored(11, "FormulaCount"), QStringLiteral("2.5/0.2"));
+  EXPECT_EQ(Stored(11, "Count"), 13);
+}
+
+// ---- the drawing picker beside the editor ----
+
+TEST_F(EditorTest, ThePickerWritesAnotherDrawingIntoTheRowAfterAskingAndDoesNotPost) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  Editor->actImage->Execute();
+  TFrmSelectDrawing* picker = DrawingPicker();
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->CurrentNumber(), kLines);
+  // The same drawing: nothing.
+  picker->actSelect->Execute();
+  EXPECT_EQ(Dm()->fDrQuSuAna->State(), dsBrowse);
+  // Another one: the question, No keeps the row.
+  ASSERT_TRUE(picker->GotoNumber(kArc));
+  QString asked;
+  AnswerNextMessage(mrNo, &asked);
+  picker->actSelect->Execute();
+  EXPECT_EQ(asked, QStringLiteral("Με την επιλογή του σχεδίου 8 θα χαθούν τα δεδομένα του σχεδίου 5. Συνέχεια;"));
+  EXPECT_EQ(Dm()->fDrQuSuAnaDrawingId->AsInteger(), kLines);
+  AnswerNextMessage(mrYes);
+  picker->actSelect->Execute();
+  EXPECT_EQ(Dm()->fDrQuSuAnaDrawingId->AsInteger(), kArc);
+  EXPECT_EQ(Dm()->fDrQuSuAna->State(), dsEdit);
+  EXPECT_EQ(Stored(11, "DrawingId"), kLines);
+  // The panels are those of the new drawing.
+  QApplication::processEvents();
+  ASSERT_EQ(Editor->Frames().size(), 1);
+  EXPECT_TRUE(Editor->Frames()[0]->grpTangent);
+  // A row without a drawing takes one without a question.
+  Guard([&] { Dm()->fDrQuSuAna->Post(); })();
+  GotoRow(12);
+  EXPECT_EQ(picker->CurrentNumber(), kArc);  // the picker stays where it was
+  ASSERT_TRUE(picker->GotoNumber(kAngle));
+  picker->actSelect->Execute();
+  EXPECT_EQ(Dm()->fDrQuSuAnaDrawingId->AsInteger(), kAngle);
+}
+
+TEST_F(EditorTest, ThePickerFollowsTheCurrentRow) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kArc}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  Editor->actImage->Execute();
+  TFrmSelectDrawing* picker = DrawingPicker();
+  ASSERT_TRUE(picker);
+  GotoRow(12);
+  EXPECT_EQ(picker->CurrentNumber(), kArc);
+  GotoRow(11);
+  EXPECT_EQ(picker->CurrentNumber(), kLines);
+  CloseEditor();
+  EXPECT_FALSE(DrawingPicker());
+}
+
+// A look at the window: TV_PNG_DIR=<folder> saves the editor and the picker.
+TEST_F(EditorTest, RendersTheRowsThePanelsAndThePicker) {
+  const QString stream = StreamOf({{0, "a", "TLineDraw"}, {2, "b", "TAngleLineDraw"}, {4, "c", "TTangentArc"}},
+                                  {{30.0, 40.0, 50.0}, {86.6, kNull, 100.0}, {10.0, 90.0, 15.71}}, QString());
+  AddRow(11, 1, {{"DrawingId", kMixed}, {"Description", QStringLiteral("Συνδετήρας δοκού Δ1")}, {"Type", 1},
+                  {"Thickness", 10}, {"Variables", stream}, {"Length", 1.66}, {"FormulaCount", "2*4"}, {"Count", 8},
+                  {"TotalLength", 13.28}, {"TotalWeight", 8.19}, {"UserValues", 0}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Description", QStringLiteral("Ράβδοι πλάκας")}, {"Type", 1},
+                  {"Thickness", 12}, {"Length", 6.5}, {"Count", 20}, {"Identicals", 2}, {"TotalLength", 300.0},
+                  {"TotalWeight", 266.4}, {"UserValues", 1}});
+  AddRow(13, 3, {{"Description", QStringLiteral("Οπλισμός υποστυλωμάτων")}});
+  // The drawings' thumbnails, as the designer stores them.
+  auto drawings = Table(QStringLiteral("FDrawing"));
+  for (drawings->First(); !drawings->Eof(); drawings->Next()) {
+    TDrawingSurface surface;
+    TSimpleDrawingSurfaceController(&surface).LoadFromStream(drawings->FieldByName("Data")->AsString());
+    drawings->Edit();
+    drawings->FieldByName("Image")->SetValue(DrawingThumbnail(surface));
+    drawings->Post();
+  }
+  OpenEditor();
+  Editor->resize(1100, 520);
+  Editor->dgrAnal->SelectedList() = QStringList{"12"};
+  QApplication::processEvents();
+  testsupport::SavePicture(Editor, QStringLiteral("editor"));
+  TFrmSelectDrawing* picker = DrawingPicker();
+  ASSERT_TRUE(picker);
+  testsupport::SavePicture(picker, QStringLiteral("editor_picker"));
+  EXPECT_EQ(Editor->Frames().size(), 3);
+}
