@@ -14,7 +14,9 @@
 #include "bench/common/benchprogram.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dbctrls.h"
+#include "platform/db/clientdataset.h"
 #include "takeoff/dmanal.h"
+#include "takeoff/rowvariables.h"
 #include "takeoff/ui/fravariable.h"
 #include "takeoff/ui/frmanal.h"
 
@@ -55,6 +57,19 @@ struct Program : TBenchProgram {
     add("FDrawing", {{"ID", 12}, {"Data", Drawing(12)}});
     add("FDrQuSu", {{"QsId", kSheet}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", QStringLiteral("Α")},
                     {"Descr", QStringLiteral("Φύλλο")}, {"IsAnal", true}});
+    // Each row's stream as the editor stores it: a value for every segment.
+    QString streams[2];
+    for (int k = 0; k < 2; ++k) {
+      TClientDataSet vars;
+      QList<TSegmentInfo> segments;
+      for (int i = 0; i < 3 + k; ++i)
+        segments.append({2 * i, QString(QChar(u'a' + i)), QStringLiteral("TLineDraw")});
+      const QString formula = k ? QStringLiteral("a+b+c+d") : QStringLiteral("a+b+c");
+      PrepareRowVariables(&vars, segments, formula, QString());
+      vars.Edit();
+      for (const TSegmentInfo& seg : segments) vars.FieldByName(SegmentValueFieldName(seg.ChildIndex, 3))->SetAsFloat(1.5);
+      streams[k] = SaveRowVariables(&vars);
+    }
     auto rows = db->NewTable(QStringLiteral("FDrQuSuAna"), true);
     rows->Database()->StartTransaction();
     for (int i = 1; i <= kRows; ++i) {
@@ -63,6 +78,7 @@ struct Program : TBenchProgram {
       rows->FieldByName("AnalId")->SetAsInteger(i);
       rows->FieldByName("Id")->SetAsInteger(i);
       rows->FieldByName("DrawingId")->SetAsInteger(i % 2 ? 3 : 4);
+      rows->FieldByName("Variables")->SetAsString(streams[i % 2 ? 0 : 1]);
       rows->FieldByName("Type")->SetAsInteger(1);
       rows->FieldByName("Thickness")->SetAsInteger(10);
       rows->Post();
@@ -137,6 +153,7 @@ void TypeIntoTwelveSegments(benchmark::State& state) {
   }
   double value = 10;
   for (auto _ : state) {
+    panel->DBEdit1->DataLink().Edit();
     panel->DBEdit1->setText(QString::number(value));
     panel->DBEdit1->DataLink().SetModified();
     panel->DBEdit1->UpdateRecord();

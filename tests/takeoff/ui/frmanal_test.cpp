@@ -10,11 +10,15 @@
 #include "drawing/drawingsurfacecontroller.h"
 #include "drawing/drawingthumbnail.h"
 #include "drawing/ui/frmselectdrawing.h"
+#include "base/data/uglo.h"
+#include "platform/core/inifiles.h"
 #include "platform/db/clientdataset.h"
 #include "platform/vcl/dialogs.h"
 #include "takeoff/analclipboard.h"
 #include "takeoff/rowvariables.h"
+#include "takeoff/dmtypes.h"
 #include "takeoff/ui/frmcalcresult.h"
+#include "takeoff/ui/frmselecttypedet.h"
 #include "tests/takeoff/ui/editortest.h"
 
 using namespace editortest;
@@ -27,6 +31,12 @@ const QVariant kNull;
 
 double ValueOf(TFraVariable* f, int value) {
   return f->dsVariable->DataSet()->FieldByName(SegmentValueFieldName(f->Number(), value))->AsFloat();
+}
+
+bool IsInsideGrid(QWidget* w, QWidget* grid) {
+  for (; w; w = w->parentWidget())
+    if (w == grid) return true;
+  return false;
 }
 
 bool IsNullValue(TFraVariable* f, int value) {
@@ -347,4 +357,76 @@ TEST_F(EditorTest, RendersTheRowsThePanelsAndThePicker) {
   ASSERT_TRUE(picker);
   testsupport::SavePicture(picker, QStringLiteral("editor_picker"));
   EXPECT_EQ(Editor->Frames().size(), 3);
+}
+
+// ---- keys ----
+
+TEST_F(EditorTest, UpAndDownMoveBetweenTheLengthsOfTheSegmentsThatMatter) {
+  // Segment b is optional: the arrows pass over it.
+  QString document = DrawingDocument(QString(), {{"line", "a"}, {"line", "b"}, {"line", "c"}, {"line", "d"}});
+  document.replace(QStringLiteral("    LabelName = 'b'"), QStringLiteral("    Optional = True\r\n    LabelName = 'b'"));
+  AddRecord(QStringLiteral("FDrawing"), {{"ID", 20}, {"Data", document}});
+  AddRow(11, 1, {{"DrawingId", 20}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  const QList<TFraVariable*> frames = Editor->Frames();
+  ASSERT_EQ(frames.size(), 4);
+  EXPECT_TRUE(frames[1]->Optional());
+  EXPECT_NE(frames[0]->palette().color(QPalette::Window), frames[1]->palette().color(QPalette::Window));
+  auto press = [](int key) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    return QApplication::focusWidget();
+  };
+  frames[0]->DBEdit1->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(press(Qt::Key_Down), frames[2]->DBEdit3);
+  EXPECT_EQ(press(Qt::Key_Down), frames[3]->DBEdit3);
+  EXPECT_TRUE(IsInsideGrid(press(Qt::Key_Down), Editor->dgrAnal));
+  frames[2]->DBEdit3->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(press(Qt::Key_Up), frames[0]->DBEdit3);
+  EXPECT_TRUE(IsInsideGrid(press(Qt::Key_Up), Editor->dgrAnal));
+}
+
+TEST_F(EditorTest, ThePlacementIsKeptPerUserInTheProgramIni) {
+  Globals->SetUserId(3);
+  OpenEditor();
+  Editor->move(60, 70);
+  Editor->resize(900, 500);
+  CloseEditor();
+  TIniFile ini(Globals->ProgramIniFileName());
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("FanalUser3"), QStringLiteral("Width"), 0), 900);
+  OpenEditor();
+  EXPECT_EQ(Editor->Width(), 900);
+  EXPECT_EQ(Editor->Height(), 500);
+}
+
+TEST_F(EditorTest, TheThicknessEllipsisWritesThePickedThicknessIntoTheRow) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 8}});
+  OpenEditor();
+  Editor->dgrAnal->SetSelectedIndex(4);  // Thickness
+  WhenModalShows<TFrmSelectTypeDet>([](TFrmSelectTypeDet* f) {
+    EXPECT_EQ(f->ChosenThickness(), QVariant(8));
+    f->DmTypes->fDrTypeDet->Last();
+    f->actSelect->Execute();
+  });
+  Editor->dgrAnalEditButtonClick();
+  EXPECT_EQ(Dm()->fDrQuSuAna->State(), dsEdit);
+  EXPECT_EQ(Dm()->fDrQuSuAnaThickness->AsInteger(), 12);
+}
+
+TEST_F(EditorTest, AUserTotalIsPaintedOnRed) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 8}, {"TotalLength", 5.0}, {"UserValues", 1}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 8}, {"TotalLength", 5.0}, {"UserValues", 0}});
+  OpenEditor();
+  Editor->resize(1500, 500);
+  QApplication::processEvents();
+  TDBMSGrid* grid = Editor->dgrAnal;
+  const QImage image = grid->grab().toImage();
+  const int col = 10 + grid->IndicatorOffset();  // TotalLength
+  auto colourAt = [&](int row) {
+    const QRect cell = grid->CellRect(col, row + grid->TitleOffset());
+    return image.pixelColor(cell.topLeft() + QPoint(3, 3)).rgb();
+  };
+  EXPECT_EQ(colourAt(0), QColor(Qt::red).rgb());
+  EXPECT_NE(colourAt(1), QColor(Qt::red).rgb());
 }
