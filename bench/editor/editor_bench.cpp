@@ -113,6 +113,8 @@ void WalkEditor(benchmark::State& state) {
     rows->First();
     for (int i = 1; i < kRows; ++i) {
       rows->Next();
+      // What the program does before the next key: paint, free the old panels.
+      QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }

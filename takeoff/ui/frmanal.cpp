@@ -343,6 +343,7 @@ void TFrmAnal::FreeFrames() {
   for (TFraVariable* f : std::as_const(FFrames)) {
     f->Detach();
     f->hide();
+    FFramesHost->layout()->removeWidget(f);
     f->deleteLater();
   }
   FFrames.clear();
@@ -354,8 +355,6 @@ void TFrmAnal::BuildVariableFrames() {
   cdsVariables->AfterEdit = nullptr;
   if (FFrames.isEmpty()) {
     auto* layout = static_cast<QVBoxLayout*>(FFramesHost->layout());
-    const QSignalBlocker block(FFramesHost);
-    FFramesHost->setUpdatesEnabled(false);
     int ordinal = 0;
     for (TCustomDrawingObject* object : DrawingSurface->DrawingObjects()) {
       TFraVariable* frame = nullptr;
@@ -374,7 +373,6 @@ void TFrmAnal::BuildVariableFrames() {
       layout->insertWidget(layout->count() - 1, frame);
       FFrames.append(frame);
     }
-    FFramesHost->setUpdatesEnabled(true);
   }
   if (FFrames.isEmpty()) return;
   LoadVariables();
