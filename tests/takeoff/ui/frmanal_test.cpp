@@ -430,3 +430,31 @@ TEST_F(EditorTest, AUserTotalIsPaintedOnRed) {
   EXPECT_EQ(colourAt(0), QColor(Qt::red).rgb());
   EXPECT_NE(colourAt(1), QColor(Qt::red).rgb());
 }
+
+TEST_F(EditorTest, ANewRowTakesItsDrawingFromThePickerAndKeepsItsTypedValues) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  // As the grid's Down on the last row: past the end, then a new row.
+  Guard([&] {
+    Dm()->fDrQuSuAna->Next();
+    Dm()->fDrQuSuAna->Append();
+  })();
+  TFrmSelectDrawing* picker = DrawingPicker();
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(picker->isVisible());
+  ASSERT_TRUE(picker->GotoNumber(kArc));
+  picker->actSelect->Execute();  // no question for a row without a drawing
+  QApplication::processEvents();
+  ASSERT_EQ(Editor->Frames().size(), 1);
+  TFraVariable* c = Editor->Frames()[0];
+  Type(c->DBEdit4, "10");
+  Type(c->DBEdit5, "90");
+  GotoRow(11);
+  const QVariantList ids = SheetColumn(kSheet, QStringLiteral("AnalId"));
+  ASSERT_EQ(ids.size(), 2);
+  const int added = ids[1].toInt();
+  EXPECT_EQ(Stored(added, "Id"), 2);
+  EXPECT_EQ(Stored(added, "DrawingId"), kArc);
+  EXPECT_EQ(Stored(added, "Length"), 0.16);  // 15.71 cm without a formula
+  EXPECT_TRUE(Editor->Changed());
+}
