@@ -30,7 +30,6 @@ TFraVariable::TFraVariable(QWidget* Parent, TDataSet* Rows, TDataSet* Vars, int 
   dsVariable->setObjectName(QStringLiteral("dsVariable"));
   dsVariable->SetDataSet(Vars);
   const QString letter = Object->LabelName();
-  FClassName = QString::fromLatin1(Object->metaObject()->className());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The group box of the segment's class, with its captions and hint.

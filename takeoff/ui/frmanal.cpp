@@ -105,8 +105,7 @@ TFrmAnal::TFrmAnal(QObject* Owner, TDataSet* Sheet)
   FController = std::make_unique<TSimpleDrawingSurfaceController>(DrawingSurface);
   WireListeners();
   dsFDrQuSuAna->SetDataSet(FDm->fDrQuSuAna);
-  FDm->fDrQuSuAna->First();
-  RebuildRow();
+  FDm->fDrQuSuAna->First();  // its AfterScroll builds the first row's panels
   if (ScreenWidth() > 800 && width() < 1000) resize(1000, height());
   SetCaption(Format(LoadStr(65177), {Sheet->FieldByName(QStringLiteral("Descr"))->AsString()}));
 }
@@ -147,7 +146,6 @@ void TFrmAnal::BuildActions() {
     a->SetHint(hint.isEmpty() ? caption : hint);
     a->SetImageIndex(image);
     a->OnExecute = [run](QObject*) { run(); };
-    a->OnUpdate = [this](QObject*) { UpdateActions(); };
     return a;
   };
   actRecalc = action("actRecalc", QStringLiteral("Επαναϋπολογισμός"), QString(), 10, [this] { actRecalcExecute(); });
@@ -172,7 +170,8 @@ void TFrmAnal::BuildActions() {
     if (AnalPrintHooks().ShowLabelsPrintParams)
       AnalPrintHooks().ShowLabelsPrintParams(this, FSheet, FDm->fDrQuSuAna->IndexName());
   });
-  ActPrintLabels->OnUpdate = nullptr;
+  // One update sets every action's state at idle time; the labels' action has none.
+  actRecalc->OnUpdate = [this](QObject*) { UpdateActions(); };
   // The window's shortcuts: the grid's cell editor keeps Ctrl+C/V/X for its text.
   for (TAction* a : {actCut, actCopy, actPaste}) a->setShortcutContext(Qt::WindowShortcut);
 }
