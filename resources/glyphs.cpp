@@ -1,5 +1,6 @@
 #include "resources/glyphs.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QString>
 
 #include <mutex>
@@ -34,3 +35,16 @@ int PaletteGlyphCount() { return kPaletteCount; }
 
 QPixmap MainToolBarGlyph(int index) { return Load("toolbar", kMainToolBarCount, index); }
 int MainToolBarGlyphCount() { return kMainToolBarCount; }
+
+namespace {
+
+QPixmap LoadNumbered(const char *set, int index) {
+  InitGlyphResources();
+  const QString path = QStringLiteral(":/glyphs/%1/%2.png").arg(QLatin1String(set)).arg(index);
+  return QFile::exists(path) ? QPixmap(path) : QPixmap();
+}
+
+}  // namespace
+
+QPixmap TaskListGlyph(int index) { return LoadNumbered("tasks", index); }
+QPixmap OutlookGlyph(int index) { return LoadNumbered("outlook", index); }

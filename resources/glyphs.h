@@ -19,3 +19,9 @@ int PaletteGlyphCount();
 // sibling program's works, the second's, the local works.
 QPixmap MainToolBarGlyph(int index);
 int MainToolBarGlyphCount();
+
+// The main window's task images by the index its layout gives them: the
+// task list's (16 x 16: 0 the group headers, 1 to 10, 63, 64) and the
+// outlook bar's (38 x 38: 0 to 9, 22, 23). A null pixmap for any other.
+QPixmap TaskListGlyph(int index);
+QPixmap OutlookGlyph(int index);

@@ -171,16 +171,15 @@ const std::vector<TDataFileDef>& Definitions() {
   return defs;
 }
 
-// A database object of its own on a data folder.
-std::unique_ptr<TDatabase> FolderDatabase(const QString& folder) {
+}  // namespace
+
+std::unique_ptr<TDatabase> OpenFolderDatabase(const QString& Folder) {
   auto db = std::make_unique<TDatabase>();
   db->SetDriverName(QStringLiteral("STANDARD"));
-  db->SetParams({QStringLiteral("PATH=") + folder});
+  db->SetParams({QStringLiteral("PATH=") + Folder});
   db->Open();
   return db;
 }
-
-}  // namespace
 
 const TDataFileDef& DataFileDef(TDataFile File) { return Definitions().at(size_t(File)); }
 
@@ -247,7 +246,7 @@ bool CreateDataFile(TDatabase& Database, TDataFile File) {
 }
 
 bool CreateDataFile(const QString& Folder, TDataFile File) {
-  return CreateDataFile(*FolderDatabase(Folder), File);
+  return CreateDataFile(*OpenFolderDatabase(Folder), File);
 }
 
 void CreateDataFiles(TDatabase& Database) {
@@ -257,7 +256,7 @@ void CreateDataFiles(TDatabase& Database) {
 void CreateDataFolder(const QString& Folder) {
   if (!QDir().mkpath(Folder))
     throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Cannot create the folder %1").arg(Folder));
-  CreateDataFiles(*FolderDatabase(Folder));
+  CreateDataFiles(*OpenFolderDatabase(Folder));
 }
 
 void CreateSiblingFiles(TDatabase& Database, int Source) {

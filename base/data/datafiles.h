@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <memory>
 
 #include "platform/db/dataset.h"
 
@@ -79,6 +80,9 @@ const TDBIndexes& DBIndexes();
 // The indexes of the three texts, in their order: each text is cut at "|"
 // in step, and the options of each index at ";".
 QList<TIndexDef> IndexDefsOf(const TDBIndexInfo& Indexes);
+
+// A database object of its own on a data folder, connected.
+std::unique_ptr<TDatabase> OpenFolderDatabase(const QString& Folder);
 
 // Points a closed table at the data file and gives it the file's field and
 // index definitions (what CreateTable makes).

@@ -264,6 +264,9 @@ class TEnhDatabase : public TDatabase {
   ~TEnhDatabase() override;
   // The provider: a stored-procedure one for the driver "mssql", else FAUTOINC.
   TCustomAutoIncrement* AutoIncrementProvider();
+  // Lets the provider go with the table it keeps open (FAUTOINC); the next
+  // number makes it again. File maintenance opens FAUTOINC exclusively.
+  void ReleaseAutoIncrementProvider() { FProvider.reset(); }
   // A new table on this database (opened when Open); the caller frees it.
   std::unique_ptr<TEnhTable> NewTable(const QString& TableName, bool Open);
   // A new query on this database; the caller sets its SQL and frees it.

@@ -175,3 +175,5 @@ double TSystemInfo::MemoryKB(bool Total) {
   // Kernels without MemAvailable report MemFree.
   return Total ? total : std::max(0.0, freeKB);
 }
+
+QString ProgramVersionText() { return QStringLiteral("1.37 /15-12-24"); }

@@ -64,6 +64,10 @@ class TSystemInfo {
   static double FreeMemoryKB() { return MemoryKB(false); }
 };
 
+// The program's version text: shown by the login and the about box,
+// written into exchange documents and compared by the web update.
+QString ProgramVersionText();
+
 // The seed of ScrambleText: the machine setting Kernel/ScrambleSeed, made
 // once at random when a machine has none.
 quint32 ScrambleSeed();

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -196,6 +197,26 @@ void DrawLocalBadge(QPainter &p) {
   p.drawPolygon(house);
 }
 
+// Steel types and thicknesses: three bars of growing diameter, drawn to
+// the canvas' size.
+void DrawBars(QPainter &p) {
+  const double size = p.device()->width();
+  const double unit = size / 16.0;
+  const double heights[] = {1.5, 2.5, 4.0};
+  double y = 2.0 * unit;
+  for (double h : heights) {
+    const QRectF bar(1.5 * unit, y, 13.0 * unit, h * unit);
+    QLinearGradient shade(bar.topLeft(), bar.bottomLeft());
+    shade.setColorAt(0.0, QColor(0xd3, 0xd7, 0xcf));
+    shade.setColorAt(0.5, kGrey);
+    shade.setColorAt(1.0, kInk);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shade);
+    p.drawRoundedRect(bar, h * unit / 2.0, h * unit / 2.0);
+    y += (h + 1.6) * unit;
+  }
+}
+
 bool Write(const QString &dir, const QString &file, const QImage &image) {
   QDir().mkpath(dir);
   const QString path = dir + QLatin1Char('/') + file + QStringLiteral(".png");
@@ -264,13 +285,49 @@ int main(int argc, char **argv) {
       {"2-works-local", "places/folder", Overlay::None, DrawLocalBadge},
   };
 
+  // The main window's tasks: the task list's images (16 x 16) and the
+  // outlook bar's (38 x 38), under the indexes the window's layout gives
+  // them (the file name's number).
+  const std::vector<Glyph> tasks = {
+      {"0-group", "places/folder"},
+      {"1-works", "mimetypes/x-office-spreadsheet"},
+      {"2-drawings", "mimetypes/x-office-drawing"},
+      {"3-help", "apps/help-browser"},
+      {"4-about", "status/dialog-information"},
+      {"5-close", "actions/system-log-out"},
+      {"6-types", nullptr, Overlay::None, DrawBars},
+      {"7-users", "apps/system-users"},
+      {"8-maintenance", "categories/applications-system"},
+      {"9-web-update", "apps/system-software-update"},
+      {"10-saved-prints", "actions/document-print-preview"},
+      {"63-local-works", "places/user-home"},
+      {"64-drawing-groups", "mimetypes/x-office-drawing-template"},
+  };
+  const std::vector<Glyph> outlook = {
+      {"0-works", "mimetypes/x-office-spreadsheet"},
+      {"1-drawings", "mimetypes/x-office-drawing"},
+      {"2-help", "apps/help-browser"},
+      {"3-about", "status/dialog-information"},
+      {"4-close", "actions/system-log-out"},
+      {"5-types", nullptr, Overlay::None, DrawBars},
+      {"6-users", "apps/system-users"},
+      {"7-maintenance", "categories/applications-system"},
+      {"8-web-update", "apps/system-software-update"},
+      {"9-saved-prints", "actions/document-print-preview"},
+      {"22-local-works", "places/user-home"},
+      {"23-drawing-groups", "mimetypes/x-office-drawing-template"},
+  };
+
   struct Set {
     const char *folder;
     int size;
     int tangoSize;
     const std::vector<Glyph> *glyphs;
+    bool numbered;  // the alias is the number the file name begins with, not the position
   };
-  const Set sets[] = {{"buttons", 16, 16, &buttons}, {"palette", 24, 24, &palette}, {"toolbar", 38, 32, &toolbar}};
+  const Set sets[] = {{"buttons", 16, 16, &buttons, false}, {"palette", 24, 24, &palette, false},
+                      {"toolbar", 38, 32, &toolbar, false}, {"tasks", 16, 16, &tasks, true},
+                      {"outlook", 38, 32, &outlook, true}};
 
   QString qrc;
   QTextStream qs(&qrc);
@@ -283,7 +340,8 @@ int main(int argc, char **argv) {
       const Glyph &g = (*set.glyphs)[i];
       if (!Write(dir, QLatin1String(g.file), Make(set.size, set.tangoSize, g)))
         return 1;
-      qs << "    <file alias=\"" << set.folder << '/' << i << ".png\">glyphs/" << set.folder << '/' << g.file
+      const int alias = set.numbered ? std::atoi(g.file) : int(i);
+      qs << "    <file alias=\"" << set.folder << '/' << alias << ".png\">glyphs/" << set.folder << '/' << g.file
          << ".png</file>\n";
     }
   }
