@@ -1,0 +1,192 @@
+#include "shell/data/initialdata.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QXmlStreamReader>
+
+#include "drawing/drawingsurfacecontroller.h"
+#include "platform/core/codepages.h"
+#include "platform/db/database.h"
+#include "platform/db/table.h"
+#include "resources/initialdata.h"
+#include "shell/data/shelldb.h"
+
+namespace {
+
+QByteArray ReadResource(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Missing initial data %1").arg(path));
+  return f.readAll();
+}
+
+// The header's DrawingName of a document (the drawing's description).
+QString DrawingNameOf(const QString& document) {
+  QXmlStreamReader xml(document);
+  while (xml.readNextStartElement()) {
+    if (xml.name() == u"Params") return xml.attributes().value(QStringLiteral("DrawingName")).toString();
+    if (xml.name() != u"DrawingSurfaceDocument") xml.skipCurrentElement();
+  }
+  return {};
+}
+
+// Sets a counter of FAUTOINC to at least Value.
+void RaiseCounter(TDatabase& Database, const QString& TableName, int Value) {
+  TTable counters;
+  AssignDataFileDefs(counters, Database, dfAutoInc);
+  counters.Open();
+  SetAutoIncCounter(counters, TableName, Value, true);
+}
+
+}  // namespace
+
+QList<TSteelThickness> InitialSteelTable() {
+  QList<TSteelThickness> list;
+  const QString text = QString::fromUtf8(ReadResource(InitialDataFile(QStringLiteral("steel.csv"))));
+  for (const QString& raw : text.split(u'\n')) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(u'#')) continue;
+    const QStringList f = line.split(u';');
+    if (f.size() != 5) throw Exception(QStringLiteral("Bad line in the steel table: %1").arg(line));
+    TSteelThickness t;
+    t.Abbreviation = f[0].trimmed();
+    t.Description = f[1].trimmed();
+    bool okThickness = false, okWeight = false;
+    t.Thickness = f[2].toInt(&okThickness);
+    t.Weight = f[3].toDouble(&okWeight);
+    t.Title = f[4].trimmed();
+    if (!okThickness || !okWeight) throw Exception(QStringLiteral("Bad line in the steel table: %1").arg(line));
+    list << t;
+  }
+  return list;
+}
+
+QList<TLibraryDrawing> InitialDrawings() {
+  QList<TLibraryDrawing> list;
+  for (const QString& path : InitialDrawingFiles()) {
+    TLibraryDrawing d;
+    d.Id = QFileInfo(path).baseName().toInt();
+    // The documents declare iso-8859-7 and are kept in that code page.
+    d.Document = FromCodePage1253(ReadResource(path));
+    d.Description = DrawingNameOf(d.Document).left(20);
+    list << d;
+  }
+  return list;
+}
+
+QByteArray DrawingThumbnail(TCustomDrawingSurface& Surface) {
+  const bool names = Surface.ShowNames();
+  Surface.SetShowNames(true);
+  TRect r = Surface.GetDrawingBounds();
+  r.Left = std::max(r.Left, 0);
+  r.Top = std::max(r.Top, 0);
+  QByteArray bytes;
+  if (r.Width() > 0 && r.Height() > 0) {
+    QImage image(r.Width() + 9, r.Height() + 9, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.translate(4 - r.Left, 4 - r.Top);
+      Surface.PaintTo(painter);
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+  }
+  Surface.SetShowNames(names);
+  return bytes;
+}
+
+void AppendDrawing(TTable& Drawings, const TLibraryDrawing& Drawing) {
+  TDrawingSurface surface;
+  TSimpleDrawingSurfaceController controller(&surface);
+  controller.LoadFromStream(Drawing.Document);
+  Drawings.Append();
+  Drawings.FieldByName(QStringLiteral("ID"))->SetAsInteger(Drawing.Id);
+  Drawings.FieldByName(QStringLiteral("Description"))->SetAsString(Drawing.Description);
+  Drawings.FieldByName(QStringLiteral("Data"))->SetAsString(Drawing.Document);
+  const QByteArray thumbnail = DrawingThumbnail(surface);
+  if (!thumbnail.isEmpty()) Drawings.FieldByName(QStringLiteral("Image"))->SetAsBytes(thumbnail);
+  Drawings.Post();
+}
+
+void FillSteelTypes(TDatabase& Database) {
+  const QList<TSteelThickness> steel = InitialSteelTable();
+  CreateDataFile(Database, dfDrTypeDet);
+  CreateDataFile(Database, dfAutoInc);
+  RunInTransaction(Database, [&] {
+    TTable types, thicknesses;
+    AssignDataFileDefs(types, Database, dfDrType);
+    AssignDataFileDefs(thicknesses, Database, dfDrTypeDet);
+    types.Open();
+    thicknesses.Open();
+    if (!types.IsEmpty() || !thicknesses.IsEmpty()) return;
+    QStringList abbreviations;
+    for (const TSteelThickness& t : steel) {
+      int code = int(abbreviations.indexOf(t.Abbreviation)) + 1;
+      if (code == 0) {
+        abbreviations << t.Abbreviation;
+        code = int(abbreviations.size());
+        types.Append();
+        types.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
+        types.FieldByName(QStringLiteral("Abbreviation"))->SetAsString(t.Abbreviation);
+        types.FieldByName(QStringLiteral("Description"))->SetAsString(t.Description);
+        types.Post();
+      }
+      thicknesses.Append();
+      thicknesses.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
+      thicknesses.FieldByName(QStringLiteral("Thickness"))->SetAsInteger(t.Thickness);
+      thicknesses.FieldByName(QStringLiteral("Weight"))->SetAsFloat(t.Weight);
+      thicknesses.FieldByName(QStringLiteral("Title"))->SetAsString(t.Title);
+      thicknesses.Post();
+    }
+    // Types are numbered through FAUTOINC from here on.
+    RaiseCounter(Database, TableNameOfFile(DataFileDef(dfDrType).Info.FileName).toUpper(), int(abbreviations.size()));
+  });
+}
+
+void FillLibraryDrawings(TDatabase& Database) {
+  const QList<TLibraryDrawing> drawings = InitialDrawings();
+  CreateDataFile(Database, dfAutoInc);
+  RunInTransaction(Database, [&] {
+    TTable table;
+    AssignDataFileDefs(table, Database, dfDrawing);
+    table.Open();
+    if (!table.IsEmpty()) return;
+    int highest = 0;
+    for (const TLibraryDrawing& d : drawings) {
+      AppendDrawing(table, d);
+      highest = std::max(highest, d.Id);
+    }
+    // The setup's merge of new library drawings numbers on from this row.
+    RaiseCounter(Database, QStringLiteral("FDrawing"), highest);
+  });
+}
+
+bool CreateDataFileWithData(TDatabase& Database, TDataFile File) {
+  if (!CreateDataFile(Database, File)) return false;
+  if (File == dfDrType) FillSteelTypes(Database);
+  if (File == dfDrawing) FillLibraryDrawings(Database);
+  return true;
+}
+
+void CreateDataFilesWithData(TDatabase& Database) {
+  for (int i = 0; i < kDataFileCount; ++i) CreateDataFileWithData(Database, TDataFile(i));
+}
+
+void PrepareDataFolder(TDatabase& Database) {
+  bool any = false;
+  for (int i = 0; i < kDataFileCount && !any; ++i)
+    any = Database.TableExists(DataFileDef(TDataFile(i)).Info.FileName);
+  if (!any)
+    CreateDataFilesWithData(Database);
+  else
+    CreateDataFile(Database, dfUsers);
+}
+
+void CreateNewDataFolder(const QString& Folder) {
+  if (!QDir().mkpath(Folder)) throw Exception(QStringLiteral("Cannot create the folder %1").arg(Folder));
+  CreateDataFilesWithData(*OpenFolderDatabase(Folder));
+}
