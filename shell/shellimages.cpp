@@ -27,7 +27,13 @@ void DrawBar(QPainter& p, const QRectF& r) {
 
 TImageList* NumberedImages(QObject* Owner, int Size, QPixmap (*Glyph)(int), int Last) {
   auto* list = new TImageList(Owner, Size, Size);
-  for (int i = 0; i <= Last; ++i) list->Add(Glyph(i));
+  for (int i = 0; i <= Last; ++i) {
+    const QPixmap glyph = Glyph(i);
+    if (glyph.isNull())
+      list->AddIcon(QIcon());  // an index the layout does not use
+    else
+      list->Add(glyph);
+  }
   return list;
 }
 

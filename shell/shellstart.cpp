@@ -25,7 +25,6 @@ bool StartProgram(const QStringList& Arguments) {
     ApplyStartupFormats();
     LoadMonthNames();
     Application->SetTitle(QStringLiteral("Tavrimeko32"));
-    Application->SetHelpFile(QStringLiteral("Tavrimeko32.hlp"));
     QApplication::setWindowIcon(ProgramIcon());
     // The main window's close ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,8 +1,9 @@
 #include "shell/shelltasks.h"
 
+#include "platform/report/ui/frmqrpreview.h"
 #include "shell/frmmain.h"
 
 void InstallTaskOpeners() {
   std::array<TTaskOpener, kTaskCount>& open = TaskOpeners();
-  (void)open;
+  open[11] = [] { ShowQrPreview(); };
 }

@@ -92,7 +92,7 @@ void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TApplication::Terminate() {
   FTerminated = true;
-  QCoreApplication::quit();
+  QCoreApplication::exit(0);
 }
 
 QList<TForm*> TApplication::Forms() const { return FForms; }

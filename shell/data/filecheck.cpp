@@ -8,7 +8,7 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "shell/data/initialdata.h"
-#include "shell/data/shelldb.h"
+#include "takeoff/transactionscope.h"
 
 namespace {
 
@@ -77,20 +77,20 @@ int TDataFileCheck::CheckMissingFiles() {
 
 void TDataFileCheck::AddFields(TDataFile File, const QStringList& Fields, const QVariantList& Fill) {
   const TDataFileDef& def = DataFileDef(File);
-  RunInTransaction(FDatabase, [&] {
-    TTable table;
-    PointAt(table, FDatabase, File);
-    for (qsizetype i = 0; i < Fields.size(); ++i) {
-      const auto f = std::find_if(def.Fields.begin(), def.Fields.end(),
-                                  [&](const TFieldDef& d) { return d.Name == Fields[i]; });
-      table.AddColumn(f->Name, f->DataType, f->Size);
-      TQuery fill;
-      fill.SetDatabase(&FDatabase);
-      fill.SetSQLText(QStringLiteral("update \"%1\" set %2 = :Value").arg(def.Info.FileName, f->Name));
-      fill.ParamByName(QStringLiteral("Value")).SetValue(Fill[i]);
-      fill.ExecSQL();
-    }
-  });
+  TTransactionScope transaction(&FDatabase);
+  TTable table;
+  PointAt(table, FDatabase, File);
+  for (qsizetype i = 0; i < Fields.size(); ++i) {
+    const auto f = std::find_if(def.Fields.begin(), def.Fields.end(),
+                                [&](const TFieldDef& d) { return d.Name == Fields[i]; });
+    table.AddColumn(f->Name, f->DataType, f->Size);
+    TQuery fill;
+    fill.SetDatabase(&FDatabase);
+    fill.SetSQLText(QStringLiteral("update \"%1\" set %2 = :Value").arg(def.Info.FileName, f->Name));
+    fill.ParamByName(QStringLiteral("Value")).SetValue(Fill[i]);
+    fill.ExecSQL();
+  }
+  transaction.Commit();
 }
 
 int TDataFileCheck::CheckNewFields() {

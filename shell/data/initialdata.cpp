@@ -13,6 +13,7 @@
 #include "platform/db/table.h"
 #include "resources/initialdata.h"
 #include "shell/data/shelldb.h"
+#include "takeoff/transactionscope.h"
 
 namespace {
 
@@ -116,53 +117,53 @@ void FillSteelTypes(TDatabase& Database) {
   const QList<TSteelThickness> steel = InitialSteelTable();
   CreateDataFile(Database, dfDrTypeDet);
   CreateDataFile(Database, dfAutoInc);
-  RunInTransaction(Database, [&] {
-    TTable types, thicknesses;
-    AssignDataFileDefs(types, Database, dfDrType);
-    AssignDataFileDefs(thicknesses, Database, dfDrTypeDet);
-    types.Open();
-    thicknesses.Open();
-    if (!types.IsEmpty() || !thicknesses.IsEmpty()) return;
-    QStringList abbreviations;
-    for (const TSteelThickness& t : steel) {
-      int code = int(abbreviations.indexOf(t.Abbreviation)) + 1;
-      if (code == 0) {
-        abbreviations << t.Abbreviation;
-        code = int(abbreviations.size());
-        types.Append();
-        types.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
-        types.FieldByName(QStringLiteral("Abbreviation"))->SetAsString(t.Abbreviation);
-        types.FieldByName(QStringLiteral("Description"))->SetAsString(t.Description);
-        types.Post();
-      }
-      thicknesses.Append();
-      thicknesses.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
-      thicknesses.FieldByName(QStringLiteral("Thickness"))->SetAsInteger(t.Thickness);
-      thicknesses.FieldByName(QStringLiteral("Weight"))->SetAsFloat(t.Weight);
-      thicknesses.FieldByName(QStringLiteral("Title"))->SetAsString(t.Title);
-      thicknesses.Post();
+  TTransactionScope transaction(&Database);
+  TTable types, thicknesses;
+  AssignDataFileDefs(types, Database, dfDrType);
+  AssignDataFileDefs(thicknesses, Database, dfDrTypeDet);
+  types.Open();
+  thicknesses.Open();
+  if (!types.IsEmpty() || !thicknesses.IsEmpty()) return;
+  QStringList abbreviations;
+  for (const TSteelThickness& t : steel) {
+    int code = int(abbreviations.indexOf(t.Abbreviation)) + 1;
+    if (code == 0) {
+      abbreviations << t.Abbreviation;
+      code = int(abbreviations.size());
+      types.Append();
+      types.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
+      types.FieldByName(QStringLiteral("Abbreviation"))->SetAsString(t.Abbreviation);
+      types.FieldByName(QStringLiteral("Description"))->SetAsString(t.Description);
+      types.Post();
     }
-    // Types are numbered through FAUTOINC from here on.
-    RaiseCounter(Database, TableNameOfFile(DataFileDef(dfDrType).Info.FileName).toUpper(), int(abbreviations.size()));
-  });
+    thicknesses.Append();
+    thicknesses.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
+    thicknesses.FieldByName(QStringLiteral("Thickness"))->SetAsInteger(t.Thickness);
+    thicknesses.FieldByName(QStringLiteral("Weight"))->SetAsFloat(t.Weight);
+    thicknesses.FieldByName(QStringLiteral("Title"))->SetAsString(t.Title);
+    thicknesses.Post();
+  }
+  // Types are numbered through FAUTOINC from here on.
+  RaiseCounter(Database, TableNameOfFile(DataFileDef(dfDrType).Info.FileName).toUpper(), int(abbreviations.size()));
+  transaction.Commit();
 }
 
 void FillLibraryDrawings(TDatabase& Database) {
   const QList<TLibraryDrawing> drawings = InitialDrawings();
   CreateDataFile(Database, dfAutoInc);
-  RunInTransaction(Database, [&] {
-    TTable table;
-    AssignDataFileDefs(table, Database, dfDrawing);
-    table.Open();
-    if (!table.IsEmpty()) return;
-    int highest = 0;
-    for (const TLibraryDrawing& d : drawings) {
-      AppendDrawing(table, d);
-      highest = std::max(highest, d.Id);
-    }
-    // The setup's merge of new library drawings numbers on from this row.
-    RaiseCounter(Database, QStringLiteral("FDrawing"), highest);
-  });
+  TTransactionScope transaction(&Database);
+  TTable table;
+  AssignDataFileDefs(table, Database, dfDrawing);
+  table.Open();
+  if (!table.IsEmpty()) return;
+  int highest = 0;
+  for (const TLibraryDrawing& d : drawings) {
+    AppendDrawing(table, d);
+    highest = std::max(highest, d.Id);
+  }
+  // The setup's merge of new library drawings numbers on from this row.
+  RaiseCounter(Database, QStringLiteral("FDrawing"), highest);
+  transaction.Commit();
 }
 
 bool CreateDataFileWithData(TDatabase& Database, TDataFile File) {

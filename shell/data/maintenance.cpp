@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "shell/data/shelldb.h"
+#include "takeoff/transactionscope.h"
 
 namespace {
 
@@ -101,12 +102,12 @@ void TFileMaintenance::RecreateIndexes(TDataFile File, bool Pack) {
   const QString fileName = DataFileDef(File).Info.FileName;
   // A pack cannot run inside a transaction: it comes first.
   if (Pack) PackTable(File);
-  RunInTransaction(FDatabase, [&] {
-    Status(Format(LoadStr(65156), {fileName}));
-    DropIndexesBySql(File);
-    Status(Format(LoadStr(65158), {fileName}));
-    CreateIndexes(File);
-  });
+  TTransactionScope transaction(&FDatabase);
+  Status(Format(LoadStr(65156), {fileName}));
+  DropIndexesBySql(File);
+  Status(Format(LoadStr(65158), {fileName}));
+  CreateIndexes(File);
+  transaction.Commit();
   Status(QString());
 }
 
