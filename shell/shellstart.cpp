@@ -6,6 +6,7 @@
 #include "base/data/fieldutils.h"
 #include "base/data/uglo.h"
 #include "base/kernel/kernel.h"
+#include "base/kernel/ui/kerneldialogs.h"
 #include "platform/vcl/application.h"
 #include "shell/data/initialdata.h"
 #include "shell/data/startswitch.h"
@@ -15,6 +16,7 @@
 #include "shell/frmmain.h"
 #include "shell/shellimages.h"
 #include "shell/shelltasks.h"
+#include "takeoff/waitcursor.h"
 
 namespace {
 QPointer<TFrmMain> MainWindow;
@@ -29,6 +31,8 @@ bool StartProgram(const QStringList& Arguments) {
     // The main window's close ends the program, whatever else is open.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallHelp();
+    // The data modules show the wait cursor through the window layer.
+    SetWaitCursorHook(&SetWaitCursor);
     InstallTaskOpeners();
     if (!DmDbMain) CreateComponent<TDmDbMain>(static_cast<TApplication*>(Application));
     if (!Globals) CreateGlobals();

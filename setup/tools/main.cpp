@@ -3,19 +3,24 @@
 //   setup_pack --out DIR --setup PROGRAM (--data DIR | --new-data) [MAINFILE...]
 //
 // MAINFILE... go into Main1.pak (the program, its help and its manual);
-// DB1.pak holds the data folder given, or a new one made with every data file.
+// DB1.pak holds the data folder given, or a new one made with every data file
+// and the initial data (steel types, the library of bar shapes and their
+// counters).
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "base/data/datafiles.h"
 #include "platform/core/exceptions.h"
 #include "setup/tools/packagewriter.h"
+#include "shell/data/initialdata.h"
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The thumbnails of the new folder's drawings are painted: no window,
+  // but fonts.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Builds the folder the setup program installs from."));
   parser.addHelpOption();
@@ -35,7 +40,7 @@ int main(int argc, char** argv) {
     QString folder = parser.value(data);
     if (parser.isSet(newData)) {
       folder = temp.filePath(QStringLiteral("DB"));
-      CreateDataFolder(folder);
+      CreateNewDataFolder(folder);
     }
     BuildSetupFolder(parser.value(out), parser.value(setup), parser.positionalArguments(), folder);
   } catch (const Exception& e) {

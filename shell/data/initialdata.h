@@ -64,5 +64,8 @@ void CreateDataFilesWithData(TDatabase& Database);
 void PrepareDataFolder(TDatabase& Database);
 
 // A new data folder, made when missing, with every data file and the
-// initial data (for the setup's packages and for tests).
+// initial data (for the setup's packages and for tests). Each file is made
+// through base/data's CreateDataFile and filled only by the program that
+// made it, so two programs starting on one new folder never fill it twice
+// or wait on each other's fill.
 void CreateNewDataFolder(const QString& Folder);
