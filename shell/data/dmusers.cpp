@@ -153,12 +153,13 @@ void TDmUsers::CheckRights() {
   if (!LoggedInSupervisor() && FUsersUsrId->AsInteger() != LoggedInUser()) throw Exception(LoadStr(65244));
 }
 
-void TDmUsers::SetSecurityCode(const QString& Code) {
-  const QString stored = StoredSecurityCode(Code);
-  if (stored.isEmpty())
+void TDmUsers::SetSecurityCode(const QString& Code) { SetStoredSecurityCode(StoredSecurityCode(Code)); }
+
+void TDmUsers::SetStoredSecurityCode(const QString& Stored) {
+  if (Stored.isEmpty())
     FUsersUsrPassword->Clear();
   else
-    FUsersUsrPassword->SetAsString(stored);
+    FUsersUsrPassword->SetAsString(Stored);
 }
 
 void TDmUsers::FUsersNewRecord(TDataSet*) {

@@ -35,6 +35,8 @@ class TDmUsers : public TDataModule {
   // The current record (in edit or insert state) takes the code in its
   // stored form; an empty code leaves the user without one.
   void SetSecurityCode(const QString& Code);
+  // The same with the code already in its stored form (the code dialog's).
+  void SetStoredSecurityCode(const QString& Stored);
 
   void FUsersNewRecord(TDataSet* DataSet);
   void FUsersBeforeEdit(TDataSet* DataSet);
