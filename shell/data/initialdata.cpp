@@ -10,6 +10,7 @@
 #include "drawing/drawingsurfacecontroller.h"
 #include "platform/core/codepages.h"
 #include "platform/db/database.h"
+#include "platform/db/sqlitestore.h"
 #include "platform/db/table.h"
 #include "resources/initialdata.h"
 #include "shell/data/shelldb.h"
@@ -113,10 +114,31 @@ void AppendDrawing(TTable& Drawings, const TLibraryDrawing& Drawing) {
   Drawings.Post();
 }
 
+// A new folder's fill writes many rows in one transaction; a program that
+// starts beside it waits for that whole transaction (and its counter write),
+// which on a busy machine takes longer than the usual lock wait.
+class TFillWaitScope {
+ public:
+  explicit TFillWaitScope(TDatabase& Database) : FDatabase(Database) {
+    FDatabase.Connection().SetBusyTimeout(kFillWaitMs);
+  }
+  ~TFillWaitScope() {
+    const TSession* session = FDatabase.Session();
+    FDatabase.Connection().SetBusyTimeout((session ? session->LockRetry() : 0) * 1000);
+  }
+  TFillWaitScope(const TFillWaitScope&) = delete;
+  TFillWaitScope& operator=(const TFillWaitScope&) = delete;
+
+ private:
+  static constexpr int kFillWaitMs = 60000;
+  TDatabase& FDatabase;
+};
+
 void FillSteelTypes(TDatabase& Database) {
   const QList<TSteelThickness> steel = InitialSteelTable();
   CreateDataFile(Database, dfDrTypeDet);
   CreateDataFile(Database, dfAutoInc);
+  TFillWaitScope wait(Database);
   TTransactionScope transaction(&Database);
   TTable types, thicknesses;
   AssignDataFileDefs(types, Database, dfDrType);
@@ -151,6 +173,7 @@ void FillSteelTypes(TDatabase& Database) {
 void FillLibraryDrawings(TDatabase& Database) {
   const QList<TLibraryDrawing> drawings = InitialDrawings();
   CreateDataFile(Database, dfAutoInc);
+  TFillWaitScope wait(Database);
   TTransactionScope transaction(&Database);
   TTable table;
   AssignDataFileDefs(table, Database, dfDrawing);
