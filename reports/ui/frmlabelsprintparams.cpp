@@ -32,8 +32,9 @@ void TFrmLabelsPrintparams::BuildWindow() {
   EnhPageCtrl1->addTab(page1, QStringLiteral("Παράμετροι"));
   auto* grid = new QGridLayout(page1);
 
-  rgrpOrientation = new TRadioGroup(QStringLiteral("Προσανατολισμός εκτύπωσης"),
-                                    {QStringLiteral("Οριζόντια "), QStringLiteral("Με Περιστροφή 90ο")}, page1);
+  rgrpOrientation = new TRadioGroup(page1, "rgrpOrientation", QStringLiteral("Προσανατολισμός εκτύπωσης"),
+                                    {QStringLiteral("Οριζόντια "), QStringLiteral("Με Περιστροφή 90ο")});
+  rgrpOrientation->SetItemIndex(0);
   grid->addWidget(rgrpOrientation, 0, 0);
   grid->addWidget(NewMarginsGroup(page1, SpinEditTop, SpinEditLeft, SpinEditRight, SpinEditBottom), 0, 1);
 

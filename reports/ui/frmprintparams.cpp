@@ -39,13 +39,14 @@ void TFrmPrintparams::BuildWindow() {
   auto* grid = new QGridLayout(page1);
   auto* measure = new QGroupBox(QStringLiteral("Παράμετροι Επιμέτρησης"), page1);
   auto* ml = new QGridLayout(measure);
-  rgrpOrientation = new TRadioGroup(QStringLiteral("Προσανατολισμός εκτύπωσης"),
-                                    {QStringLiteral("Κατακόρυφη σελίδα"), QStringLiteral("Οριζόντια σελίδα")}, measure);
+  rgrpOrientation = new TRadioGroup(measure, "rgrpOrientation", QStringLiteral("Προσανατολισμός εκτύπωσης"),
+                                    {QStringLiteral("Κατακόρυφη σελίδα"), QStringLiteral("Οριζόντια σελίδα")});
+  rgrpOrientation->SetItemIndex(0);
   cmbPaper = new QComboBox(measure);
   cmbPaper->addItems(TablePapers());
-  rgDrawShape = new TRadioGroup(QStringLiteral("Σχεδίαση σχήματος"),
-                                {QStringLiteral("Μεταβλητό ύψος Σχεδίου"), QStringLiteral("Σταθερό ύψος Σχεδίου")},
-                                measure);
+  rgDrawShape = new TRadioGroup(measure, "rgDrawShape", QStringLiteral("Σχεδίαση σχήματος"),
+                                {QStringLiteral("Μεταβλητό ύψος Σχεδίου"), QStringLiteral("Σταθερό ύψος Σχεδίου")});
+  rgDrawShape->SetItemIndex(0);
   SpinEdit1 = NewSpinEdit(measure, 70, 500, 5, 90);
   edtColWidth = NewSpinEdit(measure, 0, 500, 1, 170);
   ml->addWidget(rgrpOrientation, 0, 0);

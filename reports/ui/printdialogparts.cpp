@@ -40,23 +40,6 @@ void TRestorableEdit::mouseDoubleClickEvent(QMouseEvent* e) {
   QLineEdit::mouseDoubleClickEvent(e);
 }
 
-TRadioGroup::TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent)
-    : QGroupBox(Caption, Parent), FButtons(new QButtonGroup(this)) {
-  auto* layout = new QVBoxLayout(this);
-  for (int i = 0; i < Items.size(); ++i) {
-    auto* b = new QRadioButton(Items[i], this);
-    FButtons->addButton(b, i);
-    layout->addWidget(b);
-  }
-  SetItemIndex(0);
-}
-
-int TRadioGroup::ItemIndex() const { return FButtons->checkedId(); }
-
-void TRadioGroup::SetItemIndex(int Index) {
-  if (QAbstractButton* b = FButtons->button(Index)) b->setChecked(true);
-}
-
 QSpinBox* NewSpinEdit(QWidget* Parent, int Min, int Max, int Step, int Value) {
   auto* s = new QSpinBox(Parent);
   s->setRange(Min, Max);

@@ -16,6 +16,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "reports/optionlines.h"
+#include "takeoff/ui/takeoffwidgets.h"
 
 class TFontButton : public QPushButton {
   Q_OBJECT
@@ -42,18 +43,6 @@ class TRestorableEdit : public QLineEdit {
 
  private:
   QString FInitial;
-};
-
-class TRadioGroup : public QGroupBox {
-  Q_OBJECT
- public:
-  TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent);
-  int ItemIndex() const;
-  void SetItemIndex(int Index);
-  QButtonGroup* Buttons() const { return FButtons; }
-
- private:
-  QButtonGroup* FButtons;
 };
 
 QSpinBox* NewSpinEdit(QWidget* Parent, int Min, int Max, int Step, int Value);

@@ -33,6 +33,7 @@ class TRadioGroup : public QGroupBox {
   int ItemIndex() const;
   void SetItemIndex(int Index);
   int Count() const;
+  QButtonGroup* Buttons() const { return FButtons; }
 
  private:
   QButtonGroup* FButtons;
