@@ -1,6 +1,5 @@
 #include "takeoff/ui/frmselectqs.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "base/controls/umsgrid.h"
@@ -9,6 +8,7 @@
 #include "platform/classes/windowhooks.h"
 #include "platform/vcl/actions.h"
 #include "platform/vcl/stdctrls.h"
+#include "takeoff/ui/takeoffwidgets.h"
 
 TFrmSelectQS::TFrmSelectQS(QObject* Owner, int PreId, const QStringList& ExcludedIds)
     : TEnhanceForm(Owner), FPreId(PreId), FExcludedIds(ExcludedIds) {
@@ -54,21 +54,10 @@ TFrmSelectQS::TFrmSelectQS(QObject* Owner, int PreId, const QStringList& Exclude
   dgrQS->OnDblClick = Guard([this](QObject* Sender) { dgrQSDblClick(Sender); });
   layout->addWidget(dgrQS, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  Button1 = new TButton(this, actOK->Caption());
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->SetDefault(true);
-  connect(Button1, &QPushButton::clicked, actOK, [this] { actOK->Execute(); });
-  connect(actOK, &QAction::changed, Button1, [this] { Button1->setEnabled(actOK->Enabled()); });
-  Button2 = new TButton(this, QStringLiteral("Ακυρο"), mrCancel);
+  Button1 = NewActionButton(this, "Button1", actOK);
+  Button2 = new TButton(this, QStringLiteral("Ακυρο"));
   Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->SetCancel(true);
-  for (TButton* b : {Button1, Button2}) {
-    b->setMinimumWidth(75);
-    buttons->addWidget(b);
-  }
-  layout->addLayout(buttons);
+  AddDialogButtons(layout, Button1, Button2);
 
   FillSheetList();
   aclSelectQS->UpdateActions();
