@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include "base/data/uglo.h"
+#include "base/kernel/messages.h"
+#include "platform/core/inifiles.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/database.h"
+#include "shell/frmwebupdate.h"
+#include "tests/base/data/datatest.h"
+#include "tests/common/uitestsupport.h"
+#include "tests/platform/update/updateserver.h"
+
+using namespace testsupport;
+
+namespace {
+
+const QString kListPath = QStringLiteral("/updates/tavrimeko.inf");
+
+QStringList Checked(const QListWidget* list) {
+  QStringList checked;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->checkState() == Qt::Checked) checked << list->item(i)->text();
+  return checked;
+}
+
+// The program on a data folder Root/Prog/DB, so that the folders of the
+// prefixes ({TEMP} = Root/Prog/TEMP) stay inside the test's folder; the
+// update list comes from a local HTTPS server signed with the test's key.
+class WebUpdateWizardTest : public datatest::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    Prog = Root.path() + QStringLiteral("/Prog");
+    Db = Prog + QStringLiteral("/DB");
+    QDir().mkpath(Db);
+    QDir().mkpath(Prog + QStringLiteral("/TEMP"));
+    Session().AddStandardAlias(QStringLiteral("VelunorDB"), Db);
+    Start();
+    Settings(TSettingsScope::Machine).WriteString(QStringLiteral("WebUpdate"), QStringLiteral("Host"), Server.BaseUrl());
+    Settings(TSettingsScope::Machine).WriteString(QStringLiteral("WebUpdate"), QStringLiteral("PublicKey"),
+                                                  QString::fromLatin1(TestUpdateKey().PublicKey.toBase64()));
+  }
+  void TearDown() override {
+    if (Form) Form->Free();
+    Form = nullptr;
+    AppTest::TearDown();
+  }
+
+  void Publish(const QList<TListEntry>& entries) {
+    Server.Serve(kListPath, MakeUpdateList(entries, TestUpdateKey().PrivateKeyPem));
+    for (const TListEntry& e : entries) Server.Serve(QStringLiteral("/updates/") + e.Url, e.Data);
+  }
+
+  void Open() {
+    Form = CreateForm<TFrmWebUpdate>(static_cast<TApplication*>(Application));
+    Form->WebUpdate1->SetSslConfiguration(TrustingTestCertificate());
+    Form->show();
+  }
+
+  void Next() { Form->actNext->trigger(); }
+  // What the program does whenever it goes idle.
+  void Idle() { Application->UpdateActions(); }
+
+  // On to the entries' page, then waits for the offered entries.
+  void ToEntries() {
+    while (Form->PageIndex() < 2) Next();
+    ASSERT_EQ(Form->PageIndex(), 2);
+    ASSERT_TRUE(WaitUntil([this] { return Form->chklstComponents->count() > 0 || !Form->WebUpdate1->Busy(); }));
+    Idle();
+  }
+
+  bool RunToEnd() {
+    Next();
+    EXPECT_EQ(Form->PageIndex(), 3);
+    return WaitUntil([this] { return !Form->WebUpdate1->Busy(); });
+  }
+
+  QStringList StatusLines() const {
+    QStringList lines;
+    for (int i = 0; i < Form->lstStatusWebUpdate->count(); ++i) lines << Form->lstStatusWebUpdate->item(i)->text();
+    return lines;
+  }
+
+  QString Ini(const QString& key) const {
+    return TIniFile(Globals->MainIniFileName()).ReadString(QStringLiteral("User0"), key, QStringLiteral("<none>"));
+  }
+
+  void Grab(const char* name) {
+    if (const QByteArray dir = qgetenv("TV_GRAB_DIR"); !dir.isEmpty())
+      Form->grab().save(QString::fromLocal8Bit(dir) + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+  }
+
+  QTemporaryDir Root;
+  QString Prog, Db;
+  TUpdateServer Server;
+  TFrmWebUpdate* Form = nullptr;
+};
+
+TEST_F(WebUpdateWizardTest, PreselectsChecksAndInstallsTheChosenEntries) {
+  WriteTestFile(Db + QStringLiteral("/F_HAVE.px"), "installed");
+  WriteTestFile(Prog + QStringLiteral("/TEMP/TIMES/F_TIMES.db"), "old times", QDateTime(QDate(2024, 6, 1), QTime(12, 0)));
+  Publish({{QStringLiteral("Βασικά αρχεία"), QStringLiteral("files/F_HAVE.db"), QStringLiteral("{DB}"), "have"},
+           {QStringLiteral("Αναθεωρηση Τιμαριθμικών (10/01/2025)"), QStringLiteral("files/F_TIMES.db"),
+            QStringLiteral("{DBTEMPTIMES}"), "new times"},
+           {QStringLiteral("Σχέδια"), QStringLiteral("files/F_DRAW.db"), QStringLiteral("{DB}/LIB"), "drawings"},
+           {QStringLiteral("Νέα έκδοση: 1.38 / 10-01-25"), QStringLiteral("setup/Main1.pak"),
+            QStringLiteral("{TEMP}/SETUP"), "package", QStringLiteral("install=setup")}});
+  WriteTestFile(Globals->MainIniFileName(), "[User0]\nUpdateConnect=3\nProxy=\nProxyUserId=\n");
+  Open();
+  EXPECT_EQ(Form->cmbUpdateConnect->currentIndex(), 3);
+  EXPECT_EQ(Form->cmbUpdateConnect->count(), 5);
+  Grab("webupdate-1");
+  Next();
+  Grab("webupdate-2");
+  ASSERT_NO_FATAL_FAILURE(ToEntries());
+  ASSERT_EQ(Form->chklstComponents->count(), 4) << StatusLines().join(u'\n').toStdString();
+  // Missing files, the revision newer than its file (with the first entry it goes with), the newer version.
+  EXPECT_EQ(Checked(Form->chklstComponents),
+            QStringList({QStringLiteral("Βασικά αρχεία"), QStringLiteral("Αναθεωρηση Τιμαριθμικών (10/01/2025)"),
+                         QStringLiteral("Σχέδια"), QStringLiteral("Νέα έκδοση: 1.38 / 10-01-25")}));
+  EXPECT_FALSE(Form->chklstComponents->isEnabled());  // until the user asks to change the choice
+  EXPECT_TRUE(Form->CheckBox1->isVisible());
+  EXPECT_EQ(FileBytes(Prog + QStringLiteral("/TEMP/Anath.txt")),
+            QStringLiteral("Αναθεωρηση Τιμαριθμικών (10/01/2025)\n").toUtf8());
+  EXPECT_EQ(FileBytes(Prog + QStringLiteral("/TEMP/timar.txt")),
+            (Prog + QStringLiteral("/TEMP/TIMES/F_TIMES.db\n")).toUtf8());
+
+  // The user drops the drawings.
+  Form->CheckBox1->setChecked(true);
+  EXPECT_TRUE(Form->chklstComponents->isEnabled());
+  Form->chklstComponents->item(2)->setCheckState(Qt::Unchecked);
+  Idle();
+  Grab("webupdate-3");
+  ASSERT_TRUE(RunToEnd());
+  Idle();
+  Grab("webupdate-4");
+  EXPECT_EQ(FileBytes(Db + QStringLiteral("/F_HAVE.db")), "have");
+  EXPECT_EQ(FileBytes(Prog + QStringLiteral("/TEMP/TIMES/F_TIMES.db")), "new times");
+  EXPECT_EQ(FileBytes(Prog + QStringLiteral("/TEMP/SETUP/Main1.pak")), "package");
+  EXPECT_FALSE(QFileInfo::exists(Db + QStringLiteral("/LIB")));
+  EXPECT_EQ(Server.RequestCount(QStringLiteral("/updates/files/F_DRAW.db")), 0);
+  EXPECT_EQ(Form->actCancel->Caption(), u"Τέλος");
+  EXPECT_EQ(Form->btnCancel->text(), u"Τέλος");
+  EXPECT_EQ(Form->ProgressBar1->value(), Form->ProgressBar1->maximum());
+  EXPECT_FALSE(Form->actPrevious->Enabled());
+  EXPECT_FALSE(Form->actNext->Enabled());
+  EXPECT_EQ(StatusLines().last(), u"Η ενημέρωση ολοκληρώθηκε.");
+  EXPECT_TRUE(FileBytes(Prog + QStringLiteral("/WUPDATE.LOG")).contains("F_TIMES.db"));
+  EXPECT_EQ(Ini(QStringLiteral("UpdateConnect")), u"3");
+  ASSERT_EQ(Form->InstalledEntries().size(), 3);
+  EXPECT_TRUE(Form->InstalledEntries().last().Setup);
+  EXPECT_EQ(Form->InstalledEntries().last().Folder, Prog + QStringLiteral("/TEMP/SETUP"));
+}
+
+TEST_F(WebUpdateWizardTest, TheSameVersionOrALongerOneIsNotPreselected) {
+  for (const char* version : {"1.37", "1.100"}) {
+    SCOPED_TRACE(version);
+    WriteTestFile(Db + QStringLiteral("/Main1.pak"), "installed");
+    Publish({{QStringLiteral("Νέα έκδοση: %1 / 10-01-25").arg(QLatin1String(version)),
+              QStringLiteral("setup/Main1.pak"), QStringLiteral("{DB}"), "package"}});
+    Open();
+    ASSERT_NO_FATAL_FAILURE(ToEntries());
+    EXPECT_EQ(Checked(Form->chklstComponents), QStringList());
+    EXPECT_FALSE(Form->actNext->Enabled());
+    Form->Free();
+    Form = nullptr;
+  }
+}
+
+TEST_F(WebUpdateWizardTest, PreviousReleasesTheListAndNextReadsItAnew) {
+  Publish({{QStringLiteral("Σχέδια"), QStringLiteral("files/F_DRAW.db"), QStringLiteral("{DB}"), "drawings"}});
+  Open();
+  ASSERT_NO_FATAL_FAILURE(ToEntries());
+  Form->actPrevious->trigger();
+  EXPECT_EQ(Form->PageIndex(), 1);
+  EXPECT_FALSE(Form->WebUpdate1->Busy());
+  EXPECT_TRUE(StatusLines().last().contains(QStringLiteral("ακυρώθηκε")));
+  ASSERT_NO_FATAL_FAILURE(Next());
+  ASSERT_TRUE(WaitUntil([this] { return Form->chklstComponents->count() > 0; }));
+  EXPECT_EQ(Server.RequestCount(kListPath), 2);
+  EXPECT_EQ(Server.RequestCount(QStringLiteral("/updates/files/F_DRAW.db")), 0);
+  EXPECT_FALSE(QFileInfo::exists(Db + QStringLiteral("/F_DRAW.db")));
+  EXPECT_EQ(Ini(QStringLiteral("UpdateConnect")), u"<none>");  // kept only after a successful update
+}
+
+TEST_F(WebUpdateWizardTest, ATamperedFileOrACancelWritesNothingAndTheWindowStays) {
+  WriteTestFile(Db + QStringLiteral("/F_A.db"), "old A");
+  const QByteArray big(3000000, 'b');
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "tampered");
+    Publish({{QStringLiteral("Αναθεωρηση Α (01/01/2049)"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new A"},
+             {QStringLiteral("Β"), QStringLiteral("files/F_B.db"), QStringLiteral("{DBTEMP}"), big}});
+    if (cancel) Server.Serve(QStringLiteral("/updates/files/F_B.db"), big, TUpdateServer::TMode::StallHalfway);
+    else Server.Serve(QStringLiteral("/updates/files/F_B.db"), QByteArray(big.size(), 'x'));
+    Open();
+    ASSERT_NO_FATAL_FAILURE(ToEntries());
+    Next();
+    if (cancel) {
+      ASSERT_TRUE(WaitUntil([this] { return Form->ProgressBar1->value() > 0 && Form->Label6->text() == u"F_B.db"; }));
+      Form->actCancel->trigger();
+      EXPECT_TRUE(Form->isVisible());
+    }
+    ASSERT_TRUE(WaitUntil([this] { return !Form->WebUpdate1->Busy(); }));
+    EXPECT_TRUE(StatusLines().last().contains(cancel ? QStringLiteral("ακυρώθηκε") : QStringLiteral("SHA-256")))
+        << StatusLines().join(u'\n').toStdString();
+    EXPECT_EQ(FileBytes(Db + QStringLiteral("/F_A.db")), "old A");
+    EXPECT_FALSE(QFileInfo::exists(Db + QStringLiteral("/TEMP")));
+    EXPECT_EQ(QDir(Db).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("F_A.db")});
+    EXPECT_EQ(Form->actCancel->Caption(), u"Ακυρο");
+    EXPECT_EQ(Ini(QStringLiteral("UpdateConnect")), u"<none>");
+    Form->Free();
+    Form = nullptr;
+  }
+}
+
+TEST_F(WebUpdateWizardTest, TheProxyPasswordIsUsedAndKeptNowhere) {
+  const QString password = QStringLiteral("Pw-9!secret#7");
+  TTestProxy proxy(QStringLiteral("engineer"), password);
+  Publish({{QStringLiteral("Σχέδια"), QStringLiteral("files/F_DRAW.db"), QStringLiteral("{DB}"), "drawings"}});
+  Open();
+  Next();
+  TypeText(Form->edtProxy, proxy.Address());
+  TypeText(Form->edtProxyUserId, QStringLiteral("engineer"));
+  TypeText(Form->edtProxyPassword, password);
+  Grab("webupdate-proxy");
+  ASSERT_NO_FATAL_FAILURE(ToEntries());
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(FileBytes(Db + QStringLiteral("/F_DRAW.db")), "drawings") << StatusLines().join(u'\n').toStdString();
+  EXPECT_GE(proxy.TunnelsOpened(), 1);
+  EXPECT_EQ(Ini(QStringLiteral("Proxy")), proxy.Address());
+  EXPECT_EQ(Ini(QStringLiteral("ProxyUserId")), u"engineer");
+  for (const QString& folder : {Root.path(), Program.path(), Config.path()}) {
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QByteArray data = FileBytes(it.next());
+      EXPECT_FALSE(data.contains(password.toUtf8())) << it.filePath().toStdString();
+      EXPECT_FALSE(data.contains(password.toUtf8().toBase64())) << it.filePath().toStdString();
+    }
+  }
+  for (const QString& line : StatusLines()) EXPECT_FALSE(line.contains(password));
+
+  // A new wizard reads the proxy and the user back, and no password.
+  Form->Free();
+  Form = nullptr;
+  Open();
+  EXPECT_EQ(Form->edtProxy->text(), proxy.Address());
+  EXPECT_EQ(Form->edtProxyUserId->text(), u"engineer");
+  EXPECT_TRUE(Form->edtProxyPassword->text().isEmpty());
+}
+
+TEST_F(WebUpdateWizardTest, NoWizardWhileAnotherWindowHoldsATable) {
+  TFormPtr<TForm> works(CreateForm<TForm>(nullptr));
+  new TEnhTable(works.get());
+  try {
+    Open();
+    FAIL() << "the wizard opened";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), LoadStr(65155));
+  }
+  EXPECT_EQ(Server.RequestCount(kListPath), 0);
+}
+
+TEST_F(WebUpdateWizardTest, AnUnreadableConnectionTypeIsIgnored) {
+  for (const char* stored : {"x", "7", "-1"}) {
+    WriteTestFile(Globals->MainIniFileName(), QByteArray("[User0]\nUpdateConnect=") + stored + "\n");
+    Open();
+    EXPECT_EQ(Form->cmbUpdateConnect->currentIndex(), 1) << stored;
+    Form->Free();
+    Form = nullptr;
+  }
+}
+
+}  // namespace
