@@ -56,6 +56,13 @@ double CalcRowLength(const QString& Formula, const QList<TSegmentLength>& Segmen
   return Round(length);
 }
 
+void CheckLengthFormula(const QString& Formula, const QStringList& Letters) {
+  TEnhParser parser;
+  parser.SetPointNumberformat(true);
+  for (const QString& letter : Letters) parser.SetVariable(TCustomParser::RemoveBlanks(letter), 0);
+  parser.SetExpression(TCustomParser::RemoveBlanks(Formula));
+}
+
 TRowValues CalcRowValues(const QString& Formula, const QList<TSegmentLength>& Segments, const QVariant& Count,
                          const QVariant& Identicals, double WeightPerMetre) {
   TRowValues r;

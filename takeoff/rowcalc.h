@@ -5,6 +5,7 @@
 // thickness, rounded to two decimals at every step.
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -42,6 +43,10 @@ struct TRowValues {
 // lengths in centimetres as metres; rounded. Formula errors are raised as
 // the formula language's errors.
 double CalcRowLength(const QString& Formula, const QList<TSegmentLength>& Segments);
+// Reads a drawing's length formula over its segment letters as the row
+// calculation will, and raises the formula language's error when it cannot
+// (a syntax error, a letter the drawing lacks); nothing is evaluated.
+void CheckLengthFormula(const QString& Formula, const QStringList& Letters);
 // Length, then TotalLength = Length x count x identicals (each 1 when null),
 // then TotalWeight = TotalLength x weight per metre, each rounded.
 TRowValues CalcRowValues(const QString& Formula, const QList<TSegmentLength>& Segments, const QVariant& Count,

@@ -101,6 +101,14 @@ TEST(RowValues, FormulaErrorsReachTheCaller) {
   EXPECT_THROW(CalcRowLength(QStringLiteral("a/(b-b)"), {{"a", 1.0}, {"b", 2.0}}), EMathParserError);
 }
 
+TEST(RowValues, ALengthFormulaIsCheckedOverTheDrawingsLetters) {
+  const QStringList letters = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("aa")};
+  for (const char* good : {"a+b", "2*(a + aa)/b", "a/(b-b)", "1.5*a"})
+    EXPECT_NO_THROW(CheckLengthFormula(QString::fromLatin1(good), letters)) << good;
+  for (const char* bad : {"a+q", "a+", "(a+b", "q"})
+    EXPECT_THROW(CheckLengthFormula(QString::fromLatin1(bad), letters), EMathParserError) << bad;
+}
+
 // ---- the stream ----
 
 QString ThreeSegmentStream() {
