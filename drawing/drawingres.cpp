@@ -13,6 +13,9 @@ QString DrawingResStr(int id) {
     case sTangentArc: return QStringLiteral("Εφαπτομενικό τόξο");
     case sUntitledDrawing: return QStringLiteral("Ατιτλο");
     case sInvalidDrawingFile: return QStringLiteral("Ακυρο αρχείο σχεδίου (Θέση %d)");
+    case sDegrees: return QStringLiteral("Μοίρες");
+    case sRadians: return QStringLiteral("Ακτίνια");
+    case sRecordNotFound: return QStringLiteral("Δεν βρέθηκε η εγγραφή");
     default: return LoadStr(id);
   }
 }

@@ -5,6 +5,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "platform/classes/windowhooks.h"
+
 TDrawingSurfaceView::TDrawingSurfaceView(TCustomDrawingSurface* ASurface, QWidget* parent)
     : QWidget(parent), FSurface(ASurface) {
   setFocusPolicy(Qt::StrongFocus);
@@ -29,10 +31,13 @@ void TDrawingSurfaceView::resizeEvent(QResizeEvent* event) {
   if (FSurface) FSurface->resize(size());
 }
 
+// The surface's handlers may refuse (a deletion, say): their error is shown
+// here and never reaches the event loop.
 void TDrawingSurfaceView::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
-  if (!FSurface || !FSurface->MousePress(event->position().toPoint(), event->button(), event->modifiers()))
-    QWidget::mousePressEvent(event);
+  bool used = false;
+  Guard([&] { used = FSurface && FSurface->MousePress(event->position().toPoint(), event->button(), event->modifiers()); })();
+  if (!used) QWidget::mousePressEvent(event);
 }
 
 void TDrawingSurfaceView::mouseMoveEvent(QMouseEvent* event) {
@@ -42,12 +47,17 @@ void TDrawingSurfaceView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TDrawingSurfaceView::mouseReleaseEvent(QMouseEvent* event) {
-  if (!FSurface || !FSurface->MouseRelease(event->position().toPoint(), event->button(), event->modifiers()))
-    QWidget::mouseReleaseEvent(event);
+  bool used = false;
+  Guard([&] {
+    used = FSurface && FSurface->MouseRelease(event->position().toPoint(), event->button(), event->modifiers());
+  })();
+  if (!used) QWidget::mouseReleaseEvent(event);
 }
 
 void TDrawingSurfaceView::keyPressEvent(QKeyEvent* event) {
-  if (!FSurface || !FSurface->KeyPress(event->key(), event->modifiers())) QWidget::keyPressEvent(event);
+  bool used = false;
+  Guard([&] { used = FSurface && FSurface->KeyPress(event->key(), event->modifiers()); })();
+  if (!used) QWidget::keyPressEvent(event);
 }
 
 bool TDrawingSurfaceView::focusNextPrevChild(bool next) {
