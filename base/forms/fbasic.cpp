@@ -91,3 +91,13 @@ void TFrmBasic::BeforeDestruction() {
 }
 
 void TFrmBasic::actCloseExecute(QObject*) { Close(); }
+
+TDBNavigator* TFrmBasic::AddNavigator(const QString& Name, TDataSource* Source, TNavButtonSet Buttons, bool Flat) {
+  auto* navigator = new TDBNavigator(tlbStd);
+  navigator->setObjectName(Name);
+  navigator->SetVisibleButtons(Buttons);
+  navigator->SetFlat(Flat);
+  navigator->SetDataSource(Source);
+  tlbStd->addWidget(navigator);
+  return navigator;
+}

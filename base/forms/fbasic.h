@@ -9,6 +9,11 @@
 #include "base/forms/ueform.h"
 #include "platform/core/inifiles.h"
 #include "platform/vcl/actions.h"
+#include "platform/vcl/dbctrls.h"
+
+// The navigator's buttons that only move (first, prior, next, last).
+inline const TNavButtonSet kMoveButtons{TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
+                                        TNavigateBtn::nbLast};
 
 class TFrmBasic : public TEnhanceForm {
   Q_OBJECT
@@ -33,6 +38,10 @@ class TFrmBasic : public TEnhanceForm {
   virtual std::unique_ptr<TIniFile> OpenPlacementIni();
   void DoCreate() override;
   void actCloseExecute(QObject* Sender);
+  // A navigator on Source (none yet: set it later) placed on the toolbar
+  // after what the toolbar already holds.
+  TDBNavigator* AddNavigator(const QString& Name, TDataSource* Source, TNavButtonSet Buttons = TNavButtonSet::All(),
+                             bool Flat = false);
 
  private:
   QWidget* FClient;

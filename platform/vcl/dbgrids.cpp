@@ -744,7 +744,12 @@ void TDBGrid::LinkRecordChanged(TField* field) {
   RowsChanged();
   InvalidateRow(CurrentRow());
   if (FUpdatingData) return;
-  if (!field || field == SelectedField()) ResetEditText();
+  // A lookup cell shows its key field's record: a new key, a new text.
+  TField* selected = SelectedField();
+  const bool shown = !field || field == selected ||
+                     (selected && selected->Lookup() &&
+                      SplitFieldNames(selected->KeyFields()).contains(field->FieldName(), Qt::CaseInsensitive));
+  if (shown) ResetEditText();
 }
 
 void TDBGrid::LinkEditingChanged() {

@@ -260,6 +260,12 @@ TEST_F(GridTest, ALookupCellTakesAValueOfItsListIntoTheKeyField) {
   Key(Qt::Key_Return);
   EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 2);
   EXPECT_EQ(Grid->InplaceEditor()->text(), QStringLiteral("Συνδετήρας"));
+  // A key set by the program replaces what is typed in its lookup cell.
+  testsupport::TypeText(Grid->InplaceEditor(), QStringLiteral("Ράβ"));
+  T->FieldByName("Kind")->SetAsInteger(3);
+  EXPECT_EQ(Grid->InplaceEditor()->text(), QStringLiteral("Πλέγμα"));
+  Key(Qt::Key_Left);
+  EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 3);
 }
 
 TEST_F(GridTest, PickListsAndEllipsisButtons) {
