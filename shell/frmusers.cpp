@@ -32,11 +32,7 @@ TFrmUsers::TFrmUsers(QObject* Owner) : TFrmBasic(Owner) {
     SetWaitCursor(false);
   };
 
-  dnavData = new TDBNavigator(tlbStd);
-  dnavData->setObjectName(QStringLiteral("dnavData"));
-  dnavData->SetFlat(true);
-  dnavData->SetDataSource(dsUsers);
-  tlbStd->addWidget(dnavData);
+  dnavData = AddNavigator(QStringLiteral("dnavData"), dsUsers, TNavButtonSet::All(), true);
   tlbStd->AddSeparator(8);
   actPassword = new TAction(aclFormActions, QStringLiteral("actPassword"));
   actPassword->SetHint(QStringLiteral("Κωδικός ασφαλείας"));

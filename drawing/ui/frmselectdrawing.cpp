@@ -235,12 +235,7 @@ TFrmSelectDrawing::TFrmSelectDrawing(QObject* Owner, int StartNumber, QString* S
   dsGroup = new TEnhDataSource(this);
   dsGroup->setObjectName(QStringLiteral("dsGroup"));
 
-  DBNavigator1 = new TDBNavigator(tlbStd);
-  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-  DBNavigator1->SetVisibleButtons(
-      {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast});
-  DBNavigator1->SetDataSource(dsDrawing);
-  tlbStd->addWidget(DBNavigator1);
+  DBNavigator1 = AddNavigator(QStringLiteral("DBNavigator1"), dsDrawing, kMoveButtons);
   tlbStd->AddSeparator(8);
   auto spin = [this](const char* labelName, const QString& caption, const char* name, int max, QLabel*& label) {
     label = new QLabel(caption, tlbStd);

@@ -177,10 +177,7 @@ void TFrmAnal::BuildActions() {
 }
 
 void TFrmAnal::BuildToolBar() {
-  DBNavigator1 = new TDBNavigator(tlbStd);
-  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-  DBNavigator1->SetDataSource(dsFDrQuSuAna);
-  tlbStd->addWidget(DBNavigator1);
+  DBNavigator1 = AddNavigator(QStringLiteral("DBNavigator1"), dsFDrQuSuAna);
   tlbStd->AddSeparator(8);
   cmbIndexes = new QComboBox(tlbStd);
   cmbIndexes->setObjectName(QStringLiteral("cmbIndexes"));

@@ -63,12 +63,7 @@ TFrmCalcResult::TFrmCalcResult(QObject* Owner, const QString& Result) : TFrmBasi
   dsCalc->SetDataSet(cdsCalc);
   dsCalc->AfterScroll = [this](TDataSet*) { ShowTotals(); };
 
-  DBNavigator1 = new TDBNavigator(tlbStd);
-  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-  DBNavigator1->SetVisibleButtons(
-      {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast});
-  DBNavigator1->SetDataSource(dsCalc);
-  tlbStd->addWidget(DBNavigator1);
+  DBNavigator1 = AddNavigator(QStringLiteral("DBNavigator1"), dsCalc, kMoveButtons);
 
   auto* layout = new QVBoxLayout(ClientArea());
   layout->setContentsMargins(4, 4, 4, 4);

@@ -114,11 +114,7 @@ void TFrmErga::BuildLayout() {
   sheets->addAction(actAnal);
 
   // Toolbar: the navigator of the page's table, then the sheet actions.
-  dnavData = new TDBNavigator(tlbStd);
-  dnavData->setObjectName(QStringLiteral("dnavData"));
-  dnavData->SetFlat(true);
-  dnavData->SetDataSource(dsData);
-  tlbStd->addWidget(dnavData);
+  dnavData = AddNavigator(QStringLiteral("dnavData"), dsData, TNavButtonSet::All(), true);
   tlbStd->AddSeparator(8);
   for (TAction* a : {actCopyQs, actPasteQs, actImport, actExport, actAnal}) tlbStd->AddButton(a);
 

@@ -30,10 +30,7 @@ TFrmKeimena::TFrmKeimena(QObject* Owner, int PreId, bool ReadOnly)
   resize(640, 440);
 
   dsData = new TEnhDataSource(this);
-  DBNavigator1 = new TDBNavigator(tlbStd);
-  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-  DBNavigator1->SetDataSource(dsData);
-  tlbStd->addWidget(DBNavigator1);
+  DBNavigator1 = AddNavigator(QStringLiteral("DBNavigator1"), dsData);
   tlbStd->AddSeparator(8);
   actWW = new TAction(aclFormActions, QStringLiteral("actWW"));
   actWW->SetCaption(QStringLiteral("Αναδίπλωση"));

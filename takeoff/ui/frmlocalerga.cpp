@@ -18,10 +18,7 @@ TFrmLocalErga::TFrmLocalErga(QObject* Owner) : TFrmBasic(Owner) {
   resize(620, 420);
 
   dsData = new TEnhDataSource(this);
-  dnavData = new TDBNavigator(tlbStd);
-  dnavData->setObjectName(QStringLiteral("dnavData"));
-  dnavData->SetDataSource(dsData);
-  tlbStd->addWidget(dnavData);
+  dnavData = AddNavigator(QStringLiteral("dnavData"), dsData);
   tlbStd->AddSeparator(8);
   actKeimena = new TAction(aclFormActions, QStringLiteral("actKeimena"));
   actKeimena->SetCaption(QStringLiteral("Κείμενα"));

@@ -30,12 +30,7 @@ TFrmSelectTypeDet::TFrmSelectTypeDet(QObject* Owner, int TypeCode, const QVarian
   dsDrTypeDet->setObjectName(QStringLiteral("dsDrTypeDet"));
   dsDrTypeDet->SetDataSet(DmTypes->fDrTypeDet);
 
-  DBNavigator1 = new TDBNavigator(tlbStd);
-  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-  DBNavigator1->SetVisibleButtons(
-      {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast});
-  DBNavigator1->SetDataSource(dsDrTypeDet);
-  tlbStd->addWidget(DBNavigator1);
+  DBNavigator1 = AddNavigator(QStringLiteral("DBNavigator1"), dsDrTypeDet, kMoveButtons);
 
   actSelect = new TAction(aclFormActions, QStringLiteral("actSelect"));
   actSelect->SetCaption(QStringLiteral("Επιλογή"));

@@ -12,12 +12,9 @@ TFrmTypes::TFrmTypes(QObject* Owner) : TFrmBasic(Owner) {
   SetPosition(TPosition::poDefault);
   resize(680, 400);
 
-  DBNavigator1 = new TDBNavigator(tlbStd);
-  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-  tlbStd->addWidget(DBNavigator1);
-
   dsFDrType = new TEnhDataSource(this);
   dsFDrTypeDet = new TEnhDataSource(this);
+  DBNavigator1 = AddNavigator(QStringLiteral("DBNavigator1"), dsFDrType);
 
   auto* layout = new QHBoxLayout(ClientArea());
   layout->setContentsMargins(0, 0, 0, 0);
@@ -46,7 +43,6 @@ TFrmTypes::TFrmTypes(QObject* Owner) : TFrmBasic(Owner) {
   FDmTypes->fDrTypeDet->Open();
   dsFDrType->SetDataSet(FDmTypes->fDrType);
   dsFDrTypeDet->SetDataSet(FDmTypes->fDrTypeDet);
-  DBNavigator1->SetDataSource(dsFDrType);
 }
 
 void TFrmTypes::DBGridEnter(QObject* Sender) {
