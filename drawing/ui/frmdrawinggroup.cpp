@@ -69,6 +69,14 @@ TFrmDrawingGroup::~TFrmDrawingGroup() {
   if (FrmDrawingGroup == this) FrmDrawingGroup = nullptr;
 }
 
+void TFrmDrawingGroup::BeforeDestruction() {
+  // What is still typed in the grids goes with the window: freeing the
+  // module cancels its tables, which would otherwise collect it.
+  dsFDrGroup->SetDataSet(nullptr);
+  dsFDrRel->SetDataSet(nullptr);
+  TFrmBasic::BeforeDestruction();
+}
+
 void TFrmDrawingGroup::GetIniSection(QString& Section) { Section = QStringLiteral("TFrmDrawingGroup"); }
 
 void TFrmDrawingGroup::EnhDBGrid1Enter(QObject*) { DBNavigator1->SetDataSource(dsFDrGroup); }

@@ -18,6 +18,7 @@ class TFrmDrawingGroup : public TFrmBasic {
  public:
   explicit TFrmDrawingGroup(QObject* Owner);
   ~TFrmDrawingGroup() override;
+  void BeforeDestruction() override;
 
   TDBNavigator* DBNavigator1;
   TEnhDBGrid* EnhDBGrid1;  // groups

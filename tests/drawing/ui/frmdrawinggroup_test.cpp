@@ -174,6 +174,16 @@ TEST_F(DrawingGroupTest, ClosingWithWhatIsTypedInAGridAsksWhetherToDiscardIt) {
   EXPECT_EQ(members->RecordCount(), 1);
 }
 
+TEST_F(DrawingGroupTest, ANumberOfNoDrawingTypedBeforeClosingIsRefusedAndTheWindowStays) {
+  Form->EnhDBGrid2->setFocus();
+  Form->EnhDBGrid2->SetEditorMode(true);
+  testsupport::TypeText(Form->EnhDBGrid2->InplaceEditor(), QStringLiteral("99"));
+  EXPECT_EQ(MessageOf([&] { Form->Close(); }),
+            QStringLiteral("Η τιμή \"99\" δεν υπάρχει στη λίστα του πεδίου Αριθμός σχήματος"));
+  EXPECT_EQ(DrawingGroupsWindow(), Form);
+  EXPECT_EQ(Dm->FDrRelDrId->AsInteger(), 5);
+}
+
 TEST_F(DrawingGroupTest, ClosingWithoutChangesAsksNothing) {
   Form->EnhDBGrid1->setFocus();
   Form->Close();
