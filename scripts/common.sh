@@ -15,6 +15,7 @@ TV_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev libgl-dev libqt6sql6-sqlite
   libsqlite3-dev libxlsxwriter-dev libssl-dev
+  postgresql libpq-dev
   poppler-utils unzip
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core

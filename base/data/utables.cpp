@@ -4,6 +4,7 @@
 
 #include "base/data/datafiles.h"
 #include "base/kernel/kernel.h"
+#include "platform/db/driver.h"
 
 // ---------------------------------------------------------------------------
 // Listeners
@@ -262,14 +263,26 @@ int TStandardAutoIncrement::NextValue(const QString& TableName) {
   return static_cast<int>(v);
 }
 
-// No driver here reaches a server with the stored procedure: nothing to prepare.
-void TMsSqlAutoIncrement::Prepare() {}
+void TMsSqlAutoIncrement::Prepare() {
+  if (FPrepared) return;
+  if (!FDatabase || !FDatabase->Driver().PrepareNumbering())
+    throw EDatabaseError(QStringLiteral("Stored procedures are not supported by the driver %s"),
+                         {GetDatabaseDriverName(FDatabase)});
+  if (!FDatabase->TableExists(QStringLiteral("FAUTOINC"))) CreateDataFile(*FDatabase, dfAutoInc);
+  FPrepared = true;
+}
 
 QString TMsSqlAutoIncrement::NormalizeTableName(const QString& TableName) const { return TableName.toUpper(); }
 
-int TMsSqlAutoIncrement::Exec(const QString&, int) {
-  throw EDatabaseError(QStringLiteral("Stored procedures are not supported by the driver %s"),
-                       {GetDatabaseDriverName(FDatabase)});
+int TMsSqlAutoIncrement::Exec(const QString& Key, int Command) {
+  Prepare();
+  TQuery query;
+  query.SetDatabase(FDatabase);
+  query.SetSQLText(QStringLiteral("select spAutoInc(:TableName, :Command) as result"));
+  query.ParamByName(QStringLiteral("TableName")).SetAsString(Key);
+  query.ParamByName(QStringLiteral("Command")).SetAsInteger(Command);
+  query.Open();
+  return query.FieldByName(QStringLiteral("result"))->AsInteger();
 }
 
 int TMsSqlAutoIncrement::NextValue(const QString& TableName) {
@@ -297,7 +310,9 @@ TEnhDatabase::~TEnhDatabase() { FProvider.reset(); }
 
 TCustomAutoIncrement* TEnhDatabase::AutoIncrementProvider() {
   if (!FProvider) {
-    if (GetDatabaseDriverName(this).compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0)
+    const QString driver = GetDatabaseDriverName(this);
+    if (driver.compare(QLatin1String("mssql"), Qt::CaseInsensitive) == 0 ||
+        driver.compare(QLatin1String("POSTGRES"), Qt::CaseInsensitive) == 0)
       FProvider = std::make_unique<TMsSqlAutoIncrement>(this);
     else
       FProvider = std::make_unique<TStandardAutoIncrement>(this);

@@ -245,7 +245,8 @@ class TStandardAutoIncrement : public TCustomAutoIncrement {
   std::unique_ptr<TTable> FTable;
 };
 
-// Numbers through the stored procedure spAutoInc of a database server.
+// Numbers through the stored procedure spAutoInc of a database server
+// (made by the driver when missing, on the counters of FAUTOINC).
 class TMsSqlAutoIncrement : public TCustomAutoIncrement {
  public:
   using TCustomAutoIncrement::TCustomAutoIncrement;
@@ -256,13 +257,17 @@ class TMsSqlAutoIncrement : public TCustomAutoIncrement {
  protected:
   // Runs spAutoInc(@TableName, @Command) and returns its result.
   virtual int Exec(const QString& Key, int Command);
+
+ private:
+  bool FPrepared = false;
 };
 
 class TEnhDatabase : public TDatabase {
  public:
   explicit TEnhDatabase(QObject* owner = nullptr, TSession* session = nullptr);
   ~TEnhDatabase() override;
-  // The provider: a stored-procedure one for the driver "mssql", else FAUTOINC.
+  // The provider: a stored-procedure one for a server (the drivers "mssql"
+  // and POSTGRES), else FAUTOINC.
   TCustomAutoIncrement* AutoIncrementProvider();
   // Lets the provider go with the table it keeps open (FAUTOINC); the next
   // number makes it again. File maintenance opens FAUTOINC exclusively.

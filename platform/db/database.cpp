@@ -8,12 +8,11 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <optional>
 
 #include "platform/core/settingsstore.h"
 #include "platform/db/dataset.h"
-#include "platform/db/locks.h"
-#include "platform/db/sqlitestore.h"
+#include "platform/db/pgdriver.h"
+#include "platform/db/sqlitedriver.h"
 
 namespace {
 
@@ -23,6 +22,8 @@ bool IsStandardDriver(const QString& driver) {
   return driver.isEmpty() || driver.compare(QLatin1String("STANDARD"), Qt::CaseInsensitive) == 0 ||
          driver.compare(QLatin1String("PARADOX"), Qt::CaseInsensitive) == 0;
 }
+
+bool IsServerDriver(const QString& driver) { return driver.compare(QLatin1String("POSTGRES"), Qt::CaseInsensitive) == 0; }
 
 QString ParamValue(const QStringList& params, const QString& key) {
   for (const QString& p : params) {
@@ -244,67 +245,59 @@ void TDatabase::SetConnected(bool on) {
     if (!FAliasName.isEmpty() && FSession && !FSession->IsAlias(FAliasName))
       throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Unknown alias: %1").arg(FAliasName));
     const QString driver = ResolvedDriverName();
+    const QString user = FSession ? FSession->UserName() : QString();
+    if (IsServerDriver(driver)) {
+      QStringList params = FParams;
+      if (!FAliasName.isEmpty() && FSession) params += FSession->GetAliasParams(FAliasName);
+      FDriver = tvdb::CreatePgDriver(params, user);
+      FBusyRetry = -1;
+      return;
+    }
     if (!IsStandardDriver(driver))
       throw EDBEngineError(DbiErr::NotSupported, QStringLiteral("Unknown database driver: %1").arg(driver));
     const QString dir = Directory();
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
       throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("The data folder does not exist: %1").arg(dir));
-    const QString net = QDir(dir).filePath(QStringLiteral("NET"));
-    if (!QDir().mkpath(net))
-      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Cannot create the folder %1").arg(net));
-    auto connection = std::make_unique<tvdb::TConnection>(QDir(net).filePath(QStringLiteral("SESSION.DB")));
-    auto locks = std::make_unique<tvdb::TLockRegistry>(net, FSession ? FSession->UserName() : QString());
+    FDriver = std::make_unique<tvdb::TSqliteDriver>(dir, user);
     FDirectory = QFileInfo(dir).absoluteFilePath();
-    FConnection = std::move(connection);
-    FLocks = std::move(locks);
     FBusyRetry = -1;
-    ClearStaleFiles();
   } else {
     for (TDataSet* ds : std::vector<TDataSet*>(FDataSets)) ds->Close();
     FDataSets.clear();
-    if (FConnection && FConnection->InTransaction()) {
+    if (FDriver && FDriver->InTransaction()) {
       try {
-        FConnection->Rollback();
+        FDriver->Rollback();
       } catch (const Exception&) {
       }
     }
     FDeferred.clear();
-    FConnection.reset();
-    FLocks.reset();
+    FDriver.reset();
     FDirectory.clear();
   }
 }
 
-void TDatabase::ClearStaleFiles() {
-  try {
-    tvdb::ClearStaleSuperJournals(QDir(FDirectory).filePath(QStringLiteral("NET")));
-    const QDir dir(FDirectory);
-    for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.tvnew")}, QDir::Files | QDir::Hidden)) {
-      const QString session = tvdb::SessionOfUnfinishedFile(fi.fileName());
-      if (session.isEmpty() || FLocks->SessionAlive(session)) continue;
-      QFile::remove(fi.absoluteFilePath());
-      QFile::remove(fi.absoluteFilePath() + QStringLiteral("-journal"));
-    }
-  } catch (const Exception&) {
-    // What cannot be cleared now is left for the next session.
+tvdb::TDriver& TDatabase::Driver() {
+  if (!FDriver) Open();
+  // A write waits for what another program's transaction holds as long as
+  // for a locked record.
+  const int retry = FSession ? FSession->LockRetry() : 0;
+  if (retry != FBusyRetry) {
+    FDriver->SetWriteWait(retry * 1000);
+    FBusyRetry = retry;
   }
+  return *FDriver;
+}
+
+tvdb::TRecordLocks& TDatabase::Locks() {
+  if (!FDriver) Open();
+  return FDriver->Locks();
 }
 
 tvdb::TConnection& TDatabase::Connection() {
-  if (!FConnection) Open();
-  // A write waits for a file that another program's transaction holds as
-  // long as for a locked record.
-  const int retry = FSession ? FSession->LockRetry() : 0;
-  if (retry != FBusyRetry) {
-    FConnection->SetBusyTimeout(retry * 1000);
-    FBusyRetry = retry;
-  }
-  return *FConnection;
-}
-
-tvdb::TLockRegistry& TDatabase::Locks() {
-  if (!FLocks) Open();
-  return *FLocks;
+  auto* sqlite = dynamic_cast<tvdb::TSqliteDriver*>(&Driver());
+  if (!sqlite)
+    throw EDBEngineError(DbiErr::NotSupported, QStringLiteral("The database %1 is no data folder.").arg(FDatabaseName));
+  return sqlite->Connection();
 }
 
 void TDatabase::DataSetOpened(TDataSet* ds) {
@@ -315,19 +308,19 @@ void TDatabase::DataSetClosed(TDataSet* ds) { FDataSets.erase(std::remove(FDataS
 
 void TDatabase::StartTransaction() {
   if (InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("A transaction is already active."));
-  Connection().Begin();
+  Driver().Begin();
 }
 
-bool TDatabase::InTransaction() const { return FConnection && FConnection->InTransaction(); }
+bool TDatabase::InTransaction() const { return FDriver && FDriver->InTransaction(); }
 
 void TDatabase::RunDeferred() {
   std::vector<std::function<void()>> pending;
   pending.swap(FDeferred);
   if (pending.empty()) return;
   // The locks a transaction kept go in one write of the registry.
-  std::optional<tvdb::TLockRegistry::TBatch> batch;
+  std::shared_ptr<void> batch;
   try {
-    if (FLocks) batch.emplace(*FLocks);
+    if (FDriver) batch = FDriver->Locks().Batch();
   } catch (const Exception&) {
     // Each release then writes on its own.
   }
@@ -342,13 +335,13 @@ void TDatabase::RunDeferred() {
 
 void TDatabase::Commit() {
   if (!InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("No transaction is active."));
-  Connection().Commit();
+  Driver().Commit();
   RunDeferred();
 }
 
 void TDatabase::Rollback() {
   if (!InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("No transaction is active."));
-  Connection().Rollback();
+  Driver().Rollback();
   RunDeferred();
   for (TDataSet* ds : std::vector<TDataSet*>(FDataSets)) {
     if (ds->State() == dsBrowse) {
@@ -381,24 +374,16 @@ void TDatabase::WaitForLock(const std::function<bool(QString*, bool*)>& tryLock,
 }
 
 void TDatabase::GetTableNames(QStringList& names, bool withExtensions) const {
-  names.clear();
-  const QDir dir(Directory());
-  for (const QFileInfo& fi : dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-    if (fi.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) != 0) continue;
-    names << (withExtensions ? fi.fileName() : fi.completeBaseName());
-  }
+  if (FDriver) FDriver->GetTableNames(names, withExtensions);
+  else tvdb::TSqliteDriver::FolderTableNames(Directory(), names, withExtensions);
 }
 
 QString TDatabase::TableFilePath(const QString& tableName) const {
-  QString name = tableName.trimmed();
-  if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".." ||
-      name.contains(QChar(0)))
-    throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Invalid table name: %1").arg(tableName));
-  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".DB");
-  const QDir dir(Directory());
-  for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-  return dir.filePath(name);
+  if (FDriver) return FDriver->TablePath(tableName);
+  return tvdb::TSqliteDriver::FolderTablePath(Directory(), tableName);
 }
 
-bool TDatabase::TableExists(const QString& tableName) const { return QFileInfo::exists(TableFilePath(tableName)); }
+bool TDatabase::TableExists(const QString& tableName) const {
+  const QString path = TableFilePath(tableName);
+  return FDriver ? FDriver->TableExists(path) : QFileInfo::exists(path);
+}

@@ -1,10 +1,11 @@
 #pragma once
 // Sessions, databases and aliases. A database object is a named connection
-// (DatabaseName, matched without regard to case) to a data folder reached
-// through an alias of the settings store (name, driver, path). The driver
-// STANDARD (also written PARADOX by older set-ups) keeps the data files as
-// SQLite files in the folder. The default alias VelunorDB names an own
-// data folder that is created when missing.
+// (DatabaseName, matched without regard to case) reached through an alias of
+// the settings store (name, driver, parameters). The driver STANDARD (also
+// written PARADOX by older set-ups) keeps the data files as SQLite files in
+// the folder of the alias's PATH. The default alias VelunorDB names an own
+// data folder that is created when missing. What the engine does sits
+// behind the database's driver (driver.h).
 
 #include <QObject>
 #include <QString>
@@ -20,7 +21,8 @@ class TDataSet;
 
 namespace tvdb {
 class TConnection;
-class TLockRegistry;
+class TDriver;
+class TRecordLocks;
 }  // namespace tvdb
 
 enum TTransIsolation { tiDirtyRead, tiReadCommitted, tiRepeatableRead };
@@ -110,7 +112,7 @@ class TDatabase : public QObject {
   bool IsSQLBased() const { return false; }
   bool Temporary() const { return FTemporary; }
 
-  bool Connected() const { return FConnection != nullptr; }
+  bool Connected() const { return FDriver != nullptr; }
   void SetConnected(bool on);
   void Open() { SetConnected(true); }
   // Closes every dataset on the database, then the connection.
@@ -136,9 +138,12 @@ class TDatabase : public QObject {
   QString TableFilePath(const QString& tableName) const;
   bool TableExists(const QString& tableName) const;
 
-  // Internals for the datasets.
+  // Internals for the datasets: the engine's driver (connected on first use)
+  // and its record locks.
+  tvdb::TDriver& Driver();
+  tvdb::TRecordLocks& Locks();
+  // The session connection of the embedded store; raises on another driver.
   tvdb::TConnection& Connection();
-  tvdb::TLockRegistry& Locks();
   void DataSetOpened(TDataSet* ds);
   void DataSetClosed(TDataSet* ds);
   // Releases a lock now, or at the end of the running transaction.
@@ -149,8 +154,6 @@ class TDatabase : public QObject {
 
  private:
   void RunDeferred();
-  // What programs that died left in the folder (see ClearStaleSuperJournals).
-  void ClearStaleFiles();
   TSession* FSession;
   QString FDatabaseName;
   QString FAliasName;
@@ -159,9 +162,8 @@ class TDatabase : public QObject {
   TTransIsolation FTransIsolation = tiReadCommitted;
   bool FKeepConnection = true;
   bool FTemporary = false;
-  std::unique_ptr<tvdb::TConnection> FConnection;
-  int FBusyRetry = -1;  // the lock-retry wait the connection's busy wait follows
-  std::unique_ptr<tvdb::TLockRegistry> FLocks;
+  std::unique_ptr<tvdb::TDriver> FDriver;
+  int FBusyRetry = -1;  // the lock-retry wait the driver's write wait follows
   QString FDirectory;
   std::vector<TDataSet*> FDataSets;
   std::vector<std::function<void()>> FDeferred;

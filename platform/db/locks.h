@@ -16,48 +16,41 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/db/driver.h"
 #include "platform/db/sqlitestore.h"
-
 
 namespace tvdb {
 
-struct TLockHolder {
-  QString SessionId;
-  qint64 CursorId = 0;
-  QString UserName;
-  QString Host;
-};
-
-class TLockRegistry {
+class TLockRegistry : public TRecordLocks {
  public:
   TLockRegistry(const QString& netFolder, const QString& userName);
-  ~TLockRegistry();
+  ~TLockRegistry() override;
   TLockRegistry(const TLockRegistry&) = delete;
   TLockRegistry& operator=(const TLockRegistry&) = delete;
 
-  const QString& SessionId() const { return FSessionId; }
-  void SetUserName(const QString& name);
+  const QString& SessionId() const override { return FSessionId; }
+  void SetUserName(const QString& name) override;
   // Whether the session of that id still runs (this one always does).
-  bool SessionAlive(const QString& sessionId) { return IsAlive(sessionId, nullptr); }
+  bool SessionAlive(const QString& sessionId) override { return IsAlive(sessionId, nullptr); }
 
   // Takes the lock of a record for a cursor (again when it holds it). False
   // when a live holder has it; `holder` then names it.
-  bool TryLockRecord(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder);
-  void UnlockRecord(const QString& file, qint64 recordId, qint64 cursor);
-  void UnlockCursor(qint64 cursor);
+  bool TryLockRecord(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) override;
+  void UnlockRecord(const QString& file, qint64 recordId, qint64 cursor) override;
+  void UnlockCursor(qint64 cursor) override;
 
   // Registers a cursor's use of a table. False when a live use excludes it.
-  bool TryUseTable(const QString& file, qint64 cursor, bool exclusive, TLockHolder* holder);
-  void ReleaseTable(const QString& file, qint64 cursor);
+  bool TryUseTable(const QString& file, qint64 cursor, bool exclusive, TLockHolder* holder) override;
+  void ReleaseTable(const QString& file, qint64 cursor) override;
   // Whether a live cursor other than `exceptCursor` (of any session, or of
   // other sessions only when `otherSessionsOnly`) uses the table.
-  bool TableInUse(const QString& file, qint64 exceptCursor, bool otherSessionsOnly, TLockHolder* holder);
+  bool TableInUse(const QString& file, qint64 exceptCursor, bool otherSessionsOnly, TLockHolder* holder) override;
   // Whether another session (a live one) has the table open exclusively.
-  bool ExclusiveUseByOthers(const QString& file, TLockHolder* holder);
+  bool ExclusiveUseByOthers(const QString& file, TLockHolder* holder) override;
   // Whether another session (a live one) holds a lock on a record of the table.
-  bool RecordsLockedByOthers(const QString& file, TLockHolder* holder);
+  bool RecordsLockedByOthers(const QString& file, TLockHolder* holder) override;
   // Forgets every row of a file (after it was deleted or renamed).
-  void ForgetFile(const QString& file);
+  void ForgetFile(const QString& file) override;
 
   // Makes the registry's writes while it lives one transaction of the
   // registry (one write of its file instead of one each, as when the locks
@@ -73,6 +66,8 @@ class TLockRegistry {
    private:
     TTransaction FTxn;
   };
+
+  std::shared_ptr<void> Batch() override { return std::make_shared<TBatch>(*this); }
 
   // A heartbeat older than this marks a session of another host as dead.
   static constexpr int kStaleSeconds = 120;

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <limits>
 
-#include "platform/db/locks.h"
+#include "platform/db/driver.h"
 #include "platform/db/sqlitestore.h"
 #include "platform/db/sqltext.h"
 #include "platform/db/table.h"
@@ -157,7 +157,7 @@ void TQuery::Run(TResult* result) {
                                QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("REPLACE")};
   if (!dml.contains(kind))
     throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Invalid or unsupported statement: %1").arg(kind));
-  tvdb::TConnection& conn = db->Connection();
+  tvdb::TDriver& driver = db->Driver();
   struct FileRef {
     QString path;
     QString inner;
@@ -170,11 +170,11 @@ void TQuery::Run(TResult* result) {
     } catch (const EDBEngineError&) {
       return {};
     }
-    if (!QFileInfo::exists(path)) return {};
-    const QString schema = conn.Attach(path);
-    const QString inner = tvdb::InnerTableName(conn, path);
+    if (!driver.TableExists(path)) return {};
+    QString inner;
+    const QString ref = driver.QueryTableRef(path, &inner);
     files.append(FileRef{path, inner});
-    return QuoteIdent(schema) + u'.' + QuoteIdent(inner);
+    return ref;
   };
   auto qualifier = [&](const QString& name) -> QString {
     if (!name.contains(u'.')) return {};
@@ -204,35 +204,35 @@ void TQuery::Run(TResult* result) {
           },
           f.path);
   }
-  tvdb::TStatement st = conn.PrepareOnce(sql);
-  for (int i = 1; i <= st.ParamCount(); ++i) {
-    const QString name = st.ParamName(i);
+  const std::unique_ptr<tvdb::TDriverStatement> st = driver.PrepareQuery(sql);
+  for (int i = 1; i <= st->ParamCount(); ++i) {
+    const QString name = st->ParamName(i);
     TParam* p = FParams.FindParam(name);
     if (!p || !p->Bound()) throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(name));
-    st.Bind(i, p->Value());
+    st->Bind(i, p->Value());
   }
-  const int columns = st.ColumnCount();
+  const int columns = st->ColumnCount();
   if (result) {
     if (columns == 0) Error(QStringLiteral("Error creating cursor handle"));
     QStringList paths;
     for (const FileRef& f : files) paths << f.path;
     result->Files = paths.join(QStringLiteral(", "));
     for (int c = 0; c < columns; ++c) {
-      result->Names << st.ColumnName(c);
+      result->Names << st->ColumnName(c);
       TFieldType type = ftUnknown;
       int size = 0;
-      if (!tvdb::ParseDeclaredType(st.ColumnDeclType(c), type, size)) type = ftUnknown;
+      if (!st->ColumnFieldType(c, type, size)) type = ftUnknown;
       result->Types.push_back(type);
       result->Sizes.push_back(size);
     }
   }
-  while (st.Step()) {
+  while (st->Step()) {
     if (!result) continue;
     std::vector<QVariant> row(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) row[size_t(c)] = st.Native(c);
+    for (int c = 0; c < columns; ++c) row[size_t(c)] = st->Native(c);
     result->Rows.push_back(std::move(row));
   }
-  FRowsAffected = writes ? st.Changes() : int(result ? result->Rows.size() : 0);
+  FRowsAffected = writes ? st->Changes() : int(result ? result->Rows.size() : 0);
   if (result) AttachToDatabase(db);
 }
 
@@ -426,7 +426,7 @@ void TQuery::RunDdl(TDatabase* db, const QString& text) {
     columns.append(c);
   } while (p.TakeSymbol(","));
   if (!p.AtEnd()) p.Fail();
-  tvdb::TTransaction txn(db->Connection());
+  tvdb::TDriverTransaction txn(db->Driver());
   for (const Column& c : columns) table.AddColumn(c.name, c.type, c.size);
   txn.Commit();
   FRowsAffected = 0;

@@ -5,6 +5,7 @@
 #include "platform/core/codepages.h"
 #include "platform/core/secrets.h"
 #include "platform/db/database.h"
+#include "platform/db/sqlitedriver.h"
 #include "platform/db/sqlitestore.h"
 
 namespace tvdb {
@@ -43,8 +44,13 @@ bool TablePasswordMatches(const QString& password, const QString& hash) {
   return match;
 }
 
+// Table passwords guard the files of a data folder; a server guards its
+// tables through its own roles and rights.
+static bool KeepsTablePasswords(TDatabase* db) { return dynamic_cast<TSqliteDriver*>(&db->Driver()) != nullptr; }
+
 QList<TSecurityEntry> ReadSecurity(TDatabase* db, const QString& path) {
   QList<TSecurityEntry> entries;
+  if (!KeepsTablePasswords(db)) return entries;
   TConnection& conn = db->Connection();
   conn.Attach(path);
   if (!HasSecurityTable(conn, path)) return entries;
@@ -63,6 +69,9 @@ QList<TSecurityEntry> ReadSecurity(TDatabase* db, const QString& path) {
 }
 
 void WriteSecurity(TDatabase* db, const QString& path, const QList<TSecurityEntry>& entries) {
+  if (!KeepsTablePasswords(db))
+    throw EDBEngineError(DbiErr::NotSupported,
+                         QStringLiteral("Table passwords are not kept on a database server.\nTable: %1").arg(path));
   TConnection& conn = db->Connection();
   conn.Attach(path);
   TTransaction txn(conn);

@@ -8,36 +8,12 @@
 #include <QVarLengthArray>
 
 #include "platform/db/collation.h"
-#include "platform/db/locks.h"
+#include "platform/db/driver.h"
 #include "platform/db/sqlitestore.h"
 #include "platform/db/values.h"
 
 using tvdb::QuoteIdent;
 
-namespace {
-
-const QString kPrimaryIndexName = QStringLiteral("PRIMARY");
-
-QString CollateSuffix(bool ci) { return ci ? QStringLiteral(" COLLATE ") + QLatin1String(tvdb::kNoCaseCollation) : QString(); }
-
-QString IndexColumns(const QString& fields, TIndexOptions options) {
-  QStringList cols;
-  for (const QString& f : SplitFieldNames(fields))
-    cols << QuoteIdent(f) + CollateSuffix(options & ixCaseInsensitive) +
-                ((options & ixDescending) ? QStringLiteral(" DESC") : QString());
-  if (cols.isEmpty()) throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("An index needs at least one field."));
-  return cols.join(QStringLiteral(", "));
-}
-
-QString CreateIndexSql(const QString& inner, const QString& name, const QString& fields, TIndexOptions options) {
-  const bool primary = (options & ixPrimary) || name.isEmpty() || name.compare(kPrimaryIndexName, Qt::CaseInsensitive) == 0;
-  const bool unique = primary || (options & ixUnique);
-  return QStringLiteral("CREATE %1INDEX {S}.%2 ON %3 (%4)")
-      .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteIdent(primary ? kPrimaryIndexName : name),
-           QuoteIdent(inner), IndexColumns(fields, options));
-}
-
-}  // namespace
 
 QString TableNameOfFile(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
 
@@ -70,7 +46,7 @@ QString TTable::FileName() const {
 
 bool TTable::Exists() const {
   const QString path = FileName();
-  return !path.isEmpty() && QFileInfo::exists(path);
+  return !path.isEmpty() && Database()->Driver().TableExists(path);
 }
 
 QString TTable::QualifiedTable() const { return QStringLiteral("{S}.") + QuoteIdent(FInnerName); }
@@ -78,83 +54,27 @@ QString TTable::QualifiedTable() const { return QStringLiteral("{S}.") + QuoteId
 // ---- definitions ----
 
 void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
-  tvdb::TConnection& conn = db->Connection();
-  FInnerName = tvdb::InnerTableName(conn, path);
-  FieldDefs().Clear();
-  {
-    auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.table_info(%1)").arg(QuoteIdent(FInnerName)));
-    while (st.Step()) {
-      const QString name = st.Text(1);
-      const QString decl = st.Text(2);
-      TFieldType type;
-      int size;
-      if (!tvdb::ParseDeclaredType(decl, type, size)) {
-        type = decl.trimmed().isEmpty() ? ftBlob : ftString;
-        size = 255;
-      }
-      FieldDefs().Add(name, type, size, st.Int(3) != 0);
-    }
-  }
-  // Records are told apart by SQLite's row number, under the first of its
-  // names that no field of the table hides.
-  FRowId.clear();
-  for (const QString& alias : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")})
-    if (FRowId.isEmpty() && FieldDefs().IndexOf(alias) < 0) FRowId = alias;
-  if (FRowId.isEmpty())
-    throw EDBEngineError(DbiErr::InvalidParam,
-                         QStringLiteral("The fields rowid, _rowid_ and oid leave the records no identity.\nTable: %1").arg(path));
-  IndexDefs().Clear();
-  struct IndexRow {
-    QString name;
-    bool unique;
-    QString origin;
-  };
-  QList<IndexRow> indexes;
-  {
-    auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.index_list(%1)").arg(QuoteIdent(FInnerName)));
-    while (st.Step()) {
-      indexes.append(IndexRow{st.Text(1), st.Int(2) != 0, st.Text(3)});
-    }
-  }
-  std::reverse(indexes.begin(), indexes.end());  // creation order
-  QList<TIndexDef> defs;
-  bool hasPrimary = false;
-  for (const IndexRow& ix : indexes) {
-    auto st = conn.Prepare(path, QStringLiteral("PRAGMA {S}.index_xinfo(%1)").arg(QuoteIdent(ix.name)));
-    QStringList fields;
-    bool allDesc = true, allCi = true;
-    while (st.Step()) {
-      if (st.Int(5) == 0 || st.IsNull(2)) continue;
-      fields << st.Text(2);
-      allDesc = allDesc && st.Int(3) != 0;
-      const QString coll = st.Text(4);
-      allCi = allCi && coll.compare(QLatin1String(tvdb::kNoCaseCollation), Qt::CaseInsensitive) == 0;
-    }
-    if (fields.isEmpty()) continue;
-    const bool primary = !hasPrimary && (ix.name.compare(kPrimaryIndexName, Qt::CaseInsensitive) == 0 || ix.origin == u"pk");
-    TIndexDef d;
-    d.Name = primary ? QString() : ix.name;
-    d.Fields = fields.join(u';');
-    if (primary) d.Options |= ixPrimary | ixUnique;
-    if (ix.unique) d.Options |= ixUnique;
-    if (allDesc) d.Options |= ixDescending;
-    if (allCi) d.Options |= ixCaseInsensitive;
-    if (primary) {
-      hasPrimary = true;
-      defs.prepend(d);  // the primary index first, as the definitions list it
-    } else {
-      defs.append(d);
-    }
-  }
-  for (const TIndexDef& d : defs) IndexDefs().Add(d.Name, d.Fields, d.Options);
+  const tvdb::TTableShape shape = db->Driver().ReadDefinitions(path, FieldDefs(), IndexDefs());
+  FInnerName = shape.Inner;
+  FRowId = shape.RowId;
+}
+
+tvdb::TTableShape TTable::Shape() const { return {FInnerName, FRowId}; }
+
+QString TTable::Collate(bool caseInsensitive, TFieldType type) const {
+  return OpenDatabase()->Driver().Collate(caseInsensitive, type);
+}
+
+void TTable::RequireTable(TDatabase* db, const QString& path) {
+  if (!db->Driver().TableExists(path))
+    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
 }
 
 void TTable::InitFieldDefs() {
   if (Active()) return;
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
-  if (!QFileInfo::exists(path))
-    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  RequireTable(db, path);
   ReadDefinitions(db, path);
 }
 
@@ -166,8 +86,7 @@ void TTable::InternalOpen() {
   TDatabase* db = ResolveDatabase();
   if (FTableName.isEmpty()) Error(QStringLiteral("Missing TableName"));
   const QString path = db->TableFilePath(FTableName);
-  if (!QFileInfo::exists(path))
-    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  RequireTable(db, path);
   // A protected table opens only with one of its passwords; a password
   // without the right to change it opens it read-only.
   const int rights = tvdb::SessionTableRights(db, path);
@@ -209,7 +128,8 @@ QString TTable::RangeWhere(QVariantList& binds) const {
   if (!r.Active) return {};
   auto col = [this](int i) {
     const TOrderPart& p = FOrder[size_t(i)];
-    return QuoteIdent(SlotDefs()[size_t(p.Slot)].Name) + CollateSuffix(p.CaseInsensitive);
+    const TSlotDef& def = SlotDefs()[size_t(p.Slot)];
+    return QuoteIdent(def.Name) + Collate(p.CaseInsensitive, def.DataType);
   };
   QStringList conds;
   int common = 0;
@@ -279,12 +199,12 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
   QStringList order;
   for (const TOrderPart& p : FOrder)
-    order << QuoteIdent(slotDefs[size_t(p.Slot)].Name) + CollateSuffix(p.CaseInsensitive) +
+    order << QuoteIdent(slotDefs[size_t(p.Slot)].Name) + Collate(p.CaseInsensitive, slotDefs[size_t(p.Slot)].DataType) +
                  (p.Descending ? QStringLiteral(" DESC") : QString());
   order << FRowId;
   sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-  auto st = db->Connection().Prepare(FFilePath, sql);
-  for (int i = 0; i < binds.size(); ++i) st.Bind(i + 1, binds[i]);
+  auto st = db->Driver().Prepare(FFilePath, sql);
+  for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
   // Records and values come in blocks of rows: two allocations a block
   // instead of two a record; each record keeps its block alive. The values
   // are made in place as they are read.
@@ -305,16 +225,16 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   };
   const size_t width = slotDefs.size();
   std::shared_ptr<TBlock> block;
-  while (st.Step()) {
+  while (st->Step()) {
     if (!block || block->Records.size() == kRows) block = std::make_shared<TBlock>(std::max<size_t>(width, 1));
     QVariant* values = block->Values + block->Made;
     for (size_t i = 0; i < width; ++i) {
-      if (columnOfSlot[i] >= 0) new (values + i) QVariant(st.Value(columnOfSlot[i], slotDefs[i].DataType));
+      if (columnOfSlot[i] >= 0) new (values + i) QVariant(st->Value(columnOfSlot[i], slotDefs[i].DataType));
       else new (values + i) QVariant();
       ++block->Made;
     }
     TRecordData& rec = block->Records.emplace_back();
-    rec.Id = st.Int64(0);
+    rec.Id = st->Int64(0);
     rec.Values = TValues(values, width);
     rec.PendingBlobs = pending;
     rows.push_back(TRecordPtr(block, &rec));
@@ -327,13 +247,13 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
   std::vector<int> columnOfSlot;
   const quint64 pending = PlanColumns(cols, columnOfSlot);
   if (cols.isEmpty()) cols << FRowId;
-  auto st = OpenDatabase()->Connection().Prepare(
+  auto st = OpenDatabase()->Driver().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
-  st.Bind(1, rec.Id);
-  *found = st.Step();
+  st->Bind(1, rec.Id);
+  *found = st->Step();
   if (!*found) return;
   for (size_t i = 0; i < slotDefs.size(); ++i) {
-    if (columnOfSlot[i] >= 0) st.Read(columnOfSlot[i], slotDefs[i].DataType, rec.Values[i]);
+    if (columnOfSlot[i] >= 0) st->Read(columnOfSlot[i], slotDefs[i].DataType, rec.Values[i]);
     else rec.Values[i] = QVariant();
   }
   rec.PendingBlobs = pending;
@@ -385,18 +305,18 @@ void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
   const TIdentity id = locked ? TIdentity() : Identity();
   QStringList cols{QuoteIdent(def.Name)};
   for (int s : id.Slots) cols << QuoteIdent(SlotDefs()[size_t(s)].Name);
-  auto st = OpenDatabase()->Connection().Prepare(
+  auto st = OpenDatabase()->Driver().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
-  st.Bind(1, rec.Id);
+  st->Bind(1, rec.Id);
   QVariant value;
-  if (st.Step()) {
+  if (st->Step()) {
     TRecordData stored;
     stored.Values = TValues(rec.Values.size());
     for (size_t i = 0; i < id.Slots.size(); ++i) {
       const int s = id.Slots[i];
-      st.Read(int(i) + 1, SlotDefs()[size_t(s)].DataType, stored.Values[size_t(s)]);
+      st->Read(int(i) + 1, SlotDefs()[size_t(s)].DataType, stored.Values[size_t(s)]);
     }
-    if (SameIdentity(id, rec, stored)) st.Read(0, def.DataType, value);
+    if (SameIdentity(id, rec, stored)) st->Read(0, def.DataType, value);
   }
   rec.Values[size_t(slot)] = value;
 }
@@ -408,11 +328,11 @@ QVariantList TTable::ReadStoredRecord() {
   QStringList cols;
   for (const TFieldDef& d : FieldDefs().List()) cols << QuoteIdent(d.Name);
   if (cols.isEmpty()) return values;
-  auto st = OpenDatabase()->Connection().Prepare(
+  auto st = OpenDatabase()->Driver().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
-  st.Bind(1, cur->Id);
-  if (!st.Step()) return values;
-  for (int i = 0; i < FieldDefs().Count(); ++i) values << st.Value(i, FieldDefs().Items(i).DataType);
+  st->Bind(1, cur->Id);
+  if (!st->Step()) return values;
+  for (int i = 0; i < FieldDefs().Count(); ++i) values << st->Value(i, FieldDefs().Items(i).DataType);
   return values;
 }
 
@@ -435,7 +355,7 @@ void TTable::GotoCurrent(TTable* table) {
 
 void TTable::LockRecord(qint64 id) {
   TDatabase* db = OpenDatabase();
-  tvdb::TLockRegistry& locks = db->Locks();
+  tvdb::TRecordLocks& locks = db->Locks();
   db->WaitForLock(
       [&](QString* user, bool* own) {
         tvdb::TLockHolder holder;
@@ -487,7 +407,7 @@ void TTable::InternalReleaseEdit(TRecordData& rec) {
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
   TRecordData& rec = *recPtr;
   TDatabase* db = OpenDatabase();
-  tvdb::TConnection& conn = db->Connection();
+  tvdb::TDriver& driver = db->Driver();
   const auto& slotDefs = SlotDefs();
   const size_t count = slotDefs.size();
   // The statement text depends only on which slots take part; it is kept per
@@ -522,18 +442,19 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
       sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QualifiedTable())
                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(QualifiedTable(), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+      sql += driver.InsertReturning(Shape());
     }
-    auto st = conn.Prepare(FFilePath, sql);
+    auto st = driver.Prepare(FFilePath, sql);
     int param = 0;
     for (size_t i = 0; i < count; ++i)
-      if (used[qsizetype(i)]) st.Bind(++param, rec.Values[i]);
-    st.Exec();
-    rec.Id = st.LastInsertRowId();
+      if (used[qsizetype(i)]) st->Bind(++param, rec.Values[i]);
+    st->Exec();
+    rec.Id = st->InsertedId();
     if (autoSlot >= 0) {
-      auto rd = conn.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                            .arg(QuoteIdent(slotDefs[size_t(autoSlot)].Name), QualifiedTable(), FRowId));
-      rd.Bind(1, rec.Id);
-      if (rd.Step()) rd.Read(0, ftAutoInc, rec.Values[size_t(autoSlot)]);
+      auto rd = driver.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                              .arg(QuoteIdent(slotDefs[size_t(autoSlot)].Name), QualifiedTable(), FRowId));
+      rd->Bind(1, rec.Id);
+      if (rd->Step()) rd->Read(0, ftAutoInc, rec.Values[size_t(autoSlot)]);
     }
     return;
   }
@@ -558,13 +479,13 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
         if (used[qsizetype(i)]) sets << QuoteIdent(slotDefs[i].Name) + QStringLiteral(" = ?");
       sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(QualifiedTable(), sets.join(QStringLiteral(", ")), FRowId);
     }
-    auto st = conn.Prepare(FFilePath, sql);
+    auto st = driver.Prepare(FFilePath, sql);
     int param = 0;
     for (size_t i = 0; i < count; ++i)
-      if (used[qsizetype(i)]) st.Bind(++param, rec.Values[i]);
-    st.Bind(param + 1, rec.Id);
-    st.Exec();
-    if (st.Changes() == 0)
+      if (used[qsizetype(i)]) st->Bind(++param, rec.Values[i]);
+    st->Bind(param + 1, rec.Id);
+    st->Exec();
+    if (st->Changes() == 0)
       throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
   }
   if (FHoldsLock) UnlockRecord(FLockedId);
@@ -581,9 +502,9 @@ void TTable::InternalDelete(TRecordData& rec) {
       if (!ReadSameRecord(rec, fresh, true))
         throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
     }
-    auto st = OpenDatabase()->Connection().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId));
-    st.Bind(1, rec.Id);
-    st.Exec();
+    auto st = OpenDatabase()->Driver().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId));
+    st->Bind(1, rec.Id);
+    st->Exec();
   } catch (...) {
     if (!locked) UnlockRecord(rec.Id);
     throw;
@@ -597,8 +518,7 @@ void TTable::CheckClosedAndUnused() {
   CheckInactive();
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
-  if (!QFileInfo::exists(path))
-    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  RequireTable(db, path);
   tvdb::TLockHolder holder;
   if (db->Locks().TableInUse(path, -1, false, &holder))
     throw EDBEngineError(DbiErr::TableBusy,
@@ -616,64 +536,26 @@ void TTable::CreateTable() {
   CheckInactive();
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
-  if (QFileInfo::exists(path))
+  if (db->Driver().TableExists(path))
     throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(path));
   if (FieldDefs().Count() == 0) Error(QStringLiteral("No fields defined"));
-  const QString inner = TableNameOfFile(path);
-  QStringList cols;
-  for (const TFieldDef& d : FieldDefs().List())
-    cols << QuoteIdent(d.Name) + u' ' + tvdb::DeclaredType(d.DataType, d.Size) +
-                (d.Required ? QStringLiteral(" NOT NULL") : QString());
-  QStringList statements{QStringLiteral("CREATE TABLE {S}.%1 (%2)").arg(QuoteIdent(inner), cols.join(QStringLiteral(", ")))};
-  for (const TIndexDef& ix : IndexDefs().List()) statements << CreateIndexSql(inner, ix.Name, ix.Fields, ix.Options);
-  tvdb::CreateDataFile(path, statements, db->Locks().SessionId());
+  db->Driver().CreateTable(path, FieldDefs(), IndexDefs());
 }
 
 void TTable::DeleteTable() {
   CheckClosedAndUnused();
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
-  db->Connection().Detach(path);
-  if (!QFile::remove(path))
-    throw EDBEngineError(DbiErr::TableBusy, QStringLiteral("Cannot delete the table.\nTable: %1").arg(path));
-  QFile::remove(path + QStringLiteral("-journal"));
+  db->Driver().DeleteTable(path);
   db->Locks().ForgetFile(path);
 }
 
 void TTable::RenameTable(const QString& newName) {
   CheckClosedAndUnused();
   TDatabase* db = ResolveDatabase();
-  tvdb::TConnection& conn = db->Connection();
   const QString path = db->TableFilePath(FTableName);
   const QString target = db->TableFilePath(newName);
-  if (QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() != QFileInfo(path).canonicalFilePath())
-    throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(target));
-  // Reading the file first lets SQLite roll back a journal left by a crash.
-  ReadDefinitions(db, path);
-  const QString oldInner = FInnerName;
-  conn.Detach(path);
-  if (!QFile::rename(path, target))
-    throw EDBEngineError(DbiErr::TableBusy, QStringLiteral("Cannot rename the table.\nTable: %1").arg(path));
-  const QString newInner = TableNameOfFile(target);
-  if (oldInner != newInner) {
-    try {
-      const QString temp = newInner.compare(oldInner, Qt::CaseInsensitive) == 0 ? newInner + QStringLiteral("_tmp_") : QString();
-      if (!temp.isEmpty()) {
-        conn.Prepare(target, QStringLiteral("ALTER TABLE {S}.%1 RENAME TO %2").arg(QuoteIdent(oldInner), QuoteIdent(temp))).Exec();
-        conn.Prepare(target, QStringLiteral("ALTER TABLE {S}.%1 RENAME TO %2").arg(QuoteIdent(temp), QuoteIdent(newInner))).Exec();
-      } else {
-        conn.Prepare(target, QStringLiteral("ALTER TABLE {S}.%1 RENAME TO %2").arg(QuoteIdent(oldInner), QuoteIdent(newInner))).Exec();
-      }
-    } catch (...) {
-      try {
-        conn.Detach(target);
-      } catch (const Exception&) {
-      }
-      QFile::rename(target, path);
-      throw;
-    }
-  }
-  conn.Detach(target);
+  db->Driver().RenameTable(path, target);
   db->Locks().ForgetFile(path);
   FTableName = QFileInfo(target).fileName();
 }
@@ -683,9 +565,7 @@ void TTable::AddColumn(const QString& name, TFieldType type, int size) {
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
   ReadDefinitions(db, path);
-  db->Connection()
-      .Prepare(path, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(QualifiedTable(), QuoteIdent(name), tvdb::DeclaredType(type, size)))
-      .Exec();
+  db->Driver().AddColumn(path, Shape(), name, type, size);
 }
 
 void TTable::BeginIndexChange(TDatabase*& db, QString& path) {
@@ -706,7 +586,7 @@ void TTable::AddIndex(const QString& name, const QString& fields, TIndexOptions 
   TDatabase* db;
   QString path;
   BeginIndexChange(db, path);
-  db->Connection().Prepare(path, CreateIndexSql(FInnerName, name, fields, options)).Exec();
+  db->Driver().AddIndex(path, Shape(), name, fields, options);
   ReadDefinitions(db, path);
 }
 
@@ -714,17 +594,17 @@ void TTable::DeleteIndex(const QString& name) {
   TDatabase* db;
   QString path;
   BeginIndexChange(db, path);
-  const QString sqlName = name.isEmpty() ? kPrimaryIndexName : name;
-  if (IndexDefs().IndexOf(name) < 0 && sqlName.compare(kPrimaryIndexName, Qt::CaseInsensitive) != 0)
+  const bool primary = name.isEmpty() || name.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0;
+  if (IndexDefs().IndexOf(name) < 0 && !primary)
     throw EDBEngineError(DbiErr::NoSuchIndex, QStringLiteral("Index does not exist.\nTable: %1\nIndex: %2").arg(path, name));
-  db->Connection().Prepare(path, QStringLiteral("DROP INDEX {S}.%1").arg(QuoteIdent(sqlName))).Exec();
+  db->Driver().DeleteIndex(path, Shape(), primary ? QString() : name);
   ReadDefinitions(db, path);
 }
 
 void TTable::Pack() {
   RequireExclusive();
   CheckBrowseMode();
-  OpenDatabase()->Connection().Prepare(FFilePath, QStringLiteral("VACUUM {S}")).Exec();
+  OpenDatabase()->Driver().Pack(FFilePath, Shape());
   ReloadView(false);
   First();
 }
@@ -732,5 +612,5 @@ void TTable::Pack() {
 void TTable::RegenerateIndexes() {
   RequireExclusive();
   CheckBrowseMode();
-  OpenDatabase()->Connection().Prepare(FFilePath, QStringLiteral("REINDEX {S}.%1").arg(QuoteIdent(FInnerName))).Exec();
+  OpenDatabase()->Driver().RegenerateIndexes(FFilePath, Shape());
 }

@@ -11,6 +11,10 @@
 
 #include "platform/db/dbdataset.h"
 
+namespace tvdb {
+struct TTableShape;
+}
+
 class TTable : public TDBDataSet<TIndexedDataSet> {
  public:
   explicit TTable(QObject* owner = nullptr);
@@ -68,6 +72,11 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
  private:
   QString QualifiedTable() const;  // {S}."Name"
   void ReadDefinitions(TDatabase* db, const QString& path);
+  tvdb::TTableShape Shape() const;
+  // The driver's collation suffix of a comparison or order.
+  QString Collate(bool caseInsensitive, TFieldType type) const;
+  // Raises "Table does not exist" unless the table is there.
+  static void RequireTable(TDatabase* db, const QString& path);
   void LockRecord(qint64 id);
   void UnlockRecord(qint64 id);
   void ReadRecord(TRecordData& rec, bool* found);
@@ -97,7 +106,7 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   QString FTableName;
   QString FFilePath;        // while open
   QString FInnerName;       // the table's name inside its file
-  QString FRowId = QStringLiteral("rowid");  // SQLite's row number under a name no field hides
+  QString FRowId = QStringLiteral("rowid");  // the column that tells the records apart
   bool FReadOnly = false;
   bool FRightsReadOnly = false;  // the session's password does not give the right to change
   bool FExclusive = false;

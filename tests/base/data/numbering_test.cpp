@@ -254,7 +254,7 @@ TEST(Numbering, TheDriverChoosesTheProvider) {
   const struct {
     const char* driver;
     bool server;
-  } cases[] = {{"mssql", true}, {"MsSql", true}, {"STANDARD", false}, {"", false}};
+  } cases[] = {{"mssql", true}, {"MsSql", true}, {"POSTGRES", true}, {"postgres", true}, {"STANDARD", false}, {"", false}};
   for (const auto& c : cases) {
     TEnhDatabase db;
     db.SetDriverName(QString::fromUtf8(c.driver));

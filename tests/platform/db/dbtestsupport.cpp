@@ -32,6 +32,15 @@ void AppendRows(TDataSet* ds, const QList<QVariantList>& rows) {
   }
 }
 
+int EngineCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EDBEngineError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
 EventTrace::EventTrace(TDataSet* ds) {
   auto add = [this](const char* n) { return [this, n](TDataSet*) { FEvents << QString::fromLatin1(n); }; };
   ds->BeforeOpen = add("BeforeOpen");

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/core/settingsstore.h"
@@ -40,6 +41,9 @@ void MakeTable(TDatabase* db, const QString& name, std::initializer_list<FieldSp
 
 // Appends records: each row's values in field order (null for none).
 void AppendRows(TDataSet* ds, const QList<QVariantList>& rows);
+
+// The engine error code `f` raises (0 when it raises none).
+int EngineCode(const std::function<void()>& f);
 
 // Records the eighteen events of a dataset as names, in order.
 class EventTrace {

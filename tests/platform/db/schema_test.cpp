@@ -37,14 +37,6 @@ class SchemaTest : public DbTest {
     if (open) t->Open();
     return t;
   }
-  static int EngineCode(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const EDBEngineError& e) {
-      return e.ErrorCode();
-    }
-    return 0;
-  }
 };
 
 TEST_F(SchemaTest, ColumnsAndIndexesChangeOnAClosedTable) {

@@ -1,0 +1,39 @@
+#pragma once
+// The POSTGRES driver: an office server reached through libpq. The alias
+// holds HOST (a name or a socket folder), PORT, DATABASE, USER and
+// optionally SCHEMA (public); the password comes from the user's libpq
+// password file or from the password prompt, and is never kept.
+//
+// Each data file is a table of the schema named after the file in lower
+// case; the table's comment keeps the file's name, each column's comment
+// its field name and declared type as the embedded store writes them
+// (VARCHAR(40), WORD, GRAPHIC BLOB ...), each index's comment its name,
+// fields and options. Text columns compare binary (collation "C"); the
+// case-insensitive comparisons and indexes use the collation tvnocase, ICU's
+// Greek at the primary strength (nondeterministic: case and accents do not
+// count). Records are told apart by the hidden column tv_rowid. Booleans
+// are stored as 0/1 and dates and times as ISO text, as on the embedded
+// store, so the SQL the datasets and data modules write means the same on
+// both engines.
+//
+// Record locks are session advisory locks (the table's oid and the
+// record's tv_rowid), which the server drops by itself when a program dies;
+// the table tv_sessions keeps the user of each server session for the lock
+// message. No transaction is held while a record is edited.
+
+#include <functional>
+#include <memory>
+
+#include "platform/db/driver.h"
+
+namespace tvdb {
+
+// Asks the user for the password of `user` on `server`; false when cancelled.
+// The window layer installs it; without it a missing password fails.
+using TPasswordPrompt = std::function<bool(const QString& server, const QString& user, QString& password)>;
+void SetPasswordPrompt(TPasswordPrompt prompt);
+
+// Connects to the server the alias parameters name (KEY=value lines).
+std::unique_ptr<TDriver> CreatePgDriver(const QStringList& params, const QString& userName);
+
+}  // namespace tvdb

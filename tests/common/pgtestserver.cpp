@@ -1,0 +1,181 @@
+#include "tests/common/pgtestserver.h"
+
+#include <libpq-fe.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+// The folder of initdb and pg_ctl: TV_PG_BINDIR, else the newest Debian
+// cluster version, else the search path.
+QString FindBinDir() {
+  const QString env = qEnvironmentVariable("TV_PG_BINDIR");
+  if (!env.isEmpty()) return QFileInfo::exists(env + QStringLiteral("/initdb")) ? env : QString();
+  QDir versions(QStringLiteral("/usr/lib/postgresql"));
+  QStringList names = versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+  for (const QString& v : names) {
+    const QString bin = versions.filePath(v + QStringLiteral("/bin"));
+    if (QFileInfo::exists(bin + QStringLiteral("/initdb")) && QFileInfo::exists(bin + QStringLiteral("/pg_ctl")))
+      return bin;
+  }
+  for (const QString& dir : qEnvironmentVariable("PATH").split(u':'))
+    if (!dir.isEmpty() && QFileInfo::exists(dir + QStringLiteral("/initdb"))) return dir;
+  return {};
+}
+
+QString Quote(const QString& s) {
+  QString q = s;
+  q.replace(u'\'', QStringLiteral("'\\''"));
+  return u'\'' + q + u'\'';
+}
+
+void Fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
+
+struct TConnFree {
+  void operator()(PGconn* c) const { PQfinish(c); }
+};
+
+std::unique_ptr<PGconn, TConnFree> Connect(const QString& folder, const QString& database) {
+  const QByteArray host = folder.toUtf8(), db = database.toUtf8(), user = TPgTestServer::SuperUser().toUtf8();
+  const char* keys[] = {"host", "port", "dbname", "user", nullptr};
+  const char* values[] = {host.constData(), "5432", db.constData(), user.constData(), nullptr};
+  std::unique_ptr<PGconn, TConnFree> conn(PQconnectdbParams(keys, values, 0));
+  PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);
+  return conn;
+}
+
+void ExecOn(PGconn* conn, const QString& sql) {
+  PGresult* r = PQexec(conn, sql.toUtf8().constData());
+  const ExecStatusType status = PQresultStatus(r);
+  const QString error = QString::fromUtf8(PQresultErrorMessage(r));
+  PQclear(r);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(QStringLiteral("%1: %2").arg(sql, error));
+}
+
+std::unique_ptr<TPgTestServer>& Instance() {
+  static std::unique_ptr<TPgTestServer> server;
+  return server;
+}
+
+}  // namespace
+
+TPgTestServer* TPgTestServer::Get(QString* why) {
+  std::unique_ptr<TPgTestServer>& server = Instance();
+  if (server) return server.get();
+  auto made = std::unique_ptr<TPgTestServer>(new TPgTestServer());
+  made->FBinDir = FindBinDir();
+  if (made->FBinDir.isEmpty()) {
+    if (why) *why = QStringLiteral("PostgreSQL's server programs (initdb, pg_ctl) are not installed; test.sh installs them.");
+    return nullptr;
+  }
+  const QString shared = qEnvironmentVariable("TV_PG_TEST_DIR");
+  if (shared.isEmpty()) {
+    QByteArray pattern = QDir::temp().filePath(QStringLiteral("tv-pg-XXXXXX")).toUtf8();
+    if (!mkdtemp(pattern.data())) Fail(QStringLiteral("Cannot make a folder for the server."));
+    made->FFolder = QString::fromUtf8(pattern);
+  } else {
+    made->FFolder = shared;
+    QDir().mkpath(shared);
+  }
+  made->Start(shared.isEmpty());
+  server = std::move(made);
+  return server.get();
+}
+
+void TPgTestServer::Start(bool own) {
+  FOwn = own;
+  // The server refuses to run as root: then the folder and the server belong to another user.
+  if (geteuid() == 0) {
+    const passwd* pw = getpwnam("postgres");
+    if (!pw) pw = getpwnam("nobody");
+    if (!pw) Fail(QStringLiteral("No user other than root to run the server."));
+    FRunAs = QString::fromUtf8(pw->pw_name);
+    if (chown(FFolder.toUtf8().constData(), pw->pw_uid, pw->pw_gid) != 0) Fail(QStringLiteral("Cannot hand the folder over."));
+  }
+  auto run = [this](const QString& program, const QString& args) {
+    QString command = Quote(FBinDir + u'/' + program) + u' ' + args;
+    if (!FRunAs.isEmpty()) command = QStringLiteral("runuser -u %1 -- %2").arg(FRunAs, command);
+    return std::system(command.toUtf8().constData());
+  };
+  // One program makes and starts the shared server; the others wait for it.
+  const QString lockPath = FFolder + QStringLiteral(".lock");
+  const int lock = ::open(lockPath.toUtf8().constData(), O_CREAT | O_RDWR, 0666);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) Fail(QStringLiteral("Cannot lock %1").arg(lockPath));
+  const QString data = FFolder + QStringLiteral("/data");
+  const QString socketHost = FFolder;
+  try {
+    if (!QFileInfo::exists(data + QStringLiteral("/PG_VERSION"))) {
+      if (run(QStringLiteral("initdb"), QStringLiteral("-D %1 -U %2 -A trust -E UTF8 --locale=C.UTF-8 --no-sync >%3/initdb.log 2>&1")
+                                            .arg(Quote(data), SuperUser(), Quote(FFolder))) != 0)
+        Fail(QStringLiteral("initdb failed; see %1/initdb.log").arg(FFolder));
+      // The role tvpw signs in with its password; everyone else is trusted on the socket.
+      QFile hba(data + QStringLiteral("/pg_hba.conf"));
+      if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("Cannot write pg_hba.conf"));
+      hba.write("local all tvpw scram-sha-256\nlocal all all trust\n");
+    }
+    if (PQping(QStringLiteral("host=%1 port=5432 dbname=postgres").arg(socketHost).toUtf8().constData()) != PQPING_OK) {
+      const QString options = QStringLiteral("-k %1 -c listen_addresses= -F -p 5432").arg(socketHost);
+      if (run(QStringLiteral("pg_ctl"), QStringLiteral("-D %1 -l %2/server.log -w -t 60 -o %3 start >/dev/null 2>&1")
+                                            .arg(Quote(data), Quote(FFolder), Quote(options))) != 0)
+        Fail(QStringLiteral("The test server did not start; see %1/server.log").arg(FFolder));
+    }
+    auto conn = Connect(socketHost, QStringLiteral("postgres"));
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+      Fail(QStringLiteral("Cannot reach the test server: %1").arg(QString::fromUtf8(PQerrorMessage(conn.get()))));
+    PGresult* r = PQexec(conn.get(), "SELECT 1 FROM pg_database WHERE datname = 'tvtest'");
+    const bool exists = PQntuples(r) > 0;
+    PQclear(r);
+    if (!exists) ExecOn(conn.get(), QStringLiteral("CREATE DATABASE tvtest"));
+  } catch (...) {
+    flock(lock, LOCK_UN);
+    ::close(lock);
+    throw;
+  }
+  flock(lock, LOCK_UN);
+  ::close(lock);
+}
+
+TPgTestServer::~TPgTestServer() {
+  if (!FOwn) return;
+  QString command = Quote(FBinDir + QStringLiteral("/pg_ctl")) +
+                    QStringLiteral(" -D %1 -m immediate -w stop >/dev/null 2>&1").arg(Quote(FFolder + QStringLiteral("/data")));
+  if (!FRunAs.isEmpty()) command = QStringLiteral("runuser -u %1 -- %2").arg(FRunAs, command);
+  std::system(command.toUtf8().constData());
+  QDir(FFolder).removeRecursively();
+  QFile::remove(FFolder + QStringLiteral(".lock"));
+}
+
+void TPgTestServer::Exec(const QString& sql) {
+  auto conn = Connect(FFolder, Database());
+  if (PQstatus(conn.get()) != CONNECTION_OK)
+    Fail(QStringLiteral("Cannot reach the test server: %1").arg(QString::fromUtf8(PQerrorMessage(conn.get()))));
+  ExecOn(conn.get(), sql);
+}
+
+QStringList TPgTestServer::NewSchema() {
+  static std::atomic<int> counter{0};
+  const QString schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+  Exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(schema));
+  return {QStringLiteral("HOST=") + FFolder, QStringLiteral("PORT=5432"), QStringLiteral("DATABASE=") + Database(),
+          QStringLiteral("USER=") + SuperUser(), QStringLiteral("SCHEMA=") + schema};
+}
+
+void TPgTestServer::DropSchema(const QStringList& params) {
+  for (const QString& p : params)
+    if (p.startsWith(QLatin1String("SCHEMA="))) Exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(p.mid(7)));
+}
+
+}  // namespace testsupport

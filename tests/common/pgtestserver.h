@@ -1,0 +1,49 @@
+#pragma once
+// A throwaway PostgreSQL server for the tests: initdb into a folder under
+// the temporary folder and pg_ctl on a Unix socket in that folder (run as a
+// user other than root, which the server refuses), no TCP port. Under ctest
+// the test programs share one server in the folder TV_PG_TEST_DIR names,
+// started by the first test that needs it and stopped by the cleanup test
+// tv_pgserver_stop; a test program run on its own starts a server of its
+// own and stops it when it ends. Each test works in a schema of its own.
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class TPgTestServer {
+ public:
+  // The running server, started on first use; null, with `why` saying so,
+  // when the server's programs are not installed.
+  static TPgTestServer* Get(QString* why);
+
+  // Alias parameters (HOST, PORT, DATABASE, USER, SCHEMA) of a new, empty schema.
+  QStringList NewSchema();
+  void DropSchema(const QStringList& params);
+  // Runs statements as the server's superuser on the test database.
+  void Exec(const QString& sql);
+
+  const QString& SocketFolder() const { return FFolder; }
+  static QString Database() { return QStringLiteral("tvtest"); }
+  static QString SuperUser() { return QStringLiteral("tvtest"); }
+
+  ~TPgTestServer();
+
+ private:
+  TPgTestServer() = default;
+  void Start(bool own);
+  QString FFolder;
+  QString FBinDir;
+  QString FRunAs;  // the user that runs the server programs (empty: this one)
+  bool FOwn = false;
+};
+
+}  // namespace testsupport
+
+// Skips the test, saying why, when no server can be started.
+#define TV_REQUIRE_PG_SERVER(server)                                        \
+  QString tvPgWhy;                                                          \
+  ::testsupport::TPgTestServer* server = ::testsupport::TPgTestServer::Get(&tvPgWhy); \
+  if (!server) GTEST_SKIP() << tvPgWhy.toStdString()

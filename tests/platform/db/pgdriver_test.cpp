@@ -1,0 +1,349 @@
+// The office server's driver on a throwaway PostgreSQL server: the field
+// and index definitions as the embedded store keeps them, values of every
+// type, the Greek case- and accent-insensitive collation, queries written
+// in the local dialect, schema changes, record locks between two programs'
+// connections, and the password from the libpq password file or the prompt.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/db/driver.h"
+#include "platform/db/pgdriver.h"
+#include "tests/common/pgtestserver.h"
+#include "tests/platform/db/dbtestsupport.h"
+
+using namespace dbtest;
+
+namespace {
+
+class PgDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString why;
+    FServer = testsupport::TPgTestServer::Get(&why);
+    if (!FServer) GTEST_SKIP() << why.toStdString();
+    FParams = FServer->NewSchema();
+    FDb = Connect();
+  }
+  void TearDown() override {
+    FTables.clear();
+    FDb.reset();
+    if (FServer) FServer->DropSchema(FParams);
+  }
+  // A database object on the test's schema, as a program of its own would have it.
+  std::unique_ptr<TDatabase> Connect(const QString& user = QStringLiteral("Νίκος")) {
+    auto db = std::make_unique<TDatabase>();
+    db->SetDatabaseName(UniqueName("pg"));
+    db->SetDriverName(QStringLiteral("POSTGRES"));
+    db->SetParams(FParams);
+    Session().SetUserName(user);
+    db->Open();
+    return db;
+  }
+  TTable* Table(TDatabase* db, const QString& name, bool open = true) {
+    auto t = std::make_unique<TTable>();
+    t->SetDatabase(db);
+    t->SetTableName(name);
+    if (open) t->Open();
+    FTables.push_back(std::move(t));
+    return FTables.back().get();
+  }
+  void MakeGroups() {
+    MakeTable(FDb.get(), QStringLiteral("FDrGroup.db"),
+              {{"GrId", ftInteger, 0, true}, {"Description", ftString, 60}, {"Flags", ftSmallint}},
+              {{"", "GrId", ixPrimary}, {"IDescr", "Description", ixCaseInsensitive}});
+  }
+
+  testsupport::TPgTestServer* FServer = nullptr;
+  QStringList FParams;
+  std::unique_ptr<TDatabase> FDb;
+  std::vector<std::unique_ptr<TTable>> FTables;
+};
+
+TEST_F(PgDriverTest, DefinitionsAreKeptAsTheEmbeddedStoreKeepsThem) {
+  MakeTable(FDb.get(), QStringLiteral("FDrQuSu.DB"),
+            {{"QsId", ftInteger, 0, true},
+             {"Code", ftString, 20},
+             {"Kind", ftWord},
+             {"Auto", ftAutoInc},
+             {"Big", ftLargeint},
+             {"Weight", ftFloat},
+             {"Price", ftCurrency},
+             {"IsAnal", ftBoolean},
+             {"DateProcessed", ftDate},
+             {"At", ftTime},
+             {"Stamp", ftDateTime},
+             {"Notes", ftMemo},
+             {"Data", ftBlob},
+             {"Image", ftGraphic}},
+            {{"", "QsId", ixPrimary}, {"ICode", "Code;QsId", ixUnique | ixCaseInsensitive}, {"IDesc", "Big", ixDescending}});
+  QStringList names;
+  FDb->GetTableNames(names);
+  EXPECT_EQ(names, QStringList{"FDrQuSu.DB"});
+  EXPECT_TRUE(FDb->TableExists(QStringLiteral("fdrqusu")));
+  EXPECT_EQ(QFileInfo(FDb->TableFilePath(QStringLiteral("FDRQUSU"))).fileName(), QStringLiteral("FDrQuSu.DB"));
+  TTable* t = Table(FDb.get(), QStringLiteral("fdrqusu.db"), false);
+  t->FieldDefs().Update();
+  const QList<TFieldDef>& f = t->FieldDefs().List();
+  ASSERT_EQ(f.size(), 14);
+  EXPECT_EQ(f[0].Name, QStringLiteral("QsId"));
+  EXPECT_TRUE(f[0].Required);
+  EXPECT_FALSE(f[1].Required);
+  const TFieldType types[] = {ftInteger, ftString, ftWord, ftAutoInc, ftLargeint, ftFloat, ftCurrency,
+                              ftBoolean, ftDate, ftTime, ftDateTime, ftMemo, ftBlob, ftGraphic};
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(f[i].DataType, types[i]) << f[i].Name.toStdString();
+  EXPECT_EQ(f[1].Size, 20);
+  t->IndexDefs().Update();
+  ASSERT_EQ(t->IndexDefs().Count(), 3);
+  EXPECT_EQ(t->IndexDefs().Items(0).Name, QString());
+  EXPECT_EQ(t->IndexDefs().Items(0).Options, TIndexOptions(ixPrimary | ixUnique));
+  EXPECT_EQ(t->IndexDefs().Find(QStringLiteral("ICode")).Fields, QStringLiteral("Code;QsId"));
+  EXPECT_EQ(t->IndexDefs().Find(QStringLiteral("ICode")).Options, TIndexOptions(ixUnique | ixCaseInsensitive));
+  EXPECT_EQ(t->IndexDefs().Find(QStringLiteral("IDesc")).Options, TIndexOptions(ixDescending));
+  EXPECT_EQ(EngineCode([&] { MakeTable(FDb.get(), QStringLiteral("FDRQUSU"), {{"X", ftInteger}}); }), DbiErr::TableExists);
+}
+
+TEST_F(PgDriverTest, ValuesOfEveryTypeComeBackAsPosted) {
+  MakeTable(FDb.get(), QStringLiteral("FValues.DB"),
+            {{"Id", ftInteger}, {"Name", ftString, 40}, {"Small", ftSmallint}, {"Big", ftLargeint}, {"Weight", ftFloat},
+             {"Flag", ftBoolean}, {"Day", ftDate}, {"At", ftTime}, {"Stamp", ftDateTime}, {"Notes", ftMemo}, {"Data", ftBlob}},
+            {{"", "Id", ixPrimary}});
+  const QByteArray bytes("\x00\x01\xFF\\x'\"", 7);
+  const QDateTime stamp(QDate(2024, 12, 15), QTime(13, 45, 7, 250));
+  AppendRows(Table(FDb.get(), QStringLiteral("FValues")),
+             {{1, QStringLiteral("Άρτα 'Ηπείρου' \"x\""), 7, Q_INT64_C(1) << 40, 0.1 + 0.2, true, QDate(2024, 2, 29),
+               QTime(23, 59, 58), stamp, QStringLiteral("γραμμή 1\r\nγραμμή 2"), bytes},
+              {2, QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant(), QVariant(), QVariant(), QVariant(),
+               QVariant()}});
+  FTables.clear();
+  TTable* t = Table(FDb.get(), QStringLiteral("FValues"));
+  ASSERT_EQ(t->RecordCount(), 2);
+  t->First();
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Άρτα 'Ηπείρου' \"x\""));
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Small"))->AsInteger(), 7);
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Big"))->Value().toLongLong(), Q_INT64_C(1) << 40);
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Weight"))->AsFloat(), 0.1 + 0.2);
+  EXPECT_TRUE(t->FieldByName(QStringLiteral("Flag"))->AsBoolean());
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Day"))->AsDateTime().date(), QDate(2024, 2, 29));
+  EXPECT_EQ(t->FieldByName(QStringLiteral("At"))->AsDateTime().time(), QTime(23, 59, 58));
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Stamp"))->AsDateTime(), stamp);
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Notes"))->AsString(), QStringLiteral("γραμμή 1\r\nγραμμή 2"));
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Data"))->AsBytes(), bytes);
+  t->Next();
+  EXPECT_TRUE(t->FieldByName(QStringLiteral("Name"))->IsNull());
+  EXPECT_FALSE(t->FieldByName(QStringLiteral("Flag"))->AsBoolean());
+  EXPECT_TRUE(t->FieldByName(QStringLiteral("Data"))->IsNull());
+  // Edit, then delete; the view follows.
+  t->Edit();
+  t->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Νέο"));
+  t->Post();
+  t->Refresh();
+  EXPECT_TRUE(t->Locate(QStringLiteral("Name"), QStringLiteral("Νέο"), {}));
+  t->Delete();
+  EXPECT_EQ(t->RecordCount(), 1);
+  EXPECT_EQ(EngineCode([&] { AppendRows(t, {{1, QStringLiteral("dup")}}); }), DbiErr::KeyViol);
+  t->Cancel();
+}
+
+TEST_F(PgDriverTest, GreekCaseAndAccentsDoNotCountInCaseInsensitiveIndexes) {
+  MakeGroups();
+  TTable* t = Table(FDb.get(), QStringLiteral("FDrGroup"));
+  AppendRows(t, {{1, QStringLiteral("ΆΡΤΑ")}, {2, QStringLiteral("βόλος")}, {3, QStringLiteral("Αθήνα")}, {4, QStringLiteral("ζάκυνθος")}});
+  t->SetIndexName(QStringLiteral("IDescr"));
+  QStringList order;
+  for (t->First(); !t->Eof(); t->Next()) order << t->FieldByName(QStringLiteral("Description"))->AsString();
+  EXPECT_EQ(order, (QStringList{"Αθήνα", "ΆΡΤΑ", "βόλος", "ζάκυνθος"}));
+  EXPECT_TRUE(t->FindKey({QStringLiteral("αρτα")}));
+  EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 1);
+  t->SetRange({QStringLiteral("ΒΟΛΟΣ")}, {QStringLiteral("ΖΑΚΥΝΘΟΣ")});
+  EXPECT_EQ(t->RecordCount(), 2);
+  t->CancelRange();
+  // The binary order of the primary index's text: code points, as on the embedded store.
+  TQuery q;
+  q.SetDatabase(FDb.get());
+  q.SetSQLText(QStringLiteral("select GrId from FDrGroup where Description = :D collate TVNOCASE"));
+  q.ParamByName(QStringLiteral("D")).SetAsString(QStringLiteral("αθηνα"));
+  q.Open();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.FieldByName(QStringLiteral("GrId"))->AsInteger(), 3);
+  q.Close();
+  q.SetSQLText(QStringLiteral("select GrId from FDrGroup where Description = :D"));
+  q.ParamByName(QStringLiteral("D")).SetAsString(QStringLiteral("αθηνα"));
+  q.Open();
+  EXPECT_TRUE(q.Eof()) << "without the collation text compares exactly";
+}
+
+TEST_F(PgDriverTest, QueriesInTheLocalDialect) {
+  MakeGroups();
+  AppendRows(Table(FDb.get(), QStringLiteral("FDrGroup")),
+             {{1, QStringLiteral("Πλάκες"), 2}, {2, QVariant(), 2}, {3, QStringLiteral("Δοκοί"), 5}});
+  TQuery q;
+  q.SetDatabase(FDb.get());
+  q.SetSQLText(QStringLiteral("Select count(*) from \"FDrGroup.db\" where Flags=:Flags"));
+  q.ParamByName(QStringLiteral("Flags")).SetAsInteger(2);
+  q.Open();
+  EXPECT_EQ(q.Fields(0)->AsInteger(), 2);
+  q.Close();
+  q.SetSQLText(QStringLiteral("select GrId || ' - ' || ifnull(Description, '') as QS, Flags from FDRGROUP order by GrId"));
+  q.Open();
+  EXPECT_EQ(q.FieldByName(QStringLiteral("QS"))->AsString(), QStringLiteral("1 - Πλάκες"));
+  EXPECT_EQ(q.FieldByName(QStringLiteral("Flags"))->DataType(), ftSmallint) << "a table column keeps its declared type";
+  EXPECT_EQ(q.Fields(1)->FieldName(), QStringLiteral("Flags"));
+  q.Next();
+  EXPECT_EQ(q.FieldByName(QStringLiteral("QS"))->AsString(), QStringLiteral("2 - "));
+  q.Close();
+  q.SetSQLText(QStringLiteral("update FDrGroup set Flags = :F where GrId >= :Id"));
+  q.ParamByName(QStringLiteral("F")).SetAsInteger(9);
+  q.ParamByName(QStringLiteral("Id")).SetAsInteger(2);
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 2);
+  // The statements of the start-up check, on a table nobody has open.
+  FTables.clear();
+  q.SetSQLText(QStringLiteral("ALTER TABLE FDrGroup ADD Extra VARCHAR(10), ADD Counted INTEGER"));
+  q.ExecSQL();
+  q.SetSQLText(QStringLiteral("CREATE UNIQUE INDEX IExtra ON FDrGroup (Extra, GrId)"));
+  q.ExecSQL();
+  TTable* t = Table(FDb.get(), QStringLiteral("FDrGroup"), false);
+  t->FieldDefs().Update();
+  EXPECT_EQ(t->FieldDefs().Find(QStringLiteral("Extra")).Size, 10);
+  t->IndexDefs().Update();
+  EXPECT_EQ(t->IndexDefs().Find(QStringLiteral("IExtra")).Options, TIndexOptions(ixUnique));
+  q.SetSQLText(QStringLiteral("DROP INDEX FDrGroup.IExtra"));
+  q.ExecSQL();
+  t->IndexDefs().Update();
+  EXPECT_EQ(t->IndexDefs().IndexOf(QStringLiteral("IExtra")), -1);
+}
+
+TEST_F(PgDriverTest, RenamePackAndRegenerate) {
+  MakeGroups();
+  AppendRows(Table(FDb.get(), QStringLiteral("FDrGroup")), {{1, QStringLiteral("α")}, {2, QStringLiteral("β")}});
+  FTables.clear();
+  TTable* t = Table(FDb.get(), QStringLiteral("FDrGroup"), false);
+  t->RenameTable(QStringLiteral("_FDrGroup.DB"));
+  EXPECT_FALSE(FDb->TableExists(QStringLiteral("FDrGroup")));
+  MakeGroups();  // a new table of the old name has indexes of its own
+  t->SetExclusive(true);
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 2);
+  t->Pack();
+  t->RegenerateIndexes();
+  EXPECT_EQ(t->RecordCount(), 2);
+  t->Close();
+  t->DeleteTable();
+  EXPECT_FALSE(FDb->TableExists(QStringLiteral("_FDrGroup")));
+  EXPECT_TRUE(FDb->TableExists(QStringLiteral("FDrGroup")));
+}
+
+TEST_F(PgDriverTest, ARecordLockNamesItsHolderAndGoesWithPostOrCancel) {
+  MakeGroups();
+  AppendRows(Table(FDb.get(), QStringLiteral("FDrGroup")), {{1, QStringLiteral("α")}});
+  std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+  TTable* mine = Table(FDb.get(), QStringLiteral("FDrGroup"));
+  TTable* theirs = Table(other.get(), QStringLiteral("FDrGroup"));
+  theirs->Edit();
+  try {
+    mine->Edit();
+    FAIL() << "the record is locked";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Μαρία"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("FDrGroup.db"))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(mine->State(), dsBrowse);
+  theirs->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("από αλλού"));
+  theirs->Post();
+  mine->Edit();
+  EXPECT_EQ(mine->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("από αλλού"))
+      << "Edit reads the record anew";
+  EXPECT_FALSE(other->InTransaction());
+  EXPECT_FALSE(FDb->InTransaction()) << "no transaction is held while a record is edited";
+  EXPECT_EQ(EngineCode([&] { theirs->Edit(); }), DbiErr::RecLocked);
+  // A cursor of the same program is refused at once as well.
+  TTable* second = Table(FDb.get(), QStringLiteral("FDrGroup"));
+  EXPECT_EQ(EngineCode([&] { second->Edit(); }), DbiErr::RecLocked);
+  mine->Cancel();
+  second->Edit();
+  second->Cancel();
+  theirs->Edit();
+  theirs->Cancel();
+}
+
+TEST_F(PgDriverTest, ExclusiveUseKeepsOtherProgramsOut) {
+  MakeGroups();
+  std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+  TTable* maint = Table(other.get(), QStringLiteral("FDrGroup"), false);
+  maint->SetExclusive(true);
+  maint->Open();
+  TTable* t = Table(FDb.get(), QStringLiteral("FDrGroup"), false);
+  try {
+    t->Open();
+    FAIL() << "the table is open exclusively";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::TableBusy);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Μαρία"))) << e.Message().toStdString();
+  }
+  maint->Close();
+  t->Open();
+  EXPECT_EQ(EngineCode([&] {
+              maint->Open();
+            }),
+            DbiErr::TableBusy);
+}
+
+TEST_F(PgDriverTest, AFailedWriteLeavesTheTransactionUsable) {
+  MakeGroups();
+  TTable* t = Table(FDb.get(), QStringLiteral("FDrGroup"));
+  FDb->StartTransaction();
+  AppendRows(t, {{1, QStringLiteral("α")}});
+  EXPECT_EQ(EngineCode([&] { AppendRows(t, {{1, QStringLiteral("β")}}); }), DbiErr::KeyViol);
+  t->Cancel();
+  AppendRows(t, {{2, QStringLiteral("γ")}});
+  FDb->Commit();
+  t->Refresh();
+  EXPECT_EQ(t->RecordCount(), 2);
+  FDb->StartTransaction();
+  AppendRows(t, {{3, QStringLiteral("δ")}});
+  FDb->Rollback();
+  EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
+  FServer->Exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tvpw') THEN "
+                               "DROP OWNED BY tvpw; DROP ROLE tvpw; END IF; END $$; "
+                               "CREATE ROLE tvpw LOGIN PASSWORD 'μυστικό-1'; GRANT ALL ON SCHEMA %1 TO tvpw; "
+                               "GRANT ALL ON ALL TABLES IN SCHEMA %1 TO tvpw")
+                    .arg(FParams.last().mid(7)));
+  QStringList params = FParams;
+  params.replaceInStrings(QStringLiteral("USER=tvtest"), QStringLiteral("USER=tvpw"));
+  auto open = [&] {
+    TDatabase db;
+    db.SetDriverName(QStringLiteral("POSTGRES"));
+    db.SetParams(params);
+    db.Open();
+  };
+  QTemporaryDir home;
+  const QString passFile = home.filePath(QStringLiteral("pgpass"));
+  qputenv("PGPASSFILE", passFile.toUtf8());
+  EXPECT_NE(EngineCode(open), 0) << "no password anywhere";
+  QFile f(passFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("*:*:*:tvpw:μυστικό-1\n").toUtf8());
+  f.close();
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(EngineCode(open), 0);
+  QFile::remove(passFile);
+  QStringList asked;
+  tvdb::SetPasswordPrompt([&](const QString& server, const QString& user, QString& password) {
+    asked << user;
+    password = QStringLiteral("μυστικό-1");
+    return true;
+  });
+  EXPECT_EQ(EngineCode(open), 0);
+  EXPECT_EQ(asked, QStringList{"tvpw"});
+  tvdb::SetPasswordPrompt({});
+  qunsetenv("PGPASSFILE");
+  for (const QString& p : params) EXPECT_FALSE(p.contains(QStringLiteral("μυστικό")));
+}
+
+}  // namespace
