@@ -8,6 +8,8 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 
+#include "base/controls/gx_outlook.h"
+#include "base/controls/uelv.h"
 #include "base/data/uglo.h"
 #include "base/forms/ueform.h"
 #include "base/kernel/messages.h"
@@ -15,7 +17,6 @@
 #include "shell/frmabout.h"
 #include "shell/frmmaint.h"
 #include "shell/frmmorewindows.h"
-#include "shell/mainoutlookbar.h"
 #include "shell/shellimages.h"
 
 namespace {
@@ -103,10 +104,20 @@ TFrmMain::TFrmMain(QObject* Owner) : TForm(Owner) {
   ToolButton10->setObjectName(QStringLiteral("ToolButton10"));
   ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
 
-  obMain = new TMainOutlookBar(this);
-  for (int g = 0; g < 2; ++g) obMain->AddGroup(QString::fromUtf16(kGroups[g]));
-  for (int t = 0; t < kTaskCount; ++t)
-    obMain->AddItem(t < kMainGroupTasks ? 0 : 1, FTasks[size_t(t)], imglOBar->Icon(kTasks[t].OutlookImage));
+  obMain = new TFEGXOutlookBar(this);
+  obMain->setObjectName(QStringLiteral("obMain"));
+  obMain->SetAllowEditing(false);
+  obMain->SetWordWrap(true);
+  obMain->SetImages(imglOBar);
+  obMain->SetLoading(true);
+  TGXOutlookItems* group = nullptr;
+  for (int t = 0; t < kTaskCount; ++t) {
+    if (t == 0 || t == kMainGroupTasks) group = obMain->AddGroup(QString::fromUtf16(kGroups[t == 0 ? 0 : 1]));
+    TGXOutlookItem* item = group->Add();
+    item->SetAction(FTasks[size_t(t)]);
+    item->SetImageIndex(kTasks[t].OutlookImage);
+  }
+  obMain->Loaded();
 
   pnlDivider = new QLabel(QStringLiteral("<"), this);
   pnlDivider->setObjectName(QStringLiteral("pnlDivider"));
@@ -191,7 +202,7 @@ void TFrmMain::BuildActions() {
 }
 
 void TFrmMain::BuildTaskList() {
-  lvMain = new QTreeWidget(this);
+  lvMain = new TEnhListView(this);
   lvMain->setObjectName(QStringLiteral("lvMain"));
   lvMain->setColumnCount(1);
   lvMain->setHeaderLabels({QStringLiteral("Κατάλογος εργασιών Tavrimeko32")});
@@ -205,9 +216,10 @@ void TFrmMain::BuildTaskList() {
   lvMain->setItemDelegate(new TTaskIndent(lvMain));
   lvMain->header()->setSectionsClickable(false);
   lvMain->header()->setSectionsMovable(false);
-  // The column is as wide as the list; the user cannot change it.
-  lvMain->header()->setSectionResizeMode(QHeaderView::Fixed);
   lvMain->header()->setStretchLastSection(false);
+  lvMain->OnTrack = [this](QObject* Sender, int Column, TSectionTrackState State, bool& Allow) {
+    lvMainTrack(Sender, Column, State, Allow);
+  };
   QFont font = lvMain->font();
   font.setPixelSize(13);
   lvMain->setFont(font);
@@ -344,6 +356,9 @@ void TFrmMain::lvMainDblClick() {
 void TFrmMain::lvMainKeyPress(QChar Key) {
   if (Key == QChar(13)) lvMainDblClick();
 }
+
+// The column is as wide as the list; the user cannot change it.
+void TFrmMain::lvMainTrack(QObject*, int, TSectionTrackState, bool& AllowTrack) { AllowTrack = false; }
 
 void TFrmMain::FormResize() {
   int width = lvMain->width() - 6;

@@ -13,7 +13,9 @@
 #include "platform/vcl/actions.h"
 #include "platform/vcl/forms.h"
 
-class TMainOutlookBar;
+class TEnhListView;
+class TFEGXOutlookBar;
+enum class TSectionTrackState;
 
 constexpr int kTaskCount = 12;
 
@@ -35,8 +37,8 @@ class TFrmMain : public TForm {
   QToolButton* ToolButton6;   // the first sibling program's works
   QToolButton* ToolButton10;  // the second's
   QToolButton* ToolButton7;   // the local works
-  TMainOutlookBar* obMain;
-  QTreeWidget* lvMain;
+  TFEGXOutlookBar* obMain;
+  TEnhListView* lvMain;
   QLabel* pnlDivider;
   TImageList* imgMain;
   TImageList* imglOBar;
@@ -75,6 +77,7 @@ class TFrmMain : public TForm {
   void lvMainSelectItem();
   void lvMainDblClick();
   void lvMainKeyPress(QChar Key);
+  void lvMainTrack(QObject* Sender, int Column, TSectionTrackState TrackState, bool& AllowTrack);
   void pnlDividerMouseDown();
   void aclErgaUpdate(QObject* Sender);
   void actVelunorExecute(QObject* Sender);

@@ -33,7 +33,7 @@ bool StartProgram(const QStringList& Arguments) {
     InstallHelp();
     // The data modules show the wait cursor through the window layer.
     SetWaitCursorHook(&SetWaitCursor);
-    InstallTaskOpeners();
+    InstallProgramHooks();
     if (!DmDbMain) CreateComponent<TDmDbMain>(static_cast<TApplication*>(Application));
     if (!Globals) CreateGlobals();
     Globals->MaintenanceMode = HasMaintenanceSwitch(Arguments);

@@ -2,15 +2,46 @@
 
 #include "base/forms/ueform.h"
 #include "platform/report/ui/frmqrpreview.h"
+#include "reports/ui/frmlabelsprintparams.h"
+#include "reports/ui/frmprintparams.h"
 #include "shell/frmmain.h"
 #include "shell/frmusers.h"
+#include "takeoff/ui/frmanal.h"
+#include "takeoff/ui/frmerga.h"
 #include "takeoff/ui/frmlocalerga.h"
 #include "takeoff/ui/frmtypes.h"
 
+namespace {
+
 void InstallTaskOpeners() {
   std::array<TTaskOpener, kTaskCount>& open = TaskOpeners();
+  open[0] = [] { ShowErgaWindow(); };
   open[5] = [] { ShowLocalErgaWindow(); };
   open[6] = [] { ShowAppModalForm<TFrmTypes>(); };
   open[8] = [] { ShowUsersWindow(); };
   open[11] = [] { ShowQrPreview(); };
+}
+
+void InstallSheetWindows() {
+  SheetWindows().AnalEditor = ShowAnalEditor;
+}
+
+void InstallPrintDialogs() {
+  TAnalPrintHooks& print = AnalPrintHooks();
+  print.ShowPrintParams = [](QWidget* Editor, TDataSet* Sheet, int Kind, const QString& IndexName) {
+    ShowPrintParams(Editor, Sheet, Kind, IndexName);
+  };
+  print.ShowLabelsPrintParams = [](QWidget* Editor, TDataSet* Sheet, const QString& IndexName) {
+    ShowLabelsPrintParams(Editor, Sheet, IndexName);
+  };
+}
+
+}  // namespace
+
+void InstallProgramHooks() {
+  InstallTaskOpeners();
+  // The works source cannot change while the works window is open.
+  WorksWindowExists() = [] { return ErgaWindow() != nullptr; };
+  InstallSheetWindows();
+  InstallPrintDialogs();
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The tasks of the main window that open windows of the other parts of the
-// program (works, designer, types, groups, web update, saved prints, and
-// the users window): each is wired here once its window is part of the
-// program; until then the main window shows it disabled.
+// What the main program joins together at its start: the tasks of the main
+// window that open windows of the other parts of the program (works,
+// designer, types, groups, web update, saved prints, the users window),
+// the works window's existence for the works-source buttons, the windows
+// the works window opens for a sheet, and the print dialogs the sheet
+// windows open. A task without its window stays disabled.
 
-void InstallTaskOpeners();
+// Installs every one of them; the start of the program calls it once.
+void InstallProgramHooks();

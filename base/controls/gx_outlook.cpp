@@ -563,7 +563,12 @@ void TGXCustomOutlookBar::DrawItems(QPainter& p, int group, QRect r) {
     const QRect textRect = Edges(client.left() + 2, y + icon.height() + 8, client.right() - 1, y + rowHeight);
     item->FTextRect = textRect;
     p.setFont(itemFont);
-    p.setPen(item->Enabled() ? C(FFontColor) : C(clGrayText));
+    // A disabled caption is the caption colour halfway to the bar's: the
+    // system's grey text is the bar's own grey and would vanish.
+    const QColor font = C(FFontColor), bar = C(FColor);
+    p.setPen(item->Enabled() ? font
+                             : QColor((font.red() + bar.red()) / 2, (font.green() + bar.green()) / 2,
+                                      (font.blue() + bar.blue()) / 2));
     if (FWordWrap)
       p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     else

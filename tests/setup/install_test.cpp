@@ -1,16 +1,19 @@
 // Installation from end to end: the packaging tool builds the setup folder
 // from program files and a new data folder, and the wizard installs from it
-// into a home of its own; then an update with new library drawings and a
-// reinstall over the data the office has meanwhile.
+// into a home of its own, and the main program starts on the installed
+// data; then an update with new library drawings and a reinstall over the
+// data the office has meanwhile.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "base/data/datafiles.h"
+#include "platform/core/settingsstore.h"
 #include "platform/db/database.h"
 #include "platform/db/fields.h"
 #include "platform/db/table.h"
@@ -18,10 +21,26 @@
 #include "setup/frmsetup.h"
 #include "setup/setupdialogs.h"
 #include "setup/tools/packagewriter.h"
+#include "shell/data/initialdata.h"
+#include "shell/shellstart.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/setup/setuptest.h"
+#include "tests/shell/ui/programdriver.h"
 
 using namespace setuptest;
+
+// The installed main program on the offscreen platform, in the home the
+// parent test made (its settings name the data folder); args: the
+// installed program's folder, "first" | "again".
+TV_TEST_CHILD(installed_program) {
+  using namespace programdriver;
+  SetProgramDataFolder(args.value(0));
+  SayEveryError();
+  if (args.value(1) == u"first") CreateFirstSupervisorWhenAsked();
+  LogInWhenAsked();
+  WhenMainWindowShows(OpenEveryTaskAndClose);
+  return RunMainProgram({QStringLiteral("Tavrimeko32")});
+}
 
 namespace {
 
@@ -103,13 +122,45 @@ TEST_F(InstallTest, AFreshInstallationOpensThroughTheAlias) {
   EXPECT_TRUE(QFileInfo(Data("NET")).isDir());
   EXPECT_TRUE(QFileInfo::exists(QDir(Applications()).filePath("Nordaxel/Tavrimeko32/Tavrimeko32.desktop")));
   EXPECT_TRUE(QFileInfo::exists(QDir(Desktop()).filePath("Tavrimeko32.desktop")));
-  // The main program's start is left to its own tests; its data opens here.
+  // The alias the main program opens.
   TSession session;
   EXPECT_EQ(session.GetAliasPath("VelunorDB"), QDir::cleanPath(Data()));
   TDatabase db;
   auto drawings = AliasTable(db, "FDrawing");
   EXPECT_EQ(db.Directory(), QDir::cleanPath(Data()));
   EXPECT_EQ(drawings->FieldByName("Description")->Size(), 20);
+}
+
+TEST_F(InstallTest, TheMainProgramStartsOnTheInstalledData) {
+  // The data package the program is delivered with: a new folder with the
+  // initial data.
+  CreateNewDataFolder(Home("initialdata"));
+  BuildSetupFolder(Dist(), testsupport::ProgramPath(), MainFiles, Home("initialdata"));
+  RunWizard({Dist()});
+  auto run = [this](const QString& phase) {
+    QProcess p;
+    p.start(testsupport::ProgramPath(),
+            testsupport::ChildArguments(QStringLiteral("installed_program"), {Program(), phase}));
+    EXPECT_TRUE(p.waitForFinished(120000)) << "the program did not end";
+    if (p.state() != QProcess::NotRunning) p.kill();
+    EXPECT_EQ(p.exitCode(), 0);
+    return programdriver::StepsOf(p.readAllStandardOutput());
+  };
+  const QStringList first = run(QStringLiteral("first"));
+  EXPECT_TRUE(first.filter(QStringLiteral("error")).isEmpty()) << first.join(u'\n').toStdString();
+  ASSERT_GE(first.size(), 3) << first.join(u'\n').toStdString();
+  EXPECT_EQ(first.mid(0, 3), QStringList({"first user", "login", "main window"}));
+  for (const char* step : {"window FrmErga", "modal FrmTypes", "closing"})
+    EXPECT_TRUE(first.contains(QLatin1String(step))) << step;
+  // The supervisor is in the installed folder, which keeps its delivered
+  // library; a second start logs in at once.
+  TFolderDb installed(Data());
+  EXPECT_EQ(installed.Table("FUSERS")->RecordCount(), 1);
+  EXPECT_GT(installed.Table("FDrawing")->RecordCount(), 0);
+  const QStringList again = run(QStringLiteral("again"));
+  EXPECT_TRUE(again.filter(QStringLiteral("error")).isEmpty()) << again.join(u'\n').toStdString();
+  ASSERT_GE(again.size(), 2) << again.join(u'\n').toStdString();
+  EXPECT_EQ(again.mid(0, 2), QStringList({"login", "main window"}));
 }
 
 TEST_F(InstallTest, AnUpdateKeepsTheOfficesDataAndMergesNewDrawings) {

@@ -16,7 +16,8 @@
 #include "shell/frmmaint.h"
 #include "shell/frmmain.h"
 #include "shell/frmmorewindows.h"
-#include "shell/mainoutlookbar.h"
+#include "base/controls/gx_outlook.h"
+#include "base/controls/uelv.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/shell/shelltest.h"
 
@@ -87,11 +88,15 @@ TEST_F(MainWindowTest, TheTaskListHoldsTheTwoGroupsAndTwelveTasks) {
   EXPECT_EQ(Main->actWebUpdate->Caption(), QStringLiteral("Ενημέρωση απο το Internet"));
   EXPECT_EQ(Main->actWebUpdate->Hint(), QStringLiteral("Ενημέρωση από το Internet"));
   // The bar: five tasks in the first group, seven in the second.
-  EXPECT_EQ(Main->obMain->count(), 2);
-  EXPECT_EQ(Main->obMain->itemText(0), QStringLiteral("Κύριες εργασίες"));
-  EXPECT_EQ(Main->obMain->Items(0).size(), 5);
-  EXPECT_EQ(Main->obMain->Items(1).size(), 7);
-  EXPECT_EQ(Main->obMain->Items(1)[0]->Action(), Main->actLocalErga);
+  ASSERT_EQ(Main->obMain->GroupCount(), 2);
+  EXPECT_EQ(Main->obMain->Groups(0)->Caption(), QStringLiteral("Κύριες εργασίες"));
+  EXPECT_EQ(Main->obMain->Groups(1)->Caption(), QStringLiteral("Λοιπές εργασίες"));
+  EXPECT_EQ(Main->obMain->Groups(0)->Count(), 5);
+  ASSERT_EQ(Main->obMain->Groups(1)->Count(), 7);
+  EXPECT_EQ(Main->obMain->Groups(1)->Items(0)->Action(), Main->actLocalErga);
+  EXPECT_EQ(Main->obMain->Groups(1)->Items(0)->Caption(), QStringLiteral("Τοπικά έργα"));
+  EXPECT_EQ(Main->obMain->Groups(1)->Items(0)->ImageIndex(), 22);
+  EXPECT_EQ(Main->obMain->SelectedButton(), 0);
 }
 
 TEST_F(MainWindowTest, TasksWithoutTheirWindowAreDisabledAndOpenersEnableThem) {
@@ -180,7 +185,18 @@ TEST_F(MainWindowTest, TheColumnFillsTheListAndTheDividerHidesIt) {
     return Main->lvMain->header()->sectionSize(0) == width;
   };
   EXPECT_TRUE(columnFills());
-  EXPECT_EQ(Main->lvMain->header()->sectionResizeMode(0), QHeaderView::Fixed);
+  // A drag on the column's divider leaves it as it is.
+  {
+    QWidget* header = Main->lvMain->header()->viewport();
+    const int edge = Main->lvMain->header()->sectionSize(0) - 1;
+    const int before = Main->lvMain->header()->sectionSize(0);
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(edge, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge - 60, 5), header->mapToGlobal(QPointF(edge - 60, 5)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &move);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(edge - 60, 5));
+    EXPECT_EQ(Main->lvMain->header()->sectionSize(0), before);
+  }
   Main->resize(400, 200);  // short enough for a scroll bar
   QApplication::processEvents();
   EXPECT_TRUE(columnFills());

@@ -17,7 +17,7 @@
 #include "shell/frmmorewindows.h"
 #include "shell/frmnotify.h"
 #include "shell/frmpassword.h"
-#include "shell/mainoutlookbar.h"
+#include "base/controls/gx_outlook.h"
 #include "tests/shell/shelltest.h"
 
 namespace {
@@ -69,7 +69,8 @@ TEST_F(Pictures, EveryWindow) {
     TFormPtr<TFrmMain> main(CreateForm<TFrmMain>(static_cast<TApplication*>(Application)));
     main->InitMainWindow();
     Save(main.get(), QStringLiteral("main"));
-    main->obMain->setCurrentIndex(1);
+    main->obMain->SetSmoothScrolling(false);
+    main->obMain->SetSelectedButton(1);
     Save(main.get(), QStringLiteral("main-others"));
     main->Show();
     main->SetTaskListHidden(true);
