@@ -1,6 +1,7 @@
 #include "shell/shelltasks.h"
 
 #include "base/forms/ueform.h"
+#include "drawing/ui/frmdrawinggroup.h"
 #include "platform/report/ui/frmqrpreview.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
@@ -18,6 +19,7 @@ void InstallTaskOpeners() {
   open[0] = [] { ShowErgaWindow(); };
   open[5] = [] { ShowLocalErgaWindow(); };
   open[6] = [] { ShowAppModalForm<TFrmTypes>(); };
+  open[7] = [] { ShowDrawingGroups(); };
   open[8] = [] { ShowUsersWindow(); };
   open[11] = [] { ShowQrPreview(); };
 }
