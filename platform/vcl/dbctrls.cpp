@@ -164,7 +164,10 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), FDataLink(this) {
   ApplyReadOnly();
 }
 
-TDBEdit::~TDBEdit() { FDataLink.SetDataSource(nullptr); }
+// A control's data link leaves its data source in the link's own destructor,
+// without events: an event then would reach a control half torn down (a
+// derived control's handlers of the text it would clear).
+TDBEdit::~TDBEdit() = default;
 
 void TDBEdit::SetReadOnly(bool on) {
   FReadOnly = on;
@@ -250,7 +253,7 @@ TDBImage::TDBImage(QWidget* parent) : QWidget(parent), FDataLink(this) {
   FDataLink.OnDataChange = [this] { LoadPicture(); };
 }
 
-TDBImage::~TDBImage() { FDataLink.SetDataSource(nullptr); }
+TDBImage::~TDBImage() = default;
 
 void TDBImage::SetStretch(bool on) {
   FStretch = on;
@@ -291,7 +294,7 @@ TDBText::TDBText(QWidget* parent) : QLabel(parent), FDataLink(this) {
   };
 }
 
-TDBText::~TDBText() { FDataLink.SetDataSource(nullptr); }
+TDBText::~TDBText() = default;
 
 // ---------------------------------------------------------------------------
 // TDBMemo
@@ -321,7 +324,7 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent), FDataLink(this) {
   ApplyReadOnly();
 }
 
-TDBMemo::~TDBMemo() { FDataLink.SetDataSource(nullptr); }
+TDBMemo::~TDBMemo() = default;
 
 void TDBMemo::SetReadOnly(bool on) {
   FReadOnly = on;
@@ -428,7 +431,7 @@ TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent), FDataLink(this) {
   FDataLink.OnDataChange = [this] { DataChange(); };
 }
 
-TDBCheckBox::~TDBCheckBox() { FDataLink.SetDataSource(nullptr); }
+TDBCheckBox::~TDBCheckBox() = default;
 
 void TDBCheckBox::DataChange() {
   TField* f = FDataLink.Field();
@@ -468,10 +471,7 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent), FData
   connect(this, &QComboBox::activated, this, Guard([this](int index) { Choose(index); }));
 }
 
-TDBLookupComboBox::~TDBLookupComboBox() {
-  FListLink.SetDataSource(nullptr);
-  FDataLink.SetDataSource(nullptr);
-}
+TDBLookupComboBox::~TDBLookupComboBox() = default;
 
 void TDBLookupComboBox::SetListSource(TDataSource* source) {
   FListLink.SetDataSource(source);
@@ -661,7 +661,7 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
   UpdateButtons();
 }
 
-TDBNavigator::~TDBNavigator() { FDataLink.SetDataSource(nullptr); }
+TDBNavigator::~TDBNavigator() = default;
 
 void TDBNavigator::SetDataSource(TDataSource* source) {
   FDataLink.SetDataSource(source);

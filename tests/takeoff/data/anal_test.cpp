@@ -414,8 +414,8 @@ TEST_F(AnalTest, ABadStreamIsRefusedAndTheRowLeftAsItWas) {
   QString totals;
   const QString message = MessageOf([&] { TDmAnal::RecalcSheets(7, totals); });
   EXPECT_TRUE(message.contains(QStringLiteral("Οι τιμές τμημάτων της γραμμής δεν διαβάζονται"))) << message.toStdString();
-  EXPECT_EQ(SheetColumn(7, "Variables"), QVariantList({bad}));
-  EXPECT_EQ(SheetColumn(7, "Length"), QVariantList({1.0}));
+  EXPECT_EQ(SheetColumn(7, "Variables"), QVariantList{bad});
+  EXPECT_EQ(SheetColumn(7, "Length"), QVariantList{1.0});
 }
 
 // The totals stream as (type, thickness) -> (weight, length).
@@ -442,7 +442,7 @@ TEST_F(AnalTest, SummaryMembersAddSubtractOrOnlyShow) {
   EXPECT_DOUBLE_EQ(m.value({1, 10}).second.toDouble(), 2.0);
   EXPECT_DOUBLE_EQ(m.value({1, 12}).first.toDouble(), 1.78);
   EXPECT_TRUE(m.value({2, 10}).first.isNull()) << "a shown member's sums stay empty";
-  EXPECT_EQ(SheetColumn(9, "Length"), QVariantList({1.0})) << "its rows are still stored";
+  EXPECT_EQ(SheetColumn(9, "Length"), QVariantList{1.0}) << "its rows are still stored";
 }
 
 }  // namespace

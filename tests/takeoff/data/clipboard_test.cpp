@@ -170,7 +170,7 @@ TEST_F(ClipboardTest, ADecimalCommaIsReadWhateverTheRegionalSettings) {
   QList<int> added;
   Open(8)->Clipboard()->Paste(added);
   fs = saved;
-  EXPECT_EQ(SheetColumn(8, "Length"), QVariantList({4.5}));
+  EXPECT_EQ(SheetColumn(8, "Length"), QVariantList{4.5});
 }
 
 TEST_F(ClipboardTest, ABarRowWithoutTypeStopsThePasteWithTheRowsBeforeItNumbered) {
@@ -233,7 +233,7 @@ TEST_F(ClipboardTest, AMultiLineStreamSurvivesCopyAndPaste) {
   Open(8)->Clipboard()->Paste(added);
   QString totals;
   TDmAnal::RecalcSheets(8, totals);
-  EXPECT_EQ(SheetColumn(8, "Length"), QVariantList({4.5})) << "the pasted stream reads and calculates";
+  EXPECT_EQ(SheetColumn(8, "Length"), QVariantList{4.5}) << "the pasted stream reads and calculates";
 }
 
 }  // namespace

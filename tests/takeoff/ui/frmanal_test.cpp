@@ -240,7 +240,7 @@ TEST_F(EditorTest, CutAsksForTheCurrentRowOrTheMarkedOnes) {
   AnswerNextMessage(mrYes, &asked);
   Editor->actCut->Execute();
   EXPECT_EQ(asked, QStringLiteral("Αποκοπή 3 εγγραφών;"));
-  EXPECT_EQ(SheetColumn(kSheet, QStringLiteral("AnalId")), QVariantList({11}));
+  EXPECT_EQ(SheetColumn(kSheet, QStringLiteral("AnalId")), QVariantList{11});
   EXPECT_TRUE(Editor->dgrAnal->SelectedList().isEmpty());
   EXPECT_TRUE(Editor->Changed());
 }
