@@ -262,7 +262,7 @@ TEST_F(TablesTest, AnalyticTableCarriesLengthsAndTotalsTheRows) {
   const int typesPage = LineOf(*doc, last, captions[5]).isEmpty() ? last + 1 : last;
   std::map<int, double> typeWeights;
   for (const auto& [key, column] : form.cdsColumns) {
-    const auto [type, thickness] = key;
+    const int type = key.first, thickness = key.second;
     const double x = ColumnMiddle(form, *doc, TFrmPrintAnal2::ColumnKey(type, thickness));
     const QStringList lengths = FieldTexts(QStringLiteral("TotalLength"), [&](const QVariantMap& r) {
       return !r["DrawingId"].isNull() && r["Type"].toInt() == type && r["Thickness"].toInt() == thickness;

@@ -231,7 +231,7 @@ TEST_F(WizardTest, ExistingDataIsWarnedAboutBeforeTheLastPage) {
   Make();
   Form->btnbitNextClick();
   Form->edtDbPath->setText(data);
-  testsupport::WhenModalShows<TFrmCheckDb>([this](TFrmCheckDb* dlg) {
+  testsupport::WhenModalShows<TFrmCheckDb>([](TFrmCheckDb* dlg) {
     SaveShot(dlg, "setup-checkdb");
     EXPECT_TRUE(dlg->chkBackup->isChecked());
     dlg->btnbitCancel->click();
@@ -260,7 +260,7 @@ TEST_F(WizardTest, TheExistingDataCheck) {
 
 TEST_F(WizardTest, CancelAsksAndTheCloseBoxOfTheQuestionLeaves) {
   Make();
-  testsupport::WhenModalShows<TFrmCancelSetup>([this](TFrmCancelSetup* dlg) {
+  testsupport::WhenModalShows<TFrmCancelSetup>([](TFrmCancelSetup* dlg) {
     SaveShot(dlg, "setup-cancel");
     dlg->btnbitContinue->click();
   });

@@ -100,7 +100,7 @@ TEST_F(EditorDialogsTest, AUserTotalIsKeptByTheTotalsUpdateAndUnmarkingGivesTheC
   AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}, {"Variables", stream}, {"Length", 10.0},
                   {"Count", 2}, {"TotalLength", 20.0}, {"TotalWeight", 12.34}, {"UserValues", 0}});
   OpenEditor();
-  WhenModalShows<TFrmUserValues>([this](TFrmUserValues* f) {
+  WhenModalShows<TFrmUserValues>([](TFrmUserValues* f) {
     EXPECT_FALSE(f->edtTotalLength->isEnabled());
     EXPECT_FALSE(f->edtTotalWeight->isEnabled());
     f->chkTotalLength->click();
