@@ -88,6 +88,9 @@ void TFrmUsers::ShowCurrentUser() {
                                                  QStringLiteral("UsrName"));
   slblUserInfo->setText(name.isValid() && !name.isNull() ? name.toString() : LoadStr(65183));
   slblUserInfo->adjustSize();
+  // A long name would fall into the toolbar's overflow, out of sight: the
+  // window is never narrower than its toolbar.
+  setMinimumWidth(tlbStd->sizeHint().width());
 }
 
 void TFrmUsers::actPasswordUpdate(QObject*) {

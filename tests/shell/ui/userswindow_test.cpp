@@ -65,6 +65,17 @@ TEST_F(UsersWindowTest, OneWindowThatShowsTheLoggedInUserAndFreesItselfWhenClose
   EXPECT_EQ(ShowUsersWindow()->slblUserInfo->text(), LoadStr(65183));
 }
 
+TEST_F(UsersWindowTest, ALongNameStaysInSightOnTheToolbar) {
+  const int longName = AddUser(QStringLiteral("LONG"), QStringLiteral("l1"), false,
+                               QStringLiteral("Κωνσταντίνος-Αλέξανδρος Παπαδοπουλοπουλόπουλος"));
+  LogIn(longName, false);
+  TFrmUsers* w = ShowUsersWindow();
+  QApplication::processEvents();
+  testsupport::SavePicture(w, QStringLiteral("users-longname"));
+  EXPECT_TRUE(w->slblUserInfo->isVisible());
+  EXPECT_LE(w->slblUserInfo->mapTo(w, QPoint(w->slblUserInfo->width(), 0)).x(), w->width());
+}
+
 TEST_F(UsersWindowTest, TheCodeActionFollowsTheRights) {
   struct Case {
     bool Supervisor;
