@@ -1,5 +1,6 @@
 #include "tests/common/uitestsupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -32,6 +33,12 @@ void SavePicture(QWidget* widget, const QString& name) {
   if (dir.isEmpty()) return;
   QDir().mkpath(dir);
   widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+void Look(QWidget* widget, const QString& name) {
+  widget->show();
+  QApplication::processEvents();
+  SavePicture(widget, name);
 }
 
 }  // namespace testsupport

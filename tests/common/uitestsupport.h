@@ -39,4 +39,8 @@ void AnswerNextMessage(TModalResult result, QString* message = nullptr);
 // is set (for a look at it); does nothing otherwise.
 void SavePicture(QWidget* widget, const QString& name);
 
+// Shows the widget, lets its pending layouts run as a user would see them,
+// then saves its picture as SavePicture does.
+void Look(QWidget* widget, const QString& name);
+
 }  // namespace testsupport

@@ -25,6 +25,7 @@
 #include "tests/takeoff/summary/summarytest.h"
 
 using namespace summarytest;
+using testsupport::Look;
 using testsupport::WhenModalShows;
 
 namespace {
@@ -40,14 +41,6 @@ class TFrmErga : public TForm {
   }
   TAction* actPrintParams;
 };
-
-// Saves a picture of a window for a look when TV_SHOT_DIR names a folder.
-void Shot(QWidget* window, const char* name) {
-  const QString dir = qEnvironmentVariable("TV_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QApplication::processEvents();  // pending layouts, as a user would see them
-  window->grab().save(QStringLiteral("%1/%2.png").arg(dir, QLatin1String(name)));
-}
 
 QStringList Column(TDataSet* ds, const char* field) {
   QStringList values;
@@ -157,7 +150,7 @@ TEST_F(QsGroupWindowTest, ADoubleClickOnARowChoosesItAndOnTheTitlesNothing) {
 
 TEST_F(QsGroupWindowTest, ASheetWithoutMembersOpensTheSelectionAtOnce) {
   WhenModalShows<TFrmSelectQS>([](TFrmSelectQS* d) {
-    Shot(d, "selectqs");
+    Look(d, QStringLiteral("selectqs"));
     d->dgrQS->AddToSelection(QString::number(kShown));
     d->dgrQS->AddToSelection(QString::number(kAdded));
     d->Button1->click();
@@ -195,7 +188,7 @@ TEST_F(QsGroupWindowTest, AnInsertOpensTheSelectionInsteadOfAnEmptyRow) {
 TEST_F(QsGroupWindowTest, MovesExchangeNeighboursAndTheEndsStay) {
   AddStandardMembers();
   auto window = OpenWindow();
-  Shot(window.get(), "qsgroup-members");
+  Look(window.get(), QStringLiteral("qsgroup-members"));
   TDataSet* members = window->MembersModule->fDrQuSuGrp;
   members->First();
   window->actUp->Execute();
@@ -237,7 +230,7 @@ TEST_F(QsGroupWindowTest, TheTotalsPageNeedsMembersAndItsTotalsAreReadOnly) {
   window->actCalc->Execute();
   EXPECT_EQ(StoredTotals(), (QStringList{"1/8: 19, 7.51", "1/10: 22.4, 13.82", "1/12: -, -", "2/12: 4.9, 4.35"}));
   EXPECT_TRUE(window->Changed);
-  Shot(window.get(), "qsgroup-totals");
+  Look(window.get(), QStringLiteral("qsgroup-totals"));
   EXPECT_TRUE(window->actPrint->isVisible());
   EXPECT_TRUE(works->actPrintParams->isVisible());
   EXPECT_TRUE(window->actAnalPrint->Enabled());
@@ -272,7 +265,7 @@ TEST_F(QsGroupWindowTest, APreparedPrintIsEditedPrintedAndItsFileRemoved) {
   cursor.setPosition(QStringLiteral("Εκτύπωση μηκών του 10\n|  1").size());
   window->PMemo->setTextCursor(cursor);
   EXPECT_EQ(window->Label2->text(), QStringLiteral("Γραμμή:     2  Στήλη:   5"));
-  Shot(window.get(), "qsgroup-preview");
+  Look(window.get(), QStringLiteral("qsgroup-preview"));
 
   // The user's edits are what prints; the file goes after the print.
   window->PMemo->appendPlainText(QStringLiteral("@NEWPAGE"));

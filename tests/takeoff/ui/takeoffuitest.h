@@ -2,8 +2,6 @@
 // Fixture of the take-off's window tests: the program on fresh folders, the
 // message boxes answered, and a look at a window.
 
-#include <QApplication>
-#include <QDir>
 #include <QWidget>
 
 #include "platform/vcl/dialogs.h"
@@ -23,12 +21,8 @@ class TakeoffUiTest : public TakeoffTest {
         if (b->ModalResult() == result) b->click();
     });
   }
-  // A look at a window, for the eye (not compared): a PNG in the temp folder.
-  static void Look(QWidget* w, const QString& name) {
-    w->show();
-    QApplication::processEvents();
-    w->grab().save(QDir::temp().filePath(name + ".png"));
-  }
+  // A look at a window, for the eye (not compared).
+  static void Look(QWidget* w, const QString& name) { testsupport::Look(w, name); }
   QStringList Asked;
 };
 
