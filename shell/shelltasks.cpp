@@ -1,15 +1,20 @@
 #include "shell/shelltasks.h"
 
 #include "base/forms/ueform.h"
+#include "drawing/ui/frmdesigner.h"
 #include "drawing/ui/frmdrawinggroup.h"
 #include "platform/report/ui/frmqrpreview.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
+#include "reports/ui/printtextfile.h"
 #include "shell/frmmain.h"
 #include "shell/frmusers.h"
+#include "shell/frmwebupdate.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
 #include "takeoff/ui/frmlocalerga.h"
+#include "takeoff/ui/frmqsgroup.h"
+#include "takeoff/rowcalc.h"
 #include "takeoff/ui/frmtypes.h"
 
 namespace {
@@ -17,15 +22,18 @@ namespace {
 void InstallTaskOpeners() {
   std::array<TTaskOpener, kTaskCount>& open = TaskOpeners();
   open[0] = [] { ShowErgaWindow(); };
+  open[1] = [] { ShowDrawingDesigner(); };
   open[5] = [] { ShowLocalErgaWindow(); };
   open[6] = [] { ShowAppModalForm<TFrmTypes>(); };
   open[7] = [] { ShowDrawingGroups(); };
   open[8] = [] { ShowUsersWindow(); };
+  open[10] = [] { ShowWebUpdateWizard(); };
   open[11] = [] { ShowQrPreview(); };
 }
 
 void InstallSheetWindows() {
   SheetWindows().AnalEditor = ShowAnalEditor;
+  SheetWindows().QsGroup = ShowQsGroup;
 }
 
 void InstallPrintDialogs() {
@@ -46,4 +54,7 @@ void InstallProgramHooks() {
   WorksWindowExists() = [] { return ErgaWindow() != nullptr; };
   InstallSheetWindows();
   InstallPrintDialogs();
+  InstallQsGroupPrinting();
+  // The designer checks a typed formula as the calculation will read it.
+  DrawingFormulaCheck() = CheckLengthFormula;
 }

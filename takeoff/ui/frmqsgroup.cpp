@@ -107,10 +107,7 @@ TFrmQsGroup::TFrmQsGroup(QObject* Owner, TDmQuSU* Sheets) : TFrmBasic(Owner) {
                             [this](QObject*) { PreparePrint(false); });
   for (TAction* a : aclFormActions->Actions()) a->OnUpdate = [this](QObject* s) { aclFormActionsUpdate(s); };
 
-  dnavData = new TDBNavigator(tlbStd);
-  dnavData->setObjectName(QStringLiteral("dnavData"));
-  dnavData->SetDataSource(dsQsGroup);
-  tlbStd->addWidget(dnavData);
+  dnavData = AddNavigator(QStringLiteral("dnavData"), dsQsGroup);
   tlbStd->AddSeparator();
   tlbStd->AddButton(actUp);
   tlbStd->AddButton(actDn);

@@ -1,7 +1,8 @@
 // What the start of the program joins together, on a real data folder with
 // the initial data: each task opens its window, the works-source buttons
 // follow the works window, the works window opens a detailed sheet in the
-// sheet editor, and the editor's print menu reaches the reports' dialogs.
+// sheet editor and a summary sheet in the summary window, and the print
+// menus of both reach the reports.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 #include "base/controls/uepc.h"
 #include "base/data/uglo.h"
+#include "drawing/ui/frmdesigner.h"
+#include "platform/report/ui/qrpreview.h"
 #include "platform/db/table.h"
 #include "platform/vcl/application.h"
 #include "reports/ui/frmlabelsprintparams.h"
@@ -21,6 +24,7 @@
 #include "takeoff/dmqusu.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
+#include "takeoff/ui/frmqsgroup.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/shell/shelltest.h"
 
@@ -48,6 +52,8 @@ class ProgramHooksTest : public shelltest::ShellTest {
     WorksWindowExists() = [] { return false; };
     SheetWindows() = {};
     AnalPrintHooks() = {};
+    QsGroupPrinting() = {};
+    DrawingFormulaCheck() = nullptr;
     // The window frees Globals; the fixture expects to.
     if (Main) Main->Free();
     CreateGlobals();
@@ -98,7 +104,8 @@ class ProgramHooksTest : public shelltest::ShellTest {
 
 TEST_F(ProgramHooksTest, EachWiredTaskOpensItsWindow) {
   const std::pair<int, const char*> tasks[] = {
-      {0, "TFrmErga"}, {5, "TFrmLocalErga"}, {6, "TFrmTypes"}, {8, "TFrmUsers"}, {11, "TFrmQrPreview"},
+      {0, "TFrmErga"},  {1, "TFrmDBDesigner"}, {5, "TFrmLocalErga"},  {6, "TFrmTypes"},
+      {7, "TFrmDrawingGroup"}, {8, "TFrmUsers"}, {10, "TFrmWebUpdate"}, {11, "TFrmQrPreview"},
   };
   for (const auto& [task, window] : tasks) {
     ASSERT_TRUE(Main->TaskAction(task)->Enabled()) << task;
@@ -121,6 +128,14 @@ TEST_F(ProgramHooksTest, TheSourceButtonsWaitForTheWorksWindowToClose) {
   // No sibling works in a new folder: their buttons stay off.
   EXPECT_FALSE(Main->actVelunor->Enabled());
   EXPECT_FALSE(Main->actSorbelan->Enabled());
+}
+
+TEST_F(ProgramHooksTest, TheDesignerRefusesAFormulaTheCalculationCannotRead) {
+  ASSERT_TRUE(DrawingFormulaCheck());
+  const QStringList letters{QStringLiteral("A"), QStringLiteral("B")};
+  EXPECT_NO_THROW(DrawingFormulaCheck()(QStringLiteral("A+2*B"), letters));
+  EXPECT_ANY_THROW(DrawingFormulaCheck()(QStringLiteral("A+"), letters));
+  EXPECT_ANY_THROW(DrawingFormulaCheck()(QStringLiteral("A+Q"), letters));
 }
 
 TEST_F(ProgramHooksTest, TheWorksWindowOpensTheEditorWhosePrintMenuReachesTheReports) {
@@ -165,4 +180,43 @@ TEST_F(ProgramHooksTest, TheWorksWindowOpensTheEditorWhosePrintMenuReachesTheRep
   EXPECT_TRUE(shown[0].contains(QStringLiteral("Θεμέλια"))) << shown[0].toStdString();
   EXPECT_EQ(shown.mid(1), (QStringList{QStringLiteral("Παράμετροι συνοπτικής εκτύπωσης"),
                                        QStringLiteral("Παράμετροι αναλυτικής εκτύπωσης"), QStringLiteral("labels")}));
+}
+
+TEST_F(ProgramHooksTest, TheWorksWindowOpensASummarySheetWhosePrintReachesThePreview) {
+  AddRecord(QStringLiteral("FQsErg"), {{"PreId", 1}, {"PreDescr", "Γέφυρα Αχελώου"}, {"PreDate", QDate(2024, 3, 5)}});
+  AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 1}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", "Θ1"},
+                                        {"Descr", "Θεμέλια"}, {"IsAnal", true}, {"UserId", Globals->UserId()}});
+  AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", 1}, {"AnalId", 1}, {"Id", 1}, {"DrawingId", 3}, {"Type", 1},
+                                           {"Thickness", 12}, {"Count", 10}, {"Description", "Πέδιλο"}});
+  AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 2}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", "Σ1"},
+                                        {"Descr", "Σύνολο θεμελίων"}, {"IsAnal", false}, {"UserId", Globals->UserId()}});
+  AddRecord(QStringLiteral("FDrQuSuGrp"),
+            {{"QsId", 2}, {"AnalId", 1}, {"UsedQsId", 1}, {"Sign", 0}, {"UserId", Globals->UserId()}});
+  Main->actErga->trigger();
+  TFrmErga* works = ErgaWindow();
+  ASSERT_TRUE(works);
+  ASSERT_TRUE(works->DmErga()->FData->Locate(QStringLiteral("PreId"), 1));
+  works->pcErgaNewTabSheet(works->pcErga, works->tsQuSu);
+  works->pcErga->SetActivePage(works->tsQuSu);
+  ASSERT_TRUE(works->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), 2));
+
+  QStringList shown;
+  WhenModalShows<TFrmQsGroup>([&shown](TFrmQsGroup* summary) {
+    shown << summary->Caption();
+    summary->actAnalPrint->Execute();
+    EXPECT_TRUE(summary->PMemo->toPlainText().contains(QStringLiteral("Θεμέλια")))
+        << summary->PMemo->toPlainText().toStdString();
+    SavePicture(summary, QStringLiteral("summary"));
+    WhenModalShows<TFrmReportPreview>([&shown](TFrmReportPreview* preview) {
+      shown << QStringLiteral("preview");
+      SavePicture(preview, QStringLiteral("summarypreview"));
+      preview->Close();
+    });
+    summary->Button1->click();
+    summary->Close();
+  });
+  works->OpenQs();
+  ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+  EXPECT_TRUE(shown[0].contains(QStringLiteral("Σύνολο θεμελίων"))) << shown[0].toStdString();
+  EXPECT_EQ(shown[1], QStringLiteral("preview"));
 }
