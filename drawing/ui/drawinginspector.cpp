@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -31,6 +32,9 @@ class TInspectorDelegate : public QStyledItemDelegate {
     if (item->Kind == TInspectorKind::Enumeration) {
       auto* combo = new QComboBox(parent);
       combo->addItems(item->Names);
+      // A value chosen is taken at once, so the surface shows it.
+      auto* self = const_cast<TInspectorDelegate*>(this);
+      connect(combo, &QComboBox::activated, self, [self, combo] { emit self->commitData(combo); });
       editor = combo;
     } else {
       auto* edit = new QLineEdit(parent);
@@ -167,6 +171,7 @@ QVariant TInspectorModel::data(const QModelIndex& index, int role) const {
 }
 
 bool TInspectorModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  FLastRefused = false;
   TInspectorItem* item = ItemOf(index);
   if (!item || IsCategory(item) || item->ReadOnly || !item->Set || index.column() != 1) return false;
   QVariant v;
@@ -190,6 +195,7 @@ bool TInspectorModel::setData(const QModelIndex& index, const QVariant& value, i
       v = value.toString();
   }
   // Text that is no number keeps the value (the editor lets no other through).
+  FLastRefused = !ok;
   if (!ok) return false;
   if (item->Get && item->Get() == v) return true;
   bool done = false;
@@ -197,7 +203,9 @@ bool TInspectorModel::setData(const QModelIndex& index, const QVariant& value, i
     item->Set(v);
     done = true;
   })();
-  RefreshValues();
+  FLastRefused = !done;
+  // A refused value changed nothing; the editor keeps what was typed.
+  if (done) RefreshValues();
   if (done && OnDataValueChanged) Guard([&] { OnDataValueChanged(item->Property); })();
   return done;
 }
@@ -308,6 +316,21 @@ bool TDrawingInspector::SetValue(TInspectorItem* Item, const QVariant& Value) {
   if (Item->Kind == TInspectorKind::Boolean)
     return FModel->setData(index, Value.toBool() ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
   return FModel->setData(index, Value, Qt::EditRole);
+}
+
+bool TDrawingInspector::CommitEdit() {
+  if (state() != QAbstractItemView::EditingState) return true;
+  QPointer<QWidget> editor = indexWidget(currentIndex());
+  if (!editor) return true;
+  commitData(editor);
+  // What the value set may have rebuilt the rows and taken the editor.
+  if (!editor) return !FModel->LastValueRefused();
+  if (FModel->LastValueRefused()) {
+    editor->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+  return true;
 }
 
 void TDrawingInspector::SetCaption(TInspectorItem* Item, const QString& Caption) {

@@ -56,9 +56,12 @@ class TInspectorModel : public QAbstractItemModel {
 
   // After a value was set (its Property).
   std::function<void(const QString& Property)> OnDataValueChanged;
+  // Whether the last value given to a row was refused.
+  bool LastValueRefused() const { return FLastRefused; }
 
  private:
   std::unique_ptr<TInspectorItem> FRoot;
+  bool FLastRefused = false;
 };
 
 class TDrawingInspector : public QTreeView {
@@ -87,6 +90,12 @@ class TDrawingInspector : public QTreeView {
   bool SetValue(TInspectorItem* Item, const QVariant& Value);
   // Renames a category (its caption follows the segment's kind).
   void SetCaption(TInspectorItem* Item, const QString& Caption);
+  // Puts a value still being typed into its row, as leaving the editor
+  // does: a command that does not take the focus (a toolbar button, a
+  // shortcut, the close box) works on the drawing with that value. False
+  // when the value was refused (the error has been shown); the editor then
+  // stays open with what was typed.
+  bool CommitEdit();
 
  private:
   TInspectorModel* FModel;

@@ -78,32 +78,37 @@ TFrmBasicDesigner::~TFrmBasicDesigner() {
 }
 
 TAction* TFrmBasicDesigner::NewAction(const char* Name, const QString& Caption, const QString& Hint, int Image,
-                                      void (TFrmBasicDesigner::*Run)()) {
+                                      std::function<void()> Run) {
   auto* a = new TAction(aclFormActions, QString::fromLatin1(Name));
   a->SetCaption(Caption);
   a->SetHint(Hint);
   a->SetImageIndex(Image);
-  a->OnExecute = [this, Run](QObject*) { (this->*Run)(); };
+  a->OnExecute = [this, Run](QObject*) {
+    CommitInspector();
+    Run();
+  };
   return a;
+}
+
+void TFrmBasicDesigner::CommitInspector() {
+  if (!DrawingInspector->CommitEdit()) Abort();
 }
 
 void TFrmBasicDesigner::BuildLayout() {
   actNewDrawing = NewAction("actNewDrawing", QStringLiteral("Νέο"), QStringLiteral("Νέο|Δημιουργία νέου σχεδίου"), 1,
-                            &TFrmBasicDesigner::NewDrawing);
+                            [this] { NewDrawing(); });
   actNewDrawing->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_N));
   actOpenDrawing = NewAction("actOpenDrawing", QStringLiteral("Ανοιγμα..."),
-                             QStringLiteral("Ανοιγμα|Ανοιγμα υπάρχοντος σχεδίου"), 2, &TFrmBasicDesigner::OpenDrawing);
+                             QStringLiteral("Ανοιγμα|Ανοιγμα υπάρχοντος σχεδίου"), 2, [this] { OpenDrawing(); });
   actOpenDrawing->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_O));
   actSaveDrawing = NewAction("actSaveDrawing", QStringLiteral("Αποθήκευση"),
-                             QStringLiteral("Αποθήκευση|Αποθήκευση του τρέχοντος σχεδίου"), 3, nullptr);
-  actSaveDrawing->OnExecute = [this](QObject*) { SaveDrawing(); };
+                             QStringLiteral("Αποθήκευση|Αποθήκευση του τρέχοντος σχεδίου"), 3, [this] { SaveDrawing(); });
   actSaveAsDrawing = NewAction("actSaveAsDrawing", QStringLiteral("Αποθήκευση ως..."),
                                QStringLiteral("Αποθήκευση ως|Αποθήκευση του τρέχοντος σχεδίου με νέο όνομα"), 16,
-                               nullptr);
-  actSaveAsDrawing->OnExecute = [this](QObject*) { SaveDrawingAs(); };
+                               [this] { SaveDrawingAs(); });
   actDrawingParams = NewAction("actDrawingParams", QStringLiteral("Παράμετροι..."),
                                QStringLiteral("Παράμετροι|Ορισμός παραμέτρων σχεδίου"), 17,
-                               &TFrmBasicDesigner::EditDrawingProperties);
+                               [this] { EditDrawingProperties(); });
   for (TAction* a : {actNewDrawing, actOpenDrawing, actSaveDrawing, actSaveAsDrawing}) tlbStd->AddButton(a);
   tlbStd->AddSeparator(8);
   tlbStd->AddButton(actDrawingParams);
@@ -430,6 +435,7 @@ void TFrmBasicDesigner::BuildInspector(bool KeepRow) {
 
 void TFrmBasicDesigner::FormCloseQuery(bool& CanClose) {
   try {
+    CommitInspector();
     ConfirmSaveChanges();
   } catch (const std::exception& e) {
     HandleException(e);

@@ -93,7 +93,10 @@ class TFrmBasicDesigner : public TFrmBasic {
  private:
   void BuildLayout();
   TAction* NewAction(const char* Name, const QString& Caption, const QString& Hint, int Image,
-                     void (TFrmBasicDesigner::*Run)());
+                     std::function<void()> Run);
+  // A value still in the inspector's editor goes into the drawing before a
+  // command works on it; a refused one stops the command.
+  void CommitInspector();
   void FormCloseQuery(bool& CanClose);
   void ObjTreeChange();
   void DrawingSurfaceSizerSetControl();
