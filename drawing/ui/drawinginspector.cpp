@@ -296,7 +296,13 @@ void TDrawingInspector::SetSelectedRow(int Row) {
   if (Row < 0) return;
   QModelIndex i = FModel->index(0, 0);
   for (int r = 0; i.isValid() && r < Row; ++r) i = indexBelow(i);
-  if (i.isValid()) setCurrentIndex(i.siblingAtColumn(FModel->ItemOf(i)->Kind == TInspectorKind::Category ? 0 : 1));
+  if (!i.isValid()) return;
+  // The row is shown as current; its editor opens only when the user goes
+  // there, so the keys stay with the surface that was just worked on.
+  const EditTriggers triggers = editTriggers();
+  setEditTriggers(triggers & ~QAbstractItemView::CurrentChanged);
+  setCurrentIndex(i.siblingAtColumn(FModel->ItemOf(i)->Kind == TInspectorKind::Category ? 0 : 1));
+  setEditTriggers(triggers);
 }
 
 TInspectorItem* TDrawingInspector::FindProperty(const QString& Property) const {

@@ -207,6 +207,40 @@ TEST_F(DesignerEvents, ValuesTypedInTheInspectorReachTheSegment) {
   EXPECT_TRUE(TakeErrors().isEmpty());
 }
 
+TEST_F(DesignerEvents, AfterASegmentIsDraggedTheInspectorKeepsItsRowAndTheKeysStayWithTheSurface) {
+  Show();
+  ASSERT_TRUE(DragFromPalette(Horizontal, QPoint(100, 100)));
+  ASSERT_TRUE(DragFromPalette(Vertical, QPoint(0, 0)));
+  QWidget* view = Designer->DrawingSurfaceView;
+  TDrawingInspector* ins = Designer->DrawingInspector;
+  TCustomDrawingObject* a = Segment(0);
+  Click(Designer->ObjTree->viewport(), Designer->ObjTree->visualItemRect(Designer->ObjTree->topLevelItem(0)).center());
+  TypeInto("Left", QStringLiteral("110"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  const int row = ins->SelectedRow();
+
+  const QPoint grab(a->Left() + 5, a->Top() + a->Height() / 2);
+  QTest::mousePress(Window(), Qt::LeftButton, {}, At(view, grab));
+  QTest::mouseMove(Window(), At(view, grab + QPoint(10, 5)));
+  QTest::mouseMove(Window(), At(view, grab + QPoint(20, 10)));
+  QTest::mouseRelease(Window(), Qt::LeftButton, {}, At(view, grab + QPoint(20, 10)));
+  EXPECT_EQ(a->Left(), 130);
+  EXPECT_EQ(a->Top(), 110);
+  EXPECT_EQ(Segment(1)->GetStartPoint(), a->GetEndPoint());
+  EXPECT_EQ(ins->SelectedRow(), row);
+  EXPECT_EQ(TInspectorModel::DisplayText(ins->FindProperty(QStringLiteral("Left"))), QStringLiteral("130"));
+  EXPECT_EQ(QApplication::focusWidget(), view);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  EXPECT_EQ(Designer->DrawingSurface->Sizer()->Control(), Segment(1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Segments(), 1);
+  EXPECT_EQ(Designer->ObjTree->topLevelItemCount(), 1);
+  EXPECT_EQ(Designer->DrawingSurface->Sizer()->Control(), a);
+}
+
 TEST_F(DesignerEvents, ADirectionOrUnitChosenInTheListShowsAtOnce) {
   Show();
   ASSERT_TRUE(DragFromPalette(Horizontal, QPoint(100, 100)));
@@ -305,5 +339,6 @@ TEST_F(PendingInspectorValue, ARefusedOneStopsTheCommandAndStaysInTheEditor) {
   EXPECT_TRUE(TakeErrors().isEmpty());
   EXPECT_TRUE(Stored().contains(QStringLiteral("Formula = 'a+a'")));
 }
+
 
 }  // namespace
