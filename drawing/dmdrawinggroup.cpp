@@ -47,6 +47,9 @@ TDmDrawingGroup::TDmDrawingGroup(QObject* Owner) : TDataModule(Owner) {
   FDrRel->BeforeEdit = [this](TDataSet* d) { FDrRelBeforeChange(d); };
   FDrRel->BeforeDelete = [this](TDataSet* d) { FDrRelBeforeChange(d); };
   FDrRel->BeforePost = [this](TDataSet* d) { FDrRelBeforePost(d); };
+  FDrRel->AfterPost = [this](TDataSet* d) { FDrRelAfterChange(d); };
+  FDrRel->AfterDelete = [this](TDataSet* d) { FDrRelAfterChange(d); };
+  FDrRel->AfterCancel = [this](TDataSet* d) { FDrRelAfterChange(d); };
 
   FDrawing->Open();
   FDrGroup->Open();
@@ -68,6 +71,13 @@ void TDmDrawingGroup::FDrRelBeforeChange(TDataSet*) {
   if (FDrGroup->State() == dsEdit || FDrGroup->State() == dsInsert) FDrGroup->Post();
   if (FDrGroup->IsEmpty()) Abort();
   FDrGroup->Edit();
+}
+
+void TDmDrawingGroup::FDrRelAfterChange(TDataSet*) {
+  // The group was put into edit state only for its member's sake: with the
+  // member done, its record lock goes, or no other program could change
+  // the group or its members while this window stays on it.
+  if (FDrGroup->State() == dsEdit && !FDrGroup->Modified()) FDrGroup->Cancel();
 }
 
 void TDmDrawingGroup::FDrRelBeforePost(TDataSet*) {

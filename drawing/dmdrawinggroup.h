@@ -1,9 +1,9 @@
 #pragma once
 // The drawing groups (FDrGroup.db) and their members (FDrRel.db) as the
 // groups window keeps them: both numbered on insert; a member is changed
-// only under its group, which goes into edit state (so the window counts it
-// as changed); a drawing is a member of a group once; a group with members
-// is not deleted.
+// only under its group, which goes into edit state while the member is
+// being changed; a drawing is a member of a group once; a group with
+// members is not deleted.
 
 #include "base/data/utables.h"
 #include "platform/classes/datamodule.h"
@@ -34,4 +34,6 @@ class TDmDrawingGroup : public TDataModule {
   // Before a member is inserted, edited or deleted.
   void FDrRelBeforeChange(TDataSet* DataSet);
   void FDrRelBeforePost(TDataSet* DataSet);
+  // After a member is posted, deleted or given up.
+  void FDrRelAfterChange(TDataSet* DataSet);
 };

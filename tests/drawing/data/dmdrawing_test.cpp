@@ -182,14 +182,24 @@ TEST_F(GroupsTest, AMemberIsChangedUnderItsGroup) {
   EXPECT_EQ(Dm->FDrGroupGrId->AsInteger(), 1);
   Dm->FDrGroup->Edit();
   Dm->FDrGroupDescription->SetAsString(QStringLiteral("Συνδετήρες"));
-  AddMember(5);
-  EXPECT_EQ(Dm->FDrGroup->State(), dsEdit) << "the window counts the group as changed";
+  Dm->FDrRel->Append();
+  EXPECT_EQ(Dm->FDrGroup->State(), dsEdit) << "the group is held while its member changes";
   EXPECT_EQ(Table(QStringLiteral("FDrGroup"))->FieldByName("Description")->AsString(), QStringLiteral("Συνδετήρες"))
       << "the pending group was posted first";
+  Dm->FDrRelDrId->SetAsInteger(5);
+  Dm->FDrRel->Post();
+  EXPECT_EQ(Dm->FDrGroup->State(), dsBrowse) << "and let go once the member is done";
   EXPECT_EQ(Dm->FDrRelGrId->AsInteger(), 1);
   EXPECT_EQ(Dm->FDrRelRelId->AsInteger(), 1);
   EXPECT_EQ(Dm->FDrRelluDrawing->AsString(), QStringLiteral("Σχέδιο 5"));
-  Dm->FDrGroup->Post();
+  // A group renamed meanwhile keeps its new name.
+  Dm->FDrGroup->Edit();
+  Dm->FDrGroupDescription->SetAsString(QStringLiteral("Αναβολείς"));
+  Dm->FDrRel->Edit();
+  Dm->FDrRel->Cancel();
+  EXPECT_EQ(Dm->FDrGroupDescription->AsString(), QStringLiteral("Αναβολείς"));
+  EXPECT_EQ(Dm->FDrGroup->State(), dsBrowse);
+  EXPECT_EQ(Table(QStringLiteral("FDrGroup"))->FieldByName("Description")->AsString(), QStringLiteral("Αναβολείς"));
 }
 
 TEST_F(GroupsTest, ADrawingIsAMemberOfAGroupOnce) {
@@ -206,7 +216,6 @@ TEST_F(GroupsTest, ADrawingIsAMemberOfAGroupOnce) {
   EXPECT_EQ(MessageOf([&] { Dm->FDrRel->Post(); }), Message(65191, Dm->FDrRelDrId->AsInteger()))
       << "on edit too";
   Dm->FDrRel->Cancel();
-  Dm->FDrGroup->Post();
   AddGroup(QStringLiteral("Β"));
   AddMember(5);
   EXPECT_EQ(Members(), 3) << "the same drawing in another group";
@@ -215,11 +224,9 @@ TEST_F(GroupsTest, ADrawingIsAMemberOfAGroupOnce) {
 TEST_F(GroupsTest, AGroupWithMembersIsNotDeleted) {
   AddGroup(QStringLiteral("Α"));
   AddMember(5);
-  Dm->FDrGroup->Post();
   EXPECT_THROW(Dm->FDrGroup->Delete(), EAbort);
   EXPECT_EQ(Table(QStringLiteral("FDrGroup"))->RecordCount(), 1);
   Dm->FDrRel->Delete();
-  Dm->FDrGroup->Post();
   Dm->FDrGroup->Delete();
   EXPECT_TRUE(Table(QStringLiteral("FDrGroup"))->IsEmpty());
   EXPECT_EQ(Members(), 0);

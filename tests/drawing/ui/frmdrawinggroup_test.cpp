@@ -19,6 +19,28 @@ using testsupport::WhenModalShows;
 
 namespace {
 
+// Another program on the same data folder adds drawing args[3] to group
+// args[4] and says whether it could.
+TV_TEST_CHILD(group_member_adder) {
+  StartProgram(args.value(0), args.value(1), args.value(2));
+  QString answer = QStringLiteral("added");
+  {
+    auto* dm = CreateComponent<TDmDrawingGroup>(nullptr);
+    try {
+      if (!dm->FDrGroup->Locate(QStringLiteral("GrId"), args.value(4).toInt())) throw Exception(QStringLiteral("no group"));
+      dm->FDrRel->Append();
+      dm->FDrRelDrId->SetAsInteger(args.value(3).toInt());
+      dm->FDrRel->Post();
+    } catch (const Exception& e) {
+      answer = e.Message();
+    }
+    dm->Free();
+  }
+  Say(answer);
+  StopProgram();
+  return 0;
+}
+
 class DrawingGroupTest : public ProgramTest {
  protected:
   void SetUp() override {
@@ -35,7 +57,6 @@ class DrawingGroupTest : public ProgramTest {
     groups->FDrRel->Append();
     groups->FDrRelDrId->SetAsInteger(5);
     groups->FDrRel->Post();
-    groups->FDrGroup->Post();
     FreeModule(groups);
     ShowDrawingGroups();
     Form = DrawingGroupsWindow();
@@ -113,6 +134,29 @@ TEST_F(DrawingGroupTest, AMemberIsAddedThroughThePicker) {
   EXPECT_EQ(members->RecordCount(), 2);
 }
 
+TEST_F(DrawingGroupTest, AMemberPostedLeavesTheGroupFreeForOtherPrograms) {
+  InsertMember();
+  PickThroughEllipsis(7);
+  Form->DBNavigator1->BtnClick(TNavigateBtn::nbPost);
+  ASSERT_EQ(Dm->FDrRel->State(), dsBrowse);
+  EXPECT_EQ(Dm->FDrGroup->State(), dsBrowse);
+  EXPECT_EQ(Dm->FDrRelDrId->AsInteger(), 7) << "the grid stays on the new member";
+  EXPECT_EQ(ReadLine(StartChild("group_member_adder", {QStringLiteral("3"), QStringLiteral("1")})),
+            QStringLiteral("added"));
+  // Removing one leaves it free too.
+  AnswerNextMessage(mrOk);
+  Form->DBNavigator1->BtnClick(TNavigateBtn::nbDelete);
+  EXPECT_EQ(Table(QStringLiteral("FDrRel"))->RecordCount(), 2);
+  EXPECT_EQ(ReadLine(StartChild("group_member_adder", {QStringLiteral("7"), QStringLiteral("1")})),
+            QStringLiteral("added"));
+  // So does a member begun and given up.
+  InsertMember();
+  Form->DBNavigator1->BtnClick(TNavigateBtn::nbCancel);
+  EXPECT_EQ(ReadLine(StartChild("group_member_adder", {QStringLiteral("3"), QStringLiteral("2")})),
+            QStringLiteral("added"));
+  EXPECT_EQ(Table(QStringLiteral("FDrRel"))->RecordCount(), 4);
+}
+
 TEST_F(DrawingGroupTest, TheEllipsisOfAStoredMemberStartsOnItsDrawingAndChangesIt) {
   Form->EnhDBGrid2->setFocus();
   Form->EnhDBGrid2->SetEditorMode(true);
@@ -143,7 +187,6 @@ TEST_F(DrawingGroupTest, ADrawingAlreadyInTheGroupIsRefusedAndTheRowKept) {
   EXPECT_EQ(Table(QStringLiteral("FDrRel"))->RecordCount(), 1);
   // Typed by its number in the other group, the same drawing is taken.
   Dm->FDrRel->Cancel();
-  Dm->FDrGroup->Post();
   ASSERT_TRUE(Dm->FDrGroup->Locate(QStringLiteral("GrId"), 2));
   InsertMember();
   testsupport::TypeText(Form->EnhDBGrid2->InplaceEditor(), QStringLiteral("5"));
