@@ -64,7 +64,6 @@ TFrmBasicDesigner::TFrmBasicDesigner(QObject* Owner) : TFrmBasic(Owner) {
   SetHelpContext(1200);
   SetKeyPreview(true);
   SetPosition(TPosition::poScreenCenter);
-  resize(1060, 720);
   BuildLayout();
   DrawingSurface->SetShowNames(true);
   FDesignCaption = Caption();
@@ -176,10 +175,22 @@ void TFrmBasicDesigner::BuildLayout() {
   DrawingInspector->setObjectName(QStringLiteral("DrawingInspector"));
   DrawingInspector->Model()->OnDataValueChanged = [this](const QString& p) { DrawingInspectorDataValueChanged(p); };
 
+  // The tree and the inspector's segment category show the longest kind
+  // text whole.
+  QString longest;
+  for (int kind : {sDiagonalLine, sBackDiagonalLine, sHorizontalLine, sVerticalLine}) {
+    const QString text = DrawingResStr(kind) + DrawingResStr(sReverseDirection);
+    if (text.size() > longest.size()) longest = text;
+  }
+  const int treeWidth = QFontMetrics(ObjTree->font()).horizontalAdvance(longest) + 24;
+  QFont bold = DrawingInspector->font();
+  bold.setBold(true);
+  const int inspectorWidth = QFontMetrics(bold).horizontalAdvance(longest) + 3 * DrawingInspector->indentation() + 24;
   Splitter2->setStretchFactor(1, 1);
   Splitter2->setSizes({80, 600});
   Splitter1->setStretchFactor(1, 1);
-  Splitter1->setSizes({150, 580, 300});
+  Splitter1->setSizes({treeWidth, 580, inspectorWidth});
+  resize(treeWidth + 580 + inspectorWidth, 760);
 }
 
 void TFrmBasicDesigner::DoCreate() {

@@ -28,6 +28,7 @@
 
 using namespace programtest;
 using testsupport::AnswerNextMessage;
+using testsupport::SavePicture;
 using testsupport::WhenModalShows;
 
 namespace {
@@ -61,7 +62,6 @@ class DesignerEvents : public DesignerTest {
  protected:
   TFrmDBDesigner* Show() {
     TFrmDBDesigner* d = Open();
-    d->resize(1100, 760);
     d->Show();
     QApplication::setActiveWindow(d);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
@@ -261,6 +261,27 @@ TEST_F(DesignerEvents, ADirectionOrUnitChosenInTheListShowsAtOnce) {
   EXPECT_EQ(Designer->ObjTree->topLevelItem(0)->text(0), QStringLiteral("Κατακόρυφη γραμμή"));
   EXPECT_EQ(Segment(1)->GetStartPoint(), Segment(0)->GetEndPoint());
   EXPECT_TRUE(TakeErrors().isEmpty());
+}
+
+TEST_F(DesignerEvents, TheLongestKindShowsWholeInTheTreeAndTheInspector) {
+  Show();
+  ASSERT_TRUE(DragFromPalette(BackDiagonal, QPoint(100, 100)));
+  TDrawingInspector* ins = Designer->DrawingInspector;
+  TCustomDrawingObject* a = Segment(0);
+  Click(ins->viewport(), ins->visualRect(ValueCell("DrawBack")).topLeft() + QPoint(10, 4));
+  ASSERT_TRUE(a->DrawBack());
+  SavePicture(Designer.get(), QStringLiteral("designer-long-texts"));
+  const QString kind = QStringLiteral("Πίσω διαγώνιος γραμμή με αντίθετη φορά");
+  ASSERT_EQ(a->GetKindText(), kind);
+  QTreeWidgetItem* node = Designer->ObjTree->topLevelItem(0);
+  EXPECT_GE(Designer->ObjTree->visualItemRect(node).width(), QFontMetrics(Designer->ObjTree->font()).horizontalAdvance(kind));
+  TInspectorItem* category = ins->Model()->Root()->Children[0]->Children[1].get();
+  ASSERT_EQ(category->Caption, kind);
+  QFont bold = ins->font();
+  bold.setBold(true);
+  EXPECT_GE(ins->visualRect(ins->Model()->IndexOf(category)).width(), QFontMetrics(bold).horizontalAdvance(kind));
+  EXPECT_GT(ins->visualRect(ValueCell("LineDirection")).width(),
+            QFontMetrics(ins->font()).horizontalAdvance(QStringLiteral("Πίσω διαγώνιος γραμμή")));
 }
 
 QToolButton* ToolButton(TFrmBasicDesigner* d, TAction* action) {
