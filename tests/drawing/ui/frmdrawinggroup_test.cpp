@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 
 #include "drawing/dmdrawinggroup.h"
 #include "drawing/ui/frmdrawinggroup.h"
@@ -88,6 +89,17 @@ class DrawingGroupTest : public ProgramTest {
     ASSERT_TRUE(ellipsis->isVisible());
     ellipsis->click();
   }
+  // A click on a navigator button, as the user gives it.
+  void Nav(TNavigateBtn button) {
+    QToolButton* b = Form->DBNavigator1->Button(button);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+  }
+  // A click on a row of a grid (the focus goes there; a question asked
+  // meanwhile may have had the activation).
+  void ClickRow(TEnhDBGrid* grid, int row) {
+    QApplication::setActiveWindow(Form);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->GridModel()->index(row, 0)).center());
+  }
   QString Cell(TEnhDBGrid* grid, int row, int col) { return grid->GridModel()->index(row, col).data().toString(); }
   QString Duplicate(int number) { return Exception(LoadStr(65191), {number}).Message(); }
 
@@ -155,6 +167,52 @@ TEST_F(DrawingGroupTest, AMemberPostedLeavesTheGroupFreeForOtherPrograms) {
   EXPECT_EQ(ReadLine(StartChild("group_member_adder", {QStringLiteral("3"), QStringLiteral("2")})),
             QStringLiteral("added"));
   EXPECT_EQ(Table(QStringLiteral("FDrRel"))->RecordCount(), 4);
+}
+
+TEST_F(DrawingGroupTest, GroupsAndMembersAreAddedAndRemovedThroughTheGridsAndTheNavigator) {
+  // A group typed into the upper grid.
+  ClickRow(Form->EnhDBGrid1, 0);
+  ASSERT_EQ(Form->DBNavigator1->DataSource(), Form->dsFDrGroup);
+  Nav(TNavigateBtn::nbInsert);
+  ASSERT_EQ(Dm->FDrGroup->State(), dsInsert);
+  testsupport::TypeText(QApplication::focusWidget(), QStringLiteral("Τσέρκια"));
+  Nav(TNavigateBtn::nbPost);
+  EXPECT_EQ(Dm->FDrGroup->State(), dsBrowse);
+  ASSERT_EQ(Form->EnhDBGrid1->GridModel()->rowCount(), 3);
+  EXPECT_EQ(Cell(Form->EnhDBGrid1, 2, 0), QStringLiteral("Τσέρκια"));
+  EXPECT_EQ(Dm->FDrGroupDescription->AsString(), QStringLiteral("Τσέρκια"));
+
+  // Its first drawing typed by number into the lower grid.
+  ClickRow(Form->EnhDBGrid2, 0);
+  ASSERT_EQ(Form->DBNavigator1->DataSource(), Form->dsFDrRel);
+  Nav(TNavigateBtn::nbInsert);
+  ASSERT_EQ(Dm->FDrRel->State(), dsInsert);
+  Form->EnhDBGrid2->SetSelectedIndex(0);
+  Form->EnhDBGrid2->SetEditorMode(true);
+  testsupport::TypeText(Form->EnhDBGrid2->InplaceEditor(), QStringLiteral("3"));
+  Nav(TNavigateBtn::nbPost);
+  ASSERT_EQ(Dm->FDrRel->State(), dsBrowse);
+  EXPECT_EQ(Cell(Form->EnhDBGrid2, 0, 1), QStringLiteral("Σχέδιο 3"));
+  const int group = Dm->FDrGroupGrId->AsInteger();
+  EXPECT_TRUE(Table(QStringLiteral("FDrRel"))->Locate(QStringLiteral("GrId;DrId"), QVariantList{group, 3}));
+
+  // Removed again; then the group, now empty, goes too.
+  AnswerNextMessage(mrOk);
+  Nav(TNavigateBtn::nbDelete);
+  EXPECT_EQ(Form->EnhDBGrid2->GridModel()->rowCount(), 0);
+  EXPECT_EQ(Table(QStringLiteral("FDrRel"))->RecordCount(), 1);
+  ClickRow(Form->EnhDBGrid1, 2);
+  AnswerNextMessage(mrOk);
+  Nav(TNavigateBtn::nbDelete);
+  EXPECT_EQ(Table(QStringLiteral("FDrGroup"))->RecordCount(), 2);
+
+  // A group that still has drawings stays, and nothing is said.
+  ClickRow(Form->EnhDBGrid1, 1);
+  ASSERT_EQ(Dm->FDrGroupGrId->AsInteger(), 1);
+  AnswerNextMessage(mrOk);
+  Nav(TNavigateBtn::nbDelete);
+  EXPECT_EQ(Table(QStringLiteral("FDrGroup"))->RecordCount(), 2);
+  EXPECT_EQ(Form->EnhDBGrid2->GridModel()->rowCount(), 1);
 }
 
 TEST_F(DrawingGroupTest, TheEllipsisOfAStoredMemberStartsOnItsDrawingAndChangesIt) {
