@@ -11,6 +11,7 @@
 #include <QToolTip>
 
 #include "platform/classes/windowhooks.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/numtext.h"
 
 namespace {
@@ -194,12 +195,16 @@ bool TInspectorModel::setData(const QModelIndex& index, const QVariant& value, i
     default:
       v = value.toString();
   }
-  // Text that is no number keeps the value (the editor lets no other through).
-  FLastRefused = !ok;
-  if (!ok) return false;
-  if (item->Get && item->Get() == v) return true;
+  if (item->Get && ok && item->Get() == v) return true;
   bool done = false;
   Guard([&] {
+    // What the editor lets through and is still no number (nothing, a
+    // lone sign) is refused in the words of the number conversion.
+    if (!ok && item->Kind == TInspectorKind::Integer)
+      throw EConvertError(QStringLiteral("'%s' is not a valid integer value"), {value.toString()});
+    if (!ok && item->Kind == TInspectorKind::Float)
+      throw EConvertError(QStringLiteral("'%s' is not a valid floating point value"), {value.toString()});
+    if (!ok) return;
     item->Set(v);
     done = true;
   })();

@@ -130,6 +130,7 @@ class DesignerEvents : public DesignerTest {
     QWidget* editor = QApplication::focusWidget();
     ASSERT_TRUE(qobject_cast<QLineEdit*>(editor)) << property;
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
     testsupport::TypeText(editor, text);
   }
 };
@@ -361,5 +362,28 @@ TEST_F(PendingInspectorValue, ARefusedOneStopsTheCommandAndStaysInTheEditor) {
   EXPECT_TRUE(Stored().contains(QStringLiteral("Formula = 'a+a'")));
 }
 
+
+TEST_F(PendingInspectorValue, ANumberLeftEmptyIsRefusedInTheWordsOfTheConversion) {
+  TCustomDrawingObject* a = Segment(0);
+  const int width = a->Width();
+  TypeInto("Width", QString());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(TakeErrors(), QStringList{QStringLiteral("'' is not a valid integer value")});
+  EXPECT_EQ(a->Width(), width);
+
+  // Left in the editor, it stops Save until it is a number.
+  TypeInto("Top", QStringLiteral("-"));
+  QToolButton* save = ToolButton(Designer.get(), Designer->actSaveDrawing);
+  Click(save, save->rect().center());
+  EXPECT_EQ(TakeErrors(), QStringList{QStringLiteral("'-' is not a valid integer value")});
+  EXPECT_EQ(a->Top(), 100);
+  EXPECT_FALSE(Designer->Controller()->IsModified());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_8);
+  Click(save, save->rect().center());
+  EXPECT_TRUE(TakeErrors().isEmpty());
+  EXPECT_EQ(a->Top(), -8);
+  EXPECT_TRUE(Stored().contains(QStringLiteral("Top = -8")));
+}
 
 }  // namespace
