@@ -1,6 +1,7 @@
 #include "drawing/ui/frmparams.h"
 
 #include <QLabel>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "base/controls/udbctrls.h"
@@ -12,6 +13,10 @@
 #include "drawing/ui/dialogbuttons.h"
 #include "drawing/ui/frmdesigner.h"
 #include "platform/vcl/dbctrls.h"
+
+namespace {
+constexpr int kDescriptionSize = 1024;
+}
 
 TFrmParams::TFrmParams(QObject* Owner) : TEnhanceForm(Owner) {
   SetWaitCursor(true);
@@ -25,7 +30,7 @@ TFrmParams::TFrmParams(QObject* Owner) : TEnhanceForm(Owner) {
   cdsParams = new TEnhClientDataset(this);
   cdsParams->setObjectName(QStringLiteral("cdsParams"));
   NewField<TStringField>(cdsParams, QStringLiteral("DrawingName"), 40)->SetDisplayLabel(QStringLiteral("Ονομα"));
-  NewField<TStringField>(cdsParams, QStringLiteral("Description"), 1024)
+  NewField<TStringField>(cdsParams, QStringLiteral("Description"), kDescriptionSize)
       ->SetDisplayLabel(QStringLiteral("Περιγραφή"));
   NewField<TDateTimeField>(cdsParams, QStringLiteral("CreationDate"))
       ->SetDisplayLabel(QStringLiteral("Ημερομηνία δημιουργίας"));
@@ -69,6 +74,18 @@ TFrmParams::TFrmParams(QObject* Owner) : TEnhanceForm(Owner) {
   DBMemo1->SetDataField(QStringLiteral("Description"));
   DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   DBMemo1->setMinimumHeight(90);
+  // Typing or pasting stops at the field's size, as in the name's edit:
+  // what goes beyond is never taken, rather than cut off unseen on OK.
+  connect(DBMemo1, &QPlainTextEdit::textChanged, this, [this] {
+    const int excess = int(DBMemo1->toPlainText().size()) - kDescriptionSize;
+    if (excess <= 0) return;
+    // The characters just put in end at the cursor.
+    QTextCursor cursor = DBMemo1->textCursor();
+    cursor.clearSelection();
+    if (cursor.position() < excess) cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, excess);
+    cursor.removeSelectedText();
+  });
   labelled("Label2", QStringLiteral("Περιγραφή"), DBMemo1);
   auto dateEdit = [this](const char* name, const char* field) {
     auto* edit = new TEnhDBDateEdit(this);

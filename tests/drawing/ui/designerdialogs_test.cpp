@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTextCursor>
 
 #include "base/controls/udbctrls.h"
 #include "base/controls/uedit.h"
@@ -81,6 +82,27 @@ TEST_F(DesignerDialogs, PropertiesOfAStoredDrawingOfTheSameUserStayUnchangedAndC
   EXPECT_EQ(d->Controller()->Params()->DrawingName(), QStringLiteral("Συνδετήρας"));
   EXPECT_TRUE(d->Controller()->Params()->HeaderChanged());
   EXPECT_EQ(d->Caption(), QStringLiteral("Σχεδιαστής (Συνδετήρας)"));
+}
+
+TEST_F(DesignerDialogs, TheDescriptionTakesNoMoreThanItsFieldHolds) {
+  TFrmDBDesigner* d = Open();
+  d->Show();
+  QString shown;
+  WhenModalShows<TFrmParams>([&shown](TFrmParams* f) {
+    QApplication::setActiveWindow(f);
+    f->DBMemo1->setFocus();
+    testsupport::TypeText(f->DBMemo1, QString(1000, QChar(u'α')));
+    // A paste in the middle keeps what was there and takes what fits.
+    QTextCursor at = f->DBMemo1->textCursor();
+    at.setPosition(10);
+    f->DBMemo1->setTextCursor(at);
+    f->DBMemo1->insertPlainText(QString(50, QChar(u'β')));
+    shown = f->DBMemo1->toPlainText();
+    f->btnOK->click();
+  });
+  d->actDrawingParams->trigger();
+  EXPECT_EQ(shown, QString(10, QChar(u'α')) + QString(24, QChar(u'β')) + QString(990, QChar(u'α')));
+  EXPECT_EQ(d->Controller()->Params()->Description(), shown);
 }
 
 TEST_F(DesignerDialogs, DialogsRefuseAnOwnerThatIsNoDesigner) {
