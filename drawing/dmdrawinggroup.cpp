@@ -56,7 +56,13 @@ TDmDrawingGroup::TDmDrawingGroup(QObject* Owner) : TDataModule(Owner) {
   FDrRel->Open();
 }
 
-TDmDrawingGroup::~TDmDrawingGroup() = default;
+TDmDrawingGroup::~TDmDrawingGroup() {
+  // The groups table goes before its members: a member closed after it
+  // must not reach it.
+  FDrRel->AfterPost = nullptr;
+  FDrRel->AfterDelete = nullptr;
+  FDrRel->AfterCancel = nullptr;
+}
 
 void TDmDrawingGroup::FDrGroupBeforeDelete(TDataSet*) {
   TQuery members;
