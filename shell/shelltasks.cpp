@@ -8,6 +8,7 @@
 #include "reports/ui/frmprintparams.h"
 #include "reports/ui/printtextfile.h"
 #include "shell/frmmain.h"
+#include "shell/frmserverlogin.h"
 #include "shell/frmusers.h"
 #include "shell/frmwebupdate.h"
 #include "takeoff/ui/frmanal.h"
@@ -49,6 +50,8 @@ void InstallPrintDialogs() {
 }  // namespace
 
 void InstallProgramHooks() {
+  // Before the main data module connects: a server login may want a password.
+  InstallServerLoginPrompt();
   InstallTaskOpeners();
   // The works source cannot change while the works window is open.
   WorksWindowExists() = [] { return ErgaWindow() != nullptr; };

@@ -1,5 +1,6 @@
 #pragma once
-// What the main program joins together at its start: the tasks of the main
+// What the main program joins together at its start: the password prompt
+// of a login on the office server, the tasks of the main
 // window that open windows of the other parts of the program (works,
 // designer, types, groups, web update, saved prints, the users window),
 // the works window's existence for the works-source buttons, the windows

@@ -33,12 +33,16 @@ void TGlobalData::SetUserId(int Id) {
 
 namespace {
 
-// A file of the folder, its name compared without regard to case.
-bool FolderHasFile(const QString& folder, const QString& name) {
-  if (folder.isEmpty()) return false;
-  for (const QString& entry : QDir(folder).entryList(QDir::Files))
-    if (entry.compare(name, Qt::CaseInsensitive) == 0) return true;
-  return false;
+// Whether the main database holds the data file: a file of its folder
+// (the name compared without regard to case) on the embedded store, a
+// table on a server.
+bool StoreHasFile(const QString& name) {
+  if (!DmDbMain || !DmDbMain->dbMain->Connected()) return false;
+  try {
+    return DmDbMain->dbMain->TableExists(name);
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -46,12 +50,11 @@ bool FolderHasFile(const QString& folder, const QString& name) {
 void TGlobalData::DetectProjectSources() {
   FSourceFlags = 1;
   FProjectSource = 0;
-  const QString folder = DmDbMain ? DmDbMain->DatabasePath : QString();
-  if (FolderHasFile(folder, QStringLiteral("FARTICLE.DB"))) {
+  if (StoreHasFile(QStringLiteral("FARTICLE.DB"))) {
     FSourceFlags |= 2;
     FProjectSource = 1;
   }
-  if (FolderHasFile(folder, QStringLiteral("FYP.DB"))) {
+  if (StoreHasFile(QStringLiteral("FYP.DB"))) {
     FSourceFlags |= 4;
     FProjectSource = 2;
   }

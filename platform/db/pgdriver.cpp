@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostInfo>
 #include <QSet>
+#include <functional>
 #include <vector>
 
 #include "platform/db/fielddefs.h"
@@ -28,6 +29,7 @@ struct TResultFree {
 using TPgResult = std::unique_ptr<PGresult, TResultFree>;
 
 const QString kRowId = QStringLiteral("tv_rowid");
+// The name the datasets write for the case-insensitive collation (see Translate).
 const QString kCollation = QStringLiteral("tvnocase");
 
 // Type oids of the built-in types the driver reads and binds.
@@ -103,27 +105,207 @@ TParamValue EncodeParam(const QVariant& v) {
 
 // What a statement of the local dialect becomes on the server: identifiers
 // in lower case (the engine's names match without regard to case), '?' and
-// ':Name' numbered $1, $2 ..., ifnull as coalesce.
+// ':Name' numbered $1, $2 ..., ifnull as coalesce, true and false as the
+// stored 1 and 0, UPPER and LOWER over all of Unicode, a comparison or
+// order under the case-insensitive collation on the folded texts of both
+// sides, and nulls ordered before every value, as on the embedded store.
 struct TTranslated {
   QByteArray Sql;
   QStringList ParamNames;  // per $n; empty for '?'
 };
 
+namespace translate {
+
+// One token of the statement as the server gets it, with what goes before
+// and after it when an operand is wrapped.
+struct TPiece {
+  TSqlToken Token;
+  QString Text;
+  QString Before, After;
+  bool Space() const { return Token.kind == TSqlToken::Space; }
+  bool Symbol(QStringView s) const { return Token.kind == TSqlToken::Symbol && Token.text == s; }
+  bool Word(QLatin1StringView w) const { return Token.kind == TSqlToken::Word && Token.value.compare(w, Qt::CaseInsensitive) == 0; }
+};
+
+bool IsName(const TPiece& p) { return p.Token.kind == TSqlToken::Word || p.Token.kind == TSqlToken::Quoted; }
+
+bool IsComparison(const TPiece& p) {
+  if (p.Token.kind == TSqlToken::Symbol)
+    return p.Token.text == u"=" || p.Token.text == u"==" || p.Token.text == u"<>" || p.Token.text == u"!=" ||
+           p.Token.text == u"<" || p.Token.text == u">" || p.Token.text == u"<=" || p.Token.text == u">=";
+  return p.Word(QLatin1StringView("LIKE"));
+}
+
+int NextSolid(const QList<TPiece>& ps, int i) {
+  while (i < ps.size() && ps[i].Space()) ++i;
+  return i;
+}
+
+int PrevSolid(const QList<TPiece>& ps, int i) {
+  while (i >= 0 && ps[i].Space()) --i;
+  return i;
+}
+
+// The first piece of the operand that ends at piece `last`: a bracketed
+// expression or function call, a qualified name, or one value; -1 if none.
+int OperandStart(const QList<TPiece>& ps, int last) {
+  if (last < 0) return -1;
+  if (ps[last].Symbol(u")")) {
+    int depth = 0;
+    for (int i = last; i >= 0; --i) {
+      if (ps[i].Symbol(u")")) ++depth;
+      else if (ps[i].Symbol(u"(") && --depth == 0) {
+        const int name = PrevSolid(ps, i - 1);
+        return name >= 0 && ps[name].Token.kind == TSqlToken::Word ? name : i;
+      }
+    }
+    return -1;
+  }
+  if (ps[last].Symbol(u"(") || ps[last].Token.kind == TSqlToken::Symbol) return ps[last].Symbol(u"?") ? last : -1;
+  int first = last;
+  while (IsName(ps[first]) && first >= 2 && ps[first - 1].Symbol(u".") && IsName(ps[first - 2])) first -= 2;
+  return first;
+}
+
+// The last piece of the operand that begins at piece `first`; -1 if none.
+int OperandEnd(const QList<TPiece>& ps, int first) {
+  if (first >= ps.size()) return -1;
+  auto closing = [&](int open) {
+    int depth = 0;
+    for (int i = open; i < ps.size(); ++i) {
+      if (ps[i].Symbol(u"(")) ++depth;
+      else if (ps[i].Symbol(u")") && --depth == 0) return i;
+    }
+    return -1;
+  };
+  if (ps[first].Symbol(u"(")) return closing(first);
+  if (ps[first].Token.kind == TSqlToken::Symbol) return ps[first].Symbol(u"?") ? first : -1;
+  if (ps[first].Token.kind == TSqlToken::Word) {
+    const int open = NextSolid(ps, first + 1);
+    if (open < ps.size() && ps[open].Symbol(u"(")) return closing(open);
+  }
+  int last = first;
+  while (IsName(ps[last]) && last + 2 < ps.size() && ps[last + 1].Symbol(u".") && IsName(ps[last + 2])) last += 2;
+  return last;
+}
+
+void Fold(QList<TPiece>& ps, int first, int last) {
+  ps[first].Before = QStringLiteral("tvfold(") + ps[first].Before;
+  ps[last].After += u')';
+}
+
+// `x COLLATE tvnocase` becomes the folded text of x in binary order; the
+// other side of a comparison is folded as well.
+void FoldCaseInsensitive(QList<TPiece>& ps) {
+  for (int i = 0; i < ps.size(); ++i) {
+    if (!ps[i].Word(QLatin1StringView("COLLATE"))) continue;
+    const int name = NextSolid(ps, i + 1);
+    if (name >= ps.size() || !IsName(ps[name]) ||
+        ps[name].Token.value.compare(QLatin1String("tvnocase"), Qt::CaseInsensitive) != 0)
+      continue;
+    const int last = PrevSolid(ps, i - 1);
+    const int first = OperandStart(ps, last);
+    if (first < 0) continue;
+    Fold(ps, first, last);
+    ps[i].Text = QStringLiteral("COLLATE");
+    ps[name].Text = QStringLiteral("\"C\"");
+    const int after = NextSolid(ps, name + 1);
+    if (after < ps.size() && IsComparison(ps[after])) {
+      const int from = NextSolid(ps, after + 1);
+      const int to = OperandEnd(ps, from);
+      if (to >= 0) Fold(ps, from, to);
+      continue;
+    }
+    const int before = PrevSolid(ps, first - 1);
+    if (before >= 0 && IsComparison(ps[before])) {
+      const int to = PrevSolid(ps, before - 1);
+      const int from = OperandStart(ps, to);
+      if (from >= 0) Fold(ps, from, to);
+    }
+  }
+}
+
+// Each item of an ORDER BY gets NULLS FIRST (NULLS LAST when descending).
+void OrderNullsFirst(QList<TPiece>& ps) {
+  static const QSet<QString> ends{QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FOR"),
+                                  QStringLiteral("UNION"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+                                  QStringLiteral("RETURNING"), QStringLiteral("WINDOW"), QStringLiteral("FETCH")};
+  for (int i = 0; i < ps.size(); ++i) {
+    if (!ps[i].Word(QLatin1StringView("ORDER"))) continue;
+    const int by = NextSolid(ps, i + 1);
+    if (by >= ps.size() || !ps[by].Word(QLatin1StringView("BY"))) continue;
+    int depth = 0, last = -1;
+    bool descending = false, given = false;
+    auto close = [&] {
+      if (last >= 0 && !given) ps[last].After += descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+      last = -1;
+      descending = given = false;
+    };
+    int j = by + 1;
+    for (; j < ps.size(); ++j) {
+      const TPiece& p = ps[j];
+      if (p.Space()) continue;
+      if (p.Symbol(u"(")) ++depth;
+      else if (p.Symbol(u")")) {
+        if (depth == 0) break;
+        --depth;
+      } else if (depth == 0) {
+        if (p.Symbol(u",")) {
+          close();
+          continue;
+        }
+        if (p.Symbol(u";")) break;
+        if (p.Token.kind == TSqlToken::Word) {
+          const QString w = p.Token.value.toUpper();
+          if (ends.contains(w)) break;
+          if (w == u"DESC") descending = true;
+          if (w == u"NULLS") given = true;
+        }
+      }
+      last = j;
+    }
+    close();
+    i = j - 1;
+  }
+}
+
+}  // namespace translate
+
 TTranslated Translate(const QString& sql, const QString& schema) {
-  QString text = sql;
-  text.replace(QStringLiteral("{S}"), QuoteIdent(schema));
+  using translate::TPiece;
   TTranslated out;
-  QString result;
   QHash<QString, int> named;
-  for (const TSqlToken& t : TokenizeSql(text)) {
+  QList<TPiece> pieces;
+  const QList<TSqlToken> tokens = TokenizeSql(sql);
+  pieces.reserve(tokens.size());
+  auto symbol = [&](qsizetype k, QStringView text) {
+    return k < tokens.size() && tokens[k].kind == TSqlToken::Symbol && tokens[k].text == text;
+  };
+  for (qsizetype k = 0; k < tokens.size(); ++k) {
+    const TSqlToken& t = tokens[k];
+    // {S}, the table's schema, as a token: a name may hold the same marks.
+    if (symbol(k, u"{") && k + 2 < tokens.size() && tokens[k + 1].kind == TSqlToken::Word && tokens[k + 1].text == u"S" &&
+        symbol(k + 2, u"}")) {
+      pieces.append(TPiece{TSqlToken{TSqlToken::Quoted, QStringLiteral("{S}"), schema}, QuoteIdent(schema), {}, {}});
+      k += 2;
+      continue;
+    }
+    QString result;
     switch (t.kind) {
-      case TSqlToken::Quoted: result += Ident(t.value); break;
-      case TSqlToken::Word:
-        result += t.value.compare(QLatin1String("ifnull"), Qt::CaseInsensitive) == 0 ? QStringLiteral("coalesce") : t.text;
+      case TSqlToken::Quoted: result = Ident(t.value); break;
+      case TSqlToken::Word: {
+        const bool call = k + 1 < tokens.size() && tokens[k + 1].kind == TSqlToken::Symbol && tokens[k + 1].text == u"(";
+        if (t.value.compare(QLatin1String("ifnull"), Qt::CaseInsensitive) == 0) result = QStringLiteral("coalesce");
+        else if (t.value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) result = QStringLiteral("1");
+        else if (t.value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) result = QStringLiteral("0");
+        else if (call && t.value.compare(QLatin1String("upper"), Qt::CaseInsensitive) == 0) result = QStringLiteral("tvupper");
+        else if (call && t.value.compare(QLatin1String("lower"), Qt::CaseInsensitive) == 0) result = QStringLiteral("tvlower");
+        else result = t.text;
         break;
+      }
       case TSqlToken::Param: {
         if (!t.text.startsWith(u':')) {
-          result += t.text;
+          result = t.text;
           break;
         }
         const QString key = t.value.toUpper();
@@ -133,20 +315,25 @@ TTranslated Translate(const QString& sql, const QString& schema) {
           n = int(out.ParamNames.size());
           named.insert(key, n);
         }
-        result += u'$' + QString::number(n);
+        result = u'$' + QString::number(n);
         break;
       }
       case TSqlToken::Symbol:
         if (t.text == u"?") {
           out.ParamNames << QString();
-          result += u'$' + QString::number(out.ParamNames.size());
+          result = u'$' + QString::number(out.ParamNames.size());
         } else {
-          result += t.text;
+          result = t.text == u"==" ? QStringLiteral("=") : t.text;
         }
         break;
-      default: result += t.text; break;
+      default: result = t.text; break;
     }
+    pieces.append(TPiece{t, result, {}, {}});
   }
+  translate::FoldCaseInsensitive(pieces);
+  translate::OrderNullsFirst(pieces);
+  QString result;
+  for (const TPiece& p : pieces) result += p.Before + p.Text + p.After;
   out.Sql = result.toUtf8();
   return out;
 }
@@ -213,14 +400,25 @@ class TPgLocks final : public TRecordLocks {
   struct TUse {
     QString File;
     bool Exclusive;
+    Oid Table;
   };
+  // Takes an advisory lock (`lock` its call on the table's oid c.oid and
+  // `params` as $3 ...) on the table as it is now; the table's oid (0 when it
+  // is not there: no lock then), `taken` whether the lock was had.
+  Oid TryLock(const QString& file, const QString& lock, const QVariantList& params, bool* taken);
   // Whether another live server session holds a lock of the table
   // (`sub` 1: its use, 2: its records), exclusive only when asked.
   bool OtherHolder(const QString& file, int sub, bool exclusiveOnly, TLockHolder* holder);
   QString FSessionId;
   TPgDriver& FDriver;
-  QHash<TRecordKey, qint64> FRecords;  // held record -> cursor
-  QHash<qint64, TUse> FUses;           // cursor -> its table use
+  // The table's oid as it was when its lock was taken: a table that
+  // another program dropped and made anew meanwhile has another.
+  struct THeld {
+    qint64 Cursor;
+    Oid Table;
+  };
+  QHash<TRecordKey, THeld> FRecords;  // held record -> cursor
+  QHash<qint64, TUse> FUses;          // cursor -> its table use
 };
 
 class TPgDriver final : public TDriver {
@@ -243,9 +441,12 @@ class TPgDriver final : public TDriver {
   QByteArray PreparedName(const QByteArray& sql, int params, const QString& path);
   // Field name and declared type of a table's column (by oid and number).
   bool ColumnInfo(Oid table, int column, QString& name, TFieldType& type, int& size);
-  // A write inside a transaction runs under a savepoint, so that its
-  // failure leaves the transaction as it was (as on the embedded store).
-  bool WriteNeedsSavepoint() const { return InTransaction(); }
+  // Runs a statement (the prepared one of that name, else `sql`); raises on
+  // failure. Inside a transaction it runs under a savepoint sent with it in
+  // one round trip, so that its failure leaves the transaction as it was,
+  // as on the embedded store.
+  TPgResult Execute(const QByteArray& prepared, const QByteArray& sql, int count, const Oid* types,
+                    const char* const* values, const int* lengths, const int* formats, const QString& path);
 
   QString Name() const override { return QStringLiteral("POSTGRES"); }
   QString TablePath(const QString& tableName) override;
@@ -298,13 +499,12 @@ class TPgDriver final : public TDriver {
   QString FSchema;
   QString FPrefix;  // of the table paths: pg://host:port/database/
   QHash<QByteArray, QByteArray> FPrepared;
-  QHash<QString, Oid> FOids;
   struct TColumn {
     QString Name;
     TFieldType Type;
     int Size;
   };
-  QHash<Oid, QHash<int, TColumn>> FColumns;
+  QHash<Oid, QHash<int, TColumn>> FColumns;  // a table made anew has another oid
   TPgLocks FLocks{*this};
 };
 
@@ -401,33 +601,10 @@ class TPgStatement final : public TDriverStatement {
       formats[i] = p.Binary ? 1 : 0;
       types[i] = p.Type;
     }
-    PGconn* conn = FDriver.Conn();
-    const bool savepoint = FDriver.WriteNeedsSavepoint() && IsWrite();
-    if (savepoint) FDriver.Run(QByteArrayLiteral("SAVEPOINT tv_write"));
-    PGresult* r;
-    if (!FPrepared.isEmpty())
-      r = PQexecPrepared(conn, FPrepared.constData(), int(values.size()), values.data(), lengths.data(), formats.data(), 0);
-    else
-      r = PQexecParams(conn, FSql.Sql.constData(), int(values.size()), types.data(), values.data(), lengths.data(),
-                       formats.data(), 0);
-    TPgResult result(r);
-    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-      if (savepoint) {
-        try {
-          FDriver.Run(QByteArrayLiteral("ROLLBACK TO SAVEPOINT tv_write"));
-        } catch (const Exception&) {
-        }
-      }
-      RaisePg(conn, r, FPath);
-    }
-    if (savepoint) FDriver.Run(QByteArrayLiteral("RELEASE SAVEPOINT tv_write"));
-    FRows = PQntuples(r);
+    TPgResult result = FDriver.Execute(FPrepared, FSql.Sql, int(values.size()), types.data(), values.data(),
+                                       lengths.data(), formats.data(), FPath);
+    FRows = PQntuples(result.get());
     FResult = std::move(result);
-  }
-  bool IsWrite() const {
-    const QByteArray head = FSql.Sql.left(8).trimmed().toUpper();
-    return head.startsWith("INSERT") || head.startsWith("UPDATE") || head.startsWith("DELETE");
   }
 
   TPgDriver& FDriver;
@@ -516,24 +693,55 @@ void TPgDriver::Connect(const QStringList& params) {
 }
 
 void TPgDriver::EnsureServerObjects() {
-  // Made once per server by whoever meets them missing; two programs
+  // Made once per schema by whoever meets them missing; two programs
   // starting together may race, and the loser finds them made.
-  auto ensure = [&](const QString& check, const QString& make) {
+  const QString schema = QuoteIdent(FSchema);
+  auto ensure = [&](const QString& check, const std::function<void()>& make) {
     if (PQntuples(Run(check, {FSchema}).get()) > 0) return;
     try {
-      Run(make);
+      make();
     } catch (const EDBEngineError&) {
       if (PQntuples(Run(check, {FSchema}).get()) == 0) throw;
     }
   };
+  auto function = [&](const char* name) {
+    return QStringLiteral("SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                          "WHERE n.nspname = $1 AND p.proname = '%1'").arg(QLatin1String(name));
+  };
+  // Letter case per code point, as the embedded store changes it: the C
+  // locale's Unicode tables, or ICU's root where the server lacks that locale.
   ensure(QStringLiteral("SELECT 1 FROM pg_collation c JOIN pg_namespace n ON n.oid = c.collnamespace "
-                        "WHERE n.nspname = $1 AND c.collname = 'tvnocase'"),
-         QStringLiteral("CREATE COLLATION %1.tvnocase (provider = icu, locale = 'el-u-ks-level1', deterministic = false)")
-             .arg(QuoteIdent(FSchema)));
+                        "WHERE n.nspname = $1 AND c.collname = 'tvupper'"),
+         [&] {
+           try {
+             Run(QStringLiteral("CREATE COLLATION %1.tvupper (provider = libc, locale = 'C.UTF-8')").arg(schema));
+           } catch (const EDBEngineError&) {
+             Run(QStringLiteral("CREATE COLLATION %1.tvupper (provider = icu, locale = 'und')").arg(schema));
+           }
+         });
+  // The case-insensitive comparison of the embedded store (collation.h):
+  // the text without accents and other combining marks, in capitals,
+  // compared by code point. Indexes are made on it, so it is immutable.
+  ensure(function("tvfold"), [&] {
+    Run(QStringLiteral("CREATE FUNCTION %1.tvfold(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+                       "RETURN upper(regexp_replace(normalize(t, NFD), "
+                       "'[\\u0300-\\u036F\\u0483-\\u0489\\u1AB0-\\u1AFF\\u1DC0-\\u1DFF\\u20D0-\\u20FF\\uFE20-\\uFE2F]', "
+                       "'', 'g') COLLATE %1.tvupper)")
+            .arg(schema));
+  });
+  ensure(function("tvupper"), [&] {
+    Run(QStringLiteral("CREATE FUNCTION %1.tvupper(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+                       "RETURN upper(t COLLATE %1.tvupper)")
+            .arg(schema));
+  });
+  ensure(function("tvlower"), [&] {
+    Run(QStringLiteral("CREATE FUNCTION %1.tvlower(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+                       "RETURN lower(t COLLATE %1.tvupper)")
+            .arg(schema));
+  });
   ensure(QStringLiteral("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                         "WHERE n.nspname = $1 AND c.relname = 'tv_sessions'"),
-         QStringLiteral("CREATE TABLE %1.tv_sessions (pid integer PRIMARY KEY, username text, host text)")
-             .arg(QuoteIdent(FSchema)));
+         [&] { Run(QStringLiteral("CREATE TABLE %1.tv_sessions (pid integer PRIMARY KEY, username text, host text)").arg(schema)); });
 }
 
 TPgResult TPgDriver::Run(const QByteArray& sql, const QVariantList& params, const QString& path) {
@@ -551,6 +759,58 @@ TPgResult TPgDriver::Run(const QByteArray& sql, const QVariantList& params, cons
   const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) RaisePg(FConn, r.get(), path);
   return r;
+}
+
+TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, int count, const Oid* types,
+                             const char* const* values, const int* lengths, const int* formats, const QString& path) {
+  auto send = [&]() {
+    return prepared.isEmpty() ? PQsendQueryParams(FConn, sql.constData(), count, types, values, lengths, formats, 0)
+                              : PQsendQueryPrepared(FConn, prepared.constData(), count, values, lengths, formats, 0);
+  };
+  auto failed = [](const PGresult* r) {
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
+  };
+  if (!InTransaction()) {
+    TPgResult r(prepared.isEmpty()
+                    ? PQexecParams(FConn, sql.constData(), count, types, values, lengths, formats, 0)
+                    : PQexecPrepared(FConn, prepared.constData(), count, values, lengths, formats, 0));
+    if (failed(r.get())) RaisePg(FConn, r.get(), path);
+    return r;
+  }
+  static const char* const kSteps[] = {"SAVEPOINT tv_write", nullptr, "RELEASE SAVEPOINT tv_write"};
+  if (PQenterPipelineMode(FConn) != 1) RaisePg(FConn, nullptr, path);
+  bool sent = true;
+  for (const char* step : kSteps)
+    sent = sent && (step ? PQsendQueryParams(FConn, step, 0, nullptr, nullptr, nullptr, nullptr, 0) : send()) == 1;
+  sent = sent && PQpipelineSync(FConn) == 1;
+  // Each step's results end with a null; the sync's result ends the round.
+  TPgResult results[3];
+  for (int step = 0; sent && step < 3; ++step) {
+    for (PGresult* r; (r = PQgetResult(FConn)) != nullptr;) {
+      if (!results[step]) results[step].reset(r);
+      else PQclear(r);
+    }
+  }
+  for (int guard = 0; sent && guard < 8; ++guard) {
+    PGresult* r = PQgetResult(FConn);
+    if (!r && PQstatus(FConn) == CONNECTION_BAD) break;
+    const bool sync = r && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) break;
+  }
+  PQexitPipelineMode(FConn);
+  if (!sent) RaisePg(FConn, nullptr, path);
+  if (failed(results[0].get())) RaisePg(FConn, results[0].get(), path);
+  if (failed(results[1].get())) {
+    try {
+      Run(QByteArrayLiteral("ROLLBACK TO SAVEPOINT tv_write"));
+    } catch (const Exception&) {
+    }
+    RaisePg(FConn, results[1].get(), path);
+  }
+  if (failed(results[2].get())) RaisePg(FConn, results[2].get(), path);
+  return std::move(results[1]);
 }
 
 void TPgDriver::SetWriteWait(int ms) {
@@ -632,22 +892,18 @@ QString TPgDriver::TablePath(const QString& tableName) {
   return FPrefix + name;
 }
 
+// Not kept: another program may drop the table, or make it anew.
 Oid TPgDriver::TableOid(const QString& path) {
-  const QString rel = RelName(path);
-  auto it = FOids.constFind(rel);
-  if (it != FOids.constEnd()) return *it;
   TPgResult r = Run(QStringLiteral("SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                                    "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind = 'r'"),
-                    {FSchema, rel});
-  if (PQntuples(r.get()) == 0) return 0;  // not kept: another program may make it
-  const Oid oid = Oid(QByteArray(PQgetvalue(r.get(), 0, 0)).toULongLong());
-  FOids.insert(rel, oid);
-  return oid;
+                    {FSchema, RelName(path)});
+  if (PQntuples(r.get()) == 0) return 0;
+  return Oid(QByteArray(PQgetvalue(r.get(), 0, 0)).toULongLong());
 }
 
 void TPgDriver::Forget(const QString& path) {
-  const Oid oid = FOids.take(RelName(path));
-  FColumns.remove(oid);
+  Q_UNUSED(path);
+  FColumns.clear();
   // Kept statements may name the table's old shape.
   for (auto it = FPrepared.constBegin(); it != FPrepared.constEnd(); ++it)
     PQclear(PQexec(FConn, QByteArray("DEALLOCATE " + it.value()).constData()));
@@ -741,8 +997,11 @@ void TPgDriver::CreateIndex(const QString& rel, const TFieldDefs& fields, const 
   for (const QString& f : SplitFieldNames(fieldNames)) {
     const int at = fields.IndexOf(f);
     if (at < 0) throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Field '%1' not found").arg(f));
-    cols << Ident(f) + Collate(options & ixCaseInsensitive, fields.Items(at).DataType) +
-                ((options & ixDescending) ? QStringLiteral(" DESC") : QString());
+    // In the order the statements ask for: folded text when case does not
+    // count, nulls before every value.
+    const bool folded = (options & ixCaseInsensitive) && IsTextType(fields.Items(at).DataType);
+    cols << (folded ? QStringLiteral("(tvfold(%1))").arg(Ident(f)) : Ident(f)) +
+                ((options & ixDescending) ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
   }
   if (cols.isEmpty()) throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("An index needs at least one field."));
   const QString index = rel + QStringLiteral("__") + (primary ? QStringLiteral("primary") : name.toLower());
@@ -863,16 +1122,15 @@ bool TPgLocks::SessionAlive(const QString& sessionId) {
 }
 
 bool TPgLocks::OtherHolder(const QString& file, int sub, bool exclusiveOnly, TLockHolder* holder) {
-  const Oid oid = FDriver.TableOid(file);
-  if (!oid) return false;
   TPgResult r = FDriver.Run(
       QStringLiteral("SELECT l.pid, s.username, s.host FROM pg_locks l LEFT JOIN tv_sessions s ON s.pid = l.pid "
                      "WHERE l.locktype = 'advisory' AND l.database = (SELECT oid FROM pg_database WHERE datname = "
-                     "current_database()) AND l.%1 = $1::oid AND l.objsubid = $2::int AND l.granted AND "
-                     "l.pid <> pg_backend_pid()%2 LIMIT 1")
+                     "current_database()) AND l.%1 = (SELECT c.oid FROM pg_class c JOIN pg_namespace n ON "
+                     "n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind = 'r') AND "
+                     "l.objsubid = $3::int AND l.granted AND l.pid <> pg_backend_pid()%2 LIMIT 1")
           .arg(sub == 1 ? QStringLiteral("objid") : QStringLiteral("classid"),
                exclusiveOnly ? QStringLiteral(" AND l.mode = 'ExclusiveLock'") : QString()),
-      {qint64(oid), sub});
+      {FDriver.Schema(), TPgDriver::RelName(file), sub});
   if (PQntuples(r.get()) == 0) return false;
   if (holder) {
     holder->SessionId = QStringLiteral("pg:") + QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
@@ -882,21 +1140,34 @@ bool TPgLocks::OtherHolder(const QString& file, int sub, bool exclusiveOnly, TLo
   return true;
 }
 
+Oid TPgLocks::TryLock(const QString& file, const QString& lock, const QVariantList& params, bool* taken) {
+  // The table's oid is looked up in the same round trip as the lock is taken.
+  TPgResult r = FDriver.Run(QStringLiteral("SELECT c.oid, %1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                           "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind = 'r'")
+                                .arg(lock),
+                            QVariantList{FDriver.Schema(), TPgDriver::RelName(file)} + params);
+  *taken = false;
+  if (PQntuples(r.get()) == 0) return 0;
+  *taken = *PQgetvalue(r.get(), 0, 1) == 't';
+  return Oid(QByteArray(PQgetvalue(r.get(), 0, 0)).toULongLong());
+}
+
 bool TPgLocks::TryLockRecord(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) {
   const TRecordKey key{file, recordId};
   auto it = FRecords.constFind(key);
   if (it != FRecords.constEnd()) {
-    if (*it == cursor) return true;
+    if (it->Cursor == cursor) return true;
     if (holder) {
       holder->SessionId = FSessionId;
-      holder->CursorId = *it;
+      holder->CursorId = it->Cursor;
     }
     return false;
   }
-  const Oid oid = FDriver.TableOid(file);
-  TPgResult r = FDriver.Run(QStringLiteral("SELECT pg_try_advisory_lock($1::int, $2::int)"), {Key32(oid), Key32(recordId)});
-  if (*PQgetvalue(r.get(), 0, 0) == 't') {
-    FRecords.insert(key, cursor);
+  bool taken = false;
+  const Oid oid = TryLock(file, QStringLiteral("pg_try_advisory_lock(c.oid::int, $3::int)"), {Key32(recordId)}, &taken);
+  if (!oid) return true;  // nothing to lock: the write meets the missing table
+  if (taken) {
+    FRecords.insert(key, THeld{cursor, oid});
     return true;
   }
   if (holder) {
@@ -918,16 +1189,16 @@ bool TPgLocks::TryLockRecord(const QString& file, qint64 recordId, qint64 cursor
 void TPgLocks::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor) {
   const TRecordKey key{file, recordId};
   auto it = FRecords.find(key);
-  if (it == FRecords.end() || *it != cursor) return;
+  if (it == FRecords.end() || it->Cursor != cursor) return;
+  const Oid oid = it->Table;
   FRecords.erase(it);
-  const Oid oid = FDriver.TableOid(file);
-  if (oid) FDriver.Run(QStringLiteral("SELECT pg_advisory_unlock($1::int, $2::int)"), {Key32(oid), Key32(recordId)});
+  FDriver.Run(QStringLiteral("SELECT pg_advisory_unlock($1::int, $2::int)"), {Key32(oid), Key32(recordId)});
 }
 
 void TPgLocks::UnlockCursor(qint64 cursor) {
   QList<TRecordKey> keys;
   for (auto it = FRecords.constBegin(); it != FRecords.constEnd(); ++it)
-    if (*it == cursor) keys << it.key();
+    if (it->Cursor == cursor) keys << it.key();
   for (const TRecordKey& k : keys) UnlockRecord(k.File, k.Id, cursor);
 }
 
@@ -942,26 +1213,27 @@ bool TPgLocks::TryUseTable(const QString& file, qint64 cursor, bool exclusive, T
       return false;
     }
   }
-  const Oid oid = FDriver.TableOid(file);
+  bool taken = false;
+  const Oid oid = TryLock(file,
+                          exclusive ? QStringLiteral("pg_try_advisory_lock(c.oid::bigint)")
+                                    : QStringLiteral("pg_try_advisory_lock_shared(c.oid::bigint)"),
+                          {}, &taken);
   if (!oid) return true;
-  TPgResult r = FDriver.Run(exclusive ? QStringLiteral("SELECT pg_try_advisory_lock($1::bigint)")
-                                      : QStringLiteral("SELECT pg_try_advisory_lock_shared($1::bigint)"),
-                            {qint64(oid)});
-  if (*PQgetvalue(r.get(), 0, 0) != 't') {
+  if (!taken) {
     if (holder) OtherHolder(file, 1, !exclusive, holder);
     return false;
   }
-  FUses.insert(cursor, TUse{file, exclusive});
+  FUses.insert(cursor, TUse{file, exclusive, oid});
   return true;
 }
 
 void TPgLocks::ReleaseTable(const QString& file, qint64 cursor) {
+  Q_UNUSED(file);
   auto it = FUses.find(cursor);
   if (it == FUses.end()) return;
   const bool exclusive = it->Exclusive;
+  const Oid oid = it->Table;
   FUses.erase(it);
-  const Oid oid = FDriver.TableOid(file);
-  if (!oid) return;
   FDriver.Run(exclusive ? QStringLiteral("SELECT pg_advisory_unlock($1::bigint)")
                         : QStringLiteral("SELECT pg_advisory_unlock_shared($1::bigint)"),
               {qint64(oid)});
@@ -986,14 +1258,14 @@ bool TPgLocks::ExclusiveUseByOthers(const QString& file, TLockHolder* holder) { 
 bool TPgLocks::RecordsLockedByOthers(const QString& file, TLockHolder* holder) { return OtherHolder(file, 2, false, holder); }
 
 void TPgLocks::ForgetFile(const QString& file) {
-  for (auto it = FRecords.begin(); it != FRecords.end();) {
-    if (it.key().File == file) it = FRecords.erase(it);
-    else ++it;
-  }
-  for (auto it = FUses.begin(); it != FUses.end();) {
-    if (it->File == file) it = FUses.erase(it);
-    else ++it;
-  }
+  QList<std::pair<qint64, qint64>> records;  // cursor, record
+  for (auto it = FRecords.constBegin(); it != FRecords.constEnd(); ++it)
+    if (it.key().File == file) records << std::pair{it->Cursor, it.key().Id};
+  for (const auto& [cursor, id] : records) UnlockRecord(file, id, cursor);
+  QList<qint64> uses;
+  for (auto it = FUses.constBegin(); it != FUses.constEnd(); ++it)
+    if (it->File == file) uses << it.key();
+  for (qint64 cursor : uses) ReleaseTable(file, cursor);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 // case; the table's comment keeps the file's name, each column's comment
 // its field name and declared type as the embedded store writes them
 // (VARCHAR(40), WORD, GRAPHIC BLOB ...), each index's comment its name,
-// fields and options. Text columns compare binary (collation "C"); the
-// case-insensitive comparisons and indexes use the collation tvnocase, ICU's
-// Greek at the primary strength (nondeterministic: case and accents do not
-// count). Records are told apart by the hidden column tv_rowid. Booleans
+// fields and options. Text columns compare binary (collation "C"). A
+// case-insensitive comparison, order or index works on the server function
+// tvfold, the text without accents in capitals compared by code point, so
+// that the server orders and matches texts exactly as the embedded store and
+// the in-memory datasets do (a dataset searches the rows the server ordered);
+// nulls come before every value, as there. Records are told apart by the
+// column tv_rowid. Booleans
 // are stored as 0/1 and dates and times as ISO text, as on the embedded
 // store, so the SQL the datasets and data modules write means the same on
 // both engines.

@@ -5,6 +5,7 @@
 #include "base/kernel/messages.h"
 #include "platform/core/format.h"
 #include "platform/db/database.h"
+#include "platform/db/driver.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "shell/data/initialdata.h"
@@ -44,6 +45,7 @@ void TDataFileCheck::Notify(int MessageId) {
 int TDataFileCheck::Run() {
   Notify(65162);
   int result = CheckMissingFiles();
+  if (result == 1) CheckServerNumbering();
   if (result == 1) result = CheckNewFields();
   if (result == 1) result = CheckCodeWidth();
   return result;
@@ -74,6 +76,8 @@ int TDataFileCheck::CheckMissingFiles() {
   for (TDataFile f : missing) CreateDataFileWithData(FDatabase, f);
   return 1;
 }
+
+void TDataFileCheck::CheckServerNumbering() { FDatabase.Driver().PrepareNumbering(); }
 
 void TDataFileCheck::AddFields(TDataFile File, const QStringList& Fields, const QVariantList& Fill) {
   const TDataFileDef& def = DataFileDef(File);
@@ -147,9 +151,14 @@ void TDataFileCheck::WidenCode(int FieldIndex) {
   wide.IndexDefs().Assign(sheets.IndexDefs());
   wide.CreateTable();
   try {
+    // The fields by name: the store's own columns (a server's row ids) are
+    // not copied, so that the copy numbers its rows itself.
+    QStringList fields;
+    for (const TFieldDef& f : sheets.FieldDefs().List()) fields << QStringLiteral("\"%1\"").arg(f.Name);
+    const QString list = fields.join(QStringLiteral(", "));
     TQuery copy;
     copy.SetDatabase(&FDatabase);
-    copy.SetSQLText(QStringLiteral("insert into \"%1\" select * from \"%2\"").arg(kWideSheets, fileName));
+    copy.SetSQLText(QStringLiteral("insert into \"%1\" (%2) select %2 from \"%3\"").arg(kWideSheets, list, fileName));
     copy.ExecSQL();
     // The copy takes the file's name; the old file goes last.
     TTable old;

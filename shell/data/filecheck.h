@@ -1,9 +1,9 @@
 #pragma once
 // The start-up check of the data files, run right after a successful login:
 // it brings the files of an older version to the current shape (missing
-// files made, the sheets' IsAnal and RecalcNeeded and the rows' UserValues
-// added, the sheets' Code widened to 20 characters), asking once before the
-// first change. Only definitions are read while nothing needs converting.
+// files made, a server's numbering function made, the sheets' IsAnal and
+// RecalcNeeded and the rows' UserValues added, the sheets' Code widened to
+// 20 characters), asking once before the first change. Only definitions are read while nothing needs converting.
 // Each step runs in one transaction (the widening on a copy that takes the
 // file's place at the end), so a step that fails leaves the files as they
 // were.
@@ -34,6 +34,9 @@ class TDataFileCheck {
   // Missing files of the catalogue (the drawing groups and their members in
   // files of older versions) are made with their indexes and initial data.
   int CheckMissingFiles();
+  // On a server, its numbering function spAutoInc (made when missing); an
+  // embedded store has nothing of the kind.
+  void CheckServerNumbering();
   int CheckNewFields();
   int CheckCodeWidth();
 

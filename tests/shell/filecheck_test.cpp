@@ -1,10 +1,12 @@
-// The start-up check on a folder of an older version.
+// The start-up check on a folder of an older version; the conversions also
+// on the test server.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "base/kernel/messages.h"
+#include "platform/db/driver.h"
 #include "platform/db/query.h"
 #include "platform/db/table.h"
 #include "shell/data/filecheck.h"
@@ -81,6 +83,10 @@ class FileCheckTest : public ShellTest {
   QStringList Notices;
 };
 
+// The conversions, on both engines.
+class FileCheckOnBothEngines : public testsupport::TOnBothEngines<FileCheckTest> {};
+TV_ON_BOTH_ENGINES(FileCheckOnBothEngines);
+
 }  // namespace
 
 TEST_F(FileCheckTest, CurrentFilesNeedNoQuestionAndStayAsTheyAre) {
@@ -91,7 +97,7 @@ TEST_F(FileCheckTest, CurrentFilesNeedNoQuestionAndStayAsTheyAre) {
   EXPECT_EQ(shelltest::FolderBytes(Data.path()), before);
 }
 
-TEST_F(FileCheckTest, ASupervisorConvertsAnOldFolderAfterOneQuestion) {
+TEST_P(FileCheckOnBothEngines, ASupervisorConvertsAnOldFolderAfterOneQuestion) {
   MakeOldFolder();
   EXPECT_EQ(RunCheck(true, 1), 1);
   EXPECT_EQ(Pages, QList<int>{1});
@@ -111,8 +117,24 @@ TEST_F(FileCheckTest, ASupervisorConvertsAnOldFolderAfterOneQuestion) {
   Pages.clear();
   EXPECT_EQ(RunCheck(true, 2), 1);
   EXPECT_TRUE(Pages.isEmpty());
-  EXPECT_FALSE(QFile::exists(DataPath(QStringLiteral("_FDRQUSU_.DB"))));
-  EXPECT_FALSE(QFile::exists(DataPath(QStringLiteral("_FDRQUSU_OLD.DB"))));
+  EXPECT_FALSE(Db().TableExists(QStringLiteral("_FDRQUSU_.DB")));
+  EXPECT_FALSE(Db().TableExists(QStringLiteral("_FDRQUSU_OLD.DB")));
+  // The widened sheets take new rows after the copied ones.
+  Exec(QStringLiteral("insert into FDRQUSU (QsId, Code) values (3, 'Κ-3')"));
+  EXPECT_EQ(Rows(QStringLiteral("select QsId from FDRQUSU order by QsId")), (QStringList{"1", "2", "3"}));
+}
+
+// The check makes a server's numbering function when it is missing, and
+// numbering goes on from the counters as they stand.
+TEST_P(FileCheckOnBothEngines, TheServersNumberingFunctionIsMadeWhenMissing) {
+  Exec(QStringLiteral("insert into FAUTOINC (TABLENAME, AUTOINC) values ('FQSERG', 41)"));
+  if (OnServer()) TestStore().Exec(QStringLiteral("DROP FUNCTION IF EXISTS spautoinc"));
+  EXPECT_EQ(RunCheck(false, 2), 1);
+  EXPECT_TRUE(Pages.isEmpty()) << "nothing to ask";
+  if (OnServer()) {
+    EXPECT_EQ(Rows(QStringLiteral("select spAutoInc('FQSERG', 1)")), QStringList{"42"});
+  }
+  EXPECT_EQ(Db().AutoIncrementProvider()->NextValue(QStringLiteral("FQsErg.DB")), OnServer() ? 43 : 42);
 }
 
 TEST_F(FileCheckTest, WithoutConsentNothingChanges) {
@@ -133,7 +155,7 @@ TEST_F(FileCheckTest, WithoutConsentNothingChanges) {
   }
 }
 
-TEST_F(FileCheckTest, EachAddedFieldIsCheckedOnItsOwn) {
+TEST_P(FileCheckOnBothEngines, EachAddedFieldIsCheckedOnItsOwn) {
   MakeOldFile(dfDrQuSu, {QStringLiteral("RecalcNeeded")});
   Exec(QStringLiteral("insert into FDRQUSU (QsId, Code, IsAnal) values (1, 'S', 0), (2, 'Σ', 1)"));
   EXPECT_EQ(RunCheck(true, 1), 1);
@@ -142,7 +164,7 @@ TEST_F(FileCheckTest, EachAddedFieldIsCheckedOnItsOwn) {
             (QStringList{QStringLiteral("1|False|False"), QStringLiteral("2|True|False")}));
 }
 
-TEST_F(FileCheckTest, OnlyANarrowerCodeIsWidened) {
+TEST_P(FileCheckOnBothEngines, OnlyANarrowerCodeIsWidened) {
   for (const int size : {10, 19, 20, 30}) {
     SCOPED_TRACE(size);
     MakeOldFile(dfDrQuSu, {}, {{QStringLiteral("Code"), size}});

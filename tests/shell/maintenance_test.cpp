@@ -1,4 +1,5 @@
-// The repair of the data files: indexes and record numbering.
+// The repair of the data files: indexes and record numbering, on both
+// engines.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using shelltest::ShellTest;
 
 namespace {
 
-class MaintenanceTest : public ShellTest {
+class MaintenanceTest : public testsupport::TOnBothEngines<ShellTest> {
  protected:
   void Exec(const QString& sql) {
     TQuery q;
@@ -37,10 +38,11 @@ class MaintenanceTest : public ShellTest {
     t.AddIndex(QStringLiteral("IExtra"), QStringLiteral("Description"), 0);
   }
 };
+TV_ON_BOTH_ENGINES(MaintenanceTest);
 
 }  // namespace
 
-TEST_F(MaintenanceTest, TheFileListNamesEveryFile) {
+TEST_P(MaintenanceTest, TheFileListNamesEveryFile) {
   const QStringList items = MaintenanceFileList();
   ASSERT_EQ(items.size(), 14);
   EXPECT_EQ(items[0], QStringLiteral("<Ολα τα αρχεία>"));
@@ -48,7 +50,7 @@ TEST_F(MaintenanceTest, TheFileListNamesEveryFile) {
   EXPECT_EQ(items[13], QStringLiteral("Αρίθμηση εγγραφών (FAUTOINC.DB)"));
 }
 
-TEST_F(MaintenanceTest, RecreatingEndsWithExactlyTheDefinedIndexes) {
+TEST_P(MaintenanceTest, RecreatingEndsWithExactlyTheDefinedIndexes) {
   Exec(QStringLiteral("insert into FDRQUSUANA (QsId, AnalId, Id, Description) values (1, 1, 1, 'α'), (1, 2, 2, 'β')"));
   for (const bool pack : {false, true}) {
     SCOPED_TRACE(pack ? "with pack" : "without pack");
@@ -70,7 +72,7 @@ TEST_F(MaintenanceTest, RecreatingEndsWithExactlyTheDefinedIndexes) {
   EXPECT_EQ(q.Fields(0)->AsInteger(), 2);
 }
 
-TEST_F(MaintenanceTest, IndexesThatCannotBeMadeLeaveTheOldOnes) {
+TEST_P(MaintenanceTest, IndexesThatCannotBeMadeLeaveTheOldOnes) {
   // Two users of one number: the primary index cannot be made again.
   TTable t;
   AssignDataFileDefs(t, Db(), dfUsers);
@@ -83,7 +85,7 @@ TEST_F(MaintenanceTest, IndexesThatCannotBeMadeLeaveTheOldOnes) {
   EXPECT_EQ(shelltest::IndexShape(Db(), QStringLiteral("FUSERS.DB")), before);
 }
 
-TEST_F(MaintenanceTest, RegenerationAndItsRefusal) {
+TEST_P(MaintenanceTest, RegenerationAndItsRefusal) {
   TFileMaintenance maintenance(Db());
   QString reason;
   EXPECT_TRUE(maintenance.RegenerateIndexes(dfDrQuSuAna, reason));
@@ -96,7 +98,7 @@ TEST_F(MaintenanceTest, RegenerationAndItsRefusal) {
   EXPECT_TRUE(reason.startsWith(QStringLiteral("\r\n  "))) << reason.toStdString();
 }
 
-TEST_F(MaintenanceTest, APackErrorNamesItsCode) {
+TEST_P(MaintenanceTest, APackErrorNamesItsCode) {
   TTable other;
   AssignDataFileDefs(other, Db(), dfQsErg);
   other.Open();
@@ -126,7 +128,7 @@ TEST_F(MaintenanceTest, APackErrorNamesItsCode) {
   EXPECT_NO_THROW(CheckPackResult(0, QString()));
 }
 
-TEST_F(MaintenanceTest, CountersBecomeTheLargestKeys) {
+TEST_P(MaintenanceTest, CountersBecomeTheLargestKeys) {
   // Works up to 12 without a counter; sheets with a counter above their
   // largest key; rows with one below; types without rows keep theirs.
   Exec(QStringLiteral("insert into FQSERG (PreId, PreDescr) values (3, 'α'), (12, 'β')"));

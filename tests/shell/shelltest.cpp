@@ -11,6 +11,7 @@ namespace shelltest {
 
 void ShellTest::SetUp() {
   AppTest::SetUp();
+  if (IsSkipped()) return;
   Start();
   CreateDataFiles(Db());
 }

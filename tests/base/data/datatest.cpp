@@ -8,12 +8,15 @@
 
 namespace datatest {
 
-std::unique_ptr<TEnhDatabase> OpenDatabase(const QString& folder) {
+std::unique_ptr<TEnhDatabase> OpenDatabase(const QString& store) {
   static std::atomic<int> n{0};
   auto db = std::make_unique<TEnhDatabase>();
   db->SetDatabaseName(QStringLiteral("dataTest%1").arg(++n));
-  db->SetDriverName(QStringLiteral("STANDARD"));
-  db->SetParams({QStringLiteral("PATH=") + folder});
+  QString driver;
+  QStringList params;
+  testsupport::TTestStore::Parse(store, driver, params);
+  db->SetDriverName(driver);
+  db->SetParams(params);
   db->Open();
   return db;
 }
@@ -38,10 +41,15 @@ void AppendRowsForTest(TDataSet* table, int count) {
 
 void DataTest::SetUp() {
   ASSERT_TRUE(Dir.isValid());
-  Db = OpenDatabase(Dir.path());
+  QString why;
+  if (!FStore.Make(Engine(), Dir.path(), &why)) GTEST_SKIP() << why.toStdString();
+  Db = OpenDatabase(Store());
 }
 
-void DataTest::TearDown() { Db.reset(); }
+void DataTest::TearDown() {
+  Db.reset();
+  FStore.Drop();
+}
 
 std::unique_ptr<TEnhTable> DataTest::Table(const QString& name, bool open) {
   return Db->NewTable(name, open);
@@ -51,7 +59,9 @@ void AppTest::SetUp() {
   qputenv("TAVRIMEKO_CONFIG_HOME", Config.path().toUtf8());
   ResetSettingsStore();
   SetProgramDataFolder(Program.path());
-  Session().AddStandardAlias("VelunorDB", Data.path());
+  QString why;
+  if (!FStore.Make(Engine(), Data.path(), &why)) GTEST_SKIP() << why.toStdString();
+  Session().AddAlias("VelunorDB", FStore.Driver(), FStore.Params());
 }
 
 void AppTest::TearDown() {
@@ -61,6 +71,7 @@ void AppTest::TearDown() {
   SetProgramDataFolder(QString());
   qunsetenv("TAVRIMEKO_CONFIG_HOME");
   ResetSettingsStore();
+  FStore.Drop();
 }
 
 void AppTest::Start() {

@@ -1,5 +1,5 @@
-// Record numbering through FAUTOINC on real files, with second programs
-// drawing from the same counters.
+// Record numbering through FAUTOINC on real files and through spAutoInc on
+// the test server, with second programs drawing from the same counters.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,14 @@ namespace {
 
 using datatest::DataTest;
 
-// Draws args[2] numbers for table args[1] on folder args[0] and prints them.
+// The numbering tests that hold on both engines.
+class NumberingTest : public testsupport::TOnBothEngines<DataTest> {
+ protected:
+  bool OnServer() const { return Engine() == QLatin1String("POSTGRES"); }
+};
+TV_ON_BOTH_ENGINES(NumberingTest);
+
+// Draws args[2] numbers for table args[1] on store args[0] and prints them.
 TV_TEST_CHILD(draw_numbers) {
   auto db = datatest::OpenDatabase(args.value(0));
   const int count = args.value(2).toInt();
@@ -41,9 +48,9 @@ TV_TEST_CHILD(hold_counter) {
   return 0;
 }
 
-// Opens the folders args[1..], says "ready" and waits for "go <time> <step>";
+// Opens the stores args[1..], says "ready" and waits for "go <time> <step>";
 // then at each moment time + i * step (ms since the epoch, the same for
-// every program) draws one number for table args[0] in folder i, and prints
+// every program) draws one number for table args[0] in store i, and prints
 // them (or the first error, with exit code 1).
 TV_TEST_CHILD(first_numbers) {
   std::vector<std::unique_ptr<TEnhDatabase>> folders;
@@ -90,10 +97,11 @@ void SetCounter(TDatabase* db, const QString& key, int value) {
   t.Post();
 }
 
-TEST_F(DataTest, FirstNumberingCreatesTheTableAndTheRow) {
+TEST_P(NumberingTest, FirstNumberingCreatesTheTableAndTheRow) {
   EXPECT_FALSE(Db->TableExists("FAUTOINC"));
   TCustomAutoIncrement* p = Db->AutoIncrementProvider();
-  ASSERT_NE(dynamic_cast<TStandardAutoIncrement*>(p), nullptr);
+  if (OnServer()) ASSERT_NE(dynamic_cast<TMsSqlAutoIncrement*>(p), nullptr);
+  else ASSERT_NE(dynamic_cast<TStandardAutoIncrement*>(p), nullptr);
   EXPECT_EQ(p->NextValue("FDrQuSuAna.DB"), 1);
   EXPECT_EQ(p->NextValue("fdrqusuana"), 2);  // the same counter
   EXPECT_EQ(p->NextValue("FQsErg"), 1);
@@ -109,7 +117,7 @@ TEST_F(DataTest, FirstNumberingCreatesTheTableAndTheRow) {
   EXPECT_EQ(Db->Session()->LockRetry(), 0);
 }
 
-TEST_F(DataTest, CountersAtZeroOrBelowStartAgainAtOneAndTheTopIsAnError) {
+TEST_P(NumberingTest, CountersAtZeroOrBelowStartAgainAtOneAndTheTopIsAnError) {
   Db->AutoIncrementProvider()->NextValue("FDRTYPE");
   const struct {
     int stored;
@@ -136,14 +144,18 @@ TEST_F(DataTest, AnUnreadableNumberingFileIsReportedNotReplaced) {
   EXPECT_EQ(f.readAll(), QByteArray("this is not a database file, but someone's counters"));
 }
 
-TEST_F(DataTest, TwoProgramsDrawDistinctConsecutiveNumbers) {
-  Db->AutoIncrementProvider()->NextValue("FDRQUSUANA");  // the row exists: both contend for its lock
+TEST_P(NumberingTest, FourProgramsDrawDistinctConsecutiveNumbers) {
+  Db->AutoIncrementProvider()->NextValue("FDRQUSUANA");  // the row exists: all contend for it
   SetCounter(Db.get(), "FDRQUSUANA", 0);
-  QProcess a, b;
-  for (QProcess* p : {&a, &b})
-    p->start(testsupport::ProgramPath(), testsupport::ChildArguments("draw_numbers", {Dir.path(), "FDrQuSuAna", "40"}));
+  constexpr int kPrograms = 4, kEach = 40;
+  std::vector<std::unique_ptr<QProcess>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.push_back(std::make_unique<QProcess>());
+    programs.back()->start(testsupport::ProgramPath(),
+                           testsupport::ChildArguments("draw_numbers", {Store(), "FDrQuSuAna", QString::number(kEach)}));
+  }
   QList<int> numbers;
-  for (QProcess* p : {&a, &b}) {
+  for (auto& p : programs) {
     ASSERT_TRUE(p->waitForFinished(60000));
     ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     for (const QByteArray& line : p->readAllStandardOutput().split('\n'))
@@ -151,22 +163,26 @@ TEST_F(DataTest, TwoProgramsDrawDistinctConsecutiveNumbers) {
   }
   std::sort(numbers.begin(), numbers.end());
   QList<int> expected;
-  for (int i = 1; i <= 80; ++i) expected << i;
+  for (int i = 1; i <= kPrograms * kEach; ++i) expected << i;
   EXPECT_EQ(numbers, expected);
 }
 
 // Programs starting together on a new folder all make FAUTOINC at once:
 // each one either makes the file or opens the one another made, and none
-// meets a file that is not finished. Six programs race on each of many
-// fresh folders in turn, all starting on the same clock tick.
-TEST(Numbering, ProgramsStartingTogetherOnANewFolderAllGetNumbers) {
+// meets a file that is not finished (on the server: the table, and the
+// server objects of a new schema). Six programs race on each of many fresh
+// folders in turn, all starting on the same clock tick.
+TEST_P(NumberingTest, ProgramsStartingTogetherOnANewFolderAllGetNumbers) {
   constexpr int kPrograms = 6, kFolders = 12;
   std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+  std::vector<std::unique_ptr<testsupport::TTestStore>> stores;
   QStringList args{"FDrQuSuAna"};
   for (int i = 0; i < kFolders; ++i) {
     dirs.push_back(std::make_unique<QTemporaryDir>());
     ASSERT_TRUE(dirs.back()->isValid());
-    args << dirs.back()->path();
+    stores.push_back(std::make_unique<testsupport::TTestStore>());
+    ASSERT_TRUE(stores.back()->Make(Engine(), dirs.back()->path(), nullptr));
+    args << stores.back()->Locator();
   }
   std::vector<std::unique_ptr<QProcess>> programs;
   for (int i = 0; i < kPrograms; ++i) {
@@ -201,7 +217,7 @@ TEST(Numbering, ProgramsStartingTogetherOnANewFolderAllGetNumbers) {
 TEST_F(DataTest, ACounterHeldTooLongGivesTheLockErrorAndChangesNothing) {
   Db->AutoIncrementProvider()->NextValue("FDRGROUP");
   QProcess holder;
-  holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("hold_counter", {Dir.path(), "FDRGROUP"}));
+  holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("hold_counter", {Store(), "FDRGROUP"}));
   ASSERT_TRUE(holder.waitForReadyRead(20000));
   ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
   QElapsedTimer timer;

@@ -15,7 +15,10 @@ void StartProgram(const QString& config, const QString& program, const QString& 
   qputenv("TAVRIMEKO_CONFIG_HOME", config.toUtf8());
   ResetSettingsStore();
   SetProgramDataFolder(program);
-  Session().AddStandardAlias(QStringLiteral("VelunorDB"), data);
+  QString driver;
+  QStringList params;
+  testsupport::TTestStore::Parse(data, driver, params);
+  Session().AddAlias(QStringLiteral("VelunorDB"), driver, params);
   CreateComponent<TDmDbMain>(nullptr);
   CreateGlobals();
   CreateDataFiles(*DmDbMain->dbMain);
@@ -82,7 +85,10 @@ void ProgramTest::AddDrawing(int id, const QString& formula, const QList<Fixture
 
 void ProgramTest::SetUp() {
   ASSERT_TRUE(Config.isValid() && Program.isValid() && Data.isValid());
-  StartProgram(Config.path(), Program.path(), Data.path());
+  QString why;
+  if (!FStore.Make(Engine(), Data.path(), &why)) GTEST_SKIP() << why.toStdString();
+  StartProgram(Config.path(), Program.path(), Store());
+  FStarted = true;
 }
 
 void ProgramTest::FreeModule(TDataModule* module) {
@@ -101,7 +107,9 @@ void ProgramTest::TearDown() {
   }
   FChildren.clear();
   Session().SetLockRetry(0);
-  StopProgram();
+  if (FStarted) StopProgram();
+  FStarted = false;
+  FStore.Drop();
 }
 
 TEnhDatabase* ProgramTest::Db() const { return DmDbMain->dbMain; }
@@ -119,7 +127,7 @@ QProcess* ProgramTest::StartChild(const char* name, const QStringList& args) {
   auto p = std::make_unique<QProcess>();
   p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p->start(testsupport::ProgramPath(),
-           testsupport::ChildArguments(QString::fromLatin1(name), QStringList{Config.path(), Program.path(), Data.path()} + args));
+           testsupport::ChildArguments(QString::fromLatin1(name), QStringList{Config.path(), Program.path(), Store()} + args));
   EXPECT_TRUE(p->waitForStarted(10000));
   FChildren.push_back(std::move(p));
   return FChildren.back().get();

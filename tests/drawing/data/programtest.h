@@ -1,9 +1,10 @@
 #pragma once
 // Fixture of the data-module tests: the program's state on fresh folders
-// (settings, the files beside the program, a data folder behind the alias
-// VelunorDB with all data files made), the main data module and Globals,
+// (settings, the files beside the program, a data store behind the alias
+// VelunorDB with all data files made: the folder Data, or a schema of the
+// test server under TOnBothEngines), the main data module and Globals,
 // helpers that put fixture records into the data files, and a second program
-// on the same folders.
+// on the same folders and store.
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,11 +17,12 @@
 #include "base/data/utables.h"
 #include "platform/classes/datamodule.h"
 #include "tests/common/qtprinters.h"
+#include "tests/common/teststore.h"
 
 namespace programtest {
 
-// The program's state on these folders (the data files are made when
-// missing); StopProgram undoes it.
+// The program's state on these folders and the data store of that locator
+// (teststore.h; the data files are made when missing); StopProgram undoes it.
 void StartProgram(const QString& config, const QString& program, const QString& data);
 void StopProgram();
 
@@ -53,6 +55,12 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The engine of the data store: STANDARD, or the test's parameter under
+  // TOnBothEngines.
+  virtual QString Engine() const { return QStringLiteral("STANDARD"); }
+  // The locator of the data store, as a child program gets it.
+  QString Store() const { return FStore.Locator(); }
+  bool OnServer() const { return FStore.IsServer(); }
 
   TEnhDatabase* Db() const;
   // A data module of the test, freed when the test ends.
@@ -72,7 +80,7 @@ class ProgramTest : public ::testing::Test {
   void AddDrawing(int id, const QString& formula, const QList<FixtureSegment>& segments);
 
   // Starts this test program again as child routine `name` on the same
-  // folders (its arguments: config, program and data folder, then `args`).
+  // folders (its arguments: config, program and store locator, then `args`).
   QProcess* StartChild(const char* name, const QStringList& args = {});
   // The child's next line, or "<timeout>".
   static QString ReadLine(QProcess* child, int timeoutMs = 20000);
@@ -82,6 +90,8 @@ class ProgramTest : public ::testing::Test {
  private:
   std::vector<std::unique_ptr<QProcess>> FChildren;
   std::vector<TDataModule*> FModules;
+  testsupport::TTestStore FStore;
+  bool FStarted = false;
 };
 
 }  // namespace programtest

@@ -70,16 +70,24 @@ QStringList EventTrace::Take() {
 
 void DbTest::SetUp() {
   ASSERT_TRUE(FDir.isValid());
-  FDb = std::make_unique<TDatabase>();
-  FDb->SetDatabaseName(UniqueName("dbTest"));
-  FDb->SetDriverName(QStringLiteral("STANDARD"));
-  FDb->SetParams({QStringLiteral("PATH=") + FDir.path()});
-  FDb->Open();
+  QString why;
+  if (!FStore.Make(Engine(), FDir.path(), &why)) GTEST_SKIP() << why.toStdString();
+  FDb = OpenOther();
+}
+
+std::unique_ptr<TDatabase> DbTest::OpenOther() const {
+  auto db = std::make_unique<TDatabase>();
+  db->SetDatabaseName(UniqueName("dbTest"));
+  db->SetDriverName(FStore.Driver());
+  db->SetParams(FStore.Params());
+  db->Open();
+  return db;
 }
 
 void DbTest::TearDown() {
   FTables.clear();
   FDb.reset();
+  FStore.Drop();
 }
 
 TTable* DbTest::Table(const QString& name, bool open) {

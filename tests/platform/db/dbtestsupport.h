@@ -14,6 +14,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/db/collation.h"
 #include "platform/db/db.h"
+#include "tests/common/teststore.h"
 
 #include <ostream>
 
@@ -56,10 +57,18 @@ class EventTrace {
   QStringList FEvents;
 };
 
+// A database on a fresh data folder, or under TOnBothEngines on a schema of
+// the test server.
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // STANDARD, or the test's parameter under TOnBothEngines.
+  virtual QString Engine() const { return QStringLiteral("STANDARD"); }
+  bool OnServer() const { return FStore.IsServer(); }
+  // A database object of its own on the fixture's store, as another
+  // program would have it.
+  std::unique_ptr<TDatabase> OpenOther() const;
   // A table object on the fixture's database (owned by the fixture).
   TTable* Table(const QString& name, bool open = true);
   QString Path(const QString& file) const { return FDir.filePath(file); }
@@ -67,6 +76,7 @@ class DbTest : public ::testing::Test {
   QTemporaryDir FDir;
   std::unique_ptr<TDatabase> FDb;
   std::vector<std::unique_ptr<TTable>> FTables;
+  testsupport::TTestStore FStore;
 };
 
 // A unique database name for a test.

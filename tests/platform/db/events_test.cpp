@@ -7,10 +7,11 @@ using namespace dbtest;
 
 namespace {
 
-class EventsTest : public DbTest {
+class EventsTest : public testsupport::TOnBothEngines<DbTest> {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     MakeTable(FDb.get(), QStringLiteral("FItems.DB"), {{"Id", ftInteger, 0, true}, {"Name", ftString, 20}},
               {{"", "Id", ixPrimary}});
     TTable* seed = Table(QStringLiteral("FItems"));
@@ -25,8 +26,9 @@ class EventsTest : public DbTest {
   TTable* T = nullptr;
   std::unique_ptr<EventTrace> Trace;
 };
+TV_ON_BOTH_ENGINES(EventsTest);
 
-TEST_F(EventsTest, SequencesOfTheOperations) {
+TEST_P(EventsTest, SequencesOfTheOperations) {
   const QStringList insert{"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"};
   struct Case {
     const char* what;
@@ -77,7 +79,7 @@ TEST_F(EventsTest, SequencesOfTheOperations) {
   EXPECT_TRUE(T->Locate(QStringLiteral("Name"), QStringLiteral("uno")));
 }
 
-TEST_F(EventsTest, EditOnAnEmptyTableInserts) {
+TEST_P(EventsTest, EditOnAnEmptyTableInserts) {
   T->Open();
   while (!T->IsEmpty()) T->Delete();
   Trace->Take();
@@ -90,7 +92,7 @@ TEST_F(EventsTest, EditOnAnEmptyTableInserts) {
   EXPECT_TRUE(T->IsEmpty()) << "closing dropped the pending insert";
 }
 
-TEST_F(EventsTest, ExceptionInABeforeEventLeavesTheStateAsItWas) {
+TEST_P(EventsTest, ExceptionInABeforeEventLeavesTheStateAsItWas) {
   T->Open();
   T->Next();  // on record 2
   auto refuse = [](TDataSet*) { throw EDatabaseError(QStringLiteral("refused")); };
@@ -139,7 +141,7 @@ TEST_F(EventsTest, ExceptionInABeforeEventLeavesTheStateAsItWas) {
   EXPECT_EQ(T->RecordCount(), 2);
 }
 
-TEST_F(EventsTest, FieldEventsValidateChangeAndText) {
+TEST_P(EventsTest, FieldEventsValidateChangeAndText) {
   T->Open();
   QStringList log;
   F("Name")->OnValidate = [&](TField* f) {
@@ -183,7 +185,7 @@ class RecordingLink : public TDataLink {
   QString Pending;
 };
 
-TEST_F(EventsTest, DataLinksFollowTheDataset) {
+TEST_P(EventsTest, DataLinksFollowTheDataset) {
   TDataSource src;
   src.SetDataSet(T);
   RecordingLink link;
@@ -211,7 +213,7 @@ TEST_F(EventsTest, DataLinksFollowTheDataset) {
 
 // Every data event reaches a data source's links, then its callbacks, then
 // its Qt signal, so that item models and views can connect to a dataset.
-TEST_F(EventsTest, ASourceSignalsEachDataEventAfterItsLinksAndCallbacks) {
+TEST_P(EventsTest, ASourceSignalsEachDataEventAfterItsLinksAndCallbacks) {
   TDataSource src;
   RecordingLink link;
   link.SetDataSource(&src);
@@ -265,7 +267,7 @@ TEST_F(EventsTest, ASourceSignalsEachDataEventAfterItsLinksAndCallbacks) {
 
 namespace {
 
-TEST_F(EventsTest, ADatasetThatGoesLeavesItsLinksInactive) {
+TEST_P(EventsTest, ADatasetThatGoesLeavesItsLinksInactive) {
   auto master = std::make_unique<TTable>();
   master->SetDatabase(FDb.get());
   master->SetTableName(QStringLiteral("FItems"));

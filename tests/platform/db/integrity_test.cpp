@@ -15,16 +15,17 @@ using namespace dbtest;
 
 namespace {
 
-class IntegrityTest : public DbTest {
+class IntegrityBase : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     Session().SetLockRetry(0);
   }
   // A table of two records, keyed by Id or (keyed = false) without any index.
   TTable* Items(bool keyed) {
     const QString name = keyed ? QStringLiteral("FKeyed.DB") : QStringLiteral("FLoose.DB");
-    if (!QFile::exists(Path(name))) {
+    if (!FDb->TableExists(name)) {
       if (keyed)
         MakeTable(FDb.get(), name, {{"Id", ftInteger}, {"Name", ftString, 20}, {"Notes", ftMemo}}, {{"", "Id", ixPrimary}});
       else
@@ -38,16 +39,29 @@ class IntegrityTest : public DbTest {
     t->Refresh();
     return t->RecordCount();
   }
+  void Drop(const QString& name) {
+    if (!FDb->TableExists(name)) return;
+    TTable t;
+    t.SetDatabase(FDb.get());
+    t.SetTableName(name);
+    t.DeleteTable();
+  }
 };
+
+class IntegrityTest : public testsupport::TOnBothEngines<IntegrityBase> {};
+TV_ON_BOTH_ENGINES(IntegrityTest);
+
+// What only the embedded store has: its lock registry and its SQLite files.
+using EmbeddedIntegrityTest = IntegrityBase;
 
 // SQLite gives a new row the place (rowid) of a deleted last row. A cursor
 // that still shows the deleted record must not reach the new one through it.
-TEST_F(IntegrityTest, AStaleCursorNeverReachesARecordThatTookTheDeletedOnesPlace) {
+TEST_P(IntegrityTest, AStaleCursorNeverReachesARecordThatTookTheDeletedOnesPlace) {
   for (bool keyed : {true, false}) {
     SCOPED_TRACE(keyed ? "primary index" : "no index");
     FTables.clear();
-    QFile::remove(Path(QStringLiteral("FKeyed.DB")));
-    QFile::remove(Path(QStringLiteral("FLoose.DB")));
+    Drop(QStringLiteral("FKeyed.DB"));
+    Drop(QStringLiteral("FLoose.DB"));
     TTable* stale = Items(keyed);
     stale->Last();  // Id 2, not yet its notes
     TTable* other = Items(keyed);
@@ -89,7 +103,7 @@ TEST_F(IntegrityTest, AStaleCursorNeverReachesARecordThatTookTheDeletedOnesPlace
 }
 
 // A record edited and changed by another cursor is still the same record.
-TEST_F(IntegrityTest, ARecordChangedByAnotherCursorCanStillBeEditedAndDeleted) {
+TEST_P(IntegrityTest, ARecordChangedByAnotherCursorCanStillBeEditedAndDeleted) {
   TTable* a = Items(true);
   TTable* b = Items(true);
   b->Edit();
@@ -109,7 +123,7 @@ TEST_F(IntegrityTest, ARecordChangedByAnotherCursorCanStillBeEditedAndDeleted) {
 
 // Edit reads the record anew: a key that another cursor changed meanwhile
 // moves the record to its place in the view, so that key searches still work.
-TEST_F(IntegrityTest, AnEditThatReadsAChangedKeyKeepsTheViewInOrder) {
+TEST_P(IntegrityTest, AnEditThatReadsAChangedKeyKeepsTheViewInOrder) {
   MakeTable(FDb.get(), QStringLiteral("FNames.DB"), {{"Id", ftInteger}, {"Name", ftString, 20}},
             {{"", "Id", ixPrimary}, {"IName", "Name", ixCaseInsensitive}});
   AppendRows(Table(QStringLiteral("FNames")), {{1, QStringLiteral("άλφα")}, {2, QStringLiteral("βήτα")}, {3, QStringLiteral("γάμμα")}});
@@ -139,7 +153,7 @@ TEST_F(IntegrityTest, AnEditThatReadsAChangedKeyKeepsTheViewInOrder) {
 
 // Another machine may carry the same host name (a cloned set-up): a session
 // of another boot is judged by its heartbeat, not by this machine's processes.
-TEST_F(IntegrityTest, ALockOfAnotherMachineWithTheSameNameLivesWhileItsHeartbeatDoes) {
+TEST_F(EmbeddedIntegrityTest, ALockOfAnotherMachineWithTheSameNameLivesWhileItsHeartbeatDoes) {
   TTable* t = Items(true);
   const qint64 rowid = t->GetBookmark().Id();
   sqlite3* reg = nullptr;
@@ -166,7 +180,7 @@ TEST_F(IntegrityTest, ALockOfAnotherMachineWithTheSameNameLivesWhileItsHeartbeat
 
 // A program that another took for dead (no heartbeat seen for a while: a
 // laptop asleep, a network gone) comes back: its later locks hold again.
-TEST_F(IntegrityTest, LocksHoldAgainAfterTheSessionWasTakenForDead) {
+TEST_F(EmbeddedIntegrityTest, LocksHoldAgainAfterTheSessionWasTakenForDead) {
   TTable* t = Items(true);
   TTable* u = Items(true);
   sqlite3* reg = nullptr;
@@ -193,19 +207,16 @@ TEST_F(IntegrityTest, LocksHoldAgainAfterTheSessionWasTakenForDead) {
 // A program keeps the files it used attached after their tables close.
 // When another program then replaces such a file (maintenance deletes or
 // renames files), the next use reads and writes the file now on disk.
-TEST_F(IntegrityTest, AFileReplacedByAnotherProgramIsReadAndWrittenAnew) {
+TEST_P(IntegrityTest, AFileReplacedByAnotherProgramIsReadAndWrittenAnew) {
   Items(true);
   MakeTable(FDb.get(), QStringLiteral("FSecond.DB"), {{"Id", ftInteger}, {"Name", ftString, 20}, {"Notes", ftMemo}}, {{"", "Id", ixPrimary}});
   AppendRows(Table(QStringLiteral("FSecond")), {{7, QStringLiteral("seven"), QString()}});
   FTables.clear();  // closed, still attached to this program's connection
 
-  TDatabase other;
-  other.SetDatabaseName(UniqueName("other"));
-  other.SetDriverName(QStringLiteral("STANDARD"));
-  other.SetParams({QStringLiteral("PATH=") + FDir.path()});
+  std::unique_ptr<TDatabase> other = OpenOther();
   auto theirs = [&](const QString& name) {
     auto t = std::make_unique<TTable>();
-    t->SetDatabase(&other);
+    t->SetDatabase(other.get());
     t->SetTableName(name);
     return t;
   };
@@ -226,7 +237,7 @@ TEST_F(IntegrityTest, AFileReplacedByAnotherProgramIsReadAndWrittenAnew) {
 }
 
 // An edit that fails after the record was locked leaves no lock behind.
-TEST_F(IntegrityTest, AnEditThatFailsLeavesNoLock) {
+TEST_P(IntegrityTest, AnEditThatFailsLeavesNoLock) {
   TTable* a = Table(QStringLiteral("FKeyed.DB"), false);
   Items(true);
   auto* id = new TIntegerField(a);
@@ -261,7 +272,7 @@ TEST_F(IntegrityTest, AnEditThatFailsLeavesNoLock) {
 
 // A post whose write succeeded but whose placing in the view failed leaves the
 // dataset usable, and the record is written once.
-TEST_F(IntegrityTest, APostThatFailsAfterTheWriteLeavesAUsableDataset) {
+TEST_P(IntegrityTest, APostThatFailsAfterTheWriteLeavesAUsableDataset) {
   TTable* t = Items(true);
   bool fail = false;
   t->OnFilterRecord = [&](TDataSet*, bool& accept) {
@@ -292,7 +303,7 @@ TEST_F(IntegrityTest, APostThatFailsAfterTheWriteLeavesAUsableDataset) {
 }
 
 // Names come from files too: any character, the statement text's own marks included.
-TEST_F(IntegrityTest, FieldAndTableNamesWithAnyCharactersWork) {
+TEST_P(IntegrityTest, FieldAndTableNamesWithAnyCharactersWork) {
   const QString field = QStringLiteral("a{S}\"b'c");
   {
     TTable t;
@@ -319,7 +330,7 @@ TEST_F(IntegrityTest, FieldAndTableNamesWithAnyCharactersWork) {
 
 // A field may carry one of SQLite's names of the row number (an imported
 // structure): the records are still told apart by their row numbers.
-TEST_F(IntegrityTest, AFieldNamedLikeTheRowNumberDoesNotMixRecordsUp) {
+TEST_P(IntegrityTest, AFieldNamedLikeTheRowNumberDoesNotMixRecordsUp) {
   MakeTable(FDb.get(), QStringLiteral("FRows.DB"), {{"Id", ftInteger}, {"ROWID", ftInteger}, {"oid", ftInteger}, {"Notes", ftMemo}});
   TTable* t = Table(QStringLiteral("FRows"));
   AppendRows(t, {{1, 5, 5, QStringLiteral("first")}, {2, 5, 5, QStringLiteral("second")}});
@@ -337,13 +348,17 @@ TEST_F(IntegrityTest, AFieldNamedLikeTheRowNumberDoesNotMixRecordsUp) {
   EXPECT_EQ(v->FieldByName(QStringLiteral("Id"))->AsInteger(), 10);
   EXPECT_EQ(v->FieldByName(QStringLiteral("ROWID"))->AsInteger(), 5);
 
+  // Every one of them a field: the embedded store cannot tell the records
+  // apart (a server keeps a row id of its own).
   MakeTable(FDb.get(), QStringLiteral("FNoRows.DB"), {{"rowid", ftInteger}, {"_ROWID_", ftInteger}, {"OID", ftInteger}});
-  EXPECT_THROW(Table(QStringLiteral("FNoRows")), EDBEngineError);
+  if (!OnServer()) {
+    EXPECT_THROW(Table(QStringLiteral("FNoRows")), EDBEngineError);
+  }
 }
 
 // Switching to an index on a field the dataset does not show reopens it: a
 // pending change is posted first, as with any other index switch.
-TEST_F(IntegrityTest, AnIndexSwitchThatReopensPostsThePendingChange) {
+TEST_P(IntegrityTest, AnIndexSwitchThatReopensPostsThePendingChange) {
   Items(true);
   TTable* t = Table(QStringLiteral("FKeyed"), false);
   auto* id = new TIntegerField(t);
@@ -361,7 +376,7 @@ TEST_F(IntegrityTest, AnIndexSwitchThatReopensPostsThePendingChange) {
 
 // Filters are text that may come from anywhere: deep ones fail cleanly, long
 // chains of terms work.
-TEST_F(IntegrityTest, HostileFiltersFailWithAnErrorNotACrash) {
+TEST_P(IntegrityTest, HostileFiltersFailWithAnErrorNotACrash) {
   TTable* t = Items(true);
   const QStringList deep{QString(200000, u'(') + QStringLiteral("Id=1") + QString(200000, u')'),
                          QStringLiteral("not ").repeated(200000) + QStringLiteral("Id=1"),
@@ -386,7 +401,7 @@ TEST_F(IntegrityTest, HostileFiltersFailWithAnErrorNotACrash) {
 }
 
 // A persistent string field takes the size of its column: nothing is cut short.
-TEST_F(IntegrityTest, APersistentStringFieldKeepsTheWholeColumn) {
+TEST_P(IntegrityTest, APersistentStringFieldKeepsTheWholeColumn) {
   MakeTable(FDb.get(), QStringLiteral("FWide.DB"), {{"Id", ftInteger}, {"Descr", ftString, 60}}, {{"", "Id", ixPrimary}});
   TTable* t = Table(QStringLiteral("FWide.DB"), false);
   auto* id = new TIntegerField(t);
@@ -409,7 +424,7 @@ TEST_F(IntegrityTest, APersistentStringFieldKeepsTheWholeColumn) {
 
 // A data packet is outside input: a number its field cannot hold is refused,
 // never stored wrapped round.
-TEST_F(IntegrityTest, PacketNumbersOutsideTheirFieldAreRefused) {
+TEST_P(IntegrityTest, PacketNumbersOutsideTheirFieldAreRefused) {
   auto packet = [](const char* type, const QString& value) {
     return QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"%1\"/>"
                           "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW N=\"%2\"/></ROWDATA></DATAPACKET>")
@@ -440,7 +455,7 @@ TEST_F(IntegrityTest, PacketNumbersOutsideTheirFieldAreRefused) {
 // written by another program, or a damaged file) is an error naming the
 // table and the field, through a table and through a query alike; values
 // that fit read as they are.
-TEST_F(IntegrityTest, StoredIntegersThatDoNotFitTheirFieldAreAnError) {
+TEST_F(EmbeddedIntegrityTest, StoredIntegersThatDoNotFitTheirFieldAreAnError) {
   MakeTable(FDb.get(), QStringLiteral("FDamaged.DB"),
             {{"Id", ftInteger}, {"Small", ftSmallint}, {"Count", ftWord}, {"Big", ftLargeint}, {"Auto", ftAutoInc}});
   struct Case {
@@ -493,7 +508,7 @@ TEST_F(IntegrityTest, StoredIntegersThatDoNotFitTheirFieldAreAnError) {
 
 // A saved packet is read back later: a field name that cannot be an XML
 // attribute name is refused when saving, not found unreadable when loading.
-TEST_F(IntegrityTest, APacketIsNeverSavedUnreadable) {
+TEST_P(IntegrityTest, APacketIsNeverSavedUnreadable) {
   for (const char* name : {"My Field", "a\"b", "1st", "x=\"1\" y", "a<b"}) {
     TClientDataSet cds;
     cds.FieldDefs().Add(QString::fromUtf8(name), ftInteger);
@@ -516,6 +531,7 @@ class DestructionTest : public IntegrityTest {
  protected:
   void SetUp() override {
     IntegrityTest::SetUp();
+    if (IsSkipped()) return;
     MakeTable(FDb.get(), QStringLiteral("FMaster.DB"), {{"Id", ftInteger}, {"Name", ftString, 20}}, {{"", "Id", ixPrimary}});
     MakeTable(FDb.get(), QStringLiteral("FDetail.DB"), {{"Id", ftInteger}, {"Line", ftInteger}, {"Text", ftString, 20, true}},
               {{"", "Id;Line", ixPrimary}});
@@ -531,8 +547,9 @@ class DestructionTest : public IntegrityTest {
     return t;
   }
 };
+TV_ON_BOTH_ENGINES(DestructionTest);
 
-TEST_F(DestructionTest, ADetailGoesBeforeItsMaster) {
+TEST_P(DestructionTest, ADetailGoesBeforeItsMaster) {
   auto master = Open(QStringLiteral("FMaster"));
   TDataSource source;
   source.SetDataSet(master.get());
@@ -545,7 +562,7 @@ TEST_F(DestructionTest, ADetailGoesBeforeItsMaster) {
   master.reset();
 }
 
-TEST_F(DestructionTest, AMasterOrItsSourceGoesWhileTheDetailCannotPost) {
+TEST_P(DestructionTest, AMasterOrItsSourceGoesWhileTheDetailCannotPost) {
   for (bool sourceFirst : {false, true}) {
     auto master = Open(QStringLiteral("FMaster"));
     auto source = std::make_unique<TDataSource>();
@@ -567,7 +584,7 @@ TEST_F(DestructionTest, AMasterOrItsSourceGoesWhileTheDetailCannotPost) {
   }
 }
 
-TEST_F(DestructionTest, ALookupDataSetGoesFirst) {
+TEST_P(DestructionTest, ALookupDataSetGoesFirst) {
   auto lookup = Open(QStringLiteral("FMaster"));
   auto detail = std::make_unique<TTable>();
   detail->SetDatabase(FDb.get());
@@ -592,7 +609,7 @@ TEST_F(DestructionTest, ALookupDataSetGoesFirst) {
 }
 
 // A control's link forgets a persistent field that goes while the dataset is open.
-TEST_F(DestructionTest, APersistentFieldGoesWhileAControlShowsIt) {
+TEST_P(DestructionTest, APersistentFieldGoesWhileAControlShowsIt) {
   struct Link : TDataLink {
     TField* field = nullptr;
     TDataSet* ds = nullptr;

@@ -1,5 +1,5 @@
-// Two programs on one data folder: the test program starts itself again as
-// a child that holds locks, writes, or watches.
+// Two programs on one data folder (or one server schema): the test program
+// starts itself again as a child that holds locks, writes, or watches.
 
 #include <sqlite3.h>
 
@@ -30,11 +30,15 @@ using namespace dbtest;
 
 namespace {
 
-std::unique_ptr<TDatabase> OpenFolder(const QString& folder) {
+// The store of a locator (teststore.h): a folder's path or a server schema's.
+std::unique_ptr<TDatabase> OpenFolder(const QString& store) {
+  QString driver;
+  QStringList params;
+  testsupport::TTestStore::Parse(store, driver, params);
   auto db = std::make_unique<TDatabase>();
   db->SetDatabaseName(UniqueName("child"));
-  db->SetDriverName(QStringLiteral("STANDARD"));
-  db->SetParams({QStringLiteral("PATH=") + folder});
+  db->SetDriverName(driver);
+  db->SetParams(params);
   db->Open();
   return db;
 }
@@ -165,10 +169,11 @@ TV_TEST_CHILD(diesincommit) {
 
 namespace {
 
-class LocksTest : public DbTest {
+class LocksBase : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     MakeTable(FDb.get(), QStringLiteral("FItems.DB"), {{"Id", ftInteger}, {"Name", ftString, 20}}, {{"", "Id", ixPrimary}});
     AppendRows(Table(QStringLiteral("FItems")), {{1, QStringLiteral("one")}, {2, QStringLiteral("two")}});
     FTables.clear();
@@ -205,8 +210,15 @@ class LocksTest : public DbTest {
   std::vector<std::unique_ptr<QProcess>> FChildren;
 };
 
-TEST_F(LocksTest, AnEditWaitsForAnotherProgramsLockThenFails) {
-  QProcess* child = Start("lockholder", {FDir.path(), QStringLiteral("fitems")});
+class LocksTest : public testsupport::TOnBothEngines<LocksBase> {};
+TV_ON_BOTH_ENGINES(LocksTest);
+
+// The embedded store's own files: its journals, its lock registry, a file
+// that a transaction holds whole.
+using EmbeddedLocksTest = LocksBase;
+
+TEST_P(LocksTest, AnEditWaitsForAnotherProgramsLockThenFails) {
+  QProcess* child = Start("lockholder", {FStore.Locator(), QStringLiteral("fitems")});
   ASSERT_EQ(ReadLine(child), QStringLiteral("locked"));
   TTable* t = Table(QStringLiteral("FItems"));
 
@@ -240,7 +252,7 @@ TEST_F(LocksTest, AnEditWaitsForAnotherProgramsLockThenFails) {
   // A lock released during the wait lets the edit through.
   child->write("quit\n");
   child->waitForFinished(5000);
-  QProcess* second = Start("lockholder", {FDir.path(), QStringLiteral("FItems.DB")});
+  QProcess* second = Start("lockholder", {FStore.Locator(), QStringLiteral("FItems.DB")});
   ASSERT_EQ(ReadLine(second), QStringLiteral("locked"));
   Session().SetLockRetry(10);
   second->write("release-later\n");
@@ -252,8 +264,8 @@ TEST_F(LocksTest, AnEditWaitsForAnotherProgramsLockThenFails) {
   t->Cancel();
 }
 
-TEST_F(LocksTest, TheLockOfAKilledProgramIsReclaimed) {
-  QProcess* child = Start("lockholder", {FDir.path(), QStringLiteral("FItems")});
+TEST_P(LocksTest, TheLockOfAKilledProgramIsReclaimed) {
+  QProcess* child = Start("lockholder", {FStore.Locator(), QStringLiteral("FItems")});
   ASSERT_EQ(ReadLine(child), QStringLiteral("locked"));
   TTable* t = Table(QStringLiteral("FItems"));
   EXPECT_THROW(t->Edit(), EDBEngineError);
@@ -268,7 +280,7 @@ TEST_F(LocksTest, TheLockOfAKilledProgramIsReclaimed) {
 // A killed program whose parent has not waited for it yet is a zombie: its
 // locks count for nothing. The child is started without QProcess (which
 // waits for its children at once) and is not waited for until the end.
-TEST_F(LocksTest, TheLockOfAKilledProgramNotYetWaitedForIsReclaimed) {
+TEST_P(LocksTest, TheLockOfAKilledProgramNotYetWaitedForIsReclaimed) {
   int toChild[2], fromChild[2];
   ASSERT_EQ(pipe(toChild), 0);
   ASSERT_EQ(pipe(fromChild), 0);
@@ -279,7 +291,7 @@ TEST_F(LocksTest, TheLockOfAKilledProgramNotYetWaitedForIsReclaimed) {
   posix_spawn_file_actions_addclose(&actions, toChild[1]);
   posix_spawn_file_actions_addclose(&actions, fromChild[0]);
   std::vector<QByteArray> args{testsupport::ProgramPath().toLocal8Bit()};
-  for (const QString& a : testsupport::ChildArguments(QStringLiteral("lockholder"), {FDir.path(), QStringLiteral("FItems")}))
+  for (const QString& a : testsupport::ChildArguments(QStringLiteral("lockholder"), {FStore.Locator(), QStringLiteral("FItems")}))
     args.push_back(a.toLocal8Bit());
   std::vector<char*> argv;
   for (QByteArray& a : args) argv.push_back(a.data());
@@ -320,7 +332,7 @@ TEST_F(LocksTest, TheLockOfAKilledProgramNotYetWaitedForIsReclaimed) {
 // A commit over several files that a kill interrupts leaves a super-journal
 // in NET; a session that starts clears those no live commit uses, rolling
 // back first the journals that still name them.
-TEST_F(LocksTest, StaleSuperJournalsAreClearedWhenASessionStarts) {
+TEST_F(EmbeddedLocksTest, StaleSuperJournalsAreClearedWhenASessionStarts) {
   MakeTable(FDb.get(), QStringLiteral("FOther.DB"), {{"Id", ftInteger}});
   MakeTable(FDb.get(), QStringLiteral("FLive.DB"), {{"Id", ftInteger}});
   const QDir net(FDir.filePath(QStringLiteral("NET")));
@@ -372,7 +384,7 @@ TEST_F(LocksTest, StaleSuperJournalsAreClearedWhenASessionStarts) {
   sqlite3_close(live);
 }
 
-TEST_F(LocksTest, LocksOfOtherHostsLiveWhileTheirHeartbeatDoes) {
+TEST_F(EmbeddedLocksTest, LocksOfOtherHostsLiveWhileTheirHeartbeatDoes) {
   TTable* t = Table(QStringLiteral("FItems"));
   const qint64 rowid = t->GetBookmark().Id();
   sqlite3* reg = nullptr;
@@ -399,8 +411,8 @@ TEST_F(LocksTest, LocksOfOtherHostsLiveWhileTheirHeartbeatDoes) {
   sqlite3_close(reg);
 }
 
-TEST_F(LocksTest, APostIsOnDiskWhenAfterPostRuns) {
-  QProcess* child = Start("watcher", {FDir.path(), QStringLiteral("FItems")});
+TEST_P(LocksTest, APostIsOnDiskWhenAfterPostRuns) {
+  QProcess* child = Start("watcher", {FStore.Locator(), QStringLiteral("FItems")});
   ASSERT_EQ(ReadLine(child), QStringLiteral("ready"));
   TTable* t = Table(QStringLiteral("FItems"));
   QStringList answers;
@@ -419,12 +431,12 @@ TEST_F(LocksTest, APostIsOnDiskWhenAfterPostRuns) {
   EXPECT_EQ(answers, (QStringList{QStringLiteral("seen 42"), QStringLiteral("missing 2")}));
 }
 
-TEST_F(LocksTest, ConcurrentWritersQueueAndCountersStayExact) {
+TEST_P(LocksTest, ConcurrentWritersQueueAndCountersStayExact) {
   MakeTable(FDb.get(), QStringLiteral("FCounter.DB"), {{"Name", ftString, 10}, {"Value", ftInteger}}, {{"", "Name", ixPrimary}});
   AppendRows(Table(QStringLiteral("FCounter")), {{QStringLiteral("n"), 0}});
   FTables.clear();
-  QProcess* a = Start("writer", {FDir.path(), QStringLiteral("1000"), QStringLiteral("30")});
-  QProcess* b = Start("writer", {FDir.path(), QStringLiteral("2000"), QStringLiteral("30")});
+  QProcess* a = Start("writer", {FStore.Locator(), QStringLiteral("1000"), QStringLiteral("30")});
+  QProcess* b = Start("writer", {FStore.Locator(), QStringLiteral("2000"), QStringLiteral("30")});
   ASSERT_EQ(ReadLine(a), QStringLiteral("ready"));
   ASSERT_EQ(ReadLine(b), QStringLiteral("ready"));
   a->write("go\n");
@@ -441,7 +453,7 @@ TEST_F(LocksTest, ConcurrentWritersQueueAndCountersStayExact) {
 
 // A write that meets another program's open transaction on the file waits
 // like a locked record: for the lock-retry wait, then "Table is busy".
-TEST_F(LocksTest, AWriteWaitsForAnotherProgramsTransactionForTheLockRetryWait) {
+TEST_F(EmbeddedLocksTest, AWriteWaitsForAnotherProgramsTransactionForTheLockRetryWait) {
   TTable* t = Table(QStringLiteral("FItems"));
   QProcess* child = Start("txnholder", {FDir.path(), QStringLiteral("FItems"), QStringLiteral("7000")});
   ASSERT_EQ(ReadLine(child), QStringLiteral("holding"));

@@ -7,10 +7,11 @@ using namespace dbtest;
 
 namespace {
 
-class NavigationTest : public DbTest {
+class NavigationTest : public testsupport::TOnBothEngines<DbTest> {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     // Sheets and their rows, keyed like the take-off tables.
     MakeTable(FDb.get(), QStringLiteral("FSheets.DB"),
               {{"QsId", ftInteger, 0, true}, {"Kind", ftSmallint}, {"Code", ftString, 20}},
@@ -39,8 +40,9 @@ class NavigationTest : public DbTest {
     return out;
   }
 };
+TV_ON_BOTH_ENGINES(NavigationTest);
 
-TEST_F(NavigationTest, IndexSwitchKeepsTheCurrentRecord) {
+TEST_P(NavigationTest, IndexSwitchKeepsTheCurrentRecord) {
   TTable* t = Table(QStringLiteral("FSheets"));
   EXPECT_EQ(Column(t, "QsId"), (QList<int>{1, 2, 3, 4}));
   ASSERT_TRUE(t->Locate(QStringLiteral("QsId"), 4));
@@ -56,7 +58,7 @@ TEST_F(NavigationTest, IndexSwitchKeepsTheCurrentRecord) {
   EXPECT_THROW(t->SetIndexName(QStringLiteral("NoSuchIndex")), EDatabaseError);
 }
 
-TEST_F(NavigationTest, RangesOnLeadingKeyFields) {
+TEST_P(NavigationTest, RangesOnLeadingKeyFields) {
   TTable* t = Table(QStringLiteral("FRows"));
   t->SetIndexName(QStringLiteral("IId"));
   t->SetRange({1}, {1});
@@ -85,7 +87,7 @@ TEST_F(NavigationTest, RangesOnLeadingKeyFields) {
   EXPECT_EQ(t->RecordCount(), 0);
 }
 
-TEST_F(NavigationTest, FindKeyFindNearestAndSetKey) {
+TEST_P(NavigationTest, FindKeyFindNearestAndSetKey) {
   TTable* t = Table(QStringLiteral("FSheets"));
   t->SetIndexName(QStringLiteral("IKindCode"));
   EXPECT_TRUE(t->FindKey({0, QStringLiteral("ΓΑ-4")}) == false);
@@ -110,7 +112,7 @@ TEST_F(NavigationTest, FindKeyFindNearestAndSetKey) {
   EXPECT_EQ(t->FieldByName(QStringLiteral("QsId"))->AsInteger(), 3) << "a failed search does not move";
 }
 
-TEST_F(NavigationTest, MasterDetailFollowsTheMaster) {
+TEST_P(NavigationTest, MasterDetailFollowsTheMaster) {
   TTable* master = Table(QStringLiteral("FSheets"));
   TDataSource src;
   src.SetDataSet(master);
@@ -138,7 +140,7 @@ TEST_F(NavigationTest, MasterDetailFollowsTheMaster) {
   EXPECT_EQ(detail->RecordCount(), 6);
 }
 
-TEST_F(NavigationTest, LookupAndCalculatedFields) {
+TEST_P(NavigationTest, LookupAndCalculatedFields) {
   TTable* types = Table(QStringLiteral("FTypes"));
   TTable rows;
   rows.SetDatabase(FDb.get());
@@ -188,7 +190,7 @@ TEST_F(NavigationTest, LookupAndCalculatedFields) {
   rows.Close();
 }
 
-TEST_F(NavigationTest, LocateAndLookupOptions) {
+TEST_P(NavigationTest, LocateAndLookupOptions) {
   TTable* t = Table(QStringLiteral("FSheets"));
   EXPECT_FALSE(t->Locate(QStringLiteral("Code"), QStringLiteral("β-2")));
   EXPECT_TRUE(t->Locate(QStringLiteral("Code"), QStringLiteral("β-2"), loCaseInsensitive));
@@ -208,7 +210,7 @@ TEST_F(NavigationTest, LocateAndLookupOptions) {
   EXPECT_THROW(t->Locate(QStringLiteral("QsId"), QStringLiteral("x")), EConvertError);
 }
 
-TEST_F(NavigationTest, FiltersByExpressionAndHandler) {
+TEST_P(NavigationTest, FiltersByExpressionAndHandler) {
   TTable* t = Table(QStringLiteral("FRows"));
   t->SetFilter(QStringLiteral("Type=1 and (QsId = 1 or QsId=2)"));
   t->SetFiltered(true);
@@ -234,7 +236,7 @@ TEST_F(NavigationTest, FiltersByExpressionAndHandler) {
   EXPECT_EQ(Column(s, "QsId"), (QList<int>{3}));
 }
 
-TEST_F(NavigationTest, BookmarksRecNoAndMoveBy) {
+TEST_P(NavigationTest, BookmarksRecNoAndMoveBy) {
   TTable* t = Table(QStringLiteral("FRows"));
   t->MoveBy(3);
   EXPECT_EQ(t->RecNo(), 4);
@@ -258,7 +260,7 @@ TEST_F(NavigationTest, BookmarksRecNoAndMoveBy) {
 
 namespace {
 
-TEST_F(NavigationTest, GotoCurrentFollowsAnotherCursor) {
+TEST_P(NavigationTest, GotoCurrentFollowsAnotherCursor) {
   TTable* a = Table(QStringLiteral("FSheets"));
   TTable* b = Table(QStringLiteral("FSHEETS.DB"));
   b->SetIndexName(QStringLiteral("IKindCode"));

@@ -2,7 +2,8 @@
 // and index definitions as the embedded store keeps them, values of every
 // type, the Greek case- and accent-insensitive collation, queries written
 // in the local dialect, schema changes, record locks between two programs'
-// connections, and the password from the libpq password file or the prompt.
+// connections (two programs: the storage suite's lock tests on both
+// engines), and the password from the libpq password file or the prompt.
 
 #include <QDir>
 #include <QFile>
@@ -213,6 +214,50 @@ TEST_F(PgDriverTest, QueriesInTheLocalDialect) {
   q.ExecSQL();
   t->IndexDefs().Update();
   EXPECT_EQ(t->IndexDefs().IndexOf(QStringLiteral("IExtra")), -1);
+}
+
+// What the datasets and data modules write means on the server what it
+// means on the embedded store.
+TEST_F(PgDriverTest, TheLocalDialectMeansWhatItMeansOnTheEmbeddedStore) {
+  MakeGroups();
+  AppendRows(Table(FDb.get(), QStringLiteral("FDrGroup")), {{1, QStringLiteral("Πλάκα")},
+                                                            {2, QVariant(), 1},
+                                                            {3, QStringLiteral("δοκός"), 0},
+                                                            {4, QStringLiteral("Άρτα")}});
+  auto column = [&](const QString& sql, const QVariantMap& params = {}) {
+    TQuery q;
+    q.SetDatabase(FDb.get());
+    q.SetSQLText(sql);
+    for (auto it = params.begin(); it != params.end(); ++it) q.ParamByName(it.key()).SetValue(it.value());
+    q.Open();
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next()) out << (q.Fields(0)->IsNull() ? QStringLiteral("-") : q.Fields(0)->AsString());
+    return out;
+  };
+  const struct {
+    const char* sql;
+    QStringList expected;
+  } cases[] = {
+      // Nulls before every value, after them when descending.
+      {"select GrId from FDrGroup order by Flags, GrId", {"1", "4", "3", "2"}},
+      {"select GrId from FDrGroup order by Description desc", {"3", "1", "4", "2"}},
+      {"select GrId from FDrGroup order by Description collate TVNOCASE, GrId", {"2", "4", "3", "1"}},
+      // Booleans are the stored 0 and 1.
+      {"select GrId from FDrGroup where Flags = true", {"2"}},
+      {"select GrId from FDrGroup where Flags = false", {"3"}},
+      // Letter case over Greek.
+      {"select upper(Description) from FDrGroup where GrId = 3", {"ΔΟΚΌΣ"}},
+      {"select lower(Description) from FDrGroup where GrId = 1", {"πλάκα"}},
+      {"select GrId from FDrGroup where Description collate TVNOCASE >= 'Δ' order by GrId", {"1", "3"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(column(QString::fromUtf8(c.sql)), c.expected) << c.sql;
+  // The collation on the parameter's side, as the users' lookup writes it.
+  EXPECT_EQ(column(QStringLiteral("select GrId from FDrGroup where Description = :D collate TVNOCASE"),
+                   {{QStringLiteral("D"), QStringLiteral("ΑΡΤΑ")}}),
+            QStringList{"4"});
+  EXPECT_EQ(column(QStringLiteral("select GrId from FDrGroup where upper(Description) collate TVNOCASE = upper(:D)"),
+                   {{QStringLiteral("D"), QStringLiteral("πλακα")}}),
+            QStringList{"1"});
 }
 
 TEST_F(PgDriverTest, RenamePackAndRegenerate) {

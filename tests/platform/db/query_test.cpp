@@ -9,10 +9,11 @@ using namespace dbtest;
 
 namespace {
 
-class QueryTest : public DbTest {
+class QueryTest : public testsupport::TOnBothEngines<DbTest> {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     MakeTable(FDb.get(), QStringLiteral("FDrQuSu.DB"),
               {{"QsId", ftInteger}, {"ErgaKind", ftSmallint}, {"PreId", ftInteger}, {"Code", ftString, 20}},
               {{"", "QsId", ixPrimary}});
@@ -32,8 +33,9 @@ class QueryTest : public DbTest {
     return q;
   }
 };
+TV_ON_BOTH_ENGINES(QueryTest);
 
-TEST_F(QueryTest, TablesByFileOrTableNameInAnyCase) {
+TEST_P(QueryTest, TablesByFileOrTableNameInAnyCase) {
   for (const char* from : {"FDrQuSu", "fdrqusu", "FDRQUSU.DB", "\"FDrQuSu.DB\"", "\"fdrqusu.db\""}) {
     auto q = Query(QStringLiteral("select count(*) from %1 where ErgaKind=:Kind and PreId=:PreId").arg(QLatin1String(from)));
     q->ParamByName(QStringLiteral("Kind")).SetAsInteger(0);
@@ -44,10 +46,10 @@ TEST_F(QueryTest, TablesByFileOrTableNameInAnyCase) {
   }
 }
 
-TEST_F(QueryTest, JoinsAggregatesAndDistinct) {
+TEST_P(QueryTest, JoinsAggregatesAndDistinct) {
   auto q = Query(QStringLiteral(
       "select s.Code, sum(a.TotalWeight) as W, max(a.AnalId) from FDrQuSu s join \"FDrQuSuAna.DB\" a on a.QsId = s.QsId\n"
-      "group by s.Code order by s.QsId"));
+      "group by s.QsId, s.Code order by s.QsId"));
   q->Open();
   ASSERT_EQ(q->RecordCount(), 3);
   EXPECT_EQ(q->Fields(0)->FieldName(), QStringLiteral("Code"));
@@ -76,7 +78,7 @@ TEST_F(QueryTest, JoinsAggregatesAndDistinct) {
   EXPECT_EQ(m->Fields(0)->AsInteger(), 0);
 }
 
-TEST_F(QueryTest, ValuesAreBoundNeverSpliced) {
+TEST_P(QueryTest, ValuesAreBoundNeverSpliced) {
   auto q = Query(QStringLiteral("Select QsId from FDRQUSU where ErgaKind=:K and PreId=:P and Code=:Code"));
   q->ParamByName(QStringLiteral("K")).SetAsInteger(1);
   q->ParamByName(QStringLiteral("P")).SetAsInteger(5);
@@ -97,7 +99,7 @@ TEST_F(QueryTest, ValuesAreBoundNeverSpliced) {
   EXPECT_THROW(notRows->Open(), EDatabaseError);
 }
 
-TEST_F(QueryTest, DeleteReportsRowsAndCaseInsensitiveSql) {
+TEST_P(QueryTest, DeleteReportsRowsAndCaseInsensitiveSql) {
   auto upper = Query(QStringLiteral("select upper(Code) as U, lower('ΆΡΤΑ') as L from FDrQuSu where QsId = 2"));
   upper->Open();
   EXPECT_EQ(upper->FieldByName(QStringLiteral("U"))->AsString(), QStringLiteral("Β2"));
@@ -113,7 +115,7 @@ TEST_F(QueryTest, DeleteReportsRowsAndCaseInsensitiveSql) {
   EXPECT_EQ(Table(QStringLiteral("FDrQuSuAna"))->RecordCount(), 2);
 }
 
-TEST_F(QueryTest, StatementsOnTheShapeOfTheFiles) {
+TEST_P(QueryTest, StatementsOnTheShapeOfTheFiles) {
   Query(QStringLiteral("create table \"FDrGroup.db\" (GrId integer, Description char(60), PRIMARY KEY (GrId))"))->ExecSQL();
   Query(QStringLiteral("CREATE INDEX IDescr ON \"FDrGroup.db\" (Description)"))->ExecSQL();
   TTable* g = Table(QStringLiteral("FDrGroup"), false);
@@ -143,14 +145,14 @@ TEST_F(QueryTest, StatementsOnTheShapeOfTheFiles) {
       << "an existing file is never replaced";
   EXPECT_THROW(Query(QStringLiteral("create table X (A nonsense)"))->ExecSQL(), EDBEngineError);
   Query(QStringLiteral("drop table FDrGroup"))->ExecSQL();
-  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("FDrGroup.db"))));
+  EXPECT_FALSE(FDb->TableExists(QStringLiteral("FDrGroup.db")));
+  if (!OnServer()) {
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("FDrGroup.db"))));
+  }
 }
 
-TEST_F(QueryTest, OtherProgramsLocksAndExclusiveUse) {
-  auto db2 = std::make_unique<TDatabase>();
-  db2->SetDatabaseName(UniqueName("other"));
-  db2->SetDriverName(QStringLiteral("STANDARD"));
-  db2->SetParams({QStringLiteral("PATH=") + FDir.path()});
+TEST_P(QueryTest, OtherProgramsLocksAndExclusiveUse) {
+  auto db2 = OpenOther();
   TTable remote;
   remote.SetDatabase(db2.get());
   remote.SetTableName(QStringLiteral("FDrQuSuAna"));

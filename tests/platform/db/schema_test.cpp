@@ -11,24 +11,18 @@ using namespace dbtest;
 
 namespace {
 
-class SchemaTest : public DbTest {
+class SchemaTest : public testsupport::TOnBothEngines<DbTest> {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     MakeTable(FDb.get(), QStringLiteral("FGroup.db"), {{"GrId", ftInteger}, {"Description", ftString, 60}},
               {{"", "GrId", ixPrimary}});
     AppendRows(Table(QStringLiteral("FGroup")), {{1, QStringLiteral("Πλάκες")}, {2, QStringLiteral("Δοκοί")}});
     FTables.clear();
   }
   // A second program's view of the folder: its own database object and connection.
-  std::unique_ptr<TDatabase> OtherDatabase() {
-    auto db = std::make_unique<TDatabase>();
-    db->SetDatabaseName(UniqueName("other"));
-    db->SetDriverName(QStringLiteral("STANDARD"));
-    db->SetParams({QStringLiteral("PATH=") + FDir.path()});
-    db->Open();
-    return db;
-  }
+  std::unique_ptr<TDatabase> OtherDatabase() { return OpenOther(); }
   // A table of that other program.
   static std::unique_ptr<TTable> RemoteTable(TDatabase* db, const char* name, bool open = true) {
     auto t = std::make_unique<TTable>();
@@ -38,8 +32,9 @@ class SchemaTest : public DbTest {
     return t;
   }
 };
+TV_ON_BOTH_ENGINES(SchemaTest);
 
-TEST_F(SchemaTest, ColumnsAndIndexesChangeOnAClosedTable) {
+TEST_P(SchemaTest, ColumnsAndIndexesChangeOnAClosedTable) {
   TTable* t = Table(QStringLiteral("FGroup"), false);
   t->AddColumn(QStringLiteral("Flags"), ftSmallint);
   t->AddIndex(QStringLiteral("IDescr"), QStringLiteral("Description"), ixCaseInsensitive);
@@ -64,7 +59,7 @@ TEST_F(SchemaTest, ColumnsAndIndexesChangeOnAClosedTable) {
   EXPECT_EQ(EngineCode([&] { t->DeleteIndex(QStringLiteral("IDescr")); }), DbiErr::NoSuchIndex);
 }
 
-TEST_F(SchemaTest, ExclusiveUseExcludesOtherCursors) {
+TEST_P(SchemaTest, ExclusiveUseExcludesOtherCursors) {
   TTable* maint = Table(QStringLiteral("FGroup"), false);
   maint->SetExclusive(true);
   maint->Open();
@@ -85,11 +80,15 @@ TEST_F(SchemaTest, ExclusiveUseExcludesOtherCursors) {
   EXPECT_EQ(EngineCode([&] { other->RegenerateIndexes(); }), DbiErr::NeedExclAccess);
 }
 
-TEST_F(SchemaTest, RenameDeleteAndCreate) {
+TEST_P(SchemaTest, RenameDeleteAndCreate) {
   TTable* t = Table(QStringLiteral("FGroup"), false);
   t->RenameTable(QStringLiteral("_FGROUP_"));
-  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("FGroup.db"))));
-  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("_FGROUP_.DB"))));
+  EXPECT_FALSE(FDb->TableExists(QStringLiteral("FGroup.db")));
+  EXPECT_TRUE(FDb->TableExists(QStringLiteral("_FGROUP_.DB")));
+  if (!OnServer()) {
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("FGroup.db"))));
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("_FGROUP_.DB"))));
+  }
   t->Open();
   EXPECT_EQ(t->RecordCount(), 2);
   TTable* open = t;
@@ -110,7 +109,7 @@ TEST_F(SchemaTest, RenameDeleteAndCreate) {
   EXPECT_EQ(names, QStringList{QStringLiteral("FOther")});
 }
 
-TEST_F(SchemaTest, TransactionOverTwoFilesIsAtomic) {
+TEST_P(SchemaTest, TransactionOverTwoFilesIsAtomic) {
   MakeTable(FDb.get(), QStringLiteral("FRel.db"), {{"RelId", ftInteger}, {"GrId", ftInteger}}, {{"", "RelId", ixPrimary}});
   TTable* groups = Table(QStringLiteral("FGroup"));
   TTable* rels = Table(QStringLiteral("FRel"));
@@ -139,7 +138,7 @@ TEST_F(SchemaTest, TransactionOverTwoFilesIsAtomic) {
   EXPECT_EQ(RemoteTable(db2.get(), "FGroup")->RecordCount(), 3);
 }
 
-TEST_F(SchemaTest, LocksTakenInATransactionLastUntilItEnds) {
+TEST_P(SchemaTest, LocksTakenInATransactionLastUntilItEnds) {
   TTable* groups = Table(QStringLiteral("FGroup"));
   auto db2 = OtherDatabase();
   auto remote = RemoteTable(db2.get(), "FGroup");
@@ -164,7 +163,7 @@ TEST_F(SchemaTest, LocksTakenInATransactionLastUntilItEnds) {
 
 // The locks a transaction kept over several records are released together
 // when it ends, committed or rolled back, and not one before.
-TEST_F(SchemaTest, TheLocksOfATransactionAreReleasedTogetherAtItsEnd) {
+TEST_P(SchemaTest, TheLocksOfATransactionAreReleasedTogetherAtItsEnd) {
   TTable* groups = Table(QStringLiteral("FGroup"));
   auto db2 = OtherDatabase();
   auto remote = RemoteTable(db2.get(), "FGroup");
@@ -195,7 +194,7 @@ TEST_F(SchemaTest, TheLocksOfATransactionAreReleasedTogetherAtItsEnd) {
   }
 }
 
-TEST_F(SchemaTest, EngineAutoIncrementNumbersNewRecords) {
+TEST_P(SchemaTest, EngineAutoIncrementNumbersNewRecords) {
   MakeTable(FDb.get(), QStringLiteral("FUsers.DB"), {{"UsrId", ftAutoInc}, {"UsrName", ftString, 30}},
             {{"", "UsrId", ixPrimary}});
   TTable* users = Table(QStringLiteral("FUsers"));
@@ -212,7 +211,7 @@ TEST_F(SchemaTest, EngineAutoIncrementNumbersNewRecords) {
   EXPECT_EQ(users->FieldByName(QStringLiteral("UsrId"))->AsInteger(), 1);
 }
 
-TEST_F(SchemaTest, StoredRecordIsWhatIsOnDisk) {
+TEST_P(SchemaTest, StoredRecordIsWhatIsOnDisk) {
   TTable* t = Table(QStringLiteral("FGroup"));
   TTable* other = Table(QStringLiteral("FGroup"));
   t->Edit();

@@ -1,17 +1,22 @@
-// TTable on real SQLite files: definitions, values, order, events.
+// TTable on real SQLite files and on the test server: definitions, values,
+// order, events.
 
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include "platform/db/values.h"
 #include "tests/platform/db/dbtestsupport.h"
 
 using namespace dbtest;
 
 namespace {
 
-class TableTest : public DbTest {
+class TableTest : public testsupport::TOnBothEngines<DbTest> {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     MakeTable(FDb.get(), QStringLiteral("FWorks.DB"),
               {{"PreId", ftInteger, 0, true},
                {"PreDescr", ftString, 10, true},
@@ -23,8 +28,9 @@ class TableTest : public DbTest {
               {{"", "PreId", ixPrimary | ixUnique}, {"IPreDescr", "PreDescr", ixCaseInsensitive}});
   }
 };
+TV_ON_BOTH_ENGINES(TableTest);
 
-TEST_F(TableTest, DefinitionsSurviveTheFile) {
+TEST_P(TableTest, DefinitionsSurviveTheFile) {
   TTable* t = Table(QStringLiteral("fworks"), false);
   t->FieldDefs().Update();
   ASSERT_EQ(t->FieldDefs().Count(), 7);
@@ -42,10 +48,12 @@ TEST_F(TableTest, DefinitionsSurviveTheFile) {
   EXPECT_EQ(t->IndexDefs().Items(0).Options, TIndexOptions(ixPrimary | ixUnique));
   EXPECT_EQ(t->IndexDefs().Items(1).Name, QStringLiteral("IPreDescr"));
   EXPECT_EQ(t->IndexDefs().Items(1).Options, TIndexOptions(ixCaseInsensitive));
-  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("FWorks.DB"))));
+  if (!OnServer()) {
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("FWorks.DB"))));
+  }
 }
 
-TEST_F(TableTest, ValuesRoundTripThroughTheFile) {
+TEST_P(TableTest, ValuesRoundTripThroughTheFile) {
   TTable* t = Table(QStringLiteral("FWORKS.db"));
   t->Append();
   t->FieldByName(QStringLiteral("PreId"))->SetAsInteger(7);
@@ -69,7 +77,7 @@ TEST_F(TableTest, ValuesRoundTripThroughTheFile) {
   EXPECT_EQ(u->FieldByName(QStringLiteral("Notes"))->DisplayText(), QStringLiteral("(MEMO)"));
 }
 
-TEST_F(TableTest, EmptyStringIsStoredAsNull) {
+TEST_P(TableTest, EmptyStringIsStoredAsNull) {
   TTable* t = Table(QStringLiteral("FWorks"));
   t->Append();
   t->FieldByName(QStringLiteral("PreId"))->SetAsInteger(1);
@@ -87,7 +95,7 @@ TEST_F(TableTest, EmptyStringIsStoredAsNull) {
   EXPECT_EQ(t->State(), dsInsert);
 }
 
-TEST_F(TableTest, PrimaryOrderAndKeyViolation) {
+TEST_P(TableTest, PrimaryOrderAndKeyViolation) {
   TTable* t = Table(QStringLiteral("FWorks"));
   AppendRows(t, {{3, QStringLiteral("c")}, {1, QStringLiteral("a")}, {2, QStringLiteral("b")}});
   QList<int> ids;
@@ -112,7 +120,7 @@ TEST_F(TableTest, PrimaryOrderAndKeyViolation) {
 
 namespace {
 
-TEST_F(TableTest, ReadOnlyTablesRefuseChanges) {
+TEST_P(TableTest, ReadOnlyTablesRefuseChanges) {
   AppendRows(Table(QStringLiteral("FWorks")), {{1, QStringLiteral("a")}});
   TTable* t = Table(QStringLiteral("FWorks"), false);
   t->SetReadOnly(true);
@@ -128,6 +136,49 @@ TEST_F(TableTest, ReadOnlyTablesRefuseChanges) {
     EXPECT_EQ(t->State(), dsBrowse);
   }
   EXPECT_THROW(t->SetReadOnly(false), EDatabaseError) << "not while open";
+}
+
+}  // namespace
+
+namespace {
+
+// An index orders as the datasets compare in memory, where they search the
+// rows it gave: nulls first, then texts by code point, letter case and
+// accents not counting in a case-insensitive index. Greek and Latin,
+// punctuation, digits and blanks mixed, as sheet codes are written.
+TEST_P(TableTest, AnIndexOrdersAsTheDatasetsCompare) {
+  MakeTable(FDb.get(), QStringLiteral("FCodes.DB"), {{"Id", ftInteger, 0, true}, {"Code", ftString, 20}},
+            {{"", "Id", ixPrimary}, {"ICode", "Code;Id", ixCaseInsensitive}, {"IExact", "Code;Id", 0}});
+  const QVariantList codes{QStringLiteral("Β-2"), QStringLiteral("b_1"), QStringLiteral("A-1"), QStringLiteral("a.1"),
+                           QStringLiteral("Α1"),  QStringLiteral("α-1"), QStringLiteral("1A"),  QStringLiteral(" A"),
+                           QStringLiteral("_A"),  QStringLiteral("[A"),  QStringLiteral("ζ"),   QStringLiteral("Ω"),
+                           QStringLiteral("άρτα"), QStringLiteral("ΑΡΤΑ"), QStringLiteral("Z"), QVariant(),
+                           QStringLiteral("ά"),   QStringLiteral("a"),   QStringLiteral("A"),   QVariant(),
+                           QStringLiteral("ΐ"),   QStringLiteral("Ϊ"),   QStringLiteral("é"),   QStringLiteral("E")};
+  TTable* t = Table(QStringLiteral("FCodes"));
+  QList<QVariantList> rows;
+  for (int i = 0; i < codes.size(); ++i) rows << QVariantList{i + 1, codes[i]};
+  AppendRows(t, rows);
+  for (const bool caseInsensitive : {true, false}) {
+    SCOPED_TRACE(caseInsensitive ? "case-insensitive" : "binary");
+    QList<int> expected;
+    for (int i = 1; i <= codes.size(); ++i) expected << i;
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+      return tvdb::CompareVariants(codes[a - 1], codes[b - 1], caseInsensitive) < 0;
+    });
+    t->SetIndexName(caseInsensitive ? QStringLiteral("ICode") : QStringLiteral("IExact"));
+    QList<int> order;
+    for (t->First(); !t->Eof(); t->Next()) order << t->FieldByName(QStringLiteral("Id"))->AsInteger();
+    EXPECT_EQ(order, expected);
+    for (int i = 0; i < codes.size(); ++i) {
+      EXPECT_TRUE(t->FindKey({codes[i], i + 1})) << i;
+      EXPECT_EQ(t->FieldByName(QStringLiteral("Id"))->AsInteger(), i + 1);
+    }
+    // A range of one code holds its every spelling (one, in binary order).
+    t->SetRange({QStringLiteral("αρτα")}, {QStringLiteral("αρτα")});
+    EXPECT_EQ(t->RecordCount(), caseInsensitive ? 2 : 0);
+    t->CancelRange();
+  }
 }
 
 }  // namespace

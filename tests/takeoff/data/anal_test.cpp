@@ -44,10 +44,11 @@ QString MetreStream(double a, double b, double c) {
                 QStringLiteral("a+b+c"));
 }
 
-class AnalTest : public RowsTest {
+class AnalTest : public testsupport::TOnBothEngines<RowsTest> {
  protected:
   void SetUp() override {
     RowsTest::SetUp();
+    if (IsSkipped()) return;
     AddType(1, QStringLiteral("B500C"), {{8, 0.395}, {10, 0.617}, {12, 0.888}});
     AddType(2, QStringLiteral("S220"), {{10, 0.617}});
     AddDrawing(5, QStringLiteral("a+b+c"), {{"line", "a"}, {"line", "b"}, {"line", "c"}});
@@ -75,10 +76,11 @@ class AnalTest : public RowsTest {
   }
   bool Locate(TDmAnal* dm, int analId) { return dm->fDrQuSuAna->Locate(QStringLiteral("AnalId"), analId); }
 };
+TV_ON_BOTH_ENGINES(AnalTest);
 
 // ---- numbering ----
 
-TEST_F(AnalTest, AppendingGivesTheNextNumber) {
+TEST_P(AnalTest, AppendingGivesTheNextNumber) {
   TDmAnal* dm = Open(7);
   for (int n = 1; n <= 2; ++n) {
     dm->fDrQuSuAna->Last();
@@ -90,7 +92,7 @@ TEST_F(AnalTest, AppendingGivesTheNextNumber) {
   EXPECT_EQ(AnalIds(7), QList<int>({101, 102}));
 }
 
-TEST_F(AnalTest, AppendingWhileAnotherIndexShowsTheRowsTakesTheHighestNumberPlusOne) {
+TEST_P(AnalTest, AppendingWhileAnotherIndexShowsTheRowsTakesTheHighestNumberPlusOne) {
   AddRow(7, 1, 1, {{"Description", "x"}});
   AddBar(7, 2, 2, QString(), {{"Type", 2}});
   AddBar(7, 3, 3, QString());
@@ -110,7 +112,7 @@ struct InsertCase {
   QList<int> after; // the numbers in AnalId order, the new row last
 };
 
-TEST_F(AnalTest, InsertingBeforeARowMovesTheRowsAfterIt) {
+TEST_P(AnalTest, InsertingBeforeARowMovesTheRowsAfterIt) {
   const InsertCase cases[] = {
       {"rows 1..5, before 3", {1, 2, 3, 4, 5}, 3, {1, 2, 4, 5, 6, 3}},
       {"gaps 1,2,5,9, before 5", {1, 2, 5, 9}, 5, {1, 2, 6, 7, 5}},
@@ -134,7 +136,7 @@ TEST_F(AnalTest, InsertingBeforeARowMovesTheRowsAfterIt) {
   }
 }
 
-TEST_F(AnalTest, ARefusedInsertBeforeARowLeavesNoGap) {
+TEST_P(AnalTest, ARefusedInsertBeforeARowLeavesNoGap) {
   for (int i = 1; i <= 3; ++i) AddRow(7, i, i, {{"Description", "x"}});
   TDmAnal* dm = Open(7);
   ASSERT_TRUE(dm->fDrQuSuAna->Locate(QStringLiteral("Id"), 2));
@@ -149,7 +151,7 @@ TEST_F(AnalTest, ARefusedInsertBeforeARowLeavesNoGap) {
   dm->fDrQuSuAna->Cancel();
 }
 
-TEST_F(AnalTest, DeletingRenumbersWithoutGaps) {
+TEST_P(AnalTest, DeletingRenumbersWithoutGaps) {
   for (int i = 1; i <= 4; ++i) AddRow(7, i, i, {{"Description", "x"}});
   TDmAnal* dm = Open(7);
   int deleted = 0;
@@ -164,7 +166,7 @@ TEST_F(AnalTest, DeletingRenumbersWithoutGaps) {
   EXPECT_EQ(deleted, 2);
 }
 
-TEST_F(AnalTest, DeleteSheetRowsEmptiesOnlyThatSheet) {
+TEST_P(AnalTest, DeleteSheetRowsEmptiesOnlyThatSheet) {
   for (int i = 1; i <= 30; ++i) AddRow(7, i, i, {{"Description", "x"}});
   AddRow(8, 1, 1);
   TDmAnal::DeleteSheetRows(7);
@@ -174,7 +176,7 @@ TEST_F(AnalTest, DeleteSheetRowsEmptiesOnlyThatSheet) {
 
 // ---- row rules ----
 
-TEST_F(AnalTest, ANewRowTakesTheTypeAndThicknessPostedLast) {
+TEST_P(AnalTest, ANewRowTakesTheTypeAndThicknessPostedLast) {
   TDmAnal* dm = Open(7);
   dm->fDrQuSuAna->Append();
   EXPECT_TRUE(dm->fDrQuSuAnaType->IsNull()) << "the first row of the run";
@@ -193,7 +195,7 @@ TEST_F(AnalTest, ANewRowTakesTheTypeAndThicknessPostedLast) {
   other->fDrQuSuAna->Cancel();
 }
 
-TEST_F(AnalTest, ABarRowNeedsTypeAndThickness) {
+TEST_P(AnalTest, ABarRowNeedsTypeAndThickness) {
   TDmAnal* dm = Open(7);
   dm->fDrQuSuAna->Append();
   dm->fDrQuSuAnaDrawingId->SetAsInteger(5);
@@ -204,7 +206,7 @@ TEST_F(AnalTest, ABarRowNeedsTypeAndThickness) {
   dm->fDrQuSuAna->Cancel();
 }
 
-TEST_F(AnalTest, ATextRowLosesItsFiguresButKeepsItsTexts) {
+TEST_P(AnalTest, ATextRowLosesItsFiguresButKeepsItsTexts) {
   AddBar(7, 1, 1, MetreStream(1, 2, 3),
          {{"DrawingId", kNull}, {"FormulaCount", "10/2"}, {"Length", 6.0}, {"Count", 5}, {"Identicals", 2},
           {"TotalLength", 60.0}, {"TotalWeight", 37.02}});
@@ -220,7 +222,7 @@ TEST_F(AnalTest, ATextRowLosesItsFiguresButKeepsItsTexts) {
   EXPECT_FALSE(t->FieldByName("Variables")->IsNull()) << "the stream stays";
 }
 
-TEST_F(AnalTest, AThicknessTheTypeLacksIsEmptied) {
+TEST_P(AnalTest, AThicknessTheTypeLacksIsEmptied) {
   AddBar(7, 1, 1, QString(), {{"Thickness", 12}, {"Length", 2.0}, {"Count", 3}});
   TDmAnal* dm = Open(7);
   dm->fDrQuSuAna->Edit();
@@ -234,7 +236,7 @@ TEST_F(AnalTest, AThicknessTheTypeLacksIsEmptied) {
   dm->fDrQuSuAna->Cancel();
 }
 
-TEST_F(AnalTest, TheCountFormulaSetsTheCountAndTheTotals) {
+TEST_P(AnalTest, TheCountFormulaSetsTheCountAndTheTotals) {
   AddBar(7, 1, 1, QString(), {{"Length", 2.5}, {"UserValues", 2}, {"TotalWeight", 99.0}});
   TDmAnal* dm = Open(7);
   dm->fDrQuSuAna->Edit();
@@ -247,7 +249,7 @@ TEST_F(AnalTest, TheCountFormulaSetsTheCountAndTheTotals) {
   dm->fDrQuSuAna->Cancel();
 }
 
-TEST_F(AnalTest, ChangingTheDrawingEmptiesTheRowsValuesAndTellsTheEditor) {
+TEST_P(AnalTest, ChangingTheDrawingEmptiesTheRowsValuesAndTellsTheEditor) {
   AddBar(7, 1, 1, MetreStream(1, 2, 3), {{"Length", 6.0}, {"TotalLength", 6.0}, {"TotalWeight", 3.7}});
   TDmAnal* dm = Open(7);
   int told = 0;
@@ -268,7 +270,7 @@ TEST_F(AnalTest, ChangingTheDrawingEmptiesTheRowsValuesAndTellsTheEditor) {
   dm->fDrQuSuAna->Cancel();
 }
 
-TEST_F(AnalTest, CalculatedFieldsShowTheThicknessAndTheLettersAToF) {
+TEST_P(AnalTest, CalculatedFieldsShowTheThicknessAndTheLettersAToF) {
   const QString stream =
       Stream({{0, "b", "TLineDraw", 2.0, kNull, 2.0}, {2, "x", "TLineDraw", 9.0, kNull, 9.0}, {4, "a", "TLineDraw", 1.5, kNull, 1.5}},
              QStringLiteral("a+b"));
@@ -288,7 +290,7 @@ TEST_F(AnalTest, CalculatedFieldsShowTheThicknessAndTheLettersAToF) {
 
 // ---- the editor's store ----
 
-TEST_F(AnalTest, StoringChangedValuesRecalculatesTheRowAndOverwritesUserTotals) {
+TEST_P(AnalTest, StoringChangedValuesRecalculatesTheRowAndOverwritesUserTotals) {
   AddBar(7, 1, 1, MetreStream(1.2, 2.5, 0.35), {{"Count", 10}, {"UserValues", 3}, {"TotalLength", 1.0}, {"TotalWeight", 1.0}});
   TDmAnal* dm = Open(7);
   TClientDataSet vars;
@@ -305,7 +307,7 @@ TEST_F(AnalTest, StoringChangedValuesRecalculatesTheRowAndOverwritesUserTotals) 
   EXPECT_EQ(t->FieldByName("UserValues")->AsInteger(), 3) << "the bits stay";
 }
 
-TEST_F(AnalTest, AStreamThatDiffersOnlyInFormIsNotRewritten) {
+TEST_P(AnalTest, AStreamThatDiffersOnlyInFormIsNotRewritten) {
   QString legacy = MetreStream(1.2, 2.5, 0.35);
   legacy.replace(QStringLiteral("><"), QStringLiteral(">\r\n<"));
   AddBar(7, 1, 1, legacy, {{"TotalLength", 99.0}, {"UserValues", 1}});
@@ -328,7 +330,7 @@ struct RecalcCase {
   double length, totalLength, totalWeight;
 };
 
-TEST_F(AnalTest, RecalculationGoldenFigures) {
+TEST_P(AnalTest, RecalculationGoldenFigures) {
   const QString cmNoFormula =
       Stream({{0, "a", "TLineDraw", 100.0, kNull, 100.0}, {2, "b", "TLineDraw", 250.0, kNull, 250.0}, {4, "c", "TLineDraw", 50.0, kNull, 50.0}},
              QString());
@@ -370,7 +372,7 @@ TEST_F(AnalTest, RecalculationGoldenFigures) {
   EXPECT_DOUBLE_EQ(angled.Segments[2].Values[2].toDouble(), 15.71);
 }
 
-TEST_F(AnalTest, RowsWhoseFiguresStandCountAsPostedByTheRecalculation) {
+TEST_P(AnalTest, RowsWhoseFiguresStandCountAsPostedByTheRecalculation) {
   AddBar(7, 1, 1, MetreStream(1, 1, 1), {{"Length", 3.0}, {"TotalLength", 3.0}, {"TotalWeight", 1.85}});
   AddBar(7, 2, 2, MetreStream(1, 1, 0), {{"Type", 2}, {"Length", 2.0}, {"TotalLength", 2.0}, {"TotalWeight", 1.23}});
   const QVariantList before = SheetColumn(7, "Variables");
@@ -382,7 +384,7 @@ TEST_F(AnalTest, RowsWhoseFiguresStandCountAsPostedByTheRecalculation) {
   EXPECT_EQ(SheetColumn(7, "Variables"), before);
 }
 
-TEST_F(AnalTest, AnAngleLineTheDrawingNoLongerHasKeepsItsLength) {
+TEST_P(AnalTest, AnAngleLineTheDrawingNoLongerHasKeepsItsLength) {
   // Drawing 5 has a straight line where the stream has an angle line.
   const QString stream = Stream({{0, "a", "TLineDraw", 100.0, kNull, 100.0}, {2, "b", "TAngleLineDraw", 86.60, kNull, 123.0}}, QString());
   AddBar(7, 1, 1, stream);
@@ -394,7 +396,7 @@ TEST_F(AnalTest, AnAngleLineTheDrawingNoLongerHasKeepsItsLength) {
   EXPECT_EQ(t->FieldByName("Variables")->AsString(), stream) << "nothing corrected, nothing rewritten";
 }
 
-TEST_F(AnalTest, ARowInErrorStopsTheRecalculationWithTheRowsBeforeItStored) {
+TEST_P(AnalTest, ARowInErrorStopsTheRecalculationWithTheRowsBeforeItStored) {
   AddBar(7, 1, 1, MetreStream(1, 1, 1), {{"UserValues", 1}, {"TotalLength", 50.0}});
   AddBar(7, 2, 2, Stream({{0, "a", "TLineDraw", 1.0, kNull, 1.0}}, QStringLiteral("a+q")));
   AddBar(7, 3, 3, MetreStream(2, 2, 2));
@@ -407,7 +409,7 @@ TEST_F(AnalTest, ARowInErrorStopsTheRecalculationWithTheRowsBeforeItStored) {
   EXPECT_EQ(SheetColumn(7, "TotalLength"), QVariantList({50.0, kNull, kNull, kNull}));
 }
 
-TEST_F(AnalTest, ABadStreamIsRefusedAndTheRowLeftAsItWas) {
+TEST_P(AnalTest, ABadStreamIsRefusedAndTheRowLeftAsItWas) {
   const QString bad = QStringLiteral(
       "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"1\">]><DATAPACKET Version=\"2.0\"/>");
   AddBar(7, 1, 1, bad, {{"Length", 1.0}});
@@ -429,7 +431,7 @@ QMap<std::pair<int, int>, std::pair<QVariant, QVariant>> Totals(const QString& s
   return m;
 }
 
-TEST_F(AnalTest, SummaryMembersAddSubtractOrOnlyShow) {
+TEST_P(AnalTest, SummaryMembersAddSubtractOrOnlyShow) {
   AddBar(7, 1, 1, MetreStream(1, 1, 1));                      // 3 m of 1/10
   AddBar(7, 2, 2, MetreStream(1, 1, 0), {{"Thickness", 12}}); // 2 m of 1/12
   AddBar(8, 1, 1, MetreStream(0.5, 0.5, 0));                  // 1 m of 1/10

@@ -29,10 +29,11 @@ const QString kMultiLineStream = QStringLiteral(
     "<ROWDATA><ROW VarName00=\"a\" ClassId00=\"TLineDraw\" Fld001=\"4.5\" Fld003=\"4.5\" Formula=\"a\"/>"
     "</ROWDATA></DATAPACKET>\r\n");
 
-class ClipboardTest : public RowsTest {
+class ClipboardTest : public testsupport::TOnBothEngines<RowsTest> {
  protected:
   void SetUp() override {
     RowsTest::SetUp();
+    if (IsSkipped()) return;
     AddType(1, QStringLiteral("B500C"), {{10, 0.617}});
     AddDrawing(5, QStringLiteral("a"), {{"line", "a"}});
   }
@@ -55,8 +56,9 @@ class ClipboardTest : public RowsTest {
     return d;
   }
 };
+TV_ON_BOTH_ENGINES(ClipboardTest);
 
-TEST_F(ClipboardTest, TheDocumentByteForByte) {
+TEST_P(ClipboardTest, TheDocumentByteForByte) {
   AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", 7},
                                            {"AnalId", 3},
                                            {"Id", 1},
@@ -87,7 +89,7 @@ TEST_F(ClipboardTest, TheDocumentByteForByte) {
   EXPECT_TRUE(written.endsWith("</fdrqusuanaROWDATA></Tavrimeko32AnalCopyPaste>\r\n"));
 }
 
-TEST_F(ClipboardTest, RowsCopiedInOneOrderArePastedInItBeforeTheCurrentRow) {
+TEST_P(ClipboardTest, RowsCopiedInOneOrderArePastedInItBeforeTheCurrentRow) {
   AddRows(7, 10);
   AddRows(8, 4);
   TDmAnal* source = Open(7);
@@ -108,7 +110,7 @@ TEST_F(ClipboardTest, RowsCopiedInOneOrderArePastedInItBeforeTheCurrentRow) {
   EXPECT_EQ(Descriptions(7).size(), 10) << "the source sheet is untouched";
 }
 
-TEST_F(ClipboardTest, PastedIntoAnEmptySheetTheRowsAreNumberedOneOn) {
+TEST_P(ClipboardTest, PastedIntoAnEmptySheetTheRowsAreNumberedOneOn) {
   AddRows(7, 3);
   TDmAnal* dm = Open(7);
   dm->Clipboard()->Copy({QStringLiteral("3"), QStringLiteral("1")});
@@ -120,7 +122,7 @@ TEST_F(ClipboardTest, PastedIntoAnEmptySheetTheRowsAreNumberedOneOn) {
   EXPECT_EQ(SheetColumn(9, "QsId"), QVariantList({9, 9}));
 }
 
-TEST_F(ClipboardTest, CutDeletesTheCopiedRowsAndRenumbers) {
+TEST_P(ClipboardTest, CutDeletesTheCopiedRowsAndRenumbers) {
   AddRows(7, 5);
   TDmAnal* dm = Open(7);
   dm->Clipboard()->Cut({QStringLiteral("2"), QStringLiteral("4")});
@@ -133,7 +135,7 @@ TEST_F(ClipboardTest, CutDeletesTheCopiedRowsAndRenumbers) {
   EXPECT_EQ(Descriptions(7), QStringList({"7/1", "7/3", "7/2", "7/4", "7/5"}));
 }
 
-TEST_F(ClipboardTest, DeleteLeavesTheClipboardAlone) {
+TEST_P(ClipboardTest, DeleteLeavesTheClipboardAlone) {
   AddRows(7, 3);
   TDmAnal* dm = Open(7);
   dm->Clipboard()->Copy({QStringLiteral("1")});
@@ -143,7 +145,7 @@ TEST_F(ClipboardTest, DeleteLeavesTheClipboardAlone) {
   EXPECT_EQ(Descriptions(7), QStringList({"7/1", "7/2"}));
 }
 
-TEST_F(ClipboardTest, AnEmptyFieldStaysEmptyOrTakesTheInsertDefault) {
+TEST_P(ClipboardTest, AnEmptyFieldStaysEmptyOrTakesTheInsertDefault) {
   AddRecord(QStringLiteral("FDrQuSuAna"),
             {{"QsId", 7}, {"AnalId", 1}, {"Id", 1}, {"DrawingId", 5}, {"Type", 1}, {"Thickness", 10}});
   TDmAnal* dm = Open(7);
@@ -159,7 +161,7 @@ TEST_F(ClipboardTest, AnEmptyFieldStaysEmptyOrTakesTheInsertDefault) {
   EXPECT_EQ(t->FieldByName("UserValues")->AsInteger(), 0);
 }
 
-TEST_F(ClipboardTest, ADecimalCommaIsReadWhateverTheRegionalSettings) {
+TEST_P(ClipboardTest, ADecimalCommaIsReadWhateverTheRegionalSettings) {
   AddRows(7, 3);
   Open(7)->Clipboard()->Copy({QStringLiteral("3")});
   ASSERT_TRUE(Globals->AnalClipboard.contains(QStringLiteral("length=\"4,5\"")));
@@ -173,7 +175,7 @@ TEST_F(ClipboardTest, ADecimalCommaIsReadWhateverTheRegionalSettings) {
   EXPECT_EQ(SheetColumn(8, "Length"), QVariantList{4.5});
 }
 
-TEST_F(ClipboardTest, ABarRowWithoutTypeStopsThePasteWithTheRowsBeforeItNumbered) {
+TEST_P(ClipboardTest, ABarRowWithoutTypeStopsThePasteWithTheRowsBeforeItNumbered) {
   AddRows(8, 2);
   Globals->AnalClipboard = QStringLiteral(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Tavrimeko32AnalCopyPaste><fdrqusuanaROWDATA>"
@@ -196,7 +198,7 @@ TEST_F(ClipboardTest, ABarRowWithoutTypeStopsThePasteWithTheRowsBeforeItNumbered
   EXPECT_EQ(SheetColumn(8, "Id"), QVariantList({1, 2, 3, 4}));
 }
 
-TEST_F(ClipboardTest, AClipboardThatCannotBeReadFailsOnlyThePaste) {
+TEST_P(ClipboardTest, AClipboardThatCannotBeReadFailsOnlyThePaste) {
   AddRows(8, 1);
   Globals->AnalClipboard = QStringLiteral("<Tavrimeko32AnalCopyPaste><unclosed>");
   TDmAnal* dm = Open(8);  // the module is made all the same
@@ -206,7 +208,7 @@ TEST_F(ClipboardTest, AClipboardThatCannotBeReadFailsOnlyThePaste) {
   EXPECT_EQ(Descriptions(8), QStringList({"8/1"}));
 }
 
-TEST_F(ClipboardTest, ABadStreamRefusesThePasteBeforeAnyRowIsStored) {
+TEST_P(ClipboardTest, ABadStreamRefusesThePasteBeforeAnyRowIsStored) {
   AddRows(8, 1);
   Globals->AnalClipboard = QStringLiteral(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Tavrimeko32AnalCopyPaste><fdrqusuanaROWDATA>"
@@ -220,7 +222,7 @@ TEST_F(ClipboardTest, ABadStreamRefusesThePasteBeforeAnyRowIsStored) {
   EXPECT_EQ(Descriptions(8), QStringList({"8/1"}));
 }
 
-TEST_F(ClipboardTest, AMultiLineStreamSurvivesCopyAndPaste) {
+TEST_P(ClipboardTest, AMultiLineStreamSurvivesCopyAndPaste) {
   AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", 7},
                                            {"AnalId", 1},
                                            {"Id", 1},

@@ -21,6 +21,7 @@ QVariantList TakeoffTest::SheetColumn(int qsId, const QString& field) {
 
 void RowsTest::SetUp() {
   TakeoffTest::SetUp();
+  if (IsSkipped()) return;
   TDmAnal::LastType = 0;
   TDmAnal::LastThickness = 0;
   AddRecord(QStringLiteral("FAUTOINC"), {{"TABLENAME", "FDRQUSUANA"}, {"AUTOINC", 100}});

@@ -32,10 +32,11 @@ TV_TEST_CHILD(types_holder) {
   return 0;
 }
 
-class TypesTest : public TakeoffTest {
+class TypesTest : public testsupport::TOnBothEngines<TakeoffTest> {
  protected:
   void SetUp() override {
     TakeoffTest::SetUp();
+    if (IsSkipped()) return;
     Dm = NewModule<TDmTypes>();
   }
   void OpenBoth() {
@@ -49,15 +50,16 @@ class TypesTest : public TakeoffTest {
   }
   TDmTypes* Dm = nullptr;
 };
+TV_ON_BOTH_ENGINES(TypesTest);
 
-TEST_F(TypesTest, WithoutTypesNoThicknessIsStarted) {
+TEST_P(TypesTest, WithoutTypesNoThicknessIsStarted) {
   OpenBoth();
   ExpectMessage(65193, [&] { Dm->fDrTypeDet->Insert(); });
   EXPECT_EQ(Dm->fDrTypeDet->State(), dsBrowse);
   EXPECT_EQ(Dm->fDrType->State(), dsBrowse);
 }
 
-TEST_F(TypesTest, ANewTypeIsNumberedWhenPosted) {
+TEST_P(TypesTest, ANewTypeIsNumberedWhenPosted) {
   OpenBoth();
   Dm->fDrType->Append();
   Dm->fDrTypeAbbreviation->SetAsString(QStringLiteral("B500C"));
@@ -73,7 +75,7 @@ TEST_F(TypesTest, ANewTypeIsNumberedWhenPosted) {
   EXPECT_EQ(counter->FieldByName(QStringLiteral("AUTOINC"))->AsInteger(), 2);
 }
 
-TEST_F(TypesTest, AThicknessOfAnUnpostedTypePostsTheTypeFirst) {
+TEST_P(TypesTest, AThicknessOfAnUnpostedTypePostsTheTypeFirst) {
   OpenBoth();
   Dm->fDrType->Append();
   Dm->fDrTypeAbbreviation->SetAsString(QStringLiteral("B500C"));
@@ -89,7 +91,7 @@ TEST_F(TypesTest, AThicknessOfAnUnpostedTypePostsTheTypeFirst) {
   EXPECT_DOUBLE_EQ(det->FieldByName(QStringLiteral("Weight"))->AsFloat(), 0.888);
 }
 
-TEST_F(TypesTest, ThicknessChangesFollowTheirType) {
+TEST_P(TypesTest, ThicknessChangesFollowTheirType) {
   AddType(1, QStringLiteral("B500C"), {{8, 0.395}, {10, 0.617}});
   OpenBoth();
   Dm->fDrTypeDet->Edit();
@@ -111,7 +113,7 @@ TEST_F(TypesTest, ThicknessChangesFollowTheirType) {
   EXPECT_DOUBLE_EQ(det->FieldByName(QStringLiteral("Weight"))->AsFloat(), 0.617);
 }
 
-TEST_F(TypesTest, ATypeWithThicknessesIsNotDeleted) {
+TEST_P(TypesTest, ATypeWithThicknessesIsNotDeleted) {
   AddType(1, QStringLiteral("B500C"), {{8, 0.395}});
   OpenBoth();
   ExpectMessage(65194, [&] { Dm->fDrType->Delete(); });
@@ -125,7 +127,7 @@ TEST_F(TypesTest, ATypeWithThicknessesIsNotDeleted) {
 int gWaitCalls = 0;
 bool gWaiting = false;
 
-TEST_F(TypesTest, AThicknessUsedByARowIsNotDeleted) {
+TEST_P(TypesTest, AThicknessUsedByARowIsNotDeleted) {
   AddType(1, QStringLiteral("B500C"), {{10, 0.617}});
   AddType(2, QStringLiteral("S220"), {{10, 0.617}});
   AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", 7}, {"AnalId", 1}, {"Id", 1}, {"Type", 1}, {"Thickness", 10}});
@@ -144,7 +146,7 @@ TEST_F(TypesTest, AThicknessUsedByARowIsNotDeleted) {
   SetWaitCursorHook(nullptr);
 }
 
-TEST_F(TypesTest, WeightKeepsItsPrecisionAndShowsThreeDecimals) {
+TEST_P(TypesTest, WeightKeepsItsPrecisionAndShowsThreeDecimals) {
   AddType(1, QStringLiteral("B500C"), {{32, 6313.0123456}});
   OpenBoth();
   EXPECT_DOUBLE_EQ(Dm->fDrTypeDetWeight->AsFloat(), 6313.0123456);
@@ -152,7 +154,7 @@ TEST_F(TypesTest, WeightKeepsItsPrecisionAndShowsThreeDecimals) {
   EXPECT_EQ(Dm->fDrTypeDetThickness->DisplayLabel(), QStringLiteral("No-Πάχος"));
 }
 
-TEST_F(TypesTest, ATypeLockedByAnotherProgramCannotBeChanged) {
+TEST_P(TypesTest, ATypeLockedByAnotherProgramCannotBeChanged) {
   AddType(1, QStringLiteral("B500C"), {{8, 0.395}, {10, 0.617}});
   AddType(2, QStringLiteral("S220"), {{8, 0.395}});
   QProcess* other = StartChild("types_holder", {QStringLiteral("1")});

@@ -14,10 +14,11 @@ using namespace workstest;
 
 namespace {
 
-class ErgaTest : public WorksTest {
+class ErgaTest : public testsupport::TOnBothEngines<WorksTest> {
  protected:
   void SetUp() override {
     WorksTest::SetUp();
+    if (IsSkipped()) return;
     AddRecord(QStringLiteral("FUSERS"), {{"UsrLogName", "nikos"}, {"UsrName", QStringLiteral("Νίκος Π.")}});
     Globals->SetUserId(1);
     for (const auto& [code, text] : {std::pair{"ΚΥΡΙΟΣ", "Δήμος"}, {"ΕΡΓΟ", "@ΕΡΓΟ"}, {"ΥΠΟΓΡΑΦΕΣ", "Ο Μηχανικός"}})
@@ -38,10 +39,11 @@ class ErgaTest : public WorksTest {
   }
   TDmLocalErga* Dm = nullptr;
 };
+TV_ON_BOTH_ENGINES(ErgaTest);
 
 }  // namespace
 
-TEST_F(ErgaTest, ANewWorkGetsTheDefaultTextsTodayAndTheUser) {
+TEST_P(ErgaTest, ANewWorkGetsTheDefaultTextsTodayAndTheUser) {
   Dm->FData->Insert();
   const int id = Dm->FDataPreId->AsInteger();
   EXPECT_GT(id, 0) << "numbered at insert";
@@ -60,7 +62,7 @@ TEST_F(ErgaTest, ANewWorkGetsTheDefaultTextsTodayAndTheUser) {
   EXPECT_EQ(StoredTexts(NewWork(QStringLiteral("Άλλο"))).size(), 4);
 }
 
-TEST_F(ErgaTest, AnEmptyDescriptionIsRefusedAndCopiesNothing) {
+TEST_P(ErgaTest, AnEmptyDescriptionIsRefusedAndCopiesNothing) {
   Dm->FData->Insert();
   const int id = Dm->FDataPreId->AsInteger();
   EXPECT_EQ(ErrorOf([&] { Dm->FData->Post(); }), QStringLiteral("Το πεδίο \"Περιγραφή Εργου\" πρέπει να έχει τιμή"));
@@ -70,7 +72,7 @@ TEST_F(ErgaTest, AnEmptyDescriptionIsRefusedAndCopiesNothing) {
   EXPECT_FALSE(WorkStored(id));
 }
 
-TEST_F(ErgaTest, AFailedCopyOfTheTextsStoresNothing) {
+TEST_P(ErgaTest, AFailedCopyOfTheTextsStoresNothing) {
   Dm->FData->Insert();
   const int id = Dm->FDataPreId->AsInteger();
   Dm->FDataPreDescr->SetAsString(QStringLiteral("Γέφυρα"));
@@ -85,7 +87,7 @@ TEST_F(ErgaTest, AFailedCopyOfTheTextsStoresNothing) {
   EXPECT_EQ(StoredTexts(0).size(), 3);
 }
 
-TEST_F(ErgaTest, AWorkWithSheetsIsKeptOneWithoutGoesWithItsTexts) {
+TEST_P(ErgaTest, AWorkWithSheetsIsKeptOneWithoutGoesWithItsTexts) {
   const int used = NewWork(QStringLiteral("Α έργο"));
   const int unused = NewWork(QStringLiteral("Β έργο"));
   AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 1}, {"ErgaKind", 0}, {"PreId", used}, {"Code", "Σ"}, {"IsAnal", false}});
@@ -104,7 +106,7 @@ TEST_F(ErgaTest, AWorkWithSheetsIsKeptOneWithoutGoesWithItsTexts) {
   EXPECT_EQ(StoredTexts(0).size(), 3);
 }
 
-TEST_F(ErgaTest, ADeleteThatFailsKeepsTheTexts) {
+TEST_P(ErgaTest, ADeleteThatFailsKeepsTheTexts) {
   const int id = NewWork(QStringLiteral("Α έργο"));
   auto other = Table(QStringLiteral("FQsErg"));
   ASSERT_TRUE(other->FindKey({id}));
@@ -116,7 +118,7 @@ TEST_F(ErgaTest, ADeleteThatFailsKeepsTheTexts) {
   EXPECT_EQ(StoredTexts(id).size(), 3);
 }
 
-TEST_F(ErgaTest, TheSiblingsWorksAreReadOnly) {
+TEST_P(ErgaTest, TheSiblingsWorksAreReadOnly) {
   CreateSiblingFiles(*Db(), 1);
   CreateSiblingFiles(*Db(), 2);
   {

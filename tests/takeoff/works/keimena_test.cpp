@@ -15,10 +15,11 @@ using namespace workstest;
 
 namespace {
 
-class KeimenaTest : public WorksTest {
+class KeimenaTest : public testsupport::TOnBothEngines<WorksTest> {
  protected:
   void SetUp() override {
     WorksTest::SetUp();
+    if (IsSkipped()) return;
     AddRecord(QStringLiteral("FQsErg"), {{"PreId", 1}, {"PreDescr", QStringLiteral("Σχολείο")}, {"UserId", 7}});
     AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 10}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", QStringLiteral("Α1")}});
   }
@@ -28,10 +29,11 @@ class KeimenaTest : public WorksTest {
     return lines;
   }
 };
+TV_ON_BOTH_ENGINES(KeimenaTest);
 
 }  // namespace
 
-TEST_F(KeimenaTest, ExpandText) {
+TEST_P(KeimenaTest, ExpandText) {
   AddText(1, QStringLiteral("ΕΡΓΟ"), QStringLiteral("Ανέγερση κτιρίου\r\n"));
   AddText(1, QStringLiteral("ΔΥΟ"), QStringLiteral("Γραμμή 1\r\nΓραμμή 2"));
   AddText(1, QStringLiteral("ΜΑΚΡΥ"), QStringLiteral("ένα δύο τρία τέσσερα πέντε"));
@@ -89,7 +91,7 @@ TEST_F(KeimenaTest, ExpandText) {
   dm->Free();
 }
 
-TEST_F(KeimenaTest, ExpansionOfTextsThatReferToThemselvesEnds) {
+TEST_P(KeimenaTest, ExpansionOfTextsThatReferToThemselvesEnds) {
   AddText(1, QStringLiteral("ΕΑΥΤΟΣ"), QStringLiteral("πριν @ΕΑΥΤΟΣ μετά"));
   AddText(1, QStringLiteral("ΔΙΠΛΟ"), QStringLiteral("@ΔΙΠΛΟ\r\n@ΔΙΠΛΟ"));
   AddText(1, QStringLiteral("Α"), QStringLiteral("@Β"));
@@ -103,14 +105,14 @@ TEST_F(KeimenaTest, ExpansionOfTextsThatReferToThemselvesEnds) {
   EXPECT_EQ(Get(1, QStringLiteral("ΕΑΥΤΟΣ")).first().left(5), QStringLiteral("πριν "));
 }
 
-TEST_F(KeimenaTest, ADateTextOfTheWorkTakesPrecedence) {
+TEST_P(KeimenaTest, ADateTextOfTheWorkTakesPrecedence) {
   AddText(1, QStringLiteral("DATE"), QStringLiteral("1 Ιανουαρίου 2000"));
   EXPECT_EQ(Get(1, QStringLiteral("ΤΙΤΛΟΣ")), QStringList());
   AddText(1, QStringLiteral("ΤΙΤΛΟΣ"), QStringLiteral("Ημερομηνία: @DATE"));
   EXPECT_EQ(Get(1, QStringLiteral("τιτλος")), QStringList{QStringLiteral("Ημερομηνία: 1 Ιανουαρίου 2000")});
 }
 
-TEST_F(KeimenaTest, GetTextBySheetAndBySource) {
+TEST_P(KeimenaTest, GetTextBySheetAndBySource) {
   AddText(1, QStringLiteral("ΕΡΓΟ"), QStringLiteral("Σχολείο @ΠΟΛΗ"));
   AddText(1, QStringLiteral("ΠΟΛΗ"), QStringLiteral("Λάρισα"));
   EXPECT_EQ(Get(10, QStringLiteral("ΕΡΓΟ"), false), QStringList{QStringLiteral("Σχολείο Λάρισα")});
@@ -142,7 +144,7 @@ TEST_F(KeimenaTest, GetTextBySheetAndBySource) {
   EXPECT_EQ(t->RecordCount(), 4);
 }
 
-TEST_F(KeimenaTest, SaveTextAndSignatureTexts) {
+TEST_P(KeimenaTest, SaveTextAndSignatureTexts) {
   Globals->SetUserId(3);  // neither the owner nor a supervisor: storing options is no edit of texts
   TDmKeimena::SaveText(10, QStringLiteral("επιλογες οπλισμου"), 2, {QStringLiteral("[ΚΛΙΜΑΚΑ]50")});
   TDmKeimena::SaveText(10, QStringLiteral("ΥΠΟΓΡΑΦΕΣ"), 0, {QStringLiteral("Ο Μηχανικός"), QString()});
@@ -158,7 +160,7 @@ TEST_F(KeimenaTest, SaveTextAndSignatureTexts) {
   EXPECT_EQ(Get(1, QStringLiteral("ΥΠΟΓΡΑΦΕΣ")), QStringList{QStringLiteral("Ο Επιβλέπων")});
 }
 
-TEST_F(KeimenaTest, TheTextsTableRules) {
+TEST_P(KeimenaTest, TheTextsTableRules) {
   Globals->SetUserId(7);  // the work's owner
   auto* dm = CreateComponent<TDmKeimena>(nullptr, 1);
   dm->FData->Open();
@@ -178,7 +180,7 @@ TEST_F(KeimenaTest, TheTextsTableRules) {
   dm->Free();
 }
 
-TEST_F(KeimenaTest, OnlyTheOwnerOrASupervisorChangesTexts) {
+TEST_P(KeimenaTest, OnlyTheOwnerOrASupervisorChangesTexts) {
   AddText(1, QStringLiteral("ΕΡΓΟ"), QStringLiteral("Σχολείο"));
   AddText(0, QStringLiteral("ΕΡΓΟ"), QStringLiteral("Προεπιλογή"));
   const QString refused = QStringLiteral(

@@ -39,10 +39,11 @@ TV_TEST_CHILD(sheet_holder) {
   return 0;
 }
 
-class QuSuTest : public TakeoffTest {
+class QuSuTest : public testsupport::TOnBothEngines<TakeoffTest> {
  protected:
   void SetUp() override {
     TakeoffTest::SetUp();
+    if (IsSkipped()) return;
     Globals->SetUserId(4);
     Dm = NewModule<TDmQuSU>();
   }
@@ -78,10 +79,11 @@ class QuSuTest : public TakeoffTest {
   }
   TDmQuSU* Dm = nullptr;
 };
+TV_ON_BOTH_ENGINES(QuSuTest);
 
 }  // namespace
 
-TEST_F(QuSuTest, ANewSheetIsDetailedAndItsCodeUniqueInItsWork) {
+TEST_P(QuSuTest, ANewSheetIsDetailedAndItsCodeUniqueInItsWork) {
   // Above the numbers new sheets take.
   AddSheet(101, 1, QStringLiteral("Α1"), true);
   AddSheet(102, 2, QStringLiteral("Β1"), true);
@@ -123,7 +125,7 @@ TEST_F(QuSuTest, ANewSheetIsDetailedAndItsCodeUniqueInItsWork) {
   Dm->fDrQuSu->Cancel();
 }
 
-TEST_F(QuSuTest, TheKindChangesOnlyWithoutRowsOrMembers) {
+TEST_P(QuSuTest, TheKindChangesOnlyWithoutRowsOrMembers) {
   const QString refused =
       QStringLiteral("Δεν μπορεί να αλλάξει η τιμή του πεδίου \"Αναλυτική Επιμέτρηση\" γιατί έχουν οριστεί στοιχεία επιμέτρησης");
   AddSheet(1, 1, QStringLiteral("Α"), true);
@@ -157,7 +159,7 @@ TEST_F(QuSuTest, TheKindChangesOnlyWithoutRowsOrMembers) {
   EXPECT_FALSE(Stored(1, QStringLiteral("IsAnal")).toBool());
 }
 
-TEST_F(QuSuTest, ADetailedSheetGoesWithItsRowsASummaryAlone) {
+TEST_P(QuSuTest, ADetailedSheetGoesWithItsRowsASummaryAlone) {
   AddSheet(1, 1, QStringLiteral("Α"), true);
   AddSheet(2, 1, QStringLiteral("Σ"), false);
   AddSheet(3, 1, QStringLiteral("Β"), true);
@@ -178,7 +180,7 @@ TEST_F(QuSuTest, ADetailedSheetGoesWithItsRowsASummaryAlone) {
   EXPECT_EQ(Count(QStringLiteral("FDrQuSuGrpCalc"), 2), 1);
 }
 
-TEST_F(QuSuTest, LoadPrnParams) {
+TEST_P(QuSuTest, LoadPrnParams) {
   constexpr int D = std::numeric_limits<int>::min();  // the default of its place
   const struct {
     const char* Text;
@@ -208,7 +210,7 @@ TEST_F(QuSuTest, LoadPrnParams) {
   }
 }
 
-TEST_F(QuSuTest, TheLockWithinOneProgram) {
+TEST_P(QuSuTest, TheLockWithinOneProgram) {
   AddSheet(1, 1, QStringLiteral("Σ"), false);
   AddSheet(2, 1, QStringLiteral("Τ"), false);
   EXPECT_EQ(ErrorOf([&] { Dm->UnlockQs(false); }), QStringLiteral("Bad call in TDmQuSU.UnlockQs"));
@@ -244,7 +246,7 @@ TEST_F(QuSuTest, TheLockWithinOneProgram) {
   EXPECT_TRUE(Stored(2, QStringLiteral("PrnParams")).isNull());
 }
 
-TEST_F(QuSuTest, UnlockingRecalculatesTheLockedSheetWhereverTheTableStands) {
+TEST_P(QuSuTest, UnlockingRecalculatesTheLockedSheetWhereverTheTableStands) {
   AddType(1, QStringLiteral("B500C"), {{10, 0.617}});
   AddDrawing(5, QStringLiteral("a"), {{"line", "a"}});
   AddSheet(5, 1, QStringLiteral("Α"), true);
@@ -262,7 +264,7 @@ TEST_F(QuSuTest, UnlockingRecalculatesTheLockedSheetWhereverTheTableStands) {
   EXPECT_TRUE(Stored(6, QStringLiteral("DateProcessed")).isNull());
 }
 
-TEST_F(QuSuTest, TwoProgramsOnOneSheet) {
+TEST_P(QuSuTest, TwoProgramsOnOneSheet) {
   AddType(1, QStringLiteral("B500C"), {{10, 0.617}});
   AddDrawing(5, QStringLiteral("a"), {{"line", "a"}});
   AddSheet(5, 1, QStringLiteral("Α"), true);
@@ -288,7 +290,7 @@ TEST_F(QuSuTest, TwoProgramsOnOneSheet) {
   Dm->UnlockQs(false);
 }
 
-TEST_F(QuSuTest, TheLockOfAProgramThatDiedIsReclaimed) {
+TEST_P(QuSuTest, TheLockOfAProgramThatDiedIsReclaimed) {
   AddSheet(5, 1, QStringLiteral("Α"), false);
   QProcess* holder = StartChild("sheet_holder", {QStringLiteral("5")});
   ASSERT_EQ(ReadLine(holder), QStringLiteral("locked"));

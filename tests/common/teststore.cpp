@@ -1,0 +1,70 @@
+#include "tests/common/teststore.h"
+
+#include "tests/common/pgtestserver.h"
+
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+const QString kServerPrefix = QStringLiteral("POSTGRES:");
+}
+
+TTestStore::~TTestStore() {
+  try {
+    Drop();
+  } catch (const std::exception&) {
+    // A server already gone takes its schemas with it.
+  }
+}
+
+bool TTestStore::Make(const QString& engine, const QString& folder, QString* why) {
+  Drop();
+  if (engine != QLatin1String("POSTGRES")) {
+    FDriver = QStringLiteral("STANDARD");
+    FParams = {QStringLiteral("PATH=") + folder};
+    return true;
+  }
+  TPgTestServer* server = TPgTestServer::Get(why);
+  if (!server) return false;
+  FParams = server->NewSchema();
+  FDriver = engine;
+  return true;
+}
+
+void TTestStore::Drop() {
+  if (IsServer()) {
+    const QStringList params = FParams;
+    FDriver.clear();
+    FParams.clear();
+    if (TPgTestServer* server = TPgTestServer::Get(nullptr)) server->DropSchema(params);
+  }
+}
+
+void TTestStore::Exec(const QString& sql) const {
+  QString schema;
+  for (const QString& p : FParams)
+    if (p.startsWith(QLatin1String("SCHEMA="))) schema = p.mid(7);
+  TPgTestServer* server = IsServer() ? TPgTestServer::Get(nullptr) : nullptr;
+  if (!server) throw std::runtime_error("no test server");
+  server->Exec(QStringLiteral("SET search_path TO %1; %2").arg(schema, sql));
+}
+
+QString TTestStore::Locator(const QString& driver, const QStringList& params) {
+  if (driver == QLatin1String("POSTGRES")) return kServerPrefix + params.join(u';');
+  for (const QString& p : params)
+    if (p.startsWith(QLatin1String("PATH="))) return p.mid(5);
+  return {};
+}
+
+void TTestStore::Parse(const QString& locator, QString& driver, QStringList& params) {
+  if (locator.startsWith(kServerPrefix)) {
+    driver = QStringLiteral("POSTGRES");
+    params = locator.mid(kServerPrefix.size()).split(u';', Qt::SkipEmptyParts);
+  } else {
+    driver = QStringLiteral("STANDARD");
+    params = {QStringLiteral("PATH=") + locator};
+  }
+}
+
+}  // namespace testsupport
