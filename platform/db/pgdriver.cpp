@@ -7,6 +7,7 @@
 #include <QHostInfo>
 #include <QSet>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/db/fielddefs.h"
@@ -91,7 +92,13 @@ TParamValue EncodeParam(const QVariant& v) {
     case QMetaType::UShort:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: p.Data = QByteArray::number(v.toLongLong()); p.Type = kInt8Oid; break;
+    case QMetaType::ULongLong: {
+      // integer where it fits, as the stored columns and the server functions take it
+      const qint64 n = v.toLongLong();
+      p.Data = QByteArray::number(n);
+      p.Type = n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max() ? kInt4Oid : kInt8Oid;
+      break;
+    }
     case QMetaType::Double:
     case QMetaType::Float: p.Data = QByteArray::number(v.toDouble(), 'g', 17); p.Type = kFloat8Oid; break;
     case QMetaType::QByteArray: p.Data = v.toByteArray(); p.Binary = true; p.Type = kByteaOid; break;

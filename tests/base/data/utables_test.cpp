@@ -32,15 +32,17 @@ void TraceListener(TEnhDataSource* ds, const QString& tag, QStringList& trace) {
     ds->Events[i] = [&trace, tag, i](TDataSet*) { trace << tag + QLatin1Char(':') + kEventNames[i]; };
 }
 
-class EnhTableTest : public DataTest {
+class EnhTableTest : public testsupport::TOnBothEngines<DataTest> {
  protected:
   void SetUp() override {
     DataTest::SetUp();
+    if (IsSkipped()) return;
     datatest::MakeTable(Db.get(), "FITEMS.DB", {{"Id", ftInteger, 0}, {"Name", ftString, 20}, {"Qty", ftFloat, 0}});
   }
 };
+TV_ON_BOTH_ENGINES(EnhTableTest);
 
-TEST_F(EnhTableTest, ListenersFirstInBeforeEventsLastInAfterEvents) {
+TEST_P(EnhTableTest, ListenersFirstInBeforeEventsLastInAfterEvents) {
   QStringList trace;
   auto t = Table("FItems", false);
   TEnhDataSource a, b;
@@ -77,7 +79,7 @@ TEST_F(EnhTableTest, ListenersFirstInBeforeEventsLastInAfterEvents) {
   EXPECT_LT(trace.indexOf("own:AfterDelete"), trace.indexOf("a:AfterDelete"));
 }
 
-TEST_F(EnhTableTest, ARefusalInABeforeEventStopsTheOperation) {
+TEST_P(EnhTableTest, ARefusalInABeforeEventStopsTheOperation) {
   auto t = Table("FItems");
   TEnhDataSource window;
   window.SetDataSet(t.get());
@@ -89,7 +91,7 @@ TEST_F(EnhTableTest, ARefusalInABeforeEventStopsTheOperation) {
   EXPECT_EQ(t->State(), dsBrowse);
 }
 
-TEST_F(EnhTableTest, DispatchSurvivesListenersThatLeaveOrGo) {
+TEST_P(EnhTableTest, DispatchSurvivesListenersThatLeaveOrGo) {
   auto t = Table("FItems");
   auto first = std::make_unique<TEnhDataSource>();
   auto second = std::make_unique<TEnhDataSource>();
@@ -111,7 +113,7 @@ TEST_F(EnhTableTest, DispatchSurvivesListenersThatLeaveOrGo) {
   EXPECT_EQ(thirdCalls, 1);  // detached
 }
 
-TEST_F(EnhTableTest, ADataSourceMovesAndOutlivesItsDataSet) {
+TEST_P(EnhTableTest, ADataSourceMovesAndOutlivesItsDataSet) {
   datatest::MakeTable(Db.get(), "FOTHER.DB", {{"Id", ftInteger, 0}});
   auto t1 = Table("FItems");
   auto t2 = Table("FOther");
@@ -130,7 +132,7 @@ TEST_F(EnhTableTest, ADataSourceMovesAndOutlivesItsDataSet) {
   ds.SetDataSet(t1.get());  // still usable
 }
 
-TEST_F(EnhTableTest, NumberingOnPostSeesANullKeyUntilAfterTheHandlers) {
+TEST_P(EnhTableTest, NumberingOnPostSeesANullKeyUntilAfterTheHandlers) {
   auto t = Table("FItems");
   t->SetAutoIncrement(t->FieldByName("Id"));
   TEnhDataSource window;
@@ -155,7 +157,7 @@ TEST_F(EnhTableTest, NumberingOnPostSeesANullKeyUntilAfterTheHandlers) {
   EXPECT_EQ(t->FieldByName("Id")->AsInteger(), 3);
 }
 
-TEST_F(EnhTableTest, NumberingOnInsertBeforeTheListenersHearOfIt) {
+TEST_P(EnhTableTest, NumberingOnInsertBeforeTheListenersHearOfIt) {
   auto t = Table("FItems");
   t->SetAutoIncrement(t->FieldByName("Id"));
   t->SetAutoIncrementOnInsert(true);
@@ -171,7 +173,7 @@ TEST_F(EnhTableTest, NumberingOnInsertBeforeTheListenersHearOfIt) {
   t->Cancel();
 }
 
-TEST_F(EnhTableTest, OnlyIntegerFieldsNumber) {
+TEST_P(EnhTableTest, OnlyIntegerFieldsNumber) {
   auto t = Table("FItems");
   t->SetAutoIncrement(t->FieldByName("Id"));
   try {
@@ -185,7 +187,7 @@ TEST_F(EnhTableTest, OnlyIntegerFieldsNumber) {
   EXPECT_EQ(t->AutoIncrement(), nullptr);
 }
 
-TEST_F(EnhTableTest, NoRecordsAndIsNewRecord) {
+TEST_P(EnhTableTest, NoRecordsAndIsNewRecord) {
   auto t = Table("FItems");
   EXPECT_TRUE(t->NoRecords());
   t->Append();
@@ -199,7 +201,7 @@ TEST_F(EnhTableTest, NoRecordsAndIsNewRecord) {
   t->Cancel();
 }
 
-TEST_F(EnhTableTest, OldRecordKeepsTheStoredValues) {
+TEST_P(EnhTableTest, OldRecordKeepsTheStoredValues) {
   auto t = Table("FItems");
   t->Append();
   t->OldRecord()->Refresh();
@@ -224,7 +226,7 @@ TEST_F(EnhTableTest, OldRecordKeepsTheStoredValues) {
   }
 }
 
-TEST_F(EnhTableTest, CarriedFieldsFillTheNextNewRecord) {
+TEST_P(EnhTableTest, CarriedFieldsFillTheNextNewRecord) {
   auto t = Table("FItems");
   t->SetCarryFields(" Name;Qty ");
   t->Append();
@@ -238,7 +240,7 @@ TEST_F(EnhTableTest, CarriedFieldsFillTheNextNewRecord) {
   t->Cancel();
 }
 
-TEST_F(EnhTableTest, CloneIsASecondCursorOwnedByTheTable) {
+TEST_P(EnhTableTest, CloneIsASecondCursorOwnedByTheTable) {
   auto t = Table("FItems");
   t->SetIndexFieldNames("Name");
   QPointer<TEnhTable> clone = CloneTable(t.get());
@@ -258,7 +260,7 @@ TEST_F(EnhTableTest, CloneIsASecondCursorOwnedByTheTable) {
 
 namespace {
 
-TEST_F(EnhTableTest, ClientDatasetsTellTheirListenersOfNewRecordsAndCalculations) {
+TEST_P(EnhTableTest, ClientDatasetsTellTheirListenersOfNewRecordsAndCalculations) {
   TEnhClientDataset cds;
   cds.FieldDefs().Add("Code", ftInteger);
   auto* code = new TIntegerField(&cds);
@@ -289,7 +291,7 @@ TEST_F(EnhTableTest, ClientDatasetsTellTheirListenersOfNewRecordsAndCalculations
   EXPECT_FALSE(cds.NoRecords());
 }
 
-TEST_F(EnhTableTest, QueriesTellTheirListenersAndClosingDoesNotCancel) {
+TEST_P(EnhTableTest, QueriesTellTheirListenersAndClosingDoesNotCancel) {
   auto t = Table("FItems");
   datatest::AppendRowsForTest(t.get(), 3);
   QStringList trace;  // outlives the query, whose handlers write to it
@@ -336,7 +338,7 @@ class TDmItems : public TDataModule {
   QStringList* Log;
 };
 
-TEST_F(EnhTableTest, AModuleClosesItsTablesWhileItsHandlersAreThere) {
+TEST_P(EnhTableTest, AModuleClosesItsTablesWhileItsHandlersAreThere) {
   QStringList log;
   auto* dm = CreateComponent<TDmItems>(nullptr, Db.get(), &log);
   dm->tblItems->Append();

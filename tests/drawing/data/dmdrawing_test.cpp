@@ -19,10 +19,11 @@ namespace {
 
 QString Message(int id, const QVariant& value) { return QString(LoadStr(id)).replace("%d", value.toString()); }
 
-class DrawingsTest : public ProgramTest {
+class DrawingsTest : public testsupport::TOnBothEngines<ProgramTest> {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
+    if (IsSkipped()) return;
     for (int id : {3, 5, 8, 12}) AddDrawing(id, QStringLiteral("a"), {{"line", "a"}});
   }
   QList<int> Shown(TDmDrawing* dm) {
@@ -31,8 +32,9 @@ class DrawingsTest : public ProgramTest {
     return ids;
   }
 };
+TV_ON_BOTH_ENGINES(DrawingsTest);
 
-TEST_F(DrawingsTest, ANewDrawingNeedsANumberOfItsOwn) {
+TEST_P(DrawingsTest, ANewDrawingNeedsANumberOfItsOwn) {
   Globals->SetUserId(7);
   auto* dm = NewModule<TDmDrawing>();
   dm->fDrawing->Open();
@@ -50,7 +52,7 @@ TEST_F(DrawingsTest, ANewDrawingNeedsANumberOfItsOwn) {
   EXPECT_EQ(Shown(dm), QList<int>({3, 5, 8, 12, 40}));
 }
 
-TEST_F(DrawingsTest, EveryPostAsksTheOwnerForTheThumbnail) {
+TEST_P(DrawingsTest, EveryPostAsksTheOwnerForTheThumbnail) {
   auto* dm = NewModule<TDmDrawing>();
   dm->fDrawing->Open();
   dm->fDrawing->Edit();
@@ -81,7 +83,7 @@ TEST_F(DrawingsTest, EveryPostAsksTheOwnerForTheThumbnail) {
   EXPECT_EQ(t->FieldByName("Image")->AsBytes(), QByteArray("BMnew")) << "without a handler the image stays";
 }
 
-TEST_F(DrawingsTest, TheGroupFilterShowsTheGroupsMembers) {
+TEST_P(DrawingsTest, TheGroupFilterShowsTheGroupsMembers) {
   AddRecord(QStringLiteral("FDrGroup"), {{"GrId", 1}, {"Description", "Αναβολείς"}});
   AddRecord(QStringLiteral("FDrGroup"), {{"GrId", 2}, {"Description", "Βέργες"}});
   AddRecord(QStringLiteral("FDrRel"), {{"RelId", 1}, {"GrId", 1}, {"DrId", 5}});
@@ -151,10 +153,11 @@ TEST(DrawingThumbnail, AnEmptyDrawingHasNone) {
 
 // ---- groups ----
 
-class GroupsTest : public ProgramTest {
+class GroupsTest : public testsupport::TOnBothEngines<ProgramTest> {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
+    if (IsSkipped()) return;
     for (int id : {3, 5}) AddDrawing(id, QStringLiteral("a"), {{"line", "a"}});
     Dm = NewModule<TDmDrawingGroup>();
   }
@@ -174,8 +177,9 @@ class GroupsTest : public ProgramTest {
   }
   TDmDrawingGroup* Dm = nullptr;
 };
+TV_ON_BOTH_ENGINES(GroupsTest);
 
-TEST_F(GroupsTest, AMemberIsChangedUnderItsGroup) {
+TEST_P(GroupsTest, AMemberIsChangedUnderItsGroup) {
   EXPECT_THROW(Dm->FDrRel->Append(), EAbort) << "no group";
   EXPECT_EQ(Dm->FDrRel->State(), dsBrowse);
   AddGroup(QStringLiteral("Αναβολείς"));
@@ -202,7 +206,7 @@ TEST_F(GroupsTest, AMemberIsChangedUnderItsGroup) {
   EXPECT_EQ(Table(QStringLiteral("FDrGroup"))->FieldByName("Description")->AsString(), QStringLiteral("Αναβολείς"));
 }
 
-TEST_F(GroupsTest, ADrawingIsAMemberOfAGroupOnce) {
+TEST_P(GroupsTest, ADrawingIsAMemberOfAGroupOnce) {
   AddGroup(QStringLiteral("Α"));
   AddMember(5);
   AddMember(3);
@@ -221,7 +225,7 @@ TEST_F(GroupsTest, ADrawingIsAMemberOfAGroupOnce) {
   EXPECT_EQ(Members(), 3) << "the same drawing in another group";
 }
 
-TEST_F(GroupsTest, AGroupWithMembersIsNotDeleted) {
+TEST_P(GroupsTest, AGroupWithMembersIsNotDeleted) {
   AddGroup(QStringLiteral("Α"));
   AddMember(5);
   EXPECT_THROW(Dm->FDrGroup->Delete(), EAbort);

@@ -131,6 +131,8 @@ TEST_P(TypesTest, AThicknessUsedByARowIsNotDeleted) {
   AddType(1, QStringLiteral("B500C"), {{10, 0.617}});
   AddType(2, QStringLiteral("S220"), {{10, 0.617}});
   AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", 7}, {"AnalId", 1}, {"Id", 1}, {"Type", 1}, {"Thickness", 10}});
+  gWaitCalls = 0;
+  gWaiting = false;
   SetWaitCursorHook([](bool wait) {
     ++gWaitCalls;
     gWaiting = wait;

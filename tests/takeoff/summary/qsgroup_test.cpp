@@ -11,7 +11,7 @@ using workstest::ErrorOf;
 
 namespace {
 
-class QsGroupTest : public SummaryTest {
+class QsGroupTest : public testsupport::TOnBothEngines<SummaryTest> {
  protected:
   TDmQsGroup* OpenMembers(int qsId = kSummary) {
     auto* dm = NewModule<TDmQsGroup>(kWork, qsId);
@@ -20,10 +20,11 @@ class QsGroupTest : public SummaryTest {
     return dm;
   }
 };
+TV_ON_BOTH_ENGINES(QsGroupTest);
 
 }  // namespace
 
-TEST_F(QsGroupTest, InsertedMembersAreNumberedAndAddInTheOrderChosen) {
+TEST_P(QsGroupTest, InsertedMembersAreNumberedAndAddInTheOrderChosen) {
   AddMember(101, kAdded, 1);
   TDmQsGroup* dm = OpenMembers();
   dm->InsertMembers({QStringLiteral("13"), QStringLiteral("15"), QStringLiteral("11")});
@@ -51,7 +52,7 @@ TEST_F(QsGroupTest, InsertedMembersAreNumberedAndAddInTheOrderChosen) {
   EXPECT_EQ(Members().size(), 4);
 }
 
-TEST_F(QsGroupTest, TheMemberGridNamesDetailedSheetsOfTheWorkOnly) {
+TEST_P(QsGroupTest, TheMemberGridNamesDetailedSheetsOfTheWorkOnly) {
   AddMember(101, kAdded, 0);
   AddMember(102, kOtherSummary, 0);
   AddMember(103, kElsewhere, 0);
@@ -67,7 +68,7 @@ TEST_F(QsGroupTest, TheMemberGridNamesDetailedSheetsOfTheWorkOnly) {
   EXPECT_EQ(offered, (QStringList{"Α1 - Πλάκα ισογείου", "Α2 - Αφαιρούμενα", "Α3 - Υποστυλώματα", "Β1 - Δοκοί"}));
 }
 
-TEST_F(QsGroupTest, SignsAreShownAndEnteredAsTheirTexts) {
+TEST_P(QsGroupTest, SignsAreShownAndEnteredAsTheirTexts) {
   AddMember(101, kAdded, 0);
   TDmQsGroup* dm = OpenMembers();
   EXPECT_EQ(dm->SignTexts, (QStringList{"Πρόσθεση (+)", "Αφαίρεση (-)", "Εμφάνιση (!)"}));
@@ -93,7 +94,7 @@ TEST_F(QsGroupTest, SignsAreShownAndEnteredAsTheirTexts) {
   dm->fDrQuSuGrp->Cancel();
 }
 
-TEST_F(QsGroupTest, TheMemberListGivesSignsAsStoredAndEmptyAsAdded) {
+TEST_P(QsGroupTest, TheMemberListGivesSignsAsStoredAndEmptyAsAdded) {
   TDmQsGroup* dm = OpenMembers();
   EXPECT_TRUE(dm->GetMemberList().isEmpty());
   AddMember(105, kShown, 257);
@@ -108,7 +109,7 @@ TEST_F(QsGroupTest, TheMemberListGivesSignsAsStoredAndEmptyAsAdded) {
   }
 }
 
-TEST_F(QsGroupTest, AMoveExchangesTheKeysOfNeighboursAndKeepsTheMovedMemberCurrent) {
+TEST_P(QsGroupTest, AMoveExchangesTheKeysOfNeighboursAndKeepsTheMovedMemberCurrent) {
   AddStandardMembers();
   TDmQsGroup* dm = OpenMembers();
   int posts = 0;
@@ -134,7 +135,7 @@ TEST_F(QsGroupTest, AMoveExchangesTheKeysOfNeighboursAndKeepsTheMovedMemberCurre
   EXPECT_EQ(dm->fDrQuSuGrpUsedQsId->AsInteger(), kAdded);
 }
 
-TEST_F(QsGroupTest, AMoveThatFailsIsUndoneWithoutAMessage) {
+TEST_P(QsGroupTest, AMoveThatFailsIsUndoneWithoutAMessage) {
   AddStandardMembers();
   TDmQsGroup* dm = OpenMembers();
   dm->fDrQuSuGrp->First();

@@ -13,7 +13,7 @@ using workstest::ErrorOf;
 
 namespace {
 
-class QsGroupCalcTest : public SummaryTest {
+class QsGroupCalcTest : public testsupport::TOnBothEngines<SummaryTest> {
  protected:
   TSheetSignList MemberList() {
     auto* members = NewModule<TDmQsGroup>(kWork, kSummary);
@@ -35,10 +35,11 @@ class QsGroupCalcTest : public SummaryTest {
     return out;
   }
 };
+TV_ON_BOTH_ENGINES(QsGroupCalcTest);
 
 }  // namespace
 
-TEST_F(QsGroupCalcTest, TheTotalsAreTheSignedSumsOfTheRecalculatedMemberRows) {
+TEST_P(QsGroupCalcTest, TheTotalsAreTheSignedSumsOfTheRecalculatedMemberRows) {
   AddStandardMembers();
   // Totals of an earlier calculation, and of another sheet, which stays.
   AddRecord(QStringLiteral("FDrQuSuGrpCalc"), {{"QsId", kSummary}, {"Type", 2}, {"Thickness", 8}, {"Weight", 5.0}, {"Length", 1.0}});
@@ -64,7 +65,7 @@ TEST_F(QsGroupCalcTest, TheTotalsAreTheSignedSumsOfTheRecalculatedMemberRows) {
   EXPECT_EQ(dm->fDrQuSuGrpCalcluThickness->AsString(), QStringLiteral("Φ12 B5")) << "a title of 6 characters";
 }
 
-TEST_F(QsGroupCalcTest, SignsCountOnTheirLowEightBits) {
+TEST_P(QsGroupCalcTest, SignsCountOnTheirLowEightBits) {
   // 256 adds, 257 subtracts, 3 only shows; the same sheet added and
   // subtracted cancels out.
   AddMember(101, kAdded, 256);
@@ -76,7 +77,7 @@ TEST_F(QsGroupCalcTest, SignsCountOnTheirLowEightBits) {
   EXPECT_EQ(StoredTotals(), (QStringList{"1/8: 25, 9.88", "1/10: 22.4, 13.82", "1/12: -, -", "2/12: 6.9, 6.13"}));
 }
 
-TEST_F(QsGroupCalcTest, MembersWithoutRowsAddNothing) {
+TEST_P(QsGroupCalcTest, MembersWithoutRowsAddNothing) {
   auto* dm = NewModule<TDmQsGroupCalc>(kSummary);
   AddRecord(QStringLiteral("FDrQuSuGrpCalc"), {{"QsId", kSummary}, {"Type", 2}, {"Thickness", 8}, {"Weight", 5.0}, {"Length", 1.0}});
   // A summary sheet, a sheet that no longer exists: no totals at all.
@@ -89,7 +90,7 @@ TEST_F(QsGroupCalcTest, MembersWithoutRowsAddNothing) {
   EXPECT_EQ(StoredTotals(), QStringList{});
 }
 
-TEST_F(QsGroupCalcTest, ARowErrorLeavesTheStoredTotals) {
+TEST_P(QsGroupCalcTest, ARowErrorLeavesTheStoredTotals) {
   AddStandardMembers();
   auto* dm = NewModule<TDmQsGroupCalc>(kSummary);
   dm->Calculate(MemberList());
@@ -105,7 +106,7 @@ TEST_F(QsGroupCalcTest, ARowErrorLeavesTheStoredTotals) {
   EXPECT_EQ(dm->fDrQuSuGrpCalc->RecordCount(), before.size());
 }
 
-TEST_F(QsGroupCalcTest, AFailedStoreOfTheNewTotalsKeepsTheOldOnes) {
+TEST_P(QsGroupCalcTest, AFailedStoreOfTheNewTotalsKeepsTheOldOnes) {
   AddStandardMembers();
   auto* dm = NewModule<TDmQsGroupCalc>(kSummary);
   dm->Calculate(MemberList());
@@ -122,7 +123,7 @@ TEST_F(QsGroupCalcTest, AFailedStoreOfTheNewTotalsKeepsTheOldOnes) {
   EXPECT_FALSE(dm->fDrQuSuGrpCalc->ControlsDisabled());
 }
 
-TEST_F(QsGroupCalcTest, TheBreakdownSumsStoredRowTotalsPerMemberRoundedAtEachStep) {
+TEST_P(QsGroupCalcTest, TheBreakdownSumsStoredRowTotalsPerMemberRoundedAtEachStep) {
   AddStandardMembers();
   // Stored totals as they are, user totals among them, nothing recalculated.
   auto rows = Table(QStringLiteral("FDrQuSuAna"));

@@ -14,6 +14,7 @@ QString NumberOrDash(const QVariant& v) { return v.isNull() ? QStringLiteral("-"
 
 void SummaryTest::SetUp() {
   WorksTest::SetUp();
+  if (IsSkipped()) return;
   Globals->SetUserId(4);
   Globals->SetProjectSource(0);
   AddRecord(QStringLiteral("FAUTOINC"), {{"TABLENAME", "FDRQUSUGRP"}, {"AUTOINC", 200}});
