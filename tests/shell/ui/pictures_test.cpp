@@ -17,6 +17,7 @@
 #include "shell/frmmorewindows.h"
 #include "shell/frmnotify.h"
 #include "shell/frmpassword.h"
+#include "shell/frmserverlogin.h"
 #include "base/controls/gx_outlook.h"
 #include "tests/shell/shelltest.h"
 
@@ -50,6 +51,7 @@ TEST_F(Pictures, EveryWindow) {
   Picture<TFrmLogin>(QStringLiteral("login"));
   Picture<TFrmFirstUser>(QStringLiteral("firstuser"), static_cast<TDatabase*>(&Db()));
   Picture<TFrmPassword>(QStringLiteral("password"));
+  Picture<TFrmServerLogin>(QStringLiteral("serverlogin"), QStringLiteral("db.office.lan:5432/tavrimeko"), QStringLiteral("nikos"));
   Picture<TFrmAbout>(QStringLiteral("about"));
   Picture<TFrmMaint>(QStringLiteral("maint"));
   {
