@@ -352,7 +352,7 @@ class EngineReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.counters.count("TTable_ms"))
-        Times[r.benchmark_name().substr(0, r.benchmark_name().find("/real_time"))] = {
+        Times[r.benchmark_name().substr(0, r.benchmark_name().find("/iterations"))] = {
             r.counters.at("TTable_ms").value, r.counters.at("plain_ms").value};
     ConsoleReporter::ReportRuns(runs);
   }

@@ -335,13 +335,23 @@ void TDatabase::RunDeferred() {
 
 void TDatabase::Commit() {
   if (!InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("No transaction is active."));
-  Driver().Commit();
+  try {
+    Driver().Commit();
+  } catch (const Exception&) {
+    // A commit the engine turned into a rollback ends the transaction as a rollback does.
+    if (!InTransaction()) AfterRollback();
+    throw;
+  }
   RunDeferred();
 }
 
 void TDatabase::Rollback() {
   if (!InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("No transaction is active."));
   Driver().Rollback();
+  AfterRollback();
+}
+
+void TDatabase::AfterRollback() {
   RunDeferred();
   for (TDataSet* ds : std::vector<TDataSet*>(FDataSets)) {
     if (ds->State() == dsBrowse) {

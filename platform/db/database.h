@@ -154,6 +154,8 @@ class TDatabase : public QObject {
 
  private:
   void RunDeferred();
+  // The deferred releases, and the datasets read anew.
+  void AfterRollback();
   TSession* FSession;
   QString FDatabaseName;
   QString FAliasName;

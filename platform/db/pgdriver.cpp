@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostInfo>
 #include <QSet>
+#include <QVarLengthArray>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -34,7 +35,7 @@ const QString kRowId = QStringLiteral("tv_rowid");
 const QString kCollation = QStringLiteral("tvnocase");
 
 // Type oids of the built-in types the driver reads and binds.
-enum : Oid { kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26,
+enum : Oid { kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25, kOidOid = 26,
              kFloat4Oid = 700, kFloat8Oid = 701, kNumericOid = 1700 };
 
 QString ParamValue(const QStringList& params, const QString& key) {
@@ -119,6 +120,9 @@ TParamValue EncodeParam(const QVariant& v) {
 struct TTranslated {
   QByteArray Sql;
   QStringList ParamNames;  // per $n; empty for '?'
+  // A record's insert that meets a taken key inserts nothing instead of
+  // failing: no savepoint is needed to keep a transaction usable.
+  bool KeyCheckedInsert = false;
 };
 
 namespace translate {
@@ -453,7 +457,8 @@ class TPgDriver final : public TDriver {
   // one round trip, so that its failure leaves the transaction as it was,
   // as on the embedded store.
   TPgResult Execute(const QByteArray& prepared, const QByteArray& sql, int count, const Oid* types,
-                    const char* const* values, const int* lengths, const int* formats, const QString& path);
+                    const char* const* values, const int* lengths, const int* formats, const QString& path,
+                    bool guarded = true);
 
   QString Name() const override { return QStringLiteral("POSTGRES"); }
   QString TablePath(const QString& tableName) override;
@@ -484,7 +489,7 @@ class TPgDriver final : public TDriver {
 
   bool InTransaction() const override { return PQtransactionStatus(FConn) != PQTRANS_IDLE; }
   void Begin() override { Run(QByteArrayLiteral("BEGIN")); }
-  void Commit() override { Run(QByteArrayLiteral("COMMIT")); }
+  void Commit() override;
   void Rollback() override { Run(QByteArrayLiteral("ROLLBACK")); }
   void SetWriteWait(int ms) override;
 
@@ -505,7 +510,8 @@ class TPgDriver final : public TDriver {
   bool FNumbering = false;  // spAutoInc is there
   QString FSchema;
   QString FPrefix;  // of the table paths: pg://host:port/database/
-  QHash<QByteArray, QByteArray> FPrepared;
+  QHash<QByteArray, QByteArray> FPrepared;                          // server text -> prepared name
+  QHash<QString, std::pair<TTranslated, QByteArray>> FStatements;   // local text -> both
   struct TColumn {
     QString Name;
     TFieldType Type;
@@ -552,8 +558,43 @@ class TPgStatement final : public TDriverStatement {
     QString name;
     return TableColumn(col, name, type, size);
   }
-  qint64 Int64(int col) const override { return QByteArray(PQgetvalue(FResult.get(), FRow, col)).toLongLong(); }
+  qint64 Int64(int col) const override { return Text(col).toLongLong(); }
   QVariant Value(int col, TFieldType type) const override {
+    PGresult* r = FResult.get();
+    if (PQgetisnull(r, FRow, col)) return {};
+    // The common kinds straight from the text the server sent; the rest as
+    // NativeToValue converts a stored value.
+    const Oid kind = PQftype(r, col);
+    const bool integral = kind == kInt2Oid || kind == kInt4Oid || kind == kInt8Oid;
+    switch (type) {
+      case ftString:
+      case ftMemo:
+        if (kind != kTextOid) break;
+        if (PQgetlength(r, FRow, col) == 0) return {};
+        return QString::fromUtf8(PQgetvalue(r, FRow, col), PQgetlength(r, FRow, col));
+      case ftSmallint:
+      case ftInteger:
+      case ftWord:
+      case ftAutoInc:
+      case ftLargeint: {
+        if (!integral) break;
+        const qint64 i = Text(col).toLongLong();
+        const bool fits = type == ftLargeint || (type == ftSmallint && i >= -32768 && i <= 32767) ||
+                          (type == ftWord && i >= 0 && i <= 65535) ||
+                          ((type == ftInteger || type == ftAutoInc) && i >= std::numeric_limits<int>::min() &&
+                           i <= std::numeric_limits<int>::max());
+        if (!fits) RaiseValueDoesNotFit(FPath, ColumnName(col));
+        return type == ftLargeint ? QVariant(i) : QVariant(int(i));
+      }
+      case ftFloat:
+      case ftCurrency:
+        if (kind == kFloat8Oid) return Text(col).toDouble();
+        break;
+      case ftBoolean:
+        if (integral) return Text(col).toLongLong() != 0;
+        break;
+      default: break;
+    }
     bool fits = true;
     QVariant v = NativeToValue(Native(col), type, fits);
     if (!fits) RaiseValueDoesNotFit(FPath, ColumnName(col));
@@ -568,10 +609,10 @@ class TPgStatement final : public TDriverStatement {
       case kInt2Oid:
       case kInt4Oid:
       case kInt8Oid:
-      case kOidOid: return QVariant(QByteArray(text).toLongLong());
+      case kOidOid: return QVariant(Text(col).toLongLong());
       case kFloat4Oid:
       case kFloat8Oid:
-      case kNumericOid: return QVariant(QByteArray(text).toDouble());
+      case kNumericOid: return QVariant(Text(col).toDouble());
       case kByteaOid: {
         size_t length = 0;
         unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
@@ -583,6 +624,10 @@ class TPgStatement final : public TDriverStatement {
     }
   }
   int Changes() const override { return QByteArray(PQcmdTuples(FResult.get())).toInt(); }
+  // The text of a column of the current row, as the server sent it.
+  QByteArrayView Text(int col) const {
+    return QByteArrayView(PQgetvalue(FResult.get(), FRow, col), PQgetlength(FResult.get(), FRow, col));
+  }
   qint64 InsertedId() const override {
     PGresult* r = FResult.get();
     return r && PQntuples(r) > 0 && PQnfields(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)).toLongLong() : 0;
@@ -598,18 +643,22 @@ class TPgStatement final : public TDriverStatement {
   }
   void Execute() const {
     if (FResult) return;
-    std::vector<const char*> values(FParams.size());
-    std::vector<int> lengths(FParams.size()), formats(FParams.size());
-    std::vector<Oid> types(FParams.size());
-    for (size_t i = 0; i < FParams.size(); ++i) {
-      const TParamValue& p = FParams[i];
+    // On the stack for a record's fields: a statement runs per record.
+    const qsizetype n = qsizetype(FParams.size());
+    QVarLengthArray<const char*, 32> values(n);
+    QVarLengthArray<int, 32> lengths(n), formats(n);
+    QVarLengthArray<Oid, 32> types(n);
+    for (qsizetype i = 0; i < n; ++i) {
+      const TParamValue& p = FParams[size_t(i)];
       values[i] = p.Null ? nullptr : p.Data.constData();
       lengths[i] = int(p.Data.size());
       formats[i] = p.Binary ? 1 : 0;
       types[i] = p.Type;
     }
     TPgResult result = FDriver.Execute(FPrepared, FSql.Sql, int(values.size()), types.data(), values.data(),
-                                       lengths.data(), formats.data(), FPath);
+                                       lengths.data(), formats.data(), FPath, !FSql.KeyCheckedInsert);
+    if (FSql.KeyCheckedInsert && PQntuples(result.get()) == 0)
+      throw EDBEngineError(DbiErr::KeyViol, QStringLiteral("Key violation.\nTable: %1").arg(FPath));
     FRows = PQntuples(result.get());
     FResult = std::move(result);
   }
@@ -769,7 +818,8 @@ TPgResult TPgDriver::Run(const QByteArray& sql, const QVariantList& params, cons
 }
 
 TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, int count, const Oid* types,
-                             const char* const* values, const int* lengths, const int* formats, const QString& path) {
+                             const char* const* values, const int* lengths, const int* formats, const QString& path,
+                             bool guarded) {
   auto send = [&]() {
     return prepared.isEmpty() ? PQsendQueryParams(FConn, sql.constData(), count, types, values, lengths, formats, 0)
                               : PQsendQueryPrepared(FConn, prepared.constData(), count, values, lengths, formats, 0);
@@ -778,18 +828,22 @@ TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, 
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
   };
-  if (!InTransaction()) {
+  if (!InTransaction() || !guarded) {
     TPgResult r(prepared.isEmpty()
                     ? PQexecParams(FConn, sql.constData(), count, types, values, lengths, formats, 0)
                     : PQexecPrepared(FConn, prepared.constData(), count, values, lengths, formats, 0));
     if (failed(r.get())) RaisePg(FConn, r.get(), path);
     return r;
   }
-  static const char* const kSteps[] = {"SAVEPOINT tv_write", nullptr, "RELEASE SAVEPOINT tv_write"};
+  // The savepoint's two statements are prepared once, as the server parses
+  // nothing again for them.
+  const QByteArray savepoint = PreparedName(QByteArrayLiteral("SAVEPOINT tv_write"), 0, path);
+  const QByteArray release = PreparedName(QByteArrayLiteral("RELEASE SAVEPOINT tv_write"), 0, path);
   if (PQenterPipelineMode(FConn) != 1) RaisePg(FConn, nullptr, path);
-  bool sent = true;
-  for (const char* step : kSteps)
-    sent = sent && (step ? PQsendQueryParams(FConn, step, 0, nullptr, nullptr, nullptr, nullptr, 0) : send()) == 1;
+  auto sendPrepared = [&](const QByteArray& name) {
+    return PQsendQueryPrepared(FConn, name.constData(), 0, nullptr, nullptr, nullptr, 0);
+  };
+  bool sent = sendPrepared(savepoint) == 1 && send() == 1 && sendPrepared(release) == 1;
   sent = sent && PQpipelineSync(FConn) == 1;
   // Each step's results end with a null; the sync's result ends the round.
   TPgResult results[3];
@@ -820,6 +874,15 @@ TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, 
   return std::move(results[1]);
 }
 
+void TPgDriver::Commit() {
+  // The server ends a transaction that met an error with a rollback, and
+  // says so only in the answer's tag: that is a failed commit.
+  TPgResult r = Run(QByteArrayLiteral("COMMIT"));
+  if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+    throw EDBEngineError(DbiErr::General,
+                         QStringLiteral("The transaction was rolled back: a statement in it had failed."));
+}
+
 void TPgDriver::SetWriteWait(int ms) {
   Run(QStringLiteral("SET lock_timeout = %1").arg(std::max(ms, kBusyTimeoutMs)));
 }
@@ -835,9 +898,22 @@ QByteArray TPgDriver::PreparedName(const QByteArray& sql, int params, const QStr
 }
 
 std::unique_ptr<TDriverStatement> TPgDriver::Prepare(const QString& path, const QString& sql) {
-  TTranslated t = Translate(sql, FSchema);
-  QByteArray name = PreparedName(t.Sql, int(t.ParamNames.size()), path);
-  return std::make_unique<TPgStatement>(*this, std::move(t), std::move(name), path);
+  // A dataset prepares the same few texts for every record it reads or
+  // writes: each is translated and prepared on the server once.
+  auto it = FStatements.constFind(sql);
+  if (it == FStatements.constEnd()) {
+    TTranslated t = Translate(sql, FSchema);
+    // A dataset's insert of one record (it ends as InsertReturning makes it).
+    const QByteArray returning = QByteArrayLiteral(" RETURNING ") + kRowId.toUtf8();
+    if (t.Sql.startsWith("INSERT INTO ") && t.Sql.endsWith(returning) &&
+        (t.Sql.contains(" VALUES (") || t.Sql.contains(" DEFAULT VALUES ")) && !t.Sql.contains(" ON CONFLICT ")) {
+      t.Sql.insert(t.Sql.size() - returning.size(), " ON CONFLICT DO NOTHING");
+      t.KeyCheckedInsert = true;
+    }
+    QByteArray name = PreparedName(t.Sql, int(t.ParamNames.size()), path);
+    it = FStatements.insert(sql, std::pair{std::move(t), std::move(name)});
+  }
+  return std::make_unique<TPgStatement>(*this, it->first, it->second, path);
 }
 
 std::unique_ptr<TDriverStatement> TPgDriver::PrepareQuery(const QString& sql) {
@@ -915,6 +991,7 @@ void TPgDriver::Forget(const QString& path) {
   for (auto it = FPrepared.constBegin(); it != FPrepared.constEnd(); ++it)
     PQclear(PQexec(FConn, QByteArray("DEALLOCATE " + it.value()).constData()));
   FPrepared.clear();
+  FStatements.clear();
 }
 
 void TPgDriver::GetTableNames(QStringList& names, bool withExtensions) {

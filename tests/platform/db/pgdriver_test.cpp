@@ -353,6 +353,46 @@ TEST_F(PgDriverTest, AFailedWriteLeavesTheTransactionUsable) {
   EXPECT_EQ(t->RecordCount(), 2);
 }
 
+// The server ends a transaction in which a statement failed outside the
+// datasets' guard (here a schema change) with a rollback: the commit says
+// so instead of reporting success, and nothing of the transaction stays.
+TEST_F(PgDriverTest, ACommitTheServerTurnedIntoARollbackFails) {
+  MakeGroups();
+  MakeTable(FDb.get(), QStringLiteral("FOther.DB"), {{"Flags", ftInteger}});
+  AppendRows(Table(FDb.get(), QStringLiteral("FOther")), {{5}, {5}});
+  FTables.clear();
+  TTable* t = Table(FDb.get(), QStringLiteral("FDrGroup"));
+  FDb->StartTransaction();
+  AppendRows(t, {{1, QStringLiteral("α")}, {2, QStringLiteral("β")}});
+  TQuery q;
+  q.SetDatabase(FDb.get());
+  q.SetSQLText(QStringLiteral("CREATE UNIQUE INDEX IFlags ON FOther (Flags)"));
+  EXPECT_NE(EngineCode([&] { q.ExecSQL(); }), 0);
+  EXPECT_THROW(FDb->Commit(), EDBEngineError);
+  EXPECT_FALSE(FDb->InTransaction());
+  EXPECT_EQ(t->RecordCount(), 0) << "the dataset shows what is stored";
+  AppendRows(t, {{3, QStringLiteral("γ")}});
+  EXPECT_EQ(Table(FDb.get(), QStringLiteral("FDrGroup"))->RecordCount(), 1);
+}
+
+// Another program may store through SQL what the field cannot hold.
+TEST_F(PgDriverTest, AStoredIntegerThatDoesNotFitItsFieldIsAnError) {
+  MakeGroups();
+  AppendRows(Table(FDb.get(), QStringLiteral("FDrGroup")), {{1, QStringLiteral("α"), 7}});
+  FTables.clear();
+  TQuery q;
+  q.SetDatabase(FDb.get());
+  q.SetSQLText(QStringLiteral("update FDrGroup set Flags = 70000"));
+  q.ExecSQL();
+  try {
+    Table(FDb.get(), QStringLiteral("FDrGroup"));
+    FAIL() << "a smallint read as 70000";
+  } catch (const EDBEngineError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Value out of range."))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Flags"))) << e.Message().toStdString();
+  }
+}
+
 TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
   FServer->Exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tvpw') THEN "
                                "DROP OWNED BY tvpw; DROP ROLE tvpw; END IF; END $$; "
