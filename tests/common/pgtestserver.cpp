@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -112,7 +113,7 @@ void TPgTestServer::Start(bool own) {
   };
   // One program makes and starts the shared server; the others wait for it.
   const QString lockPath = FFolder + QStringLiteral(".lock");
-  const int lock = ::open(lockPath.toUtf8().constData(), O_CREAT | O_RDWR, 0666);
+  const int lock = ::open(lockPath.toUtf8().constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
   if (lock < 0 || flock(lock, LOCK_EX) != 0) Fail(QStringLiteral("Cannot lock %1").arg(lockPath));
   const QString data = FFolder + QStringLiteral("/data");
   const QString socketHost = FFolder;
@@ -131,6 +132,12 @@ void TPgTestServer::Start(bool own) {
       if (run(QStringLiteral("pg_ctl"), QStringLiteral("-D %1 -l %2/server.log -w -t 60 -o %3 start >/dev/null 2>&1")
                                             .arg(Quote(data), Quote(FFolder), Quote(options))) != 0)
         Fail(QStringLiteral("The test server did not start; see %1/server.log").arg(FFolder));
+      // The server stops itself once unused, whatever becomes of this run.
+      const QString watch = QStringLiteral("setsid sh %1 %2 %3 %4 %5 </dev/null >/dev/null 2>&1 &")
+                                .arg(Quote(QStringLiteral(TV_SOURCE_DIR "/tests/common/pgserver_watchdog.sh")),
+                                     Quote(FFolder), Quote(FBinDir), Quote(FRunAs),
+                                     own ? QStringLiteral("remove") : QStringLiteral("keep"));
+      std::system(watch.toUtf8().constData());
     }
     auto conn = Connect(socketHost, QStringLiteral("postgres"));
     if (PQstatus(conn.get()) != CONNECTION_OK)

@@ -6,6 +6,8 @@
 // started by the first test that needs it and stopped by the cleanup test
 // tv_pgserver_stop; a test program run on its own starts a server of its
 // own and stops it when it ends. Each test works in a schema of its own.
+// A watchdog stops a server that no client has used for ten minutes (a run
+// cut off), and the server listens on no TCP port at all.
 
 #include <QString>
 #include <QStringList>
