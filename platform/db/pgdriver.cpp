@@ -1103,14 +1103,22 @@ void TPgDriver::CreateTable(const QString& path, const TFieldDefs& fields, const
                        .arg(QuoteIdent(rel + QStringLiteral("__tvrowid")))};
   for (const TFieldDef& d : fields.List())
     cols << Ident(d.Name) + u' ' + ServerType(d.DataType) + (d.Required ? QStringLiteral(" NOT NULL") : QString());
-  TDriverTransaction txn(*this);
-  Run(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", "))), {}, path);
-  Run(QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(table, Literal(QFileInfo(path).fileName())));
-  for (const TFieldDef& d : fields.List())
-    Run(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
-            .arg(table, Ident(d.Name), Literal(d.Name + u'\t' + DeclaredType(d.DataType, d.Size))));
-  for (const TIndexDef& ix : indexes.List()) CreateIndex(rel, fields, ix.Name, ix.Fields, ix.Options);
-  txn.Commit();
+  try {
+    TDriverTransaction txn(*this);
+    Run(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, cols.join(QStringLiteral(", "))), {}, path);
+    Run(QStringLiteral("COMMENT ON TABLE %1 IS %2").arg(table, Literal(QFileInfo(path).fileName())));
+    for (const TFieldDef& d : fields.List())
+      Run(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3")
+              .arg(table, Ident(d.Name), Literal(d.Name + u'\t' + DeclaredType(d.DataType, d.Size))));
+    for (const TIndexDef& ix : indexes.List()) CreateIndex(rel, fields, ix.Name, ix.Fields, ix.Options);
+    txn.Commit();
+  } catch (const EDBEngineError& e) {
+    // Another program that made the table at the same moment makes the
+    // server report a key of its catalogue: the table exists.
+    if (e.ErrorCode() != DbiErr::TableExists && !InTransaction() && TableOid(path) != 0)
+      throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(path));
+    throw;
+  }
   Forget(path);
 }
 

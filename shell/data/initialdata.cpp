@@ -10,7 +10,7 @@
 #include "drawing/drawingsurfacecontroller.h"
 #include "platform/core/codepages.h"
 #include "platform/db/database.h"
-#include "platform/db/sqlitestore.h"
+#include "platform/db/driver.h"
 #include "platform/db/table.h"
 #include "resources/initialdata.h"
 #include "shell/data/shelldb.h"
@@ -119,12 +119,14 @@ void AppendDrawing(TTable& Drawings, const TLibraryDrawing& Drawing) {
 // which on a busy machine takes longer than the usual lock wait.
 class TFillWaitScope {
  public:
-  explicit TFillWaitScope(TDatabase& Database) : FDatabase(Database) {
-    FDatabase.Connection().SetBusyTimeout(kFillWaitMs);
-  }
+  explicit TFillWaitScope(TDatabase& Database) : FDatabase(Database) { FDatabase.Driver().SetWriteWait(kFillWaitMs); }
   ~TFillWaitScope() {
     const TSession* session = FDatabase.Session();
-    FDatabase.Connection().SetBusyTimeout((session ? session->LockRetry() : 0) * 1000);
+    try {
+      FDatabase.Driver().SetWriteWait((session ? session->LockRetry() : 0) * 1000);
+    } catch (const Exception&) {
+      // A connection that is gone waits for nothing.
+    }
   }
   TFillWaitScope(const TFillWaitScope&) = delete;
   TFillWaitScope& operator=(const TFillWaitScope&) = delete;

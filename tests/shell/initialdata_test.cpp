@@ -1,4 +1,5 @@
-// A new data folder: every file of the catalogue and the initial data.
+// A new data folder (or server schema): every file of the catalogue and the
+// initial data.
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,11 @@
 
 namespace {
 
-class NewFolderTest : public datatest::AppTest {
+class NewFolderTest : public testsupport::TOnBothEngines<datatest::AppTest> {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    if (IsSkipped()) return;
     Start();
   }
   TDatabase& Db() { return *Module->dbMain; }
@@ -31,12 +33,13 @@ class NewFolderTest : public datatest::AppTest {
     return q.Fields(0)->AsInteger();
   }
 };
+TV_ON_BOTH_ENGINES(NewFolderTest);
 
 double Rounded3(double x) { return std::round(x * 1000.0) / 1000.0; }
 
 }  // namespace
 
-TEST_F(NewFolderTest, AFolderWithoutDataFilesGetsEveryFileAndTheInitialData) {
+TEST_P(NewFolderTest, AFolderWithoutDataFilesGetsEveryFileAndTheInitialData) {
   PrepareDataFolder(Db());
   for (int i = 0; i < kDataFileCount; ++i) {
     const TDataFile f = TDataFile(i);
@@ -55,7 +58,7 @@ TEST_F(NewFolderTest, AFolderWithoutDataFilesGetsEveryFileAndTheInitialData) {
   EXPECT_EQ(Module->dbMain->AutoIncrementProvider()->NextValue(QStringLiteral("FDrType.db")), 4);
 }
 
-TEST_F(NewFolderTest, SteelWeightsFollowTheRule) {
+TEST_P(NewFolderTest, SteelWeightsFollowTheRule) {
   const QList<TSteelThickness> steel = InitialSteelTable();
   ASSERT_FALSE(steel.isEmpty());
   QSet<int> b500c;
@@ -83,7 +86,7 @@ TEST_F(NewFolderTest, SteelWeightsFollowTheRule) {
 // Every library drawing reads back, with segments a, b, c ... and a formula
 // over exactly them that the formula language computes; its thumbnail is a
 // bitmap of the drawing's bounds.
-TEST_F(NewFolderTest, LibraryDrawingsAreWholeAndTheirFormulasCompute) {
+TEST_P(NewFolderTest, LibraryDrawingsAreWholeAndTheirFormulasCompute) {
   PrepareDataFolder(Db());
   TTable t;
   AssignDataFileDefs(t, Db(), dfDrawing);
@@ -124,7 +127,7 @@ TEST_F(NewFolderTest, LibraryDrawingsAreWholeAndTheirFormulasCompute) {
   }
 }
 
-TEST_F(NewFolderTest, AFolderWithDataFilesOnlyGetsItsUsersFile) {
+TEST_P(NewFolderTest, AFolderWithDataFilesOnlyGetsItsUsersFile) {
   CreateDataFile(Db(), dfQsErg);
   PrepareDataFolder(Db());
   EXPECT_TRUE(Db().TableExists(QStringLiteral("FUSERS.DB")));
@@ -137,26 +140,44 @@ TEST_F(NewFolderTest, AFolderWithDataFilesOnlyGetsItsUsersFile) {
   EXPECT_EQ(Count(QStringLiteral("select count(*) from FDRTYPE")), 3);
 }
 
+namespace {
+
+// A database of its own on the store of that locator (teststore.h).
+std::unique_ptr<TDatabase> OpenStore(const QString& store) {
+  QString driver;
+  QStringList params;
+  testsupport::TTestStore::Parse(store, driver, params);
+  auto db = std::make_unique<TDatabase>();
+  db->SetDriverName(driver);
+  db->SetParams(params);
+  db->Open();
+  return db;
+}
+
+}  // namespace
+
 TV_TEST_CHILD(prepare_folder) {
-  auto db = OpenFolderDatabase(args.value(0));
+  auto db = OpenStore(args.value(0));
   PrepareDataFolder(*db);
   return 0;
 }
 
 // Programs starting together on one new folder fill it once.
-TEST(NewFolderTogether, ProgramsStartingTogetherFillItOnce) {
+TEST_P(NewFolderTest, ProgramsStartingTogetherFillItOnce) {
   QTemporaryDir dir;
+  testsupport::TTestStore store;
+  ASSERT_TRUE(store.Make(Engine(), dir.path(), nullptr));
   std::vector<std::unique_ptr<QProcess>> children;
   for (int i = 0; i < 4; ++i) {
     auto p = std::make_unique<QProcess>();
-    p->start(testsupport::ProgramPath(), testsupport::ChildArguments(QStringLiteral("prepare_folder"), {dir.path()}));
+    p->start(testsupport::ProgramPath(), testsupport::ChildArguments(QStringLiteral("prepare_folder"), {store.Locator()}));
     children.push_back(std::move(p));
   }
   for (auto& p : children) {
     ASSERT_TRUE(p->waitForFinished(60000));
     EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
   }
-  auto db = OpenFolderDatabase(dir.path());
+  auto db = OpenStore(store.Locator());
   TQuery q;
   q.SetDatabase(db.get());
   for (const auto& [sql, n] : {std::pair{QStringLiteral("select count(*) from FDRTYPE"), 3},

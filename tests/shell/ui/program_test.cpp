@@ -1,6 +1,7 @@
 // The whole program, started as a program of its own on the offscreen
-// platform: a new data folder, its first supervisor, the login, the tasks
-// of the main window, the end; a second start; the maintenance start.
+// platform: a new data folder (or an empty schema of the test server), its
+// first supervisor, the login, the tasks of the main window, the end; a
+// second start; the maintenance start.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/db/database.h"
 #include "shell/frmmaint.h"
 #include "shell/shellstart.h"
+#include "tests/common/teststore.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/shell/ui/programdriver.h"
@@ -19,13 +21,16 @@
 using namespace programdriver;
 using testsupport::WhenModalShows;
 
-// args: configuration folder, folder beside the program, data folder,
-// "first" | "again" | "maintenance".
+// args: configuration folder, folder beside the program, data store
+// (teststore.h), "first" | "again" | "maintenance".
 TV_TEST_CHILD(whole_program) {
   qputenv("TAVRIMEKO_CONFIG_HOME", args.value(0).toUtf8());
   ResetSettingsStore();
   SetProgramDataFolder(args.value(1));
-  Session().AddStandardAlias(TSession::DefaultAliasName(), args.value(2));
+  QString driver;
+  QStringList params;
+  testsupport::TTestStore::Parse(args.value(2), driver, params);
+  Session().AddAlias(TSession::DefaultAliasName(), driver, params);
   SayEveryError();
   const QString phase = args.value(3);
   if (phase == u"first") CreateFirstSupervisorWhenAsked();
@@ -43,26 +48,35 @@ TV_TEST_CHILD(whole_program) {
 
 namespace {
 
-class WholeProgram : public ::testing::Test {
+class WholeProgramBase : public ::testing::Test {
  protected:
+  virtual QString Engine() const { return QStringLiteral("STANDARD"); }
+  void SetUp() override {
+    QString why;
+    if (!Store.Make(Engine(), Data.path(), &why)) GTEST_SKIP() << why.toStdString();
+  }
   // Runs the program; its steps as it said them.
   QStringList Run(const QString& phase, int* exitCode) {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(testsupport::ProgramPath(),
             testsupport::ChildArguments(QStringLiteral("whole_program"),
-                                        {Config.path(), Program.path(), Data.path(), phase}));
+                                        {Config.path(), Program.path(), Store.Locator(), phase}));
     EXPECT_TRUE(p.waitForFinished(120000)) << "the program did not end";
     if (p.state() != QProcess::NotRunning) p.kill();
     *exitCode = p.exitCode();
     return StepsOf(p.readAllStandardOutput());
   }
   QTemporaryDir Config, Program, Data;
+  testsupport::TTestStore Store;
 };
+
+class WholeProgram : public testsupport::TOnBothEngines<WholeProgramBase> {};
+TV_ON_BOTH_ENGINES(WholeProgram);
 
 }  // namespace
 
-TEST_F(WholeProgram, FirstStartAgainAndMaintenance) {
+TEST_P(WholeProgram, FirstStartAgainAndMaintenance) {
   int code = -1;
   const QStringList first = Run(QStringLiteral("first"), &code);
   EXPECT_EQ(code, 0);
@@ -79,8 +93,17 @@ TEST_F(WholeProgram, FirstStartAgainAndMaintenance) {
   inOrder.removeIf([&tasks](const QString& l) { return !tasks.contains(l); });
   EXPECT_EQ(inOrder, tasks) << first.join(u'\n').toStdString();
   // The new data folder has every file.
-  for (const char* file : {"FUSERS.DB", "FDRAWING.DB", "FDRTYPE.DB", "FDRTYPEDET.DB", "FAUTOINC.DB", "FDRGROUP.DB"})
-    EXPECT_TRUE(QFile::exists(Data.filePath(QLatin1String(file)))) << file;
+  TDatabase store;
+  store.SetDriverName(Store.Driver());
+  store.SetParams(Store.Params());
+  store.Open();
+  for (const char* file : {"FUSERS.DB", "FDRAWING.DB", "FDRTYPE.DB", "FDRTYPEDET.DB", "FAUTOINC.DB", "FDRGROUP.DB"}) {
+    EXPECT_TRUE(store.TableExists(QLatin1String(file))) << file;
+    if (!Store.IsServer()) {
+      EXPECT_TRUE(QFile::exists(Data.filePath(QLatin1String(file)))) << file;
+    }
+  }
+  store.Close();
 
   // Again: the login at once.
   const QStringList again = Run(QStringLiteral("again"), &code);
