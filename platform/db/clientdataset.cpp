@@ -586,8 +586,20 @@ TClientDataSet::TPacket TClientDataSet::ParsePacket(const QString& text) {
 void TClientDataSet::SetXMLData(const QString& text) {
   TPacket packet = ParsePacket(text);  // a bad packet leaves the dataset as it was
   Close();
-  FieldDefs().Clear();
-  for (const TFieldDef& d : packet.Fields) FieldDefs().Add(d.Name, d.DataType, d.Size, d.Required);
+  // The same definitions again (to the case of each name and each size)
+  // stay as they are, and with them the fields made from them.
+  const QList<TFieldDef>& defs = std::as_const(*this).FieldDefs().List();
+  bool same = defs.size() == packet.Fields.size();
+  for (qsizetype i = 0; same && i < defs.size(); ++i) {
+    const TFieldDef& a = defs[i];
+    const TFieldDef& b = packet.Fields[i];
+    same = a.Name == b.Name && a.DataType == b.DataType && a.Size == b.Size && a.Required == b.Required &&
+           a.FieldNo == b.FieldNo;
+  }
+  if (!same) {
+    FieldDefs().Clear();
+    for (const TFieldDef& d : packet.Fields) FieldDefs().Add(d.Name, d.DataType, d.Size, d.Required);
+  }
   FPacketRows = std::move(packet.Rows);
   FStore.clear();
   FDeleted.clear();
