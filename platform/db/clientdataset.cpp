@@ -546,8 +546,9 @@ TClientDataSet::TPacket TClientDataSet::ParsePacket(const QString& text) {
         if (d.DataType == ftString && d.Size <= 0) d.Size = 20;
         d.Required = xml.Attribute(u"required").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         const int index = int(packet.Fields.size());
-        if (byCaseKey.contains(CaseKey(d.Name))) fail(QStringLiteral("field '%1' twice").arg(d.Name));
-        byCaseKey.insert(CaseKey(d.Name), index);
+        QString key = CaseKey(d.Name);
+        if (byCaseKey.contains(key)) fail(QStringLiteral("field '%1' twice").arg(d.Name));
+        byCaseKey.insert(std::move(key), index);
         d.FieldNo = index + 1;
         packet.Fields.append(d);
         byName.insert(packet.Fields.last().Name, index);

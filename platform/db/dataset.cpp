@@ -131,6 +131,24 @@ void TDataSet::BindFields() {
   FCalcSlotCount = 0;
   FSlotDefs.clear();
   FSlotsByName.Clear();
+  if (makeDefaults) {
+    // A field a definition, in their order: the slots are the definitions,
+    // found by name as the definitions are.
+    const QList<TFieldDef>& defs = FFieldDefs.List();
+    FSlotDefs.reserve(size_t(defs.size()));
+    for (qsizetype i = 0; i < defs.size(); ++i) {
+      const TFieldDef& d = defs[i];
+      TField* f = FFields[size_t(i)];
+      f->FFieldNo = d.FieldNo;
+      f->FSlot = int(i);
+      if (f->DataType() == ftString) f->FSize = d.DataType == ftString ? d.Size : 0;
+      FSlotDefs.push_back(TSlotDef{d.Name, d.DataType, d.FieldNo});
+    }
+    FDataSlotCount = int(defs.size());
+    FSlotsByName = FFieldDefs.NameIndex();
+    FFieldsByName = FFieldDefs.NameIndex();
+    return;
+  }
   auto family = [](TFieldType t) {
     if (IsIntegerFieldType(t)) return 1;
     if (t == ftFloat || t == ftCurrency) return 2;
@@ -869,6 +887,17 @@ void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
     visible = RecordInView(*target) && PassesFilter(*target);
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (!wasInsert && visible) {
+    // A record whose keys keep it between its neighbours stays where it is.
+    const int n = int(FRows.size());
+    const bool stays = !IsOrdered() || ((FCurrent == 0 || CompareRecords(*FRows[size_t(FCurrent - 1)], *target) < 0) &&
+                                        (FCurrent + 1 == n || CompareRecords(*target, *FRows[size_t(FCurrent + 1)]) < 0));
+    if (stays) {
+      FBof = FEof = false;
+      if (failure) std::rethrow_exception(failure);
+      return;
+    }
   }
   if (!wasInsert) FRows.erase(FRows.begin() + FCurrent);
   FIdIndexValid = false;

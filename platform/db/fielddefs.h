@@ -45,6 +45,8 @@ class TDefinitions {
   void Assign(const TDefinitions& other);
   // Changes with every change of the list (unique among all lists).
   quint64 Generation() const { return FGeneration; }
+  // The positions of the definitions by name.
+  const TNameIndex& NameIndex() const { return FByName; }
 
  protected:
   void Changed();
