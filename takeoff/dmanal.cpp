@@ -20,6 +20,8 @@ constexpr int kUserTotalLength = 1;
 constexpr int kUserTotalWeight = 2;
 // Decoded streams kept for the calculated fields of a grid's rows.
 constexpr int kSegmentCacheSize = 2048;
+// Rows whose locks the recalculation takes in one write of the lock registry.
+constexpr int kRecalcLockAhead = 256;
 
 // Sets a flag for the length of a scope.
 class TFlagScope {
@@ -506,8 +508,14 @@ void TDmAnal::Recalculate(const TSheetSignList& Sheets, QString& TotalsData) {
 void TDmAnal::RecalcSheet(const TSheetSign& Sheet) {
   fDrQuSuAna->SetRange({Sheet.QsId}, {Sheet.QsId});
   // One transaction for the sheet; a row that fails ends it with the rows
-  // before it stored.
+  // before it stored. The rows are locked a screen at a time, each kept
+  // until the transaction ends.
   TTransactionScope transaction(fDrQuSuAna->Database());
+  struct TLockAheadScope {
+    TTable* Table;
+    ~TLockAheadScope() { Table->SetLockAhead(0); }
+  } lockAhead{fDrQuSuAna};
+  fDrQuSuAna->SetLockAhead(kRecalcLockAhead);
   for (fDrQuSuAna->First(); !fDrQuSuAna->Eof(); fDrQuSuAna->Next()) {
     try {
       RecalcRow(Sheet.Sign);

@@ -1,6 +1,7 @@
 #include "takeoff/rowcalc.h"
 
 #include <cmath>
+#include <memory>
 
 #include "base/kernel/kernel.h"
 #include "takeoff/enhparser.h"
@@ -45,11 +46,30 @@ double CountFactor(const QVariant& Value) { return Value.isNull() ? 1.0 : Value.
 double CalcRowLength(const QString& Formula, const QList<TSegmentLength>& Segments) {
   long double length = 0;
   if (!Formula.isEmpty()) {
-    TEnhParser parser;
-    parser.SetPointNumberformat(true);
-    for (const TSegmentLength& s : Segments) parser.SetVariable(TCustomParser::RemoveBlanks(s.Letter), s.Length);
-    parser.SetExpression(TCustomParser::RemoveBlanks(Formula));
-    length = parser.Value();
+    // The rows of a sheet share few formulas: the one read last is kept with
+    // its letters and evaluated again on each row's lengths. Its variables
+    // are the very same ones a new parser would have, each set anew.
+    struct TLastFormula {
+      QString Formula;
+      QStringList Letters;
+      std::unique_ptr<TEnhParser> Parser;
+    };
+    thread_local TLastFormula last;
+    QStringList letters;
+    letters.reserve(Segments.size());
+    for (const TSegmentLength& s : Segments) letters << TCustomParser::RemoveBlanks(s.Letter);
+    if (!last.Parser || last.Formula != Formula || last.Letters != letters) {
+      last.Parser.reset();
+      auto parser = std::make_unique<TEnhParser>();
+      parser->SetPointNumberformat(true);
+      for (const QString& letter : letters) parser->SetVariable(letter, 0);
+      parser->SetExpression(TCustomParser::RemoveBlanks(Formula));
+      last.Formula = Formula;
+      last.Letters = letters;
+      last.Parser = std::move(parser);
+    }
+    for (qsizetype i = 0; i < Segments.size(); ++i) last.Parser->SetVariable(letters[i], Segments[i].Length);
+    length = last.Parser->Value();
   } else {
     for (const TSegmentLength& s : Segments) length += static_cast<long double>(s.Length) / 100.0L;
   }

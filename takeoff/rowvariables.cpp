@@ -1,6 +1,5 @@
 #include "takeoff/rowvariables.h"
 
-#include <QRegularExpression>
 
 #include "platform/db/clientdataset.h"
 
@@ -16,13 +15,23 @@ const QString kFld = QStringLiteral("Fld");
 
 bool IsNumberType(TFieldType t) { return t == ftFloat || t == ftCurrency || IsIntegerFieldType(t); }
 
-// The hex number of a segment field name with the given prefix and tail, or -1.
+// The hex number of a segment field name with the given prefix and tail
+// (two to four hex digits between them), or -1.
 int NumberOfName(const QString& name, const QString& prefix, const QString& tail) {
-  static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{2,4}$"));
-  if (!name.startsWith(prefix) || !name.endsWith(tail) || name.size() <= prefix.size() + tail.size()) return -1;
-  const QString digits = name.mid(prefix.size(), name.size() - prefix.size() - tail.size());
-  if (!hex.match(digits).hasMatch()) return -1;
-  return digits.toInt(nullptr, 16);
+  if (!name.startsWith(prefix) || !name.endsWith(tail)) return -1;
+  const qsizetype digits = name.size() - prefix.size() - tail.size();
+  if (digits < 2 || digits > 4) return -1;
+  int number = 0;
+  for (qsizetype i = prefix.size(); i < prefix.size() + digits; ++i) {
+    const char16_t c = name[i].unicode();
+    int d;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
+    else return -1;
+    number = number * 16 + d;
+  }
+  return number;
 }
 
 // The field list must be the groups of five and Formula last.

@@ -1,8 +1,10 @@
 // The data grid on a table of 100,000 rows beside Qt's own QSqlQueryModel
 // with a QTableView on the same SQLite file, in the same run: the first
 // screen painted after opening, scrolling to the last row and back, and
-// paging down. The ratios are printed at the end (goal: within 1.5x), and
-// the memory the grid itself takes on 100,000 rows against 1,000.
+// paging down. The ratios are printed at the end (goal: within 1.5x), of
+// the elapsed times and of the CPU times (the machine is shared: elapsed
+// time also counts the others' load), and the memory the grid itself takes
+// on 100,000 rows against 1,000.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -221,18 +223,24 @@ BENCHMARK(ScrollQt)->Name("scroll_last_and_back/QSqlQueryModel")->Iterations(3)-
 BENCHMARK(PageOurs)->Name("page_down_200/TEnhDBGrid")->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PageQt)->Name("page_down_200/QSqlQueryModel")->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The best time per iteration of each benchmark over its repetitions.
+// The best time per iteration of each benchmark over its repetitions,
+// elapsed and CPU.
 class BestReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> Times;
+  std::map<std::string, double> CpuTimes;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
       const std::string full = r.benchmark_name();
       const size_t second = full.find('/', full.find('/') + 1);
-      const double t = r.real_accumulated_time / double(r.iterations);
-      auto [it, fresh] = Times.emplace(full.substr(0, second), t);
-      if (!fresh && t < it->second) it->second = t;
+      const std::string name = full.substr(0, second);
+      auto keep = [&](std::map<std::string, double>& best, double t) {
+        auto [it, fresh] = best.emplace(name, t);
+        if (!fresh && t < it->second) it->second = t;
+      };
+      keep(Times, r.real_accumulated_time / double(r.iterations));
+      keep(CpuTimes, r.cpu_accumulated_time / double(r.iterations));
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -274,19 +282,23 @@ int main(int argc, char** argv) {
   BestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nTEnhDBGrid against QSqlQueryModel + QTableView (ratio of the best times, goal 1.5x):\n");
-  for (const char* name : {"first_screen", "scroll_last_and_back", "page_down_200"}) {
-    const auto o = reporter.Times.find(std::string(name) + "/TEnhDBGrid");
-    const auto q = reporter.Times.find(std::string(name) + "/QSqlQueryModel");
-    if (o == reporter.Times.end() || q == reporter.Times.end() || q->second <= 0) continue;
-    const double ratio = o->second / q->second;
-    std::printf("  %-22s %8.2f ms against %8.2f ms: %6.2fx %s\n", name, o->second * 1e3, q->second * 1e3, ratio,
-                ratio <= 1.5 ? "ok" : "OVER");
-  }
-  const auto alone = reporter.Times.find("first_screen_open_table/TEnhDBGrid");
-  const auto qt = reporter.Times.find("first_screen/QSqlQueryModel");
-  if (alone != reporter.Times.end() && qt != reporter.Times.end() && qt->second > 0)
-    std::printf("  %-22s %8.2f ms against %8.2f ms: %6.2fx (the grid on a table opened before)\n", "first_screen_grid",
-                alone->second * 1e3, qt->second * 1e3, alone->second / qt->second);
+  auto compare = [&](const std::map<std::string, double>& times, const char* kind) {
+    for (const char* name : {"first_screen", "scroll_last_and_back", "page_down_200"}) {
+      const auto o = times.find(std::string(name) + "/TEnhDBGrid");
+      const auto q = times.find(std::string(name) + "/QSqlQueryModel");
+      if (o == times.end() || q == times.end() || q->second <= 0) continue;
+      const double ratio = o->second / q->second;
+      std::printf("  %-22s %-7s %8.2f ms against %8.2f ms: %6.2fx %s\n", name, kind, o->second * 1e3, q->second * 1e3,
+                  ratio, ratio <= 1.5 ? "ok" : "OVER");
+    }
+    const auto alone = times.find("first_screen_open_table/TEnhDBGrid");
+    const auto qt = times.find("first_screen/QSqlQueryModel");
+    if (alone != times.end() && qt != times.end() && qt->second > 0)
+      std::printf("  %-22s %-7s %8.2f ms against %8.2f ms: %6.2fx (the grid on a table opened before)\n",
+                  "first_screen_grid", kind, alone->second * 1e3, qt->second * 1e3, alone->second / qt->second);
+  };
+  compare(reporter.Times, "elapsed");
+  compare(reporter.CpuTimes, "CPU");
   const long small = GridMemoryKb(1000), large = GridMemoryKb(kRows);
   std::printf("\nMemory of one more grid on an open table: %ld kB on 1,000 rows, %ld kB on %d rows\n", small, large,
               kRows);

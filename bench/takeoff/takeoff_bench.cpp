@@ -3,7 +3,8 @@
 // sqlite3 updating the same rows in one transaction, and copying and
 // pasting 1,000 rows. The goals are printed at the end: the recalculation
 // within 3x of the plain updates and under a second, the paste under half a
-// second.
+// second; each best time elapsed and in CPU time (the machine is shared:
+// elapsed time also counts the others' load and the waits for the disk).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "bench/common/benchprogram.h"
+#include "bench/common/cputime.h"
 #include "bench/common/ushapedrawing.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/clientdataset.h"
@@ -145,19 +147,23 @@ void CopyPaste(benchmark::State& state) {
   TheProgram();
   QStringList ids;
   for (int i = 0; i < kClipRows; ++i) ids << QString::number(1 + (i * 7) % kSheetRows);
-  double copyMs = 0, pasteMs = 0;
+  double copyMs = 0, pasteMs = 0, copyCpuMs = 0, pasteCpuMs = 0;
   for (auto _ : state) {
     auto* source = CreateComponent<TDmAnal>(nullptr, kSheet);
     auto* target = CreateComponent<TDmAnal>(nullptr, kTarget);
     target->fDrQuSuAna->Locate(QStringLiteral("Id"), 3);
     QElapsedTimer timer;
     timer.start();
+    double cpu = ThreadCpuSeconds();
     source->Clipboard()->Copy(ids);
     copyMs += double(timer.nsecsElapsed()) / 1e6;
+    copyCpuMs += (ThreadCpuSeconds() - cpu) * 1e3;
     timer.start();
+    cpu = ThreadCpuSeconds();
     QList<int> added;
     target->Clipboard()->Paste(added);
     pasteMs += double(timer.nsecsElapsed()) / 1e6;
+    pasteCpuMs += (ThreadCpuSeconds() - cpu) * 1e3;
     state.PauseTiming();
     if (added.size() != kClipRows) state.SkipWithError("not all rows pasted");
     QStringList pasted;
@@ -169,6 +175,8 @@ void CopyPaste(benchmark::State& state) {
   }
   state.counters["copy_ms"] = copyMs / double(state.iterations());
   state.counters["paste_ms"] = pasteMs / double(state.iterations());
+  state.counters["copy_cpu_ms"] = copyCpuMs / double(state.iterations());
+  state.counters["paste_cpu_ms"] = pasteCpuMs / double(state.iterations());
 }
 
 BENCHMARK_CAPTURE(RecalcModule, stale, true)->Name("recalc_10000/TDmAnal")->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -177,23 +185,28 @@ BENCHMARK(RecalcPlain)->Name("recalc_10000/sqlite3")->Iterations(1)->Repetitions
 BENCHMARK(CopyPaste)->Name("copy_paste_1000")->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the best time of each benchmark over its repetitions (the machine's
-// other load only ever adds time).
+// other load only ever adds time), elapsed and CPU.
 class BestReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> Best;
+  std::map<std::string, double> BestCpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
       const std::string full = r.benchmark_name();
-      auto keep = [&](const std::string& name, double ms) {
-        auto [it, fresh] = Best.emplace(name, ms);
+      auto keep = [](std::map<std::string, double>& best, const std::string& name, double ms) {
+        auto [it, fresh] = best.emplace(name, ms);
         if (!fresh && ms < it->second) it->second = ms;
       };
       if (r.counters.count("paste_ms")) {
-        keep("copy_1000", r.counters.at("copy_ms").value);
-        keep("paste_1000", r.counters.at("paste_ms").value);
+        keep(Best, "copy_1000", r.counters.at("copy_ms").value);
+        keep(Best, "paste_1000", r.counters.at("paste_ms").value);
+        keep(BestCpu, "copy_1000", r.counters.at("copy_cpu_ms").value);
+        keep(BestCpu, "paste_1000", r.counters.at("paste_cpu_ms").value);
       } else {
-        keep(full.substr(0, full.find("/iterations")), r.real_accumulated_time * 1e3 / double(r.iterations));
+        const std::string name = full.substr(0, full.find("/iterations"));
+        keep(Best, name, r.real_accumulated_time * 1e3 / double(r.iterations));
+        keep(BestCpu, name, r.cpu_accumulated_time * 1e3 / double(r.iterations));
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -208,23 +221,26 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   BestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto best = [&](const char* name) {
-    const auto it = reporter.Best.find(name);
-    return it == reporter.Best.end() ? -1.0 : it->second;
+  const auto best = [&](const std::map<std::string, double>& times, const char* name) {
+    const auto it = times.find(name);
+    return it == times.end() ? -1.0 : it->second;
   };
-  const double ours = best("recalc_10000/TDmAnal"), plain = best("recalc_10000/sqlite3");
   std::printf("\nBest times and goals:\n");
-  if (ours > 0 && plain > 0) {
-    std::printf("  recalculate 10,000 rows  %8.1f ms  (goal under 1000 ms) %s\n", ours, ours < 1000 ? "ok" : "OVER");
-    std::printf("  against plain sqlite3    %8.2fx    (%.1f ms; goal 3x) %s\n", ours / plain, plain,
-                ours / plain <= 3 ? "ok" : "OVER");
-  }
-  if (best("recalc_10000_calculated/TDmAnal") > 0)
-    std::printf("  again, nothing to write  %8.1f ms\n", best("recalc_10000_calculated/TDmAnal"));
-  if (best("paste_1000") > 0) {
-    std::printf("  copy 1,000 rows          %8.1f ms\n", best("copy_1000"));
-    std::printf("  paste 1,000 rows         %8.1f ms  (goal under 500 ms) %s\n", best("paste_1000"),
-                best("paste_1000") < 500 ? "ok" : "OVER");
+  for (const auto& [times, kind] : {std::pair{&reporter.Best, "elapsed"}, {&reporter.BestCpu, "CPU"}}) {
+    const double ours = best(*times, "recalc_10000/TDmAnal"), plain = best(*times, "recalc_10000/sqlite3");
+    std::printf(" %s:\n", kind);
+    if (ours > 0 && plain > 0) {
+      std::printf("  recalculate 10,000 rows  %8.1f ms  (goal under 1000 ms) %s\n", ours, ours < 1000 ? "ok" : "OVER");
+      std::printf("  against plain sqlite3    %8.2fx    (%.1f ms; goal 3x) %s\n", ours / plain, plain,
+                  ours / plain <= 3 ? "ok" : "OVER");
+    }
+    if (best(*times, "recalc_10000_calculated/TDmAnal") > 0)
+      std::printf("  again, nothing to write  %8.1f ms\n", best(*times, "recalc_10000_calculated/TDmAnal"));
+    if (best(*times, "paste_1000") > 0) {
+      std::printf("  copy 1,000 rows          %8.1f ms\n", best(*times, "copy_1000"));
+      std::printf("  paste 1,000 rows         %8.1f ms  (goal under 500 ms) %s\n", best(*times, "paste_1000"),
+                  best(*times, "paste_1000") < 500 ? "ok" : "OVER");
+    }
   }
   benchmark::Shutdown();
   return 0;

@@ -546,8 +546,9 @@ TClientDataSet::TPacket TClientDataSet::ParsePacket(const QString& text) {
         if (d.DataType == ftString && d.Size <= 0) d.Size = 20;
         d.Required = xml.Attribute(u"required").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         const int index = int(packet.Fields.size());
-        if (byCaseKey.contains(CaseKey(d.Name))) fail(QStringLiteral("field '%1' twice").arg(d.Name));
-        byCaseKey.insert(CaseKey(d.Name), index);
+        QString key = CaseKey(d.Name);
+        if (byCaseKey.contains(key)) fail(QStringLiteral("field '%1' twice").arg(d.Name));
+        byCaseKey.insert(std::move(key), index);
         d.FieldNo = index + 1;
         packet.Fields.append(d);
         byName.insert(packet.Fields.last().Name, index);
@@ -586,8 +587,20 @@ TClientDataSet::TPacket TClientDataSet::ParsePacket(const QString& text) {
 void TClientDataSet::SetXMLData(const QString& text) {
   TPacket packet = ParsePacket(text);  // a bad packet leaves the dataset as it was
   Close();
-  FieldDefs().Clear();
-  for (const TFieldDef& d : packet.Fields) FieldDefs().Add(d.Name, d.DataType, d.Size, d.Required);
+  // The same definitions again (to the case of each name and each size)
+  // stay as they are, and with them the fields made from them.
+  const QList<TFieldDef>& defs = std::as_const(*this).FieldDefs().List();
+  bool same = defs.size() == packet.Fields.size();
+  for (qsizetype i = 0; same && i < defs.size(); ++i) {
+    const TFieldDef& a = defs[i];
+    const TFieldDef& b = packet.Fields[i];
+    same = a.Name == b.Name && a.DataType == b.DataType && a.Size == b.Size && a.Required == b.Required &&
+           a.FieldNo == b.FieldNo;
+  }
+  if (!same) {
+    FieldDefs().Clear();
+    for (const TFieldDef& d : packet.Fields) FieldDefs().Add(d.Name, d.DataType, d.Size, d.Required);
+  }
   FPacketRows = std::move(packet.Rows);
   FStore.clear();
   FDeleted.clear();

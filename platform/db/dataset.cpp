@@ -37,6 +37,7 @@ TDataSet::~TDataSet() {
     if (f->FDefaultField) delete f;
   }
   FFields.clear();
+  DropSpareFields();
 }
 
 void TDataSet::Error(const QString& message) const { DatabaseError(message, Name()); }
@@ -113,18 +114,41 @@ QVariant TDataSet::FieldValues(const QString& names) const {
 
 void TDataSet::BindFields() {
   const bool makeDefaults = FFields.empty();
-  if (makeDefaults) {
+  if (makeDefaults && !TakeSpareFields()) {
+    DropSpareFields();
     for (const TFieldDef& d : FFieldDefs.List()) {
       TField* f = d.CreateField(this);
       f->FDefaultField = true;
       f->FDataSet = this;
+      f->FTouched = false;
       FFields.push_back(f);
     }
+  } else if (!makeDefaults) {
+    DropSpareFields();
   }
+  FSpareDefsGeneration = FFieldDefs.Generation();
   FDataSlotCount = 0;
   FCalcSlotCount = 0;
   FSlotDefs.clear();
   FSlotsByName.Clear();
+  if (makeDefaults) {
+    // A field a definition, in their order: the slots are the definitions,
+    // found by name as the definitions are.
+    const QList<TFieldDef>& defs = FFieldDefs.List();
+    FSlotDefs.reserve(size_t(defs.size()));
+    for (qsizetype i = 0; i < defs.size(); ++i) {
+      const TFieldDef& d = defs[i];
+      TField* f = FFields[size_t(i)];
+      f->FFieldNo = d.FieldNo;
+      f->FSlot = int(i);
+      if (f->DataType() == ftString) f->FSize = d.DataType == ftString ? d.Size : 0;
+      FSlotDefs.push_back(TSlotDef{d.Name, d.DataType, d.FieldNo});
+    }
+    FDataSlotCount = int(defs.size());
+    FSlotsByName = FFieldDefs.NameIndex();
+    FFieldsByName = FFieldDefs.NameIndex();
+    return;
+  }
   auto family = [](TFieldType t) {
     if (IsIntegerFieldType(t)) return 1;
     if (t == ftFloat || t == ftCurrency) return 2;
@@ -149,7 +173,7 @@ void TDataSet::BindFields() {
       AddSlotDef(TSlotDef{d.Name, d.DataType, d.FieldNo});
       // A string field holds what its column holds: values are cut at the
       // column's size, never at a size the field object was made with.
-      if (f->DataType() == ftString) f->SetSize(d.DataType == ftString ? d.Size : 0);
+      if (f->DataType() == ftString) f->FSize = d.DataType == ftString ? d.Size : 0;
     } else {
       f->FFieldNo = 0;
       f->FSlot = FCalcSlotCount++;
@@ -167,6 +191,7 @@ void TDataSet::BindFields() {
 }
 
 void TDataSet::UnbindFields() {
+  KeepSpareFields();
   std::vector<TField*> keep;
   for (TField* f : FFields) {
     f->FSlot = -1;
@@ -183,6 +208,35 @@ void TDataSet::UnbindFields() {
   FSlotDefs.clear();
   FSlotsByName.Clear();
   IndexFieldNames();
+}
+
+void TDataSet::KeepSpareFields() {
+  DropSpareFields();
+  if (FFields.empty()) return;
+  for (const TField* f : FFields)
+    if (!f->FDefaultField || !f->KeepsDefaultSettings()) return;
+  for (TField* f : FFields) f->FSlot = -1;
+  FSpareFields.swap(FFields);
+}
+
+void TDataSet::DropSpareFields() {
+  for (TField* f : FSpareFields) {
+    f->FDataSet = nullptr;
+    delete f;
+  }
+  FSpareFields.clear();
+}
+
+bool TDataSet::TakeSpareFields() {
+  // Only on the very definitions they were made from: a definition changed
+  // in any way (a size, the case of a name) gives new fields.
+  if (FSpareFields.empty() || FSpareDefsGeneration != FFieldDefs.Generation() ||
+      FSpareFields.size() != size_t(FFieldDefs.Count()))
+    return false;
+  for (const TField* f : FSpareFields)
+    if (!f->KeepsDefaultSettings()) return false;
+  FFields.swap(FSpareFields);
+  return true;
 }
 
 void TDataSet::AddSlotDef(const TSlotDef& def) {
@@ -206,8 +260,54 @@ TRecordPtr TDataSet::NewRecord() const {
 // -- values --
 
 TRecordData* TDataSet::CurrentRecord() const {
-  if (FCurrent < 0 || FCurrent >= int(FRows.size())) return nullptr;
-  return FRows[size_t(FCurrent)].get();
+  if (FCurrent < 0 || FCurrent >= RowCount()) return nullptr;
+  return ReadRowAt(FCurrent);
+}
+
+TRecordData* TDataSet::KnownRowAt(int index) const {
+  if (index >= int(FRows.size())) CompleteRows();
+  return FRows[size_t(index)].get();
+}
+
+TRecordData* TDataSet::ReadRowAt(int index) const {
+  TRecordData* rec = KnownRowAt(index);
+  if (rec->Unread) const_cast<TDataSet*>(this)->ReadRowsAround(index);
+  return rec;
+}
+
+void TDataSet::ReadRowsAround(int index) {
+  // A screen of a grid, or the rows a cursor goes through next, in one read.
+  constexpr int kAhead = 48;
+  constexpr int kBehind = 16;
+  const int known = int(FRows.size());
+  std::vector<TRecordData*> records;
+  records.reserve(kAhead + kBehind);
+  for (int i = index; i < known && i < index + kAhead; ++i)
+    if (FRows[size_t(i)]->Unread) records.push_back(FRows[size_t(i)].get());
+  for (int i = index - 1; i >= 0 && i >= index - kBehind; --i)
+    if (FRows[size_t(i)]->Unread) records.push_back(FRows[size_t(i)].get());
+  InternalReadRecords(records);
+  for (TRecordData* r : records) r->Unread = false;
+}
+
+void TDataSet::CompleteRows() const {
+  if (FRowsToCome == 0) return;
+  const size_t told = FRows.size() + size_t(FRowsToCome);
+  const_cast<TDataSet*>(this)->InternalLoadRest(FRows, FRowsToCome);
+  FIdIndexValid = false;
+  if (FRows.size() < told) Error(QStringLiteral("Record not found"));
+  FRowsToCome = 0;
+}
+
+void TDataSet::InternalLoadRest(std::vector<TRecordPtr>&, int) { Error(QStringLiteral("Record not found")); }
+
+void TDataSet::SetRowsToCome(int count) { FLoadedToCome = std::max(count, 0); }
+
+int TDataSet::PositionHint(const TRecordData* rec) const {
+  const int n = int(FRows.size());
+  if (FReadIndex >= 0 && FReadIndex < n && FRows[size_t(FReadIndex)].get() == rec) return FReadIndex;
+  if (FCurrent >= 0 && FCurrent < n && FRows[size_t(FCurrent)].get() == rec) return FCurrent;
+  return -1;
 }
 
 TRecordData* TDataSet::ActiveRecord() const {
@@ -231,6 +331,10 @@ const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
   TRecordData* rec = ActiveRecord();
   if (!rec) return nullptr;
   auto* self = const_cast<TDataSet*>(this);
+  if (rec->Unread) {
+    self->InternalReadRecords({rec});
+    rec->Unread = false;
+  }
   if (field->FieldKind() == fkData) {
     const int slot = field->FSlot;
     if (slot >= int(rec->Values.size())) return nullptr;
@@ -370,25 +474,21 @@ void TDataSet::OpenCursor() {
   PrepareView();
   InvalidateCalc();
   FRows.clear();
+  FRowsToCome = 0;
   FIdIndexValid = false;
   FState = dsBrowse;  // quietly, so that loading may read fields
   try {
     std::vector<TRecordPtr> rows;
     InternalLoad(rows);
-    if (FilterActive()) {
-      for (auto& r : rows)
-        if (PassesFilter(*r)) FRows.push_back(std::move(r));
-    } else {
-      FRows = std::move(rows);
-    }
+    TakeRows(rows);
   } catch (...) {
     FState = dsInactive;
     throw;
   }
   FState = dsInactive;
-  FCurrent = FRows.empty() ? -1 : 0;
+  FCurrent = RowCount() == 0 ? -1 : 0;
   FBof = true;
-  FEof = FRows.empty();
+  FEof = RowCount() == 0;
 }
 
 void TDataSet::CloseQuietly() {
@@ -407,6 +507,7 @@ void TDataSet::CloseCursor() {
   } catch (...) {
   }
   FRows.clear();
+  FRowsToCome = 0;
   FEditRecord.reset();
   FIdIndex.clear();
   FIdIndexValid = false;
@@ -458,26 +559,39 @@ void TDataSet::ReloadView(bool keepPosition) {
   std::vector<TRecordPtr> rows;
   const TDataSetState saved = FState;
   InternalLoad(rows);
-  FRows.clear();
-  FIdIndexValid = false;
-  if (FilterActive()) {
-    for (auto& r : rows)
-      if (PassesFilter(*r)) FRows.push_back(std::move(r));
-  } else {
-    FRows = std::move(rows);
-  }
+  TakeRows(rows);
   FState = saved;
   InvalidateCalc();
   int index = -1;
   if (keepPosition && hadCurrent) index = IndexOfId(id);
-  if (index < 0) index = keepPosition ? std::min(std::max(oldIndex, 0), int(FRows.size()) - 1) : 0;
-  if (FRows.empty()) index = -1;
+  if (index < 0) index = keepPosition ? std::min(std::max(oldIndex, 0), RowCount() - 1) : 0;
+  if (RowCount() == 0) index = -1;
   FCurrent = index;
-  FBof = FRows.empty() || (!keepPosition && index == 0);
-  FEof = FRows.empty();
+  FBof = RowCount() == 0 || (!keepPosition && index == 0);
+  FEof = RowCount() == 0;
+}
+
+void TDataSet::TakeRows(std::vector<TRecordPtr>& rows) {
+  FRows = std::move(rows);
+  rows.clear();
+  FRowsToCome = std::exchange(FLoadedToCome, 0);
+  FIdIndexValid = false;
+  if (!FilterActive()) return;
+  // A filter sees every record.
+  CompleteRows();
+  std::vector<TRecordPtr> all;
+  all.swap(FRows);
+  for (TRecordPtr& r : all) {
+    if (r->Unread) {
+      InternalReadRecords({r.get()});
+      r->Unread = false;
+    }
+    if (PassesFilter(*r)) FRows.push_back(std::move(r));
+  }
 }
 
 void TDataSet::RebuildIdIndex() const {
+  CompleteRows();
   FIdIndex.clear();
   FIdIndex.reserve(FRows.size());
   for (size_t i = 0; i < FRows.size(); ++i) FIdIndex.emplace(FRows[i]->Id, int(i));
@@ -485,15 +599,20 @@ void TDataSet::RebuildIdIndex() const {
 }
 
 int TDataSet::IndexOfId(qint64 id) const {
+  if (FRowsToCome > 0) {
+    // The records read first, before the whole view is read.
+    for (size_t i = 0; i < FRows.size(); ++i)
+      if (FRows[i]->Id == id) return int(i);
+  }
   if (!FIdIndexValid) RebuildIdIndex();
   const auto it = FIdIndex.find(id);
   return it == FIdIndex.end() ? -1 : it->second;
 }
 
 void TDataSet::SetCurrentIndex(int index) {
-  FCurrent = FRows.empty() ? -1 : std::clamp(index, 0, int(FRows.size()) - 1);
-  FBof = FRows.empty();
-  FEof = FRows.empty();
+  FCurrent = RowCount() == 0 ? -1 : std::clamp(index, 0, RowCount() - 1);
+  FBof = RowCount() == 0;
+  FEof = RowCount() == 0;
 }
 
 int TDataSet::CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
@@ -527,11 +646,11 @@ int TDataSet::CompareKey(const TRecordData& rec, const QVariantList& key, bool p
 
 // -- navigation --
 
-bool TDataSet::IsEmpty() const { return FRows.empty() && FState != dsInsert; }
+bool TDataSet::IsEmpty() const { return RowCount() == 0 && FState != dsInsert; }
 
 int TDataSet::RecordCount() const {
   CheckActive();
-  return int(FRows.size());
+  return RowCount();
 }
 
 int TDataSet::RecNo() const {
@@ -541,8 +660,8 @@ int TDataSet::RecNo() const {
 
 void TDataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
-  if (FRows.empty()) return;
-  const int index = std::clamp(recNo - 1, 0, int(FRows.size()) - 1);
+  if (RowCount() == 0) return;
+  const int index = std::clamp(recNo - 1, 0, RowCount() - 1);
   if (index == FCurrent) return;
   ScrollTo(index);
 }
@@ -550,9 +669,9 @@ void TDataSet::SetRecNo(int recNo) {
 void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
-  FCurrent = FRows.empty() ? -1 : 0;
+  FCurrent = RowCount() == 0 ? -1 : 0;
   FBof = true;
-  FEof = FRows.empty();
+  FEof = RowCount() == 0;
   DataEvent(TDataEvent::deDataSetChange);
   DoAfterScroll();
 }
@@ -560,9 +679,9 @@ void TDataSet::First() {
 void TDataSet::Last() {
   CheckBrowseMode();
   DoBeforeScroll();
-  FCurrent = int(FRows.size()) - 1;
+  FCurrent = RowCount() - 1;
   FEof = true;
-  FBof = FRows.empty();
+  FBof = RowCount() == 0;
   DataEvent(TDataEvent::deDataSetChange);
   DoAfterScroll();
 }
@@ -574,7 +693,7 @@ int TDataSet::MoveBy(int distance) {
   if ((distance > 0 && !FEof) || (distance < 0 && !FBof)) {
     FBof = false;
     FEof = false;
-    const int count = int(FRows.size());
+    const int count = RowCount();
     int target = FCurrent + distance;
     if (target >= count) {
       target = count - 1;
@@ -635,8 +754,8 @@ void TDataSet::BeginInsertAppend(bool append) {
   DoBeforeInsert();
   DoBeforeScroll();
   FEditRecord = NewRecord();
-  if (append || FRows.empty()) {
-    FInsertPos = int(FRows.size());
+  if (append || RowCount() == 0) {
+    FInsertPos = RowCount();
   } else {
     FInsertPos = std::max(FCurrent, 0);
   }
@@ -664,7 +783,7 @@ void TDataSet::Append() { BeginInsertAppend(true); }
 
 void TDataSet::Edit() {
   if (FState == dsEdit || FState == dsInsert) return;
-  if (FRows.empty()) {
+  if (RowCount() == 0) {
     Insert();
     return;
   }
@@ -690,11 +809,12 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::KeepCurrentInOrder() {
-  if (!IsOrdered() || FCurrent < 0 || FCurrent >= int(FRows.size())) return;
+  if (!IsOrdered() || FCurrent < 0 || FCurrent >= RowCount()) return;
   const TRecordPtr rec = FRows[size_t(FCurrent)];
   const bool early = FCurrent > 0 && CompareRecords(*FRows[size_t(FCurrent - 1)], *rec) > 0;
-  const bool late = FCurrent + 1 < int(FRows.size()) && CompareRecords(*rec, *FRows[size_t(FCurrent + 1)]) > 0;
+  const bool late = FCurrent + 1 < RowCount() && CompareRecords(*rec, *KnownRowAt(FCurrent + 1)) > 0;
   if (!early && !late) return;
+  CompleteRows();
   FRows.erase(FRows.begin() + FCurrent);
   const auto pos = std::upper_bound(FRows.begin(), FRows.end(), rec,
                                     [this](const TRecordPtr& a, const TRecordPtr& b) { return CompareRecords(*a, *b) < 0; });
@@ -719,6 +839,9 @@ void TDataSet::Post() {
     return;
   }
   DataEvent(TDataEvent::deCheckBrowseMode);
+  // A view read in part is read whole before anything is written: the
+  // order of its other records is read as it was before this change.
+  CompleteRows();
   DoBeforePost();
   if (FState != dsEdit && FState != dsInsert) return;  // a handler posted or cancelled already
   CheckRequiredFields();
@@ -742,6 +865,7 @@ void TDataSet::Post() {
 }
 
 void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
+  CompleteRows();
   TRecordPtr target = rec;
   int at = FCurrent;
   if (!wasInsert) {
@@ -763,6 +887,17 @@ void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
     visible = RecordInView(*target) && PassesFilter(*target);
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (!wasInsert && visible) {
+    // A record whose keys keep it between its neighbours stays where it is.
+    const int n = int(FRows.size());
+    const bool stays = !IsOrdered() || ((FCurrent == 0 || CompareRecords(*FRows[size_t(FCurrent - 1)], *target) < 0) &&
+                                        (FCurrent + 1 == n || CompareRecords(*target, *FRows[size_t(FCurrent + 1)]) < 0));
+    if (stays) {
+      FBof = FEof = false;
+      if (failure) std::rethrow_exception(failure);
+      return;
+    }
   }
   if (!wasInsert) FRows.erase(FRows.begin() + FCurrent);
   FIdIndexValid = false;
@@ -805,7 +940,7 @@ void TDataSet::Cancel() {
   FEditRecord.reset();
   InvalidateCalc();
   SetState(dsBrowse);
-  if (FRows.empty()) FBof = FEof = true;
+  if (RowCount() == 0) FBof = FEof = true;
   DataEvent(TDataEvent::deDataSetChange);
   DoAfterCancel();
 }
@@ -816,11 +951,13 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (FRows.empty()) Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+  if (RowCount() == 0) Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
   if (!CanModify()) Error(QStringLiteral("Cannot modify a read-only dataset"));
   DataEvent(TDataEvent::deCheckBrowseMode);
   DoBeforeDelete();
   DoBeforeScroll();
+  ReadRowAt(FCurrent);
+  CompleteRows();
   TRecordPtr cur = FRows[size_t(FCurrent)];
   InternalDelete(*cur);
   FEditRecord.reset();
@@ -932,15 +1069,18 @@ int TDataSet::FindRecord(const QStringList& names, const QVariantList& rawValues
     ordered = fields[i]->FieldKind() == fkData && fields[i]->FSlot == p.Slot && !p.Descending &&
               (p.CaseInsensitive || !ci);
   }
+  CompleteRows();
   if (ordered) {
     auto it = std::lower_bound(FRows.begin(), FRows.end(), values,
                                [this](const TRecordPtr& r, const QVariantList& key) { return CompareKey(*r, key) < 0; });
-    for (; it != FRows.end() && CompareKey(**it, values) == 0; ++it)
-      if (matches(**it)) return int(it - FRows.begin());
+    for (; it != FRows.end() && CompareKey(**it, values) == 0; ++it) {
+      const int i = int(it - FRows.begin());
+      if (matches(*ReadRowAt(i))) return i;
+    }
     return -1;
   }
-  for (size_t i = 0; i < FRows.size(); ++i)
-    if (matches(*FRows[i])) return int(i);
+  for (int i = 0; i < int(FRows.size()); ++i)
+    if (matches(*ReadRowAt(i))) return i;
   return -1;
 }
 
@@ -1058,14 +1198,22 @@ void TDataSet::DoOnCalcFields() { if (OnCalcFields) OnCalcFields(this); }
 
 // -- rows for grids --
 
-TDataSet::TRowScope::TRowScope(TDataSet* dataSet, int index) : FDataSet(dataSet), FSaved(dataSet->FReadRecord) {
-  if (index < 0 || index >= int(dataSet->FRows.size())) dataSet->Error(QStringLiteral("Record not found"));
-  TRecordData* rec = dataSet->FRows[size_t(index)].get();
-  if (index == dataSet->FCurrent && dataSet->FState == dsEdit && dataSet->FEditRecord) rec = dataSet->FEditRecord.get();
-  dataSet->FReadRecord = rec;
+TDataSet::TRowScope::TRowScope(TDataSet* dataSet, int index)
+    : FDataSet(dataSet), FSaved(dataSet->FReadRecord), FSavedIndex(dataSet->FReadIndex) {
+  if (index < 0 || index >= dataSet->RowCount()) dataSet->Error(QStringLiteral("Record not found"));
+  if (index == dataSet->FCurrent && dataSet->FState == dsEdit && dataSet->FEditRecord) {
+    dataSet->FReadRecord = dataSet->FEditRecord.get();
+    dataSet->FReadIndex = -1;
+  } else {
+    dataSet->FReadRecord = dataSet->ReadRowAt(index);
+    dataSet->FReadIndex = index;
+  }
 }
 
-TDataSet::TRowScope::~TRowScope() { FDataSet->FReadRecord = FSaved; }
+TDataSet::TRowScope::~TRowScope() {
+  FDataSet->FReadRecord = FSaved;
+  FDataSet->FReadIndex = FSavedIndex;
+}
 
 QVariant TDataSet::RowValue(int index, TField* field) {
   TRowScope scope(this, index);

@@ -128,6 +128,7 @@ class TDataSet : public QObject {
    private:
     TDataSet* FDataSet;
     TRecordData* FSaved;
+    int FSavedIndex;
   };
   QVariant RowValue(int index, TField* field);
   QString RowDisplayText(int index, TField* field);
@@ -153,8 +154,18 @@ class TDataSet : public QObject {
   // Fills FieldDefs (and anything else) for opening; runs after BeforeOpen.
   virtual void InternalOpen() = 0;
   virtual void InternalClose() {}
-  // The records of the view in their order, range applied (the filter is applied by the base).
+  // The records of the view in their order, range applied (the filter is
+  // applied by the base). A subclass may give a view in part: its first
+  // records, with SetRowsToCome telling how many follow (InternalLoadRest
+  // reads them when the view goes past the first ones); and records marked
+  // Unread hold their identity and order keys only (InternalReadRecords
+  // reads the rest). With a filter active the view is given whole.
   virtual void InternalLoad(std::vector<TRecordPtr>& rows) = 0;
+  // Appends the records that follow those in `rows` in the view's order, at
+  // least `count` of them.
+  virtual void InternalLoadRest(std::vector<TRecordPtr>& rows, int count);
+  // Reads the values of Unread records and clears the mark.
+  virtual void InternalReadRecords(const std::vector<TRecordData*>& records) {}
   // Writes a record: a new one (`inserting`: sets rec.Id) or the changes of rec against old.
   virtual void InternalPost(const TRecordPtr& rec, const TRecordData* old);
   virtual void InternalDelete(TRecordData& rec);
@@ -239,7 +250,28 @@ class TDataSet : public QObject {
   bool FilterActive() const;
   TRecordData* CurrentRecord() const;
   TRecordData* ActiveRecord() const;
-  const std::vector<TRecordPtr>& Rows() const { return FRows; }
+  // The view's records, the view completed first when it was given in part
+  // (records may still be Unread).
+  const std::vector<TRecordPtr>& Rows() const {
+    CompleteRows();
+    return FRows;
+  }
+  // The record at `index` of the view (0-based), its values read.
+  TRecordData* ReadRowAt(int index) const;
+  // The record at `index` (the view completed if need be), maybe Unread.
+  TRecordData* KnownRowAt(int index) const;
+  // The record at `index` when the view has it already (read or Unread),
+  // else nullptr; never reads.
+  TRecordData* LoadedRowAt(int index) const {
+    return index >= 0 && index < int(FRows.size()) ? FRows[size_t(index)].get() : nullptr;
+  }
+  // In InternalLoad: `count` records follow the ones given.
+  void SetRowsToCome(int count);
+  // Reads the whole view of a view given in part.
+  void CompleteRows() const;
+  // Where a record stands in the view when the dataset knows it at once
+  // (the current record, the row being read); -1 otherwise.
+  int PositionHint(const TRecordData* rec) const;
   void SetCurrentIndex(int index);  // moves the cursor without events
   int IndexOfId(qint64 id) const;
   // Moves the cursor with BeforeScroll/AfterScroll (after CheckBrowseMode).
@@ -276,6 +308,16 @@ class TDataSet : public QObject {
   // Finds the fields by name anew after the list changed.
   void IndexFieldNames();
   void AddSlotDef(const TSlotDef& def);
+  // Takes the rows InternalLoad gave as the view (the filter applied).
+  void TakeRows(std::vector<TRecordPtr>& rows);
+  // Reads the Unread records about `index` with the one at `index`.
+  void ReadRowsAround(int index);
+  // Default fields whose settings no program changed since the dataset made
+  // them: kept when it closes, they serve its next open on the same
+  // definitions (a client dataset loaded again and again).
+  void KeepSpareFields();
+  void DropSpareFields();
+  bool TakeSpareFields();
   void NotifyDataSources(TDataEvent event, qintptr info);
 
   TDataSetState FState = dsInactive;
@@ -284,16 +326,23 @@ class TDataSet : public QObject {
   TNameIndex FFieldsByName;  // positions in FFields
   int FDataSlotCount = 0;
   int FCalcSlotCount = 0;
+  std::vector<TField*> FSpareFields;
+  quint64 FSpareDefsGeneration = 0;
   std::vector<TSlotDef> FSlotDefs;
   TNameIndex FSlotsByName;
   bool FAutoCalcFields = true;
-  std::vector<TRecordPtr> FRows;
+  // The view: the records read so far, and how many follow them.
+  mutable std::vector<TRecordPtr> FRows;
+  mutable int FRowsToCome = 0;
+  int FLoadedToCome = 0;  // what InternalLoad told
+  int RowCount() const { return int(FRows.size()) + FRowsToCome; }
   int FCurrent = -1;
   bool FBof = true;
   bool FEof = true;
   bool FModified = false;
   TRecordData* FCalcRecord = nullptr;   // record whose calculated fields are being computed
   TRecordData* FReadRecord = nullptr;   // row scope / filter record
+  int FReadIndex = -1;                  // the row scope's index in the view
   quint64 FCalcGeneration = 1;
   bool FCalculating = false;
   mutable std::unordered_map<qint64, int> FIdIndex;

@@ -21,6 +21,18 @@ QStringList SplitFieldNames(const QString& names) {
 }
 
 QString CaseKey(QStringView name) {
+  // Names are mostly ASCII: folded by hand, in one allocation.
+  bool ascii = true;
+  for (const QChar c : name) ascii = ascii && c.unicode() < 0x80;
+  if (ascii) {
+    QString key(name.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+      const char16_t c = name[i].unicode();
+      out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    }
+    return key;
+  }
   QString key;
   key.reserve(name.size());
   for (qsizetype i = 0; i < name.size(); ++i) {

@@ -50,6 +50,13 @@ class TRecordLocks {
   // Takes the lock of a record for a cursor (again when it holds it). False
   // when a live holder has it; `holder` then names it.
   virtual bool TryLockRecord(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) = 0;
+  // Takes the locks of several records for a cursor at once (in one write
+  // where the engine allows it); `taken` gets those taken, in order. The
+  // ones a live holder has are left to it.
+  virtual void TryLockRecords(const QString& file, const QList<qint64>& recordIds, qint64 cursor, QList<qint64>& taken) {
+    for (qint64 id : recordIds)
+      if (TryLockRecord(file, id, cursor, nullptr)) taken << id;
+  }
   virtual void UnlockRecord(const QString& file, qint64 recordId, qint64 cursor) = 0;
   virtual void UnlockCursor(qint64 cursor) = 0;
 

@@ -1,5 +1,7 @@
 #include "platform/db/fielddefs.h"
 
+#include <atomic>
+
 #include "platform/db/dataset.h"
 
 TField* TFieldDef::CreateField(QObject* owner) const {
@@ -11,8 +13,18 @@ TField* TFieldDef::CreateField(QObject* owner) const {
   return f;
 }
 
+namespace {
+std::atomic<quint64> DefinitionsGeneration{0};
+}
+
+template <class TDef>
+void TDefinitions<TDef>::Changed() {
+  FGeneration = ++DefinitionsGeneration;
+}
+
 template <class TDef>
 void TDefinitions<TDef>::Clear() {
+  Changed();
   FItems.clear();
   FByName.Clear();
 }
@@ -24,12 +36,14 @@ int TDefinitions<TDef>::IndexOf(const QString& name) const {
 
 template <class TDef>
 void TDefinitions<TDef>::Assign(const TDefinitions& other) {
+  Changed();
   FItems = other.FItems;
   FByName = other.FByName;
 }
 
 template <class TDef>
 TDef& TDefinitions<TDef>::Append(TDef def) {
+  Changed();
   FByName.Add(def.Name, int(FItems.size()));
   FItems.append(std::move(def));
   return FItems.last();

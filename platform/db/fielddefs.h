@@ -35,13 +35,21 @@ class TDefinitions {
   void Clear();
   int Count() const { return int(FItems.size()); }
   const TDef& Items(int i) const { return FItems.at(i); }
-  TDef& Items(int i) { return FItems[i]; }
+  TDef& Items(int i) {
+    Changed();
+    return FItems[i];
+  }
   // The first definition of that name; -1 when there is none.
   int IndexOf(const QString& name) const;
   const QList<TDef>& List() const { return FItems; }
   void Assign(const TDefinitions& other);
+  // Changes with every change of the list (unique among all lists).
+  quint64 Generation() const { return FGeneration; }
+  // The positions of the definitions by name.
+  const TNameIndex& NameIndex() const { return FByName; }
 
  protected:
+  void Changed();
   TDef& Append(TDef def);
   // The definition of that name; raises "<kind> 'X' not found" when missing.
   const TDef& Find(const QString& name, const char* kind) const;
@@ -50,6 +58,7 @@ class TDefinitions {
 
  private:
   TNameIndex FByName;
+  quint64 FGeneration = 0;
 };
 
 class TFieldDefs : public TDefinitions<TFieldDef> {

@@ -105,16 +105,30 @@ void TField::SetDataSet(TDataSet* dataSet) {
 
 void TField::SetFieldName(const QString& name) {
   FFieldName = name;
+  Touch();
   if (FDataSet) FDataSet->FieldListChanged();
 }
 
 TDataSet* TField::LookupDataSet() const { return static_cast<TDataSet*>(FLookupDataSet.data()); }
 
-void TField::SetLookupDataSet(TDataSet* dataSet) { FLookupDataSet = dataSet; }
+void TField::SetLookupDataSet(TDataSet* dataSet) {
+  FLookupDataSet = dataSet;
+  Touch();
+}
 
-void TField::SetFieldKind(TFieldKind kind) { FFieldKind = kind; }
+void TField::SetFieldKind(TFieldKind kind) {
+  FFieldKind = kind;
+  Touch();
+}
 
-void TField::SetSize(int size) { FSize = size; }
+void TField::SetSize(int size) {
+  FSize = size;
+  Touch();
+}
+
+bool TField::KeepsDefaultSettings() const {
+  return !FTouched && !OnChange && !OnValidate && !OnGetText && !OnSetText && objectName().isEmpty();
+}
 
 int TField::Index() const {
   if (!FDataSet) return -1;
@@ -124,7 +138,10 @@ int TField::Index() const {
   return -1;
 }
 
-void TField::SetDisplayLabel(const QString& label) { FDisplayLabel = label; }
+void TField::SetDisplayLabel(const QString& label) {
+  FDisplayLabel = label;
+  Touch();
+}
 
 int TField::DisplayWidth() const {
   if (FDisplayWidth > 0) return FDisplayWidth;
@@ -138,6 +155,7 @@ int TField::DisplayWidth() const {
 void TField::SetVisible(bool visible) {
   if (FVisible == visible) return;
   FVisible = visible;
+  Touch();
   if (FDataSet) FDataSet->FieldListChanged();
 }
 
@@ -404,6 +422,7 @@ TBooleanField::TBooleanField(QObject* owner) : TField(owner, ftBoolean) { SetDis
 
 void TBooleanField::SetDisplayValues(const QString& values) {
   FDisplayValues = values;
+  Touch();
   if (values.isEmpty()) {
     FTrueText = QStringLiteral("True");
     FFalseText = QStringLiteral("False");

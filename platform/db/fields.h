@@ -52,17 +52,35 @@ class TField : public QObject {
   void SetDisplayLabel(const QString& label);
   QString DisplayName() const { return DisplayLabel(); }
   int DisplayWidth() const;
-  void SetDisplayWidth(int width) { FDisplayWidth = width; }
+  void SetDisplayWidth(int width) {
+    FDisplayWidth = width;
+    Touch();
+  }
   const QString& EditMask() const { return FEditMask; }
-  void SetEditMask(const QString& mask) { FEditMask = mask; }
+  void SetEditMask(const QString& mask) {
+    FEditMask = mask;
+    Touch();
+  }
   TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment a) { FAlignment = a; }
+  void SetAlignment(TAlignment a) {
+    FAlignment = a;
+    Touch();
+  }
   qintptr Tag() const { return FTag; }
-  void SetTag(qintptr tag) { FTag = tag; }
+  void SetTag(qintptr tag) {
+    FTag = tag;
+    Touch();
+  }
   bool Required() const { return FRequired; }
-  void SetRequired(bool required) { FRequired = required; }
+  void SetRequired(bool required) {
+    FRequired = required;
+    Touch();
+  }
   bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
+  void SetReadOnly(bool readOnly) {
+    FReadOnly = readOnly;
+    Touch();
+  }
   bool Visible() const { return FVisible; }
   void SetVisible(bool visible);
 
@@ -72,11 +90,20 @@ class TField : public QObject {
   TDataSet* LookupDataSet() const;
   void SetLookupDataSet(TDataSet* dataSet);
   const QString& KeyFields() const { return FKeyFields; }
-  void SetKeyFields(const QString& names) { FKeyFields = names; }
+  void SetKeyFields(const QString& names) {
+    FKeyFields = names;
+    Touch();
+  }
   const QString& LookupKeyFields() const { return FLookupKeyFields; }
-  void SetLookupKeyFields(const QString& names) { FLookupKeyFields = names; }
+  void SetLookupKeyFields(const QString& names) {
+    FLookupKeyFields = names;
+    Touch();
+  }
   const QString& LookupResultField() const { return FLookupResultField; }
-  void SetLookupResultField(const QString& name) { FLookupResultField = name; }
+  void SetLookupResultField(const QString& name) {
+    FLookupResultField = name;
+    Touch();
+  }
 
   TFieldNotifyEvent OnChange;
   TFieldNotifyEvent OnValidate;
@@ -131,6 +158,11 @@ class TField : public QObject {
   // The value where the record keeps it (no copy), valid until the dataset
   // moves or the record changes.
   const QVariant& ValueRef() const;
+  // Every setter of a setting notes that the field is no longer as its
+  // dataset made it (so that the dataset never reuses it for another open).
+  void Touch() { FTouched = true; }
+  // Whether the field has the settings its dataset made it with and no handlers.
+  bool KeepsDefaultSettings() const;
   [[noreturn]] void ConvertError(const QString& fmt, const QVariant& value) const;
   QString TextFor(bool displayText) const;
   void CheckRange(double value, double min, double max) const;
@@ -158,6 +190,7 @@ class TField : public QObject {
   // Binding to the dataset's record buffers while it is open.
   int FSlot = -1;           // data slot or calculated slot
   bool FDefaultField = false;  // made by the dataset from its field definitions
+  bool FTouched = false;       // a setting changed since the dataset made it
   const QVariant* FValidating = nullptr;  // the value being validated (OnValidate sees it)
 };
 
@@ -171,9 +204,15 @@ class TNumericField : public TField {
  public:
   using TField::TField;
   const QString& DisplayFormat() const { return FDisplayFormat; }
-  void SetDisplayFormat(const QString& f) { FDisplayFormat = f; }
+  void SetDisplayFormat(const QString& f) {
+    FDisplayFormat = f;
+    Touch();
+  }
   const QString& EditFormat() const { return FEditFormat; }
-  void SetEditFormat(const QString& f) { FEditFormat = f; }
+  void SetEditFormat(const QString& f) {
+    FEditFormat = f;
+    Touch();
+  }
   // Blank text clears the field; other text is converted by ConvertValue.
   void SetAsString(const QString& text) override;
 
@@ -226,9 +265,15 @@ class TFloatField : public TNumericField {
   QVariant ConvertValue(const QVariant& value) const override;
   QString AsString() const override;
   bool Currency() const { return FCurrency; }
-  void SetCurrency(bool c) { FCurrency = c; }
+  void SetCurrency(bool c) {
+    FCurrency = c;
+    Touch();
+  }
   int Precision() const { return FPrecision; }
-  void SetPrecision(int p) { FPrecision = p; }
+  void SetPrecision(int p) {
+    FPrecision = p;
+    Touch();
+  }
 
  protected:
   TFloatField(QObject* owner, TFieldType type);
@@ -266,7 +311,10 @@ class TDateTimeField : public TField {
   QVariant ConvertValue(const QVariant& value) const override;
   void SetAsString(const QString& text) override;
   const QString& DisplayFormat() const { return FDisplayFormat; }
-  void SetDisplayFormat(const QString& f) { FDisplayFormat = f; }
+  void SetDisplayFormat(const QString& f) {
+    FDisplayFormat = f;
+    Touch();
+  }
 
  protected:
   TDateTimeField(QObject* owner, TFieldType type);

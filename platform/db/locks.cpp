@@ -248,6 +248,50 @@ bool TLockRegistry::TryLockRecord(const QString& file, qint64 recordId, qint64 c
   return true;
 }
 
+void TLockRegistry::TryLockRecords(const QString& file, const QList<qint64>& recordIds, qint64 cursor,
+                                   QList<qint64>& taken) {
+  if (recordIds.isEmpty()) return;
+  const QString key = FileKey(file);
+  TTransaction txn(FDb.get(), TTransaction::Immediate);
+  QHash<QString, bool> alive;  // the other holders met, whether they still run
+  bool registered = false;
+  for (qint64 id : recordIds) {
+    QString owner;
+    qint64 ownerCursor = 0;
+    {
+      auto find = Prepare("SELECT SessionId, CursorId FROM RecordLocks WHERE FileName = ? AND RecordId = ?");
+      find.Bind(1, key).Bind(2, id);
+      if (find.Step()) {
+        owner = find.Text(0);
+        ownerCursor = find.Int64(1);
+      }
+    }
+    if (!owner.isEmpty()) {
+      if (owner == FSessionId && ownerCursor == cursor) {
+        taken << id;
+        continue;
+      }
+      auto it = alive.constFind(owner);
+      if (it == alive.constEnd()) it = alive.insert(owner, IsAlive(owner, nullptr));
+      if (*it) continue;
+      Reclaim(owner);
+    }
+    if (!registered) {
+      // As for one lock: a row another program cleared meanwhile is written again.
+      RegisterSession(false);
+      registered = true;
+    }
+    Prepare("INSERT OR REPLACE INTO RecordLocks(FileName, RecordId, SessionId, CursorId) VALUES (?, ?, ?, ?)")
+        .Bind(1, key)
+        .Bind(2, id)
+        .Bind(3, FSessionId)
+        .Bind(4, cursor)
+        .Step();
+    taken << id;
+  }
+  txn.Commit();
+}
+
 void TLockRegistry::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor) {
   auto s = Prepare("DELETE FROM RecordLocks WHERE FileName = ? AND RecordId = ? AND SessionId = ? AND CursorId = ?");
   s.Bind(1, FileKey(file)).Bind(2, recordId).Bind(3, FSessionId).Bind(4, cursor).Step();

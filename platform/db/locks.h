@@ -36,6 +36,8 @@ class TLockRegistry : public TRecordLocks {
   // Takes the lock of a record for a cursor (again when it holds it). False
   // when a live holder has it; `holder` then names it.
   bool TryLockRecord(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) override;
+  // In one transaction of the registry.
+  void TryLockRecords(const QString& file, const QList<qint64>& recordIds, qint64 cursor, QList<qint64>& taken) override;
   void UnlockRecord(const QString& file, qint64 recordId, qint64 cursor) override;
   void UnlockCursor(qint64 cursor) override;
 

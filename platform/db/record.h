@@ -74,6 +74,9 @@ struct TRecordData {
   quint64 CalcGeneration = 0;      // the dataset generation the Calc values belong to
   quint64 PendingBlobs = 0;        // data slots (below 64) still to be fetched from the store
   int UpdateStatus = 0;            // change log of client datasets (TUpdateStatus)
+  // Only the identity and the keys of the view's order are read yet; the
+  // other values are read when the record is first used.
+  bool Unread = false;
   std::shared_ptr<TRecordData> Original;  // the record before its logged change
 };
 using TRecordPtr = std::shared_ptr<TRecordData>;

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QVarLengthArray>
+#include <algorithm>
 
 #include "platform/db/collation.h"
 #include "platform/db/driver.h"
@@ -13,6 +15,63 @@
 #include "platform/db/values.h"
 
 using tvdb::QuoteIdent;
+
+namespace {
+
+// The rows a view reads with their values when it opens (a screen of a
+// grid and more); a view of more reads how many there are, and the order of
+// the others only when it goes past these.
+constexpr int kFirstRows = 64;
+// Records read by their identities in one statement.
+constexpr int kReadRows = 64;
+
+// Records and their values made in blocks of rows: two allocations a block
+// instead of two a record; each record keeps its block alive. The values
+// are made in place.
+class TRecordMaker {
+ public:
+  explicit TRecordMaker(size_t width) : FWidth(width) {}
+  // A new record whose value i is made by `valueOf(i)`.
+  template <class F>
+  TRecordPtr Make(F&& valueOf) {
+    if (!FBlock || FBlock->Records.size() == kRows) FBlock = std::make_shared<TBlock>(std::max<size_t>(FWidth, 1));
+    QVariant* values = FBlock->Values + FBlock->Made;
+    for (size_t i = 0; i < FWidth; ++i) {
+      new (values + i) QVariant(valueOf(i));
+      ++FBlock->Made;
+    }
+    TRecordData& rec = FBlock->Records.emplace_back();
+    rec.Values = TValues(values, FWidth);
+    return TRecordPtr(FBlock, &rec);
+  }
+
+ private:
+  static constexpr size_t kRows = 256;
+  struct TBlock {
+    explicit TBlock(size_t width) : Values(static_cast<QVariant*>(::operator new(sizeof(QVariant) * kRows * width))) {
+      Records.reserve(kRows);
+    }
+    ~TBlock() {
+      for (size_t i = 0; i < Made; ++i) Values[i].~QVariant();
+      ::operator delete(Values);
+    }
+    TBlock(const TBlock&) = delete;
+    TBlock& operator=(const TBlock&) = delete;
+    std::vector<TRecordData> Records;
+    QVariant* Values;
+    size_t Made = 0;  // values constructed
+  };
+  size_t FWidth;
+  std::shared_ptr<TBlock> FBlock;
+};
+
+}  // namespace
+
+struct TTable::TAheadLocks {
+  QSet<qint64> Held;   // locked ahead; no Edit took them yet
+  QSet<qint64> Fresh;  // of those, the rows read anew after they were locked
+  bool ReleaseQueued = false;
+};
 
 
 QString TableNameOfFile(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
@@ -107,17 +166,26 @@ void TTable::InternalOpen() {
 void TTable::InternalClose() {
   TDatabase* db = OpenDatabase();
   FHoldsLock = false;
+  FAhead.reset();
   if (db && db->Connected()) {
     const QString path = FFilePath;
     const qint64 cursor = FCursorId;
     const bool using_ = FUsing;
-    db->ReleaseLater([db, path, cursor, using_] {
-      db->Locks().UnlockCursor(cursor);
+    const bool locked = FTookLocks;
+    db->ReleaseLater([db, path, cursor, using_, locked] {
+      // One write of the registry for both (else one each).
+      std::shared_ptr<void> batch;
+      try {
+        batch = db->Locks().Batch();
+      } catch (const Exception&) {
+      }
+      if (locked) db->Locks().UnlockCursor(cursor);
       if (using_) db->Locks().ReleaseTable(path, cursor);
     });
   }
   DetachFromDatabase();
   FUsing = false;
+  FTookLocks = false;
   FFilePath.clear();
 }
 
@@ -187,6 +255,20 @@ quint64 TTable::PlanColumns(QStringList& cols, std::vector<int>& columnOfSlot) c
   return pending;
 }
 
+QString TTable::ViewSql(const QString& cols, QVariantList& binds, bool ordered) const {
+  const auto& slotDefs = SlotDefs();
+  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols, QualifiedTable());
+  const QString where = RangeWhere(binds);
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+  if (!ordered) return sql;
+  QStringList order;
+  for (const TOrderPart& p : FOrder)
+    order << QuoteIdent(slotDefs[size_t(p.Slot)].Name) + Collate(p.CaseInsensitive, slotDefs[size_t(p.Slot)].DataType) +
+                 (p.Descending ? QStringLiteral(" DESC") : QString());
+  order << FRowId;
+  return sql + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+}
+
 void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   TDatabase* db = OpenDatabase();
   const auto& slotDefs = SlotDefs();
@@ -194,52 +276,142 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   std::vector<int> columnOfSlot;
   const quint64 pending = PlanColumns(cols, columnOfSlot);
   QVariantList binds;
-  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), QualifiedTable());
-  const QString where = RangeWhere(binds);
-  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
-  QStringList order;
-  for (const TOrderPart& p : FOrder)
-    order << QuoteIdent(slotDefs[size_t(p.Slot)].Name) + Collate(p.CaseInsensitive, slotDefs[size_t(p.Slot)].DataType) +
-                 (p.Descending ? QStringLiteral(" DESC") : QString());
-  order << FRowId;
-  sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+  QString sql = ViewSql(cols.join(QStringLiteral(", ")), binds, true);
+  // A filter looks at every record: its view is read whole.
+  const bool whole = FilterActive();
+  if (!whole) sql += QStringLiteral(" LIMIT %1").arg(kFirstRows + 1);
   auto st = db->Driver().Prepare(FFilePath, sql);
   for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
-  // Records and values come in blocks of rows: two allocations a block
-  // instead of two a record; each record keeps its block alive. The values
-  // are made in place as they are read.
-  constexpr size_t kRows = 256;
-  struct TBlock {
-    explicit TBlock(size_t width) : Values(static_cast<QVariant*>(::operator new(sizeof(QVariant) * kRows * width))) {
-      Records.reserve(kRows);
-    }
-    ~TBlock() {
-      for (size_t i = 0; i < Made; ++i) Values[i].~QVariant();
-      ::operator delete(Values);
-    }
-    TBlock(const TBlock&) = delete;
-    TBlock& operator=(const TBlock&) = delete;
-    std::vector<TRecordData> Records;
-    QVariant* Values;
-    size_t Made = 0;  // values constructed
-  };
-  const size_t width = slotDefs.size();
-  std::shared_ptr<TBlock> block;
+  TRecordMaker maker(slotDefs.size());
   while (st->Step()) {
-    if (!block || block->Records.size() == kRows) block = std::make_shared<TBlock>(std::max<size_t>(width, 1));
-    QVariant* values = block->Values + block->Made;
-    for (size_t i = 0; i < width; ++i) {
-      if (columnOfSlot[i] >= 0) new (values + i) QVariant(st->Value(columnOfSlot[i], slotDefs[i].DataType));
-      else new (values + i) QVariant();
-      ++block->Made;
+    TRecordPtr rec = maker.Make([&](size_t i) {
+      return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
+    });
+    rec->Id = st->Int64(0);
+    rec->PendingBlobs = pending;
+    rows.push_back(std::move(rec));
+  }
+  st.reset();
+  if (whole || int(rows.size()) <= kFirstRows) return;
+  // A larger view: how many records it has; the rest are read when the
+  // view goes past the first ones.
+  QVariantList countBinds;
+  auto count = db->Driver().Prepare(FFilePath, ViewSql(QStringLiteral("count(*)"), countBinds, false));
+  for (int i = 0; i < countBinds.size(); ++i) count->Bind(i + 1, countBinds[i]);
+  const qint64 total = count->Step() ? count->Int64(0) : 0;
+  SetRowsToCome(int(std::max<qint64>(total - qint64(rows.size()), 1)));
+}
+
+void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count) {
+  // The identity and the order's keys of every record of the view; the
+  // values come when a record is first used.
+  const auto& slotDefs = SlotDefs();
+  QStringList cols{FRowId};
+  std::vector<int> columnOfSlot(slotDefs.size(), -1);
+  for (const TOrderPart& p : FOrder) {
+    if (columnOfSlot[size_t(p.Slot)] >= 0) continue;
+    columnOfSlot[size_t(p.Slot)] = int(cols.size());
+    cols << QuoteIdent(slotDefs[size_t(p.Slot)].Name);
+  }
+  quint64 pending = 0;
+  for (size_t i = 0; i < slotDefs.size() && i < 64; ++i)
+    if (IsBlobFieldType(slotDefs[i].DataType)) pending |= quint64(1) << i;
+  QVariantList binds;
+  auto st = OpenDatabase()->Driver().Prepare(FFilePath, ViewSql(cols.join(QStringLiteral(", ")), binds, true));
+  for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
+  // The view is read anew from the start: the first records keep their
+  // places, the others follow in the order they have now.
+  QSet<qint64> known;
+  known.reserve(qsizetype(rows.size()));
+  for (const TRecordPtr& r : rows) known.insert(r->Id);
+  std::vector<TRecordPtr> rest;
+  rest.reserve(size_t(count));
+  TRecordMaker maker(slotDefs.size());
+  while (st->Step()) {
+    const qint64 id = st->Int64(0);
+    if (known.contains(id)) continue;
+    TRecordPtr rec = maker.Make([&](size_t i) {
+      return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
+    });
+    rec->Id = id;
+    rec->PendingBlobs = pending;
+    rec->Unread = true;
+    rest.push_back(std::move(rec));
+  }
+  st.reset();
+  // Records deleted since the view was opened leave empty places, which
+  // behave as deleted records; the number of records never drops under what
+  // the view has told.
+  while (rest.size() < size_t(count)) {
+    auto gone = std::make_shared<TRecordData>();
+    gone->Values = TValues(slotDefs.size());
+    gone->Id = --FVanished;
+    rest.push_back(std::move(gone));
+  }
+  rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+}
+
+void TTable::ReadRowsOf(const std::vector<TRecordData*>& records, const QString& columns,
+                        const std::function<void(int index, TRecordData& rec, tvdb::TDriverStatement& st)>& row) {
+  QStringList marks;
+  for (int i = 0; i < kReadRows; ++i) marks << QStringLiteral("?");
+  const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                          .arg(FRowId, columns, QualifiedTable(), marks.join(QStringLiteral(", ")));
+  tvdb::TDriver& driver = OpenDatabase()->Driver();
+  std::vector<std::pair<qint64, int>> byId;
+  for (size_t start = 0; start < records.size(); start += kReadRows) {
+    byId.clear();
+    for (size_t k = start; k < records.size() && k < start + kReadRows; ++k)
+      if (records[k]->Id > 0) byId.emplace_back(records[k]->Id, int(k));
+    if (byId.empty()) continue;
+    auto st = driver.Prepare(FFilePath, sql);
+    for (int i = 0; i < kReadRows; ++i) st->Bind(i + 1, i < int(byId.size()) ? QVariant(byId[size_t(i)].first) : QVariant());
+    std::sort(byId.begin(), byId.end());
+    while (st->Step()) {
+      const qint64 id = st->Int64(0);
+      auto it = std::lower_bound(byId.begin(), byId.end(), std::pair<qint64, int>(id, -1));
+      for (; it != byId.end() && it->first == id; ++it) row(it->second, *records[size_t(it->second)], *st);
     }
-    TRecordData& rec = block->Records.emplace_back();
-    rec.Id = st->Int64(0);
-    rec.Values = TValues(values, width);
-    rec.PendingBlobs = pending;
-    rows.push_back(TRecordPtr(block, &rec));
   }
 }
+
+std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, bool checkIdentity) {
+  const auto& slotDefs = SlotDefs();
+  QStringList cols;
+  std::vector<int> columnOfSlot;
+  const quint64 pending = PlanColumns(cols, columnOfSlot);
+  std::vector<bool> read(records.size(), false);
+  if (cols.isEmpty()) cols << FRowId;
+  // What tells the record: its primary key (of a record not yet read, the
+  // part of it the view's order holds).
+  const TIdentity identity = checkIdentity ? Identity() : TIdentity();
+  std::vector<bool> orderSlot(slotDefs.size(), false);
+  for (const TOrderPart& p : FOrder) orderSlot[size_t(p.Slot)] = true;
+  ReadRowsOf(records, cols.join(QStringLiteral(", ")), [&](int index, TRecordData& rec, tvdb::TDriverStatement& st) {
+    if (identity.Primary) {
+      for (int s : identity.Slots) {
+        if (rec.Unread && !orderSlot[size_t(s)]) continue;
+        const int col = columnOfSlot[size_t(s)];
+        if (col < 0) continue;
+        const QVariant v = st.Value(col + 1, slotDefs[size_t(s)].DataType);
+        const QVariant& had = rec.Values[size_t(s)];
+        if (v.isNull() != had.isNull() ||
+            (!v.isNull() && tvdb::CompareVariants(v, had, identity.CaseInsensitive) != 0))
+          return;
+      }
+    }
+    for (size_t i = 0; i < slotDefs.size(); ++i) {
+      if (columnOfSlot[i] >= 0) st.Read(columnOfSlot[i] + 1, slotDefs[i].DataType, rec.Values[i]);
+      else rec.Values[i] = QVariant();
+    }
+    rec.PendingBlobs = pending;
+    rec.Unread = false;
+    read[size_t(index)] = true;
+  });
+  return read;
+}
+
+void TTable::InternalReadRecords(const std::vector<TRecordData*>& records) { ReadRows(records, true); }
 
 void TTable::ReadRecord(TRecordData& rec, bool* found) {
   const auto& slotDefs = SlotDefs();
@@ -297,28 +469,40 @@ bool TTable::ReadSameRecord(const TRecordData& rec, TRecordData& fresh, bool che
 }
 
 void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
-  if (!OpenDatabase() || rec.Id == 0) return;
+  if (!OpenDatabase() || rec.Id <= 0) return;
   const TSlotDef& def = SlotDefs()[size_t(slot)];
+  const quint64 bit = slot < 64 ? quint64(1) << slot : 0;
+  // The same value of the rows after this one in the view that still want
+  // it comes in the same read (a grid's screen, a run through the rows).
+  std::vector<TRecordData*> batch{&rec};
+  const int at = PositionHint(&rec);
+  if (at >= 0 && bit) {
+    for (int i = at + 1; i < at + kReadRows; ++i) {
+      TRecordData* r = LoadedRowAt(i);
+      if (!r) break;
+      if (!r->Unread && r->Id > 0 && (r->PendingBlobs & bit)) batch.push_back(r);
+    }
+  }
   // A record this cursor holds locked was read anew when the lock was taken;
   // any other is checked to be still the record whose value is asked for.
-  const bool locked = FHoldsLock && FLockedId == rec.Id;
-  const TIdentity id = locked ? TIdentity() : Identity();
+  const TIdentity id = Identity();
   QStringList cols{QuoteIdent(def.Name)};
   for (int s : id.Slots) cols << QuoteIdent(SlotDefs()[size_t(s)].Name);
-  auto st = OpenDatabase()->Driver().Prepare(
-      FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
-  st->Bind(1, rec.Id);
-  QVariant value;
-  if (st->Step()) {
-    TRecordData stored;
-    stored.Values = TValues(rec.Values.size());
-    for (size_t i = 0; i < id.Slots.size(); ++i) {
-      const int s = id.Slots[i];
-      st->Read(int(i) + 1, SlotDefs()[size_t(s)].DataType, stored.Values[size_t(s)]);
+  for (TRecordData* r : batch) r->Values[size_t(slot)] = QVariant();
+  ReadRowsOf(batch, cols.join(QStringLiteral(", ")), [&](int, TRecordData& r, tvdb::TDriverStatement& st) {
+    if (!(FHoldsLock && FLockedId == r.Id)) {
+      TRecordData stored;
+      stored.Values = TValues(r.Values.size());
+      for (size_t i = 0; i < id.Slots.size(); ++i) {
+        const int s = id.Slots[i];
+        st.Read(int(i) + 2, SlotDefs()[size_t(s)].DataType, stored.Values[size_t(s)]);
+      }
+      if (!SameIdentity(id, r, stored)) return;
     }
-    if (SameIdentity(id, rec, stored)) st->Read(0, def.DataType, value);
-  }
-  rec.Values[size_t(slot)] = value;
+    st.Read(1, def.DataType, r.Values[size_t(slot)]);
+  });
+  for (TRecordData* r : batch)
+    if (r != &rec) r->PendingBlobs &= ~bit;
 }
 
 QVariantList TTable::ReadStoredRecord() {
@@ -356,6 +540,7 @@ void TTable::GotoCurrent(TTable* table) {
 void TTable::LockRecord(qint64 id) {
   TDatabase* db = OpenDatabase();
   tvdb::TRecordLocks& locks = db->Locks();
+  FTookLocks = true;
   db->WaitForLock(
       [&](QString* user, bool* own) {
         tvdb::TLockHolder holder;
@@ -378,14 +563,70 @@ void TTable::UnlockRecord(qint64 id) {
   db->ReleaseLater([db, path, id, cursor] { db->Locks().UnlockRecord(path, id, cursor); });
 }
 
+bool TTable::TakeLockFromAhead(const TRecordData& rec, bool* fresh) {
+  if (!FAhead || !FAhead->Held.remove(rec.Id)) return false;
+  *fresh = FAhead->Fresh.remove(rec.Id);
+  FHoldsLock = true;
+  FLockedId = rec.Id;
+  return true;
+}
+
+void TTable::TakeLocksAhead(int index) {
+  TDatabase* db = OpenDatabase();
+  if (!FAhead) FAhead = std::make_shared<TAheadLocks>();
+  std::vector<TRecordData*> rows;
+  QList<qint64> ids;
+  const int end = std::min(RecordCount(), index + FLockAhead);
+  for (int i = index; i < end; ++i) {
+    TRecordData* r = KnownRowAt(i);
+    if (r->Id <= 0 || FAhead->Held.contains(r->Id) || (FHoldsLock && FLockedId == r->Id)) continue;
+    rows.push_back(r);
+    ids << r->Id;
+  }
+  QList<qint64> taken;
+  FTookLocks = true;
+  db->Locks().TryLockRecords(FFilePath, ids, FCursorId, taken);
+  if (taken.isEmpty()) return;
+  const QSet<qint64> takenSet(taken.begin(), taken.end());
+  FAhead->Held.unite(takenSet);
+  if (!FAhead->ReleaseQueued) {
+    FAhead->ReleaseQueued = true;
+    db->ReleaseLater([db, path = FFilePath, cursor = FCursorId, ahead = FAhead] {
+      ahead->ReleaseQueued = false;
+      const QSet<qint64> held = std::exchange(ahead->Held, {});
+      ahead->Fresh.clear();
+      for (qint64 id : held) db->Locks().UnlockRecord(path, id, cursor);
+    });
+  }
+  // Read anew now that they are locked: as stored, and no other program can
+  // change them before this cursor's Edit.
+  std::vector<TRecordData*> locked;
+  for (TRecordData* r : rows)
+    if (takenSet.contains(r->Id)) locked.push_back(r);
+  const std::vector<bool> read = ReadRows(locked, Identity().Primary);
+  for (size_t k = 0; k < locked.size(); ++k)
+    if (read[k]) FAhead->Fresh.insert(locked[k]->Id);
+}
+
 void TTable::InternalEdit(TRecordData& rec) {
-  LockRecord(rec.Id);
+  bool locked = false;
+  bool fresh = false;
+  if (FLockAhead > 1 && OpenDatabase()->InTransaction()) {
+    locked = TakeLockFromAhead(rec, &fresh);
+    const int at = locked ? -1 : PositionHint(&rec);
+    if (at >= 0) {
+      TakeLocksAhead(at);
+      locked = TakeLockFromAhead(rec, &fresh);
+    }
+  }
+  if (fresh) return;  // locked, then read as stored
+  if (!locked) LockRecord(rec.Id);
   // The record as stored now; with a primary index it must still be the
   // same record, else it was deleted (and its row given to another).
-  TRecordData fresh;
+  TRecordData stored;
   bool same = false;
   try {
-    same = ReadSameRecord(rec, fresh, Identity().Primary);
+    same = ReadSameRecord(rec, stored, Identity().Primary);
   } catch (...) {
     UnlockRecord(rec.Id);
     throw;
@@ -394,8 +635,8 @@ void TTable::InternalEdit(TRecordData& rec) {
     UnlockRecord(rec.Id);
     throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
   }
-  rec.Values = fresh.Values;
-  rec.PendingBlobs = fresh.PendingBlobs;
+  rec.Values = stored.Values;
+  rec.PendingBlobs = stored.PendingBlobs;
 }
 
 void TTable::InternalReleaseEdit(TRecordData& rec) {

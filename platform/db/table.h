@@ -1,18 +1,24 @@
 #pragma once
 // TTable: a table of a database, that is one data file of its folder (see
 // db.h). The view holds the records of the current range in the order of
-// the current index; memo and blob values are read when first used. Each
-// post and delete is one committed SQLite transaction (unless the database
-// runs a transaction of its own), so the change is on disk and visible to
-// other programs when the After events run. Edit and Delete take the
-// record's lock in the folder's registry and re-read the record.
+// the current index. Opening reads the first rows and how many there are;
+// the order of the others is read when the view goes past them, and the
+// values of a record when it is first used, a screen of rows at a time
+// (memo and blob values when first asked for). Each post and delete is one
+// committed SQLite transaction (unless the database runs a transaction of
+// its own), so the change is on disk and visible to other programs when the
+// After events run. Edit and Delete take the record's lock in the folder's
+// registry and re-read the record.
 
 #include <QHash>
+#include <functional>
+#include <memory>
 
 #include "platform/db/dbdataset.h"
 
 namespace tvdb {
 struct TTableShape;
+class TDriverStatement;
 }
 
 class TTable : public TDBDataSet<TIndexedDataSet> {
@@ -53,6 +59,17 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   // field definition (FieldDefs order); empty without a current record or
   // while inserting.
   QVariantList ReadStoredRecord();
+
+  // For rows edited one after another in the view's order inside a
+  // transaction (the recalculation of a sheet): the Edit of a row this
+  // cursor holds no lock on takes, in one write of the lock registry, the
+  // locks of that row and of the rows after it, `rows` in all (a row another
+  // cursor holds is left to its own Edit, which waits or fails as always),
+  // and reads those rows anew once they are locked. The locks no edit took
+  // are released when the transaction ends. 0 or 1: each Edit locks its own
+  // row only.
+  void SetLockAhead(int rows) { FLockAhead = rows; }
+  int LockAhead() const { return FLockAhead; }
   // Each post and delete is already on disk; kept for the callers that flush.
   void FlushBuffers() {}
 
@@ -60,6 +77,8 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   void InternalOpen() override;
   void InternalClose() override;
   void InternalLoad(std::vector<TRecordPtr>& rows) override;
+  void InternalLoadRest(std::vector<TRecordPtr>& rows, int first) override;
+  void InternalReadRecords(const std::vector<TRecordData*>& records) override;
   void InternalPost(const TRecordPtr& recPtr, const TRecordData* old) override;
   void InternalDelete(TRecordData& rec) override;
   void InternalEdit(TRecordData& rec) override;
@@ -80,6 +99,21 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   void LockRecord(qint64 id);
   void UnlockRecord(qint64 id);
   void ReadRecord(TRecordData& rec, bool* found);
+  // The view's SELECT of `cols` with its range and order ("" when `ordered` is false).
+  QString ViewSql(const QString& cols, QVariantList& binds, bool ordered) const;
+  // Runs `sql` (its parameters the `binds`, then the identities of the
+  // records) over `records`, kReadRows at a time; `row` gets each stored row
+  // found with the record it belongs to (column 0 is the identity).
+  void ReadRowsOf(const std::vector<TRecordData*>& records, const QString& columns,
+                  const std::function<void(int index, TRecordData& rec, tvdb::TDriverStatement& st)>& row);
+  // Reads the stored values of records into them; false for each one whose
+  // row is gone or (`checkIdentity`) holds another record now.
+  std::vector<bool> ReadRows(const std::vector<TRecordData*>& records, bool checkIdentity);
+  // The locks ahead from the row at `index` (see SetLockAhead).
+  void TakeLocksAhead(int index);
+  // The lock of `rec` when an earlier Edit took it ahead: true then, with
+  // `fresh` telling whether the row was read after the lock was taken.
+  bool TakeLockFromAhead(const TRecordData& rec, bool* fresh);
   // The columns a record read selects after those already in `cols`, the
   // column of each data slot (-1 for none), and the memo and blob slots left
   // to read on first use.
@@ -112,11 +146,16 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   bool FExclusive = false;
   qint64 FCursorId;
   bool FUsing = false;
+  bool FTookLocks = false;  // a record lock was asked for since the table opened
   qint64 FLockedId = 0;
   // Insert and update texts by the slots they write (a bit mask).
   QHash<quint64, QString> FInsertTexts;
   QHash<quint64, QString> FUpdateTexts;
   bool FHoldsLock = false;
+  int FLockAhead = 0;
+  struct TAheadLocks;
+  std::shared_ptr<TAheadLocks> FAhead;
+  qint64 FVanished = 0;  // identities given to rows the view lost (negative)
 };
 
 // The name of the table inside a data file: the file's name without extension.
