@@ -123,7 +123,10 @@ function(tv_test_program name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TV_PG_TEST_DIR=${TV_PG_TEST_DIR}"
+    # One variable only: the discovery passes the properties on as one flat
+    # list, so a second would become a property name. The test mains choose
+    # the offscreen platform themselves and find tests/data from the sources.
+    PROPERTIES ENVIRONMENT "TV_PG_TEST_DIR=${TV_PG_TEST_DIR}"
                FIXTURES_REQUIRED tv_pgserver
                TIMEOUT 300)
 endfunction()

@@ -511,6 +511,7 @@ class TPgDriver final : public TDriver {
   QString FSchema;
   QString FPrefix;  // of the table paths: pg://host:port/database/
   QHash<QByteArray, QByteArray> FPrepared;                          // server text -> prepared name
+  quint64 FPreparedCount = 0;
   QHash<QString, std::pair<TTranslated, QByteArray>> FStatements;   // local text -> both
   struct TColumn {
     QString Name;
@@ -890,7 +891,9 @@ void TPgDriver::SetWriteWait(int ms) {
 QByteArray TPgDriver::PreparedName(const QByteArray& sql, int params, const QString& path) {
   auto it = FPrepared.constFind(sql);
   if (it != FPrepared.constEnd()) return *it;
-  const QByteArray name = "tv" + QByteArray::number(FPrepared.size() + 1);
+  // Never a name used before on this connection: a statement let go of while
+  // the server could not hear it keeps its name there.
+  const QByteArray name = "tv" + QByteArray::number(++FPreparedCount);
   TPgResult r(PQprepare(FConn, name.constData(), sql.constData(), params, nullptr));
   if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) RaisePg(FConn, r.get(), path);
   FPrepared.insert(sql, name);

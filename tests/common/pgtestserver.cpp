@@ -122,13 +122,15 @@ void TPgTestServer::Start(bool own) {
       if (run(QStringLiteral("initdb"), QStringLiteral("-D %1 -U %2 -A trust -E UTF8 --locale=C.UTF-8 --no-sync >%3/initdb.log 2>&1")
                                             .arg(Quote(data), SuperUser(), Quote(FFolder))) != 0)
         Fail(QStringLiteral("initdb failed; see %1/initdb.log").arg(FFolder));
-      // The role tvpw signs in with its password; everyone else is trusted on the socket.
+      // The members of tvpassword sign in with their passwords; everyone
+      // else is trusted on the socket.
       QFile hba(data + QStringLiteral("/pg_hba.conf"));
       if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("Cannot write pg_hba.conf"));
-      hba.write("local all tvpw scram-sha-256\nlocal all all trust\n");
+      hba.write("local all +tvpassword scram-sha-256\nlocal all all trust\n");
     }
     if (PQping(QStringLiteral("host=%1 port=5432 dbname=postgres").arg(socketHost).toUtf8().constData()) != PQPING_OK) {
-      const QString options = QStringLiteral("-k %1 -c listen_addresses= -F -p 5432").arg(socketHost);
+      // Room for the programs of parallel tests (one test starts six programs on twelve stores).
+      const QString options = QStringLiteral("-k %1 -c listen_addresses= -c max_connections=400 -F -p 5432").arg(socketHost);
       if (run(QStringLiteral("pg_ctl"), QStringLiteral("-D %1 -l %2/server.log -w -t 60 -o %3 start >/dev/null 2>&1")
                                             .arg(Quote(data), Quote(FFolder), Quote(options))) != 0)
         Fail(QStringLiteral("The test server did not start; see %1/server.log").arg(FFolder));
@@ -178,6 +180,29 @@ QStringList TPgTestServer::NewSchema() {
   Exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1").arg(schema));
   return {QStringLiteral("HOST=") + FFolder, QStringLiteral("PORT=5432"), QStringLiteral("DATABASE=") + Database(),
           QStringLiteral("USER=") + SuperUser(), QStringLiteral("SCHEMA=") + schema};
+}
+
+QStringList TPgTestServer::NewPasswordUser(const QStringList& params, const QString& password) {
+  static std::atomic<int> counter{0};
+  const QString role = QStringLiteral("tvpw_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+  QString schema;
+  for (const QString& p : params)
+    if (p.startsWith(QLatin1String("SCHEMA="))) schema = p.mid(7);
+  QString literal = password;
+  literal.replace(u'\'', QStringLiteral("''"));
+  // The group may be made by two test programs at once: the loser finds it made.
+  Exec(QStringLiteral("DO $$ BEGIN CREATE ROLE tvpassword NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation "
+                      "THEN NULL; END $$"));
+  Exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE tvpassword; GRANT ALL ON SCHEMA %3 TO %1; "
+                      "GRANT ALL ON ALL TABLES IN SCHEMA %3 TO %1")
+           .arg(role, literal, schema));
+  QStringList out;
+  for (const QString& p : params) out << (p.startsWith(QLatin1String("USER=")) ? QStringLiteral("USER=") + role : p);
+  return out;
+}
+
+void TPgTestServer::DropUser(const QString& role) {
+  Exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role));
 }
 
 void TPgTestServer::DropSchema(const QStringList& params) {

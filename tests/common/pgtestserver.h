@@ -24,6 +24,10 @@ class TPgTestServer {
   // Alias parameters (HOST, PORT, DATABASE, USER, SCHEMA) of a new, empty schema.
   QStringList NewSchema();
   void DropSchema(const QStringList& params);
+  // The parameters of a new user of that schema who signs in with the
+  // password (no one else needs one), and the user's drop.
+  QStringList NewPasswordUser(const QStringList& params, const QString& password);
+  void DropUser(const QString& role);
   // Runs statements as the server's superuser on the test database.
   void Exec(const QString& sql);
 

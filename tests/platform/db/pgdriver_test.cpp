@@ -394,13 +394,10 @@ TEST_F(PgDriverTest, AStoredIntegerThatDoesNotFitItsFieldIsAnError) {
 }
 
 TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
-  FServer->Exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tvpw') THEN "
-                               "DROP OWNED BY tvpw; DROP ROLE tvpw; END IF; END $$; "
-                               "CREATE ROLE tvpw LOGIN PASSWORD 'μυστικό-1'; GRANT ALL ON SCHEMA %1 TO tvpw; "
-                               "GRANT ALL ON ALL TABLES IN SCHEMA %1 TO tvpw")
-                    .arg(FParams.last().mid(7)));
-  QStringList params = FParams;
-  params.replaceInStrings(QStringLiteral("USER=tvtest"), QStringLiteral("USER=tvpw"));
+  const QStringList params = FServer->NewPasswordUser(FParams, QStringLiteral("μυστικό-1"));
+  QString user;
+  for (const QString& p : params)
+    if (p.startsWith(QLatin1String("USER="))) user = p.mid(5);
   auto open = [&] {
     TDatabase db;
     db.SetDriverName(QStringLiteral("POSTGRES"));
@@ -413,7 +410,7 @@ TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
   EXPECT_NE(EngineCode(open), 0) << "no password anywhere";
   QFile f(passFile);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QStringLiteral("*:*:*:tvpw:μυστικό-1\n").toUtf8());
+  f.write(QStringLiteral("*:*:*:%1:μυστικό-1\n").arg(user).toUtf8());
   f.close();
   f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   EXPECT_EQ(EngineCode(open), 0);
@@ -425,10 +422,11 @@ TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
     return true;
   });
   EXPECT_EQ(EngineCode(open), 0);
-  EXPECT_EQ(asked, QStringList{"tvpw"});
+  EXPECT_EQ(asked, QStringList{user});
   tvdb::SetPasswordPrompt({});
   qunsetenv("PGPASSFILE");
   for (const QString& p : params) EXPECT_FALSE(p.contains(QStringLiteral("μυστικό")));
+  FServer->DropUser(user);
 }
 
 }  // namespace

@@ -37,13 +37,10 @@ class ServerLoginTest : public ::testing::Test {
     // No password file of the machine's user takes the dialog's place.
     qputenv("PGPASSFILE", Config.filePath(QStringLiteral("no-such-file")).toUtf8());
     Params = Server->NewSchema();
-    const QString schema = Params.last().mid(7);
-    Server->Exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tvpw') THEN "
-                                "DROP OWNED BY tvpw; DROP ROLE tvpw; END IF; END $$; "
-                                "CREATE ROLE tvpw LOGIN PASSWORD '%1'; GRANT ALL ON SCHEMA %2 TO tvpw")
-                     .arg(kPassword, schema));
-    Params.replaceInStrings(QStringLiteral("USER=tvtest"), QStringLiteral("USER=tvpw"));
-    Session().AddAlias(QStringLiteral("Office"), QStringLiteral("POSTGRES"), Params);
+    Login = Server->NewPasswordUser(Params, kPassword);
+    for (const QString& p : Login)
+      if (p.startsWith(QLatin1String("USER="))) User = p.mid(5);
+    Session().AddAlias(QStringLiteral("Office"), QStringLiteral("POSTGRES"), Login);
   }
   void TearDown() override {
     tvdb::SetPasswordPrompt({});
@@ -51,7 +48,10 @@ class ServerLoginTest : public ::testing::Test {
     WorksWindowExists() = [] { return false; };
     SheetWindows() = {};
     AnalPrintHooks() = {};
-    if (Server) Server->DropSchema(Params);
+    if (Server) {
+      if (!User.isEmpty()) Server->DropUser(User);
+      Server->DropSchema(Params);
+    }
     qunsetenv("PGPASSFILE");
     qunsetenv("TAVRIMEKO_CONFIG_HOME");
     ResetSettingsStore();
@@ -65,7 +65,8 @@ class ServerLoginTest : public ::testing::Test {
 
   testsupport::TPgTestServer* Server = nullptr;
   QTemporaryDir Config;
-  QStringList Params;
+  QStringList Params, Login;
+  QString User;
 };
 
 TEST_F(ServerLoginTest, TheProgramAsksForThePasswordAndKeepsItNowhere) {
@@ -75,7 +76,7 @@ TEST_F(ServerLoginTest, TheProgramAsksForThePasswordAndKeepsItNowhere) {
   for (const QString& typed : {QString(), QStringLiteral("λάθος")}) {
     WhenModalShows<TFrmServerLogin>([&](TFrmServerLogin* d) {
       ++shown;
-      EXPECT_EQ(d->lblUser->text(), QStringLiteral("tvpw"));
+      EXPECT_EQ(d->lblUser->text(), User);
       EXPECT_TRUE(d->lblServer->text().contains(Server->SocketFolder())) << d->lblServer->text().toStdString();
       EXPECT_EQ(d->edtPassword->echoMode(), QLineEdit::Password);
       if (typed.isEmpty()) {
