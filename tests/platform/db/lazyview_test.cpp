@@ -79,6 +79,23 @@ TEST_F(LazyViewTest, CountsAndPositionsAreRightBeforeTheRowsAreRead) {
   EXPECT_EQ(n, kRows);
 }
 
+TEST_F(LazyViewTest, ViewsOfAboutTheRowsReadAtOpeningCountRight) {
+  for (const int rows : {0, 1, 63, 64, 65, 66, 67, 130}) {
+    FTables.clear();
+    TTable* t = Table(QStringLiteral("FBig"));
+    t->SetRange({1}, {rows});
+    EXPECT_EQ(t->RecordCount(), rows) << rows;
+    t->Close();
+    t->Open();
+    t->SetRange({1}, {rows});
+    t->Last();
+    EXPECT_EQ(t->RecNo(), rows) << rows;
+    EXPECT_EQ(t->RecordCount(), rows) << rows;
+    if (rows) EXPECT_EQ(Id(t), rows) << rows;
+    EXPECT_EQ(t->IsEmpty(), rows == 0) << rows;
+  }
+}
+
 TEST_F(LazyViewTest, SearchesAndRangesReachRowsNotReadYet) {
   struct Case {
     const char* what;
