@@ -148,7 +148,7 @@ void OpenOurs(benchmark::State& state) {
 }
 
 // The grid alone on a table opened beforehand: what the grid adds to the
-// dataset's own opening (which reads the order of every row).
+// dataset's own opening (which reads its first rows and how many there are).
 void GridOnlyOurs(benchmark::State& state) {
   OurGrid g(Data());
   for (auto _ : state) {
@@ -259,6 +259,10 @@ long ResidentKb() {
 long GridMemoryKb(int rows) {
   Folder f(rows);
   OurGrid first(f);
+  // The table reads the order of its rows past the first screen when the
+  // view first goes there: that is the table's, done before measuring.
+  first.table->Last();
+  first.table->First();
   const long before = ResidentKb();
   auto second = std::make_unique<TEnhDBGrid>();
   second->resize(800, 600);

@@ -511,28 +511,63 @@ struct TClientDataSet::TPacket {
 
 TClientDataSet::TPacket TClientDataSet::ParsePacket(const QString& text) {
   if (text.size() > kMaxPacketSize) throw EDatabaseError(QStringLiteral("The data packet is too large"));
-  TPacket packet;
   auto fail = [&](const QString& why) -> void {
     throw EDatabaseError(QStringLiteral("Invalid data packet: %1").arg(why));
   };
-  // The fields by name as written, and without regard to case, so that a
-  // packet of thousands of fields reads in time proportional to its size.
-  QHash<QStringView, int> byName;
-  QHash<QString, int> byCaseKey;
+  // What the reading has gathered: the fields by name as written, and
+  // without regard to case, so that a packet of thousands of fields reads in
+  // time proportional to its size.
+  struct TState {
+    TPacket Packet;
+    QHash<QStringView, int> ByName;
+    QHash<QString, int> ByCaseKey;
+    bool SawRoot = false;
+    bool SawFields = false;
+  };
+  // Packets of one layout (the streams of a sheet's rows) share their text
+  // up to the rows: the last such head is kept with what reading it gave,
+  // and a packet that begins with the very same characters is read on from
+  // there.
+  struct THead {
+    QString Text;
+    TXmlTokenizer::TMark Mark;
+    TState State;
+  };
+  constexpr qsizetype kMaxHead = 64 * 1024;
+  thread_local THead head;
+  TState st;
   try {
     TXmlTokenizer xml(text);
-    bool sawRoot = false, sawFields = false;
+    bool marked = false;
+    if (head.Mark.Pos > 0 && QStringView(text).startsWith(head.Text)) {
+      st = head.State;
+      xml.GoTo(head.Mark);
+      marked = true;
+    }
     for (TXmlTokenizer::TToken token = xml.Next(); token != TXmlTokenizer::EndDocument; token = xml.Next()) {
       if (token != TXmlTokenizer::StartElement) continue;
       const QStringView name = xml.Name();
-      if (!sawRoot) {
+      if (!st.SawRoot) {
         if (name != u"DATAPACKET") fail(QStringLiteral("the root element is not DATAPACKET"));
-        sawRoot = true;
+        st.SawRoot = true;
         continue;
       }
-      if (name == u"METADATA" || name == u"ROWDATA") continue;
+      if (name == u"METADATA") continue;
+      if (name == u"ROWDATA") {
+        if (!marked && xml.CanMark()) {
+          marked = true;
+          const TXmlTokenizer::TMark mark = xml.Mark();
+          if (mark.Pos <= kMaxHead) {
+            head.Mark = {};
+            head.Text = text.left(mark.Pos);
+            head.State = st;
+            head.Mark = mark;
+          }
+        }
+        continue;
+      }
       if (name == u"FIELDS") {
-        sawFields = true;
+        st.SawFields = true;
         continue;
       }
       if (name == u"FIELD") {
@@ -545,43 +580,44 @@ TClientDataSet::TPacket TClientDataSet::ParsePacket(const QString& text) {
         d.Size = xml.Attribute(u"WIDTH").toInt();
         if (d.DataType == ftString && d.Size <= 0) d.Size = 20;
         d.Required = xml.Attribute(u"required").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        const int index = int(packet.Fields.size());
+        const int index = int(st.Packet.Fields.size());
         QString key = CaseKey(d.Name);
-        if (byCaseKey.contains(key)) fail(QStringLiteral("field '%1' twice").arg(d.Name));
-        byCaseKey.insert(std::move(key), index);
+        if (st.ByCaseKey.contains(key)) fail(QStringLiteral("field '%1' twice").arg(d.Name));
+        st.ByCaseKey.insert(std::move(key), index);
         d.FieldNo = index + 1;
-        packet.Fields.append(d);
-        byName.insert(packet.Fields.last().Name, index);
+        st.Packet.Fields.append(d);
+        st.ByName.insert(st.Packet.Fields.last().Name, index);
         xml.SkipElement();
         continue;
       }
       if (name == u"ROW") {
         TPacketRow row;
-        row.Values.resize(size_t(packet.Fields.size()));
-        row.Present.assign(size_t(packet.Fields.size()), false);
+        const QList<TFieldDef>& fields = st.Packet.Fields;
+        row.Values.resize(size_t(fields.size()));
+        row.Present.assign(size_t(fields.size()), false);
         for (const TXmlTokenizer::TAttribute& a : xml.Attributes()) {
           if (a.Name == u"RowState") {
             row.RowState = a.Value.toInt();
             continue;
           }
-          int index = byName.value(a.Name, -1);
-          if (index < 0) index = byCaseKey.value(CaseKey(a.Name), -1);
+          int index = st.ByName.value(a.Name, -1);
+          if (index < 0) index = st.ByCaseKey.value(CaseKey(a.Name), -1);
           if (index < 0) continue;  // an attribute of no field
-          const TFieldDef& d = packet.Fields[index];
+          const TFieldDef& d = fields[index];
           row.Values[size_t(index)] = ParseValue(a.Value.toString(), d.DataType, d.Name);
           row.Present[size_t(index)] = true;
         }
-        packet.Rows.push_back(std::move(row));
+        st.Packet.Rows.push_back(std::move(row));
         xml.SkipElement();
         continue;
       }
       xml.SkipElement();  // PARAMS and anything else
     }
-    if (!sawFields) fail(QStringLiteral("no field list"));
+    if (!st.SawFields) fail(QStringLiteral("no field list"));
   } catch (const EXmlError& e) {
     fail(e.Message());
   }
-  return packet;
+  return std::move(st.Packet);
 }
 
 void TClientDataSet::SetXMLData(const QString& text) {

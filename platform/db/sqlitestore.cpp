@@ -541,6 +541,10 @@ QString TConnection::Attach(const QString& path) {
   FFiles.push_back(std::move(file));
   try {
     const QString q = QuoteIdent(schema);
+    // A file's pages kept in memory between statements: the rows a view or
+    // a transaction goes through are read from the file once (SQLite's own
+    // default of 2 MB is a few thousand rows with memos).
+    Exec(QStringLiteral("PRAGMA %1.cache_size=-16384;").arg(q));
     if (!InTransaction()) {
       Exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL;").arg(q));
     } else {

@@ -299,7 +299,7 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   auto count = db->Driver().Prepare(FFilePath, ViewSql(QStringLiteral("count(*)"), countBinds, false));
   for (int i = 0; i < countBinds.size(); ++i) count->Bind(i + 1, countBinds[i]);
   const qint64 total = count->Step() ? count->Int64(0) : 0;
-  SetRowsToCome(int(std::max<qint64>(total - qint64(rows.size()), 1)));
+  SetRowsToCome(int(std::max<qint64>(total - qint64(rows.size()), 0)));
 }
 
 void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count) {

@@ -45,6 +45,25 @@ TXmlTokenizer::TXmlTokenizer(QStringView text) : FText0(text) {
   if (At(u"<?xml") && FPos + 5 < FText0.size() && IsSpace(FText0[FPos + 5])) ReadDeclaration();
 }
 
+TXmlTokenizer::TMark TXmlTokenizer::Mark() const {
+  TMark mark;
+  mark.Pos = FPos;
+  for (QStringView name : FOpen) mark.Open.emplace_back(name.data() - FText0.data(), name.size());
+  return mark;
+}
+
+void TXmlTokenizer::GoTo(const TMark& mark) {
+  FPos = mark.Pos;
+  FOpen.clear();
+  for (const auto& [start, length] : mark.Open) FOpen.push_back(FText0.sliced(start, length));
+  FRootSeen = true;
+  FEmptyElement = false;
+  FAttributes.clear();
+  FBuffersUsed = 0;
+  FName = {};
+  FText = {};
+}
+
 void TXmlTokenizer::Fail(const QString& what) const {
   qint64 line = 1, column = 1;
   const qsizetype end = std::min(FPos, FText0.size());

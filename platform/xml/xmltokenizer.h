@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <utility>
 #include <vector>
 
 #include "platform/xml/xmldocument.h"
@@ -43,6 +44,18 @@ class TXmlTokenizer {
   QStringView Encoding() const { return FEncoding; }
   // Reads on to the end tag of the element just started (for elements of no interest).
   void SkipElement();
+
+  // Where the tokenizer stands after a start element, by positions in the
+  // text: a tokenizer on another text whose first `Pos` characters are the
+  // same goes on from there as this one would (texts that share a long head
+  // are read once up to it). Not after an empty element ("<a/>").
+  struct TMark {
+    qsizetype Pos = -1;
+    std::vector<std::pair<qsizetype, qsizetype>> Open;  // the open elements' names (start, length)
+  };
+  bool CanMark() const { return !FEmptyElement && FRootSeen; }
+  TMark Mark() const;
+  void GoTo(const TMark& mark);
 
   // Raises EXmlError at the current position.
   [[noreturn]] void Fail(const QString& what) const;

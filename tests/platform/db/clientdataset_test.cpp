@@ -252,6 +252,100 @@ TEST(ClientDataSet, PacketsAreReadTolerantlyAndSafely) {
   EXPECT_THROW(cds.XMLData(), EDatabaseError) << "a control character has no place in a packet";
 }
 
+// A packet of one row: the fields' definitions written as given, then the row.
+QString OneRowPacket(const QString& fields, const QString& row) {
+  return QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>") +
+         fields + QStringLiteral("</FIELDS><PARAMS/></METADATA><ROWDATA>") + row +
+         QStringLiteral("</ROWDATA></DATAPACKET>");
+}
+
+TEST(ClientDataSet, PacketsOfOneLayoutReadEachTheirOwnRows) {
+  const QString fields = QStringLiteral(
+      "<FIELD attrname=\"Code\" fieldtype=\"string\" WIDTH=\"6\"/><FIELD attrname=\"Amount\" fieldtype=\"r8\"/>");
+  struct Case {
+    const char* what;
+    QString packet;
+    QString code;  // empty: refused, the data stays as it was
+    int size;
+    double amount;
+  };
+  const Case cases[] = {
+      {"first", OneRowPacket(fields, QStringLiteral("<ROW Code=\"A1\" Amount=\"1.5\"/>")), "A1", 6, 1.5},
+      {"same head, other row", OneRowPacket(fields, QStringLiteral("<ROW Code=\"B2\" Amount=\"2.5\"/>")), "B2", 6, 2.5},
+      {"same head, rows broken", OneRowPacket(fields, QStringLiteral("<ROW Code=\"C3\" Amount=\"x\"/>")), "", 6, 2.5},
+      {"same head, a row unfinished", OneRowPacket(fields, QStringLiteral("<ROW Code=\"C3\"")), "", 6, 2.5},
+      {"same head, two rows",
+       OneRowPacket(fields, QStringLiteral("<ROW Code=\"D4\"/><ROW Code=\"E5\" Amount=\"5\"/>")), "D4", 6, 0},
+      {"a narrower code",
+       OneRowPacket(QString(fields).replace(QStringLiteral("WIDTH=\"6\""), QStringLiteral("WIDTH=\"3\"")),
+                    QStringLiteral("<ROW Code=\"F6\" Amount=\"6\"/>")),
+       "F6", 3, 6},
+      {"back to the first layout", OneRowPacket(fields, QStringLiteral("<ROW Code=\"G7\" Amount=\"7\"/>")), "G7", 6, 7},
+  };
+  TClientDataSet cds;
+  for (const Case& c : cases) {
+    if (c.code.isEmpty()) {
+      EXPECT_THROW(cds.SetXMLData(c.packet), EDatabaseError) << c.what;
+    } else {
+      cds.SetXMLData(c.packet);
+    }
+    TField* code = cds.FieldByName(QStringLiteral("Code"));
+    EXPECT_EQ(code->Size(), c.size) << c.what;
+    if (!c.code.isEmpty()) EXPECT_EQ(code->AsString(), c.code) << c.what;
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("Amount"))->AsFloat(), c.amount) << c.what;
+  }
+  cds.Last();
+  EXPECT_EQ(cds.RecordCount(), 1);
+}
+
+TEST(ClientDataSet, AReloadKeepsNothingOfFieldsMadeForOtherDefinitionsOrChangedByAProgram) {
+  const QString fields = QStringLiteral(
+      "<FIELD attrname=\"Code\" fieldtype=\"string\" WIDTH=\"6\"/><FIELD attrname=\"Amount\" fieldtype=\"r8\"/>");
+  const QString row = QStringLiteral("<ROW Code=\"ABCDEF\" Amount=\"1.5\"/>");
+  TClientDataSet cds;
+  cds.SetXMLData(OneRowPacket(fields, row));
+  // A field a program changed starts afresh on the next load.
+  int changes = 0;
+  TField* amount = cds.FieldByName(QStringLiteral("Amount"));
+  amount->SetDisplayLabel(QStringLiteral("Ποσό"));
+  amount->OnChange = [&](TField*) { ++changes; };
+  cds.SetXMLData(OneRowPacket(fields, row));
+  amount = cds.FieldByName(QStringLiteral("Amount"));
+  EXPECT_EQ(amount->DisplayLabel(), QStringLiteral("Amount"));
+  cds.Edit();
+  amount->SetAsFloat(2);
+  cds.Post();
+  EXPECT_EQ(changes, 0);
+  // Definitions that differ only in a size or in the case of a name.
+  struct Case {
+    const char* what;
+    QString fields;
+    QString name;
+    int size;
+    QString code;
+  };
+  const Case cases[] = {
+      {"narrower", QString(fields).replace(QStringLiteral("WIDTH=\"6\""), QStringLiteral("WIDTH=\"4\"")),
+       QStringLiteral("Code"), 4, QStringLiteral("ABCD")},
+      {"as first", fields, QStringLiteral("Code"), 6, QStringLiteral("ABCDEF")},
+      {"upper case", QString(fields).replace(QStringLiteral("\"Code\""), QStringLiteral("\"CODE\"")),
+       QStringLiteral("CODE"), 6, QStringLiteral("ABCDEF")},
+      {"as first again", fields, QStringLiteral("Code"), 6, QStringLiteral("ABCDEF")},
+  };
+  for (const Case& c : cases) {
+    cds.SetXMLData(OneRowPacket(c.fields, row));
+    TField* code = cds.Fields(0);
+    EXPECT_EQ(code->FieldName(), c.name) << c.what;
+    EXPECT_EQ(code->Size(), c.size) << c.what;
+    EXPECT_EQ(cds.FieldDefs().Items(0).Name, c.name) << c.what;
+    cds.Edit();
+    code->SetAsString(QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(code->AsString(), c.code) << c.what << ": a value is cut at the field's own size";
+    cds.Cancel();
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("amount"))->AsFloat(), 1.5) << c.what;
+  }
+}
+
 TEST(ClientDataSet, PersistentFieldsBindByNameAndStreams) {
   auto src = AllTypes();
   AppendRows(src.get(), {{QStringLiteral("b"), 5}});

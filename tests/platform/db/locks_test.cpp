@@ -84,6 +84,26 @@ TV_TEST_CHILD(lockholder) {
   }
 }
 
+// Holds the lock of the record of a table with a given Id until told to let it go.
+TV_TEST_CHILD(rowholder) {
+  Session().SetUserName(QStringLiteral("child-user"));
+  auto db = OpenFolder(args.value(0));
+  auto table = OpenTable(db.get(), args.value(1));
+  TTable& t = *table;
+  if (!t.Locate(QStringLiteral("Id"), args.value(2).toInt())) return 2;
+  t.Edit();
+  Say(QStringLiteral("locked"));
+  for (;;) {
+    const QString cmd = ReadCommand();
+    if (cmd == u"release") {
+      t.Cancel();
+      Say(QStringLiteral("released"));
+    } else if (cmd == u"quit") {
+      return 0;
+    }
+  }
+}
+
 // Answers "check <id>" with whether a fresh look at the table shows that record.
 TV_TEST_CHILD(watcher) {
   auto db = OpenFolder(args.value(0));
@@ -409,6 +429,79 @@ TEST_F(EmbeddedLocksTest, LocksOfOtherHostsLiveWhileTheirHeartbeatDoes) {
   EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the dead session was cleared away";
   sqlite3_finalize(st);
   sqlite3_close(reg);
+}
+
+TEST_F(EmbeddedLocksTest, LocksTakenAheadHoldUntilTheTransactionEndsAndAnotherProgramsLockStillStopsAnEdit) {
+  {
+    TTable* items = Table(QStringLiteral("FItems"));
+    QList<QVariantList> rows;
+    for (int i = 3; i <= 150; ++i) rows << QVariantList{i, QStringLiteral("r%1").arg(i)};
+    AppendRows(items, rows);
+    FTables.clear();
+  }
+  QProcess* child = Start("rowholder", {FDir.path(), QStringLiteral("FItems"), QStringLiteral("40")});
+  ASSERT_EQ(ReadLine(child), QStringLiteral("locked"));
+  // This program's view has read every row when a second program (its own
+  // session) changes one of them.
+  TTable* t = Table(QStringLiteral("FItems"));
+  for (t->First(); !t->Eof(); t->Next()) t->FieldByName(QStringLiteral("Name"))->AsString();
+  auto otherDb = std::make_unique<TDatabase>();
+  otherDb->SetDatabaseName(UniqueName("second"));
+  otherDb->SetDriverName(QStringLiteral("STANDARD"));
+  otherDb->SetParams({QStringLiteral("PATH=") + FDir.path()});
+  TTable other;
+  other.SetDatabase(otherDb.get());
+  other.SetTableName(QStringLiteral("FItems"));
+  other.Open();
+  ASSERT_TRUE(other.FindKey({70}));
+  other.Edit();
+  other.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("theirs"));
+  other.Post();
+
+  FDb->StartTransaction();
+  t->SetLockAhead(64);
+  int refused = 0;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const int id = t->FieldByName(QStringLiteral("Id"))->AsInteger();
+    try {
+      t->Edit();
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked) << id;
+      EXPECT_EQ(id, 40) << "only the record the other program holds";
+      ++refused;
+      continue;
+    }
+    t->FieldByName(QStringLiteral("Name"))->SetAsString(t->FieldByName(QStringLiteral("Name"))->AsString() + u'*');
+    t->Post();
+    if (id == 20) {
+      // Rows this program will edit next are locked already.
+      ASSERT_TRUE(other.FindKey({50}));
+      EXPECT_EQ(EngineCode([&] { other.Edit(); }), DbiErr::RecLocked);
+    }
+  }
+  EXPECT_EQ(refused, 1);
+  FDb->Commit();
+  t->SetLockAhead(0);
+
+  // The transaction over, every lock it took is free; the other program's stays.
+  ASSERT_TRUE(other.FindKey({50}));
+  other.Edit();
+  other.Cancel();
+  ASSERT_TRUE(other.FindKey({130}));
+  other.Edit();
+  other.Cancel();
+  ASSERT_TRUE(other.FindKey({40}));
+  EXPECT_EQ(EngineCode([&] { other.Edit(); }), DbiErr::RecLocked);
+  other.Refresh();
+  QStringList names;
+  for (other.First(); !other.Eof(); other.Next()) names << other.FieldByName(QStringLiteral("Name"))->AsString();
+  ASSERT_EQ(names.size(), 150);
+  EXPECT_EQ(names[0], QStringLiteral("one*"));
+  EXPECT_EQ(names[39], QStringLiteral("r40"));
+  EXPECT_EQ(names[69], QStringLiteral("theirs*")) << "the row was read anew once locked";
+  EXPECT_EQ(names[149], QStringLiteral("r150*"));
+  child->write("release\n");
+  ASSERT_EQ(ReadLine(child), QStringLiteral("released"));
 }
 
 TEST_P(LocksTest, APostIsOnDiskWhenAfterPostRuns) {

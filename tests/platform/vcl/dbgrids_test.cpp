@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -107,6 +108,23 @@ TEST_F(GridTest, ReadsRowsByNumberWithoutMovingTheCursor) {
   EXPECT_EQ(Cell(149, 3), QStringLiteral("Ράβδος"));  // lookup fields too
   EXPECT_EQ(T->RecNo(), 1);
   testsupport::SavePicture(Form.get(), QStringLiteral("grid_plain"));
+}
+
+TEST_F(GridTest, ATableOpenedOnItsFirstRowsShowsTheOthersAsTheGridScrolls) {
+  AddColumns();
+  T->Close();
+  T->Open();
+  Show();
+  EXPECT_EQ(Grid->GridModel()->rowCount(), 200);
+  Grid->verticalScrollBar()->setValue(Grid->verticalScrollBar()->maximum());
+  Grid->grab();
+  EXPECT_EQ(Cell(199, 1), QStringLiteral("Γραμμή 200"));
+  EXPECT_EQ(Cell(199, 3), QStringLiteral("Πλέγμα"));
+  EXPECT_EQ(Cell(120, 0), QStringLiteral("121"));
+  EXPECT_EQ(T->RecNo(), 1) << "scrolling the grid leaves the cursor";
+  T->Last();
+  EXPECT_EQ(Grid->Row(), 200);
+  EXPECT_EQ(Grid->GridModel()->rowCount(), 200);
 }
 
 TEST_F(GridTest, WithoutColumnsEveryVisibleFieldShows) {
