@@ -1,5 +1,7 @@
 #include "platform/db/collation.h"
 
+#include <cstring>
+
 #include <QChar>
 #include <array>
 #include <memory>
@@ -116,6 +118,10 @@ int CompareUtf8NoCase(const char* a, int lenA, const char* b, int lenB) {
 }
 
 int CompareTextBinary(QStringView a, QStringView b) {
+  // The same text (a value and its copy share their characters) or an equal one.
+  if (a.size() == b.size() &&
+      (a.data() == b.data() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0))
+    return 0;
   const qsizetype n = std::min(a.size(), b.size());
   for (qsizetype i = 0; i < n; ++i) {
     char16_t ca = a[i].unicode();

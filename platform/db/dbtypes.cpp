@@ -12,6 +12,11 @@ EDBEngineError::EDBEngineError(const QList<TDBError>& errors)
     : EDatabaseError(errors.isEmpty() ? QString() : errors.first().Message), FErrors(errors) {}
 
 QStringList SplitFieldNames(const QString& names) {
+  if (!names.contains(u';')) {
+    // One name: the common case of every lookup and search.
+    const QString t = names.trimmed();
+    return t.isEmpty() ? QStringList() : QStringList{t};
+  }
   QStringList out;
   for (const QString& part : names.split(u';')) {
     const QString t = part.trimmed();

@@ -140,8 +140,20 @@ void TIndexedDataSet::SetIndexFieldNames(const QString& names) {
 QVariant TIndexedDataSet::ConvertKeyValue(int part, const QVariant& value) const {
   if (value.isNull() || part >= int(FOrder.size())) return value;
   const TSlotDef& def = SlotDefs()[size_t(FOrder[size_t(part)].Slot)];
-  std::unique_ptr<TField> f(CreateFieldOfType(def.DataType, nullptr));
-  f->SetSize(0);
+  // A field of each type, without a dataset or a size, does the converting
+  // (made once: a key search runs for every row of a recalculation).
+  thread_local std::unique_ptr<TField> converters[int(ftGraphic) + 1];
+  const int type = int(def.DataType);
+  if (type < 0 || type > int(ftGraphic)) {
+    std::unique_ptr<TField> f(CreateFieldOfType(def.DataType, nullptr));
+    f->SetSize(0);
+    return f->ConvertValue(value);
+  }
+  std::unique_ptr<TField>& f = converters[type];
+  if (!f) {
+    f.reset(CreateFieldOfType(def.DataType, nullptr));
+    f->SetSize(0);
+  }
   return f->ConvertValue(value);
 }
 

@@ -253,9 +253,21 @@ void TLockRegistry::TryLockRecords(const QString& file, const QList<qint64>& rec
   if (recordIds.isEmpty()) return;
   const QString key = FileKey(file);
   TTransaction txn(FDb.get(), TTransaction::Immediate);
+  // As for one lock: a row another program cleared meanwhile is written again.
+  RegisterSession(false);
   QHash<QString, bool> alive;  // the other holders met, whether they still run
-  bool registered = false;
+  auto insert = [&](qint64 id, bool replace) {
+    auto s = Prepare(replace ? "INSERT OR REPLACE INTO RecordLocks(FileName, RecordId, SessionId, CursorId) VALUES (?, ?, ?, ?)"
+                             : "INSERT OR IGNORE INTO RecordLocks(FileName, RecordId, SessionId, CursorId) VALUES (?, ?, ?, ?)");
+    s.Bind(1, key).Bind(2, id).Bind(3, FSessionId).Bind(4, cursor).Step();
+    return s.Changes() > 0;
+  };
   for (qint64 id : recordIds) {
+    // Mostly nobody holds the record: its lock is written at once.
+    if (insert(id, false)) {
+      taken << id;
+      continue;
+    }
     QString owner;
     qint64 ownerCursor = 0;
     {
@@ -266,27 +278,17 @@ void TLockRegistry::TryLockRecords(const QString& file, const QList<qint64>& rec
         ownerCursor = find.Int64(1);
       }
     }
+    if (owner == FSessionId && ownerCursor == cursor) {
+      taken << id;
+      continue;
+    }
     if (!owner.isEmpty()) {
-      if (owner == FSessionId && ownerCursor == cursor) {
-        taken << id;
-        continue;
-      }
       auto it = alive.constFind(owner);
       if (it == alive.constEnd()) it = alive.insert(owner, IsAlive(owner, nullptr));
       if (*it) continue;
       Reclaim(owner);
     }
-    if (!registered) {
-      // As for one lock: a row another program cleared meanwhile is written again.
-      RegisterSession(false);
-      registered = true;
-    }
-    Prepare("INSERT OR REPLACE INTO RecordLocks(FileName, RecordId, SessionId, CursorId) VALUES (?, ?, ?, ?)")
-        .Bind(1, key)
-        .Bind(2, id)
-        .Bind(3, FSessionId)
-        .Bind(4, cursor)
-        .Step();
+    insert(id, true);
     taken << id;
   }
   txn.Commit();

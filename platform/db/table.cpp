@@ -67,16 +67,19 @@ class TRecordMaker {
 
 }  // namespace
 
-struct TTable::TAheadLocks {
-  QSet<qint64> Held;   // locked ahead; no Edit took them yet
-  QSet<qint64> Fresh;  // of those, the rows read anew after they were locked
-  bool ReleaseQueued = false;
+struct TTable::TKeptLocks {
+  QSet<qint64> Held;      // locked ahead; no Edit took them yet
+  QSet<qint64> Fresh;     // of those, the rows read anew after they were locked
+  QSet<qint64> Released;  // released by their edits, kept until the transaction ends
+  qint64 Editing = 0;     // the record an edit of the cursor holds: never released with the others
+  bool Queued = false;    // their release waits for the transaction's end
 };
 
 
 QString TableNameOfFile(const QString& fileName) { return QFileInfo(fileName).completeBaseName(); }
 
-TTable::TTable(QObject* owner) : TDBDataSet(owner), FCursorId(NewCursorId()) {}
+TTable::TTable(QObject* owner)
+    : TDBDataSet(owner), FCursorId(NewCursorId()), FKept(std::make_shared<TKeptLocks>()) {}
 
 // Quietly: the owner's handlers may already be gone.
 TTable::~TTable() { CloseQuietly(); }
@@ -166,12 +169,14 @@ void TTable::InternalOpen() {
 void TTable::InternalClose() {
   TDatabase* db = OpenDatabase();
   FHoldsLock = false;
-  FAhead.reset();
+  FKept->Editing = 0;
   if (db && db->Connected()) {
     const QString path = FFilePath;
     const qint64 cursor = FCursorId;
     const bool using_ = FUsing;
-    const bool locked = FTookLocks;
+    // Locks a transaction keeps go when it ends, with the others it keeps.
+    const bool locked = FTookLocks && !db->InTransaction();
+    if (FTookLocks && db->InTransaction()) ReleaseKeptLocksLater(db);
     db->ReleaseLater([db, path, cursor, using_, locked] {
       // One write of the registry for both (else one each).
       std::shared_ptr<void> batch;
@@ -552,34 +557,57 @@ void TTable::LockRecord(qint64 id) {
       FFilePath);
   FHoldsLock = true;
   FLockedId = id;
+  FKept->Editing = id;
 }
 
 void TTable::UnlockRecord(qint64 id) {
   FHoldsLock = false;
+  if (FKept->Editing == id) FKept->Editing = 0;
   TDatabase* db = OpenDatabase();
   if (!db || !db->Connected()) return;
-  const QString path = FFilePath;
-  const qint64 cursor = FCursorId;
-  db->ReleaseLater([db, path, id, cursor] { db->Locks().UnlockRecord(path, id, cursor); });
+  if (db->InTransaction()) {
+    FKept->Released.insert(id);
+    ReleaseKeptLocksLater(db);
+    return;
+  }
+  db->Locks().UnlockRecord(FFilePath, id, FCursorId);
+}
+
+void TTable::ReleaseKeptLocksLater(TDatabase* db) {
+  if (FKept->Queued) return;
+  FKept->Queued = true;
+  db->ReleaseLater([db, path = FFilePath, cursor = FCursorId, kept = FKept] {
+    kept->Queued = false;
+    QSet<qint64> ids = std::exchange(kept->Released, {});
+    ids.unite(std::exchange(kept->Held, {}));
+    kept->Fresh.clear();
+    if (kept->Editing == 0) {
+      // Every lock of the cursor, in one statement.
+      db->Locks().UnlockCursor(cursor);
+      return;
+    }
+    for (qint64 id : std::as_const(ids))
+      if (id != kept->Editing) db->Locks().UnlockRecord(path, id, cursor);
+  });
 }
 
 bool TTable::TakeLockFromAhead(const TRecordData& rec, bool* fresh) {
-  if (!FAhead || !FAhead->Held.remove(rec.Id)) return false;
-  *fresh = FAhead->Fresh.remove(rec.Id);
+  if (!FKept->Held.remove(rec.Id)) return false;
+  *fresh = FKept->Fresh.remove(rec.Id);
   FHoldsLock = true;
   FLockedId = rec.Id;
+  FKept->Editing = rec.Id;
   return true;
 }
 
 void TTable::TakeLocksAhead(int index) {
   TDatabase* db = OpenDatabase();
-  if (!FAhead) FAhead = std::make_shared<TAheadLocks>();
   std::vector<TRecordData*> rows;
   QList<qint64> ids;
   const int end = std::min(RecordCount(), index + FLockAhead);
   for (int i = index; i < end; ++i) {
     TRecordData* r = KnownRowAt(i);
-    if (r->Id <= 0 || FAhead->Held.contains(r->Id) || (FHoldsLock && FLockedId == r->Id)) continue;
+    if (r->Id <= 0 || FKept->Held.contains(r->Id) || (FHoldsLock && FLockedId == r->Id)) continue;
     rows.push_back(r);
     ids << r->Id;
   }
@@ -588,16 +616,8 @@ void TTable::TakeLocksAhead(int index) {
   db->Locks().TryLockRecords(FFilePath, ids, FCursorId, taken);
   if (taken.isEmpty()) return;
   const QSet<qint64> takenSet(taken.begin(), taken.end());
-  FAhead->Held.unite(takenSet);
-  if (!FAhead->ReleaseQueued) {
-    FAhead->ReleaseQueued = true;
-    db->ReleaseLater([db, path = FFilePath, cursor = FCursorId, ahead = FAhead] {
-      ahead->ReleaseQueued = false;
-      const QSet<qint64> held = std::exchange(ahead->Held, {});
-      ahead->Fresh.clear();
-      for (qint64 id : held) db->Locks().UnlockRecord(path, id, cursor);
-    });
-  }
+  FKept->Held.unite(takenSet);
+  ReleaseKeptLocksLater(db);
   // Read anew now that they are locked: as stored, and no other program can
   // change them before this cursor's Edit.
   std::vector<TRecordData*> locked;
@@ -605,7 +625,7 @@ void TTable::TakeLocksAhead(int index) {
     if (takenSet.contains(r->Id)) locked.push_back(r);
   const std::vector<bool> read = ReadRows(locked, Identity().Primary);
   for (size_t k = 0; k < locked.size(); ++k)
-    if (read[k]) FAhead->Fresh.insert(locked[k]->Id);
+    if (read[k]) FKept->Fresh.insert(locked[k]->Id);
 }
 
 void TTable::InternalEdit(TRecordData& rec) {

@@ -153,8 +153,11 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   QHash<quint64, QString> FUpdateTexts;
   bool FHoldsLock = false;
   int FLockAhead = 0;
-  struct TAheadLocks;
-  std::shared_ptr<TAheadLocks> FAhead;
+  // The cursor's record locks that a transaction keeps until it ends.
+  struct TKeptLocks;
+  std::shared_ptr<TKeptLocks> FKept;
+  // Has the locks kept in the running transaction released when it ends.
+  void ReleaseKeptLocksLater(TDatabase* db);
   qint64 FVanished = 0;  // identities given to rows the view lost (negative)
 };
 
