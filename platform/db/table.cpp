@@ -380,11 +380,19 @@ void TTable::ReadRowsOf(const std::vector<TRecordData*>& records, const QString&
   }
 }
 
-std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, bool checkIdentity) {
+std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, bool checkIdentity, bool withBlobs) {
   const auto& slotDefs = SlotDefs();
   QStringList cols;
   std::vector<int> columnOfSlot;
-  const quint64 pending = PlanColumns(cols, columnOfSlot);
+  quint64 pending = PlanColumns(cols, columnOfSlot);
+  if (withBlobs) {
+    for (size_t i = 0; i < slotDefs.size() && i < 64; ++i) {
+      if (!(pending & (quint64(1) << i))) continue;
+      columnOfSlot[i] = int(cols.size());
+      cols << QuoteIdent(slotDefs[i].Name);
+    }
+    pending = 0;
+  }
   std::vector<bool> read(records.size(), false);
   if (cols.isEmpty()) cols << FRowId;
   // What tells the record: its primary key (of a record not yet read, the
@@ -619,11 +627,12 @@ void TTable::TakeLocksAhead(int index) {
   FKept->Held.unite(takenSet);
   ReleaseKeptLocksLater(db);
   // Read anew now that they are locked: as stored, and no other program can
-  // change them before this cursor's Edit.
+  // change them before this cursor's Edit. Their memos come too: edits that
+  // run through the rows read them.
   std::vector<TRecordData*> locked;
   for (TRecordData* r : rows)
     if (takenSet.contains(r->Id)) locked.push_back(r);
-  const std::vector<bool> read = ReadRows(locked, Identity().Primary);
+  const std::vector<bool> read = ReadRows(locked, Identity().Primary, true);
   for (size_t k = 0; k < locked.size(); ++k)
     if (read[k]) FKept->Fresh.insert(locked[k]->Id);
 }

@@ -106,9 +106,10 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   // found with the record it belongs to (column 0 is the identity).
   void ReadRowsOf(const std::vector<TRecordData*>& records, const QString& columns,
                   const std::function<void(int index, TRecordData& rec, tvdb::TDriverStatement& st)>& row);
-  // Reads the stored values of records into them; false for each one whose
-  // row is gone or (`checkIdentity`) holds another record now.
-  std::vector<bool> ReadRows(const std::vector<TRecordData*>& records, bool checkIdentity);
+  // Reads the stored values of records into them (with `withBlobs` the memo
+  // and blob values too); false for each one whose row is gone or
+  // (`checkIdentity`) holds another record now.
+  std::vector<bool> ReadRows(const std::vector<TRecordData*>& records, bool checkIdentity, bool withBlobs = false);
   // The locks ahead from the row at `index` (see SetLockAhead).
   void TakeLocksAhead(int index);
   // The lock of `rec` when an earlier Edit took it ahead: true then, with
