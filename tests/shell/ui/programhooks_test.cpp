@@ -65,6 +65,24 @@ class ProgramHooksTest : public shelltest::ShellTest {
     for (const auto& [field, value] : values) t->FieldByName(field)->SetValue(value);
     t->Post();
   }
+  // Work 1 with the detailed sheet 1 ("Θεμέλια") of one row.
+  void AddWorkWithADetailedSheet() {
+  AddRecord(QStringLiteral("FQsErg"), {{"PreId", 1}, {"PreDescr", "Γέφυρα Αχελώου"}, {"PreDate", QDate(2024, 3, 5)}});
+  AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 1}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", "Θ1"},
+                                        {"Descr", "Θεμέλια"}, {"IsAnal", true}, {"UserId", Globals->UserId()}});
+  AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", 1}, {"AnalId", 1}, {"Id", 1}, {"DrawingId", 3}, {"Type", 1},
+                                           {"Thickness", 12}, {"Count", 10}, {"Description", "Πέδιλο"}});
+  }
+  // The works window from its task, on work 1's sheets page at sheet QsId;
+  // null when any step fails.
+  TFrmErga* OpenWorksOnSheet(int QsId) {
+    Main->actErga->trigger();
+    TFrmErga* works = ErgaWindow();
+    if (!works || !works->DmErga()->FData->Locate(QStringLiteral("PreId"), 1)) return nullptr;
+    works->pcErgaNewTabSheet(works->pcErga, works->tsQuSu);
+    works->pcErga->SetActivePage(works->tsQuSu);
+    return works->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), QsId) ? works : nullptr;
+  }
   // The class of the window a task shows: a modal one is closed as soon as
   // it is up, a modeless one is the top window the task left open.
   QString WindowOfTask(int task) {
@@ -139,18 +157,9 @@ TEST_F(ProgramHooksTest, TheDesignerRefusesAFormulaTheCalculationCannotRead) {
 }
 
 TEST_F(ProgramHooksTest, TheWorksWindowOpensTheEditorWhosePrintMenuReachesTheReports) {
-  AddRecord(QStringLiteral("FQsErg"), {{"PreId", 1}, {"PreDescr", "Γέφυρα Αχελώου"}, {"PreDate", QDate(2024, 3, 5)}});
-  AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 1}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", "Θ1"},
-                                        {"Descr", "Θεμέλια"}, {"IsAnal", true}, {"UserId", Globals->UserId()}});
-  AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", 1}, {"AnalId", 1}, {"Id", 1}, {"DrawingId", 3}, {"Type", 1},
-                                           {"Thickness", 12}, {"Count", 10}, {"Description", "Πέδιλο"}});
-  Main->actErga->trigger();
-  TFrmErga* works = ErgaWindow();
+  AddWorkWithADetailedSheet();
+  TFrmErga* works = OpenWorksOnSheet(1);
   ASSERT_TRUE(works);
-  ASSERT_TRUE(works->DmErga()->FData->Locate(QStringLiteral("PreId"), 1));
-  works->pcErgaNewTabSheet(works->pcErga, works->tsQuSu);
-  works->pcErga->SetActivePage(works->tsQuSu);
-  ASSERT_TRUE(works->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), 1));
 
   QStringList shown;
   WhenModalShows<TFrmAnal>([&shown](TFrmAnal* editor) {
@@ -183,22 +192,13 @@ TEST_F(ProgramHooksTest, TheWorksWindowOpensTheEditorWhosePrintMenuReachesTheRep
 }
 
 TEST_F(ProgramHooksTest, TheWorksWindowOpensASummarySheetWhosePrintReachesThePreview) {
-  AddRecord(QStringLiteral("FQsErg"), {{"PreId", 1}, {"PreDescr", "Γέφυρα Αχελώου"}, {"PreDate", QDate(2024, 3, 5)}});
-  AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 1}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", "Θ1"},
-                                        {"Descr", "Θεμέλια"}, {"IsAnal", true}, {"UserId", Globals->UserId()}});
-  AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", 1}, {"AnalId", 1}, {"Id", 1}, {"DrawingId", 3}, {"Type", 1},
-                                           {"Thickness", 12}, {"Count", 10}, {"Description", "Πέδιλο"}});
+  AddWorkWithADetailedSheet();
   AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 2}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", "Σ1"},
                                         {"Descr", "Σύνολο θεμελίων"}, {"IsAnal", false}, {"UserId", Globals->UserId()}});
   AddRecord(QStringLiteral("FDrQuSuGrp"),
             {{"QsId", 2}, {"AnalId", 1}, {"UsedQsId", 1}, {"Sign", 0}, {"UserId", Globals->UserId()}});
-  Main->actErga->trigger();
-  TFrmErga* works = ErgaWindow();
+  TFrmErga* works = OpenWorksOnSheet(2);
   ASSERT_TRUE(works);
-  ASSERT_TRUE(works->DmErga()->FData->Locate(QStringLiteral("PreId"), 1));
-  works->pcErgaNewTabSheet(works->pcErga, works->tsQuSu);
-  works->pcErga->SetActivePage(works->tsQuSu);
-  ASSERT_TRUE(works->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), 2));
 
   QStringList shown;
   WhenModalShows<TFrmQsGroup>([&shown](TFrmQsGroup* summary) {
