@@ -1,6 +1,7 @@
-// A table of more rows than it reads when it opens: the count and the
-// positions of its view, the search and the changes on rows it has not read
-// yet, and what another program did to the file before the view got there.
+// A table of more rows than it reads when it opens, on both engines: the
+// count and the positions of its view, the search and the changes on rows it
+// has not read yet, and what another program did to the table before the
+// view got there.
 
 #include <QSet>
 
@@ -12,10 +13,11 @@ namespace {
 
 constexpr int kRows = 300;  // several screens past what opening reads
 
-class LazyViewTest : public DbTest {
+class LazyViewTest : public testsupport::TOnBothEngines<DbTest> {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    if (IsSkipped()) return;
     MakeTable(FDb.get(), QStringLiteral("FBig.DB"),
               {{"Id", ftInteger}, {"Name", ftString, 20}, {"Note", ftMemo}, {"Grp", ftInteger}},
               {{"", "Id", ixPrimary}, {"IName", "Name", ixCaseInsensitive}});
@@ -29,15 +31,8 @@ class LazyViewTest : public DbTest {
   }
   static QString Name(int i) { return QStringLiteral("n-%1").arg(i, 4, 10, QLatin1Char('0')); }
   static QString Note(int i) { return QStringLiteral("σημείωση %1\r\nγραμμή 2").arg(i); }
-  // Another program: a connection of its own to the same folder.
-  std::unique_ptr<TDatabase> Other() {
-    auto db = std::make_unique<TDatabase>();
-    db->SetDatabaseName(UniqueName("other"));
-    db->SetDriverName(QStringLiteral("STANDARD"));
-    db->SetParams({QStringLiteral("PATH=") + FDir.path()});
-    db->Open();
-    return db;
-  }
+  // Another program: a connection of its own to the same store.
+  std::unique_ptr<TDatabase> Other() const { return OpenOther(); }
   static void Exec(TDatabase* db, const QString& sql) {
     TQuery q;
     q.SetDatabase(db);
@@ -46,8 +41,9 @@ class LazyViewTest : public DbTest {
   }
   static int Id(TDataSet* t) { return t->FieldByName(QStringLiteral("Id"))->AsInteger(); }
 };
+TV_ON_BOTH_ENGINES(LazyViewTest);
 
-TEST_F(LazyViewTest, CountsAndPositionsAreRightBeforeTheRowsAreRead) {
+TEST_P(LazyViewTest, CountsAndPositionsAreRightBeforeTheRowsAreRead) {
   TTable* t = Table(QStringLiteral("FBig"));
   EXPECT_EQ(t->RecordCount(), kRows);
   EXPECT_EQ(t->RowValue(249, t->FieldByName(QStringLiteral("Name"))).toString(), Name(250));
@@ -79,7 +75,7 @@ TEST_F(LazyViewTest, CountsAndPositionsAreRightBeforeTheRowsAreRead) {
   EXPECT_EQ(n, kRows);
 }
 
-TEST_F(LazyViewTest, ViewsOfAboutTheRowsReadAtOpeningCountRight) {
+TEST_P(LazyViewTest, ViewsOfAboutTheRowsReadAtOpeningCountRight) {
   for (const int rows : {0, 1, 63, 64, 65, 66, 67, 130}) {
     FTables.clear();
     TTable* t = Table(QStringLiteral("FBig"));
@@ -96,7 +92,7 @@ TEST_F(LazyViewTest, ViewsOfAboutTheRowsReadAtOpeningCountRight) {
   }
 }
 
-TEST_F(LazyViewTest, SearchesAndRangesReachRowsNotReadYet) {
+TEST_P(LazyViewTest, SearchesAndRangesReachRowsNotReadYet) {
   struct Case {
     const char* what;
     std::function<bool(TTable*)> search;
@@ -142,7 +138,7 @@ TEST_F(LazyViewTest, SearchesAndRangesReachRowsNotReadYet) {
   EXPECT_EQ(Id(t), 297);
 }
 
-TEST_F(LazyViewTest, ChangesToRowsNotReadYetLandWhereTheyBelong) {
+TEST_P(LazyViewTest, ChangesToRowsNotReadYetLandWhereTheyBelong) {
   TTable* t = Table(QStringLiteral("FBig"));
   ASSERT_TRUE(t->Locate(QStringLiteral("Id"), 250));
   t->Edit();
@@ -177,7 +173,7 @@ TEST_F(LazyViewTest, ChangesToRowsNotReadYetLandWhereTheyBelong) {
   EXPECT_EQ(again->FieldByName(QStringLiteral("Note"))->AsString(), QStringLiteral("new"));
 }
 
-TEST_F(LazyViewTest, RowsReadAfterAnotherProgramPostedShowWhatItPosted) {
+TEST_P(LazyViewTest, RowsReadAfterAnotherProgramPostedShowWhatItPosted) {
   TTable* t = Table(QStringLiteral("FBig"));
   auto other = Other();
   Exec(other.get(), QStringLiteral("UPDATE FBig SET Name = 'theirs', Note = 'their note' WHERE Id IN (10, 200)"));
@@ -197,7 +193,7 @@ TEST_F(LazyViewTest, RowsReadAfterAnotherProgramPostedShowWhatItPosted) {
   EXPECT_EQ(fresh->FieldByName(QStringLiteral("Note"))->AsString(), QStringLiteral("their note"));
 }
 
-TEST_F(LazyViewTest, RowsRenumberedBeforeTheViewGetsThereShowOnceEach) {
+TEST_P(LazyViewTest, RowsRenumberedBeforeTheViewGetsThereShowOnceEach) {
   TTable* t = Table(QStringLiteral("FBig"));
   auto other = Other();
   // The first rows move behind the others and the last ones before them.
@@ -213,7 +209,7 @@ TEST_F(LazyViewTest, RowsRenumberedBeforeTheViewGetsThereShowOnceEach) {
   EXPECT_EQ(names.size(), kRows) << "no record twice, none left out";
 }
 
-TEST_F(LazyViewTest, RowsGoneOrAddedBeforeTheViewGetsThereKeepTheCountWhole) {
+TEST_P(LazyViewTest, RowsGoneOrAddedBeforeTheViewGetsThereKeepTheCountWhole) {
   TTable* t = Table(QStringLiteral("FBig"));
   ASSERT_EQ(t->RecordCount(), kRows);
   auto other = Other();
