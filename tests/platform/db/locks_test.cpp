@@ -61,12 +61,14 @@ void Say(const QString& s) { std::cout << s.toStdString() << std::endl; }
 
 }  // namespace
 
-// Holds the lock of the first record of a table until told to let it go.
+// Holds the lock of the first record of a table, or of the record whose Id
+// is the third argument, until told to let it go.
 TV_TEST_CHILD(lockholder) {
   Session().SetUserName(QStringLiteral("child-user"));
   auto db = OpenFolder(args.value(0));
   auto table = OpenTable(db.get(), args.value(1));
   TTable& t = *table;
+  if (args.size() > 2 && !t.Locate(QStringLiteral("Id"), args.value(2).toInt())) return 2;
   t.Edit();
   Say(QStringLiteral("locked"));
   for (;;) {
@@ -76,26 +78,6 @@ TV_TEST_CHILD(lockholder) {
       Say(QStringLiteral("released"));
     } else if (cmd == u"release-later") {
       QThread::msleep(700);
-      t.Cancel();
-      Say(QStringLiteral("released"));
-    } else if (cmd == u"quit") {
-      return 0;
-    }
-  }
-}
-
-// Holds the lock of the record of a table with a given Id until told to let it go.
-TV_TEST_CHILD(rowholder) {
-  Session().SetUserName(QStringLiteral("child-user"));
-  auto db = OpenFolder(args.value(0));
-  auto table = OpenTable(db.get(), args.value(1));
-  TTable& t = *table;
-  if (!t.Locate(QStringLiteral("Id"), args.value(2).toInt())) return 2;
-  t.Edit();
-  Say(QStringLiteral("locked"));
-  for (;;) {
-    const QString cmd = ReadCommand();
-    if (cmd == u"release") {
       t.Cancel();
       Say(QStringLiteral("released"));
     } else if (cmd == u"quit") {
@@ -439,7 +421,7 @@ TEST_F(EmbeddedLocksTest, LocksTakenAheadHoldUntilTheTransactionEndsAndAnotherPr
     AppendRows(items, rows);
     FTables.clear();
   }
-  QProcess* child = Start("rowholder", {FDir.path(), QStringLiteral("FItems"), QStringLiteral("40")});
+  QProcess* child = Start("lockholder", {FDir.path(), QStringLiteral("FItems"), QStringLiteral("40")});
   ASSERT_EQ(ReadLine(child), QStringLiteral("locked"));
   // This program's view has read every row when a second program (its own
   // session) changes one of them.
