@@ -261,11 +261,16 @@ TRecordPtr TDataSet::NewRecord() const {
 
 TRecordData* TDataSet::CurrentRecord() const {
   if (FCurrent < 0 || FCurrent >= RowCount()) return nullptr;
+  if (FCurrent < int(FRows.size())) {
+    TRecordData* rec = FRows[size_t(FCurrent)].get();
+    if (!rec->Unread) return rec;
+  }
   return ReadRowAt(FCurrent);
 }
 
 TRecordData* TDataSet::KnownRowAt(int index) const {
-  if (index >= int(FRows.size())) CompleteRows();
+  // The record right after those read: the cursor goes through the rows.
+  if (index >= int(FRows.size())) CompleteRows(index == int(FRows.size()));
   return FRows[size_t(index)].get();
 }
 
@@ -290,16 +295,16 @@ void TDataSet::ReadRowsAround(int index) {
   for (TRecordData* r : records) r->Unread = false;
 }
 
-void TDataSet::CompleteRows() const {
+void TDataSet::CompleteRows(bool withValues) const {
   if (FRowsToCome == 0) return;
   const size_t told = FRows.size() + size_t(FRowsToCome);
-  const_cast<TDataSet*>(this)->InternalLoadRest(FRows, FRowsToCome);
+  const_cast<TDataSet*>(this)->InternalLoadRest(FRows, FRowsToCome, withValues);
   FIdIndexValid = false;
   if (FRows.size() < told) Error(QStringLiteral("Record not found"));
   FRowsToCome = 0;
 }
 
-void TDataSet::InternalLoadRest(std::vector<TRecordPtr>&, int) { Error(QStringLiteral("Record not found")); }
+void TDataSet::InternalLoadRest(std::vector<TRecordPtr>&, int, bool) { Error(QStringLiteral("Record not found")); }
 
 void TDataSet::SetRowsToCome(int count) { FLoadedToCome = std::max(count, 0); }
 
@@ -1069,7 +1074,8 @@ int TDataSet::FindRecord(const QStringList& names, const QVariantList& rawValues
     ordered = fields[i]->FieldKind() == fkData && fields[i]->FSlot == p.Slot && !p.Descending &&
               (p.CaseInsensitive || !ci);
   }
-  CompleteRows();
+  // A search through every record reads them all.
+  CompleteRows(!ordered);
   if (ordered) {
     auto it = std::lower_bound(FRows.begin(), FRows.end(), values,
                                [this](const TRecordPtr& r, const QVariantList& key) { return CompareKey(*r, key) < 0; });

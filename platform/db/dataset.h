@@ -162,8 +162,9 @@ class TDataSet : public QObject {
   // reads the rest). With a filter active the view is given whole.
   virtual void InternalLoad(std::vector<TRecordPtr>& rows) = 0;
   // Appends the records that follow those in `rows` in the view's order, at
-  // least `count` of them.
-  virtual void InternalLoadRest(std::vector<TRecordPtr>& rows, int count);
+  // least `count` of them: read whole with `withValues` (for a cursor that
+  // goes through the rows one after another), else Unread.
+  virtual void InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool withValues);
   // Reads the values of Unread records and clears the mark.
   virtual void InternalReadRecords(const std::vector<TRecordData*>& records) {}
   // Writes a record: a new one (`inserting`: sets rec.Id) or the changes of rec against old.
@@ -267,8 +268,8 @@ class TDataSet : public QObject {
   }
   // In InternalLoad: `count` records follow the ones given.
   void SetRowsToCome(int count);
-  // Reads the whole view of a view given in part.
-  void CompleteRows() const;
+  // Reads the whole view of a view given in part (the values too with `withValues`).
+  void CompleteRows(bool withValues = false) const;
   // Where a record stands in the view when the dataset knows it at once
   // (the current record, the row being read); -1 otherwise.
   int PositionHint(const TRecordData* rec) const;

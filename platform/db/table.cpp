@@ -307,20 +307,24 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   SetRowsToCome(int(std::max<qint64>(total - qint64(rows.size()), 0)));
 }
 
-void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count) {
-  // The identity and the order's keys of every record of the view; the
-  // values come when a record is first used.
+void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool withValues) {
+  // The identity and the order's keys of every record of the view, the
+  // values coming when a record is first used; or all of them.
   const auto& slotDefs = SlotDefs();
   QStringList cols{FRowId};
   std::vector<int> columnOfSlot(slotDefs.size(), -1);
-  for (const TOrderPart& p : FOrder) {
-    if (columnOfSlot[size_t(p.Slot)] >= 0) continue;
-    columnOfSlot[size_t(p.Slot)] = int(cols.size());
-    cols << QuoteIdent(slotDefs[size_t(p.Slot)].Name);
-  }
   quint64 pending = 0;
-  for (size_t i = 0; i < slotDefs.size() && i < 64; ++i)
-    if (IsBlobFieldType(slotDefs[i].DataType)) pending |= quint64(1) << i;
+  if (withValues) {
+    pending = PlanColumns(cols, columnOfSlot);
+  } else {
+    for (const TOrderPart& p : FOrder) {
+      if (columnOfSlot[size_t(p.Slot)] >= 0) continue;
+      columnOfSlot[size_t(p.Slot)] = int(cols.size());
+      cols << QuoteIdent(slotDefs[size_t(p.Slot)].Name);
+    }
+    for (size_t i = 0; i < slotDefs.size() && i < 64; ++i)
+      if (IsBlobFieldType(slotDefs[i].DataType)) pending |= quint64(1) << i;
+  }
   QVariantList binds;
   auto st = OpenDatabase()->Driver().Prepare(FFilePath, ViewSql(cols.join(QStringLiteral(", ")), binds, true));
   for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
@@ -329,31 +333,35 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count) {
   QSet<qint64> known;
   known.reserve(qsizetype(rows.size()));
   for (const TRecordPtr& r : rows) known.insert(r->Id);
-  std::vector<TRecordPtr> rest;
-  rest.reserve(size_t(count));
+  const size_t first = rows.size();
+  rows.reserve(first + size_t(count));
   TRecordMaker maker(slotDefs.size());
-  while (st->Step()) {
-    const qint64 id = st->Int64(0);
-    if (known.contains(id)) continue;
-    TRecordPtr rec = maker.Make([&](size_t i) {
-      return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
-    });
-    rec->Id = id;
-    rec->PendingBlobs = pending;
-    rec->Unread = true;
-    rest.push_back(std::move(rec));
+  try {
+    while (st->Step()) {
+      const qint64 id = st->Int64(0);
+      if (known.contains(id)) continue;
+      TRecordPtr rec = maker.Make([&](size_t i) {
+        return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
+      });
+      rec->Id = id;
+      rec->PendingBlobs = pending;
+      rec->Unread = !withValues;
+      rows.push_back(std::move(rec));
+    }
+  } catch (...) {
+    rows.resize(first);  // the view as it was: read again when next needed
+    throw;
   }
   st.reset();
   // Records deleted since the view was opened leave empty places, which
   // behave as deleted records; the number of records never drops under what
   // the view has told.
-  while (rest.size() < size_t(count)) {
+  while (rows.size() < first + size_t(count)) {
     auto gone = std::make_shared<TRecordData>();
     gone->Values = TValues(slotDefs.size());
     gone->Id = --FVanished;
-    rest.push_back(std::move(gone));
+    rows.push_back(std::move(gone));
   }
-  rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
 }
 
 void TTable::ReadRowsOf(const std::vector<TRecordData*>& records, const QString& columns,

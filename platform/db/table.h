@@ -77,7 +77,7 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   void InternalOpen() override;
   void InternalClose() override;
   void InternalLoad(std::vector<TRecordPtr>& rows) override;
-  void InternalLoadRest(std::vector<TRecordPtr>& rows, int first) override;
+  void InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool withValues) override;
   void InternalReadRecords(const std::vector<TRecordData*>& records) override;
   void InternalPost(const TRecordPtr& recPtr, const TRecordData* old) override;
   void InternalDelete(TRecordData& rec) override;
