@@ -583,7 +583,7 @@ void TDataSet::TakeRows(std::vector<TRecordPtr>& rows) {
   FIdIndexValid = false;
   if (!FilterActive()) return;
   // A filter sees every record.
-  CompleteRows();
+  CompleteRows(true);
   std::vector<TRecordPtr> all;
   all.swap(FRows);
   for (TRecordPtr& r : all) {
