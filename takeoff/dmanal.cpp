@@ -1,12 +1,13 @@
 #include "takeoff/dmanal.h"
 
+#include <limits>
+
 #include "base/data/ddb.h"
 #include "base/data/fieldutils.h"
 #include "base/kernel/messages.h"
 #include "takeoff/analclipboard.h"
 #include "takeoff/countformula.h"
 #include "takeoff/rowdrawing.h"
-#include "takeoff/rowvariables.h"
 #include "takeoff/transactionscope.h"
 #include "takeoff/waitcursor.h"
 
@@ -19,7 +20,7 @@ const QString kRowsTable = QStringLiteral("FDrQuSuAna.DB");
 constexpr int kUserTotalLength = 1;
 constexpr int kUserTotalWeight = 2;
 // Decoded streams kept for the calculated fields of a grid's rows.
-constexpr int kSegmentCacheSize = 2048;
+constexpr int kDecodedCacheSize = 2048;
 // Rows whose locks the recalculation takes in one write of the lock registry.
 constexpr int kRecalcLockAhead = 256;
 
@@ -370,17 +371,22 @@ void TDmAnal::fDrQuSuAnaCalcFields(TDataSet*) {
   }
   const QString stream = fDrQuSuAnaVariables->AsString();
   if (stream.isEmpty()) return;
-  const std::array<QVariant, 6>& lengths = SegmentsAToF(stream);
+  const std::array<QVariant, 6> lengths = SegmentsAToF(stream);
   for (size_t i = 0; i < lengths.size(); ++i) fDrQuSuAnacalcVar[i]->SetValue(lengths[i]);
 }
 
-const std::array<QVariant, 6>& TDmAnal::SegmentsAToF(const QString& Stream) {
-  auto it = FSegmentCache.constFind(Stream);
-  if (it != FSegmentCache.constEnd()) return *it;
-  if (FSegmentCache.size() >= kSegmentCacheSize) FSegmentCache.clear();
+const TRowVariables& TDmAnal::DecodedVariables(const QString& Stream) {
+  auto it = FDecodedCache.constFind(Stream);
+  if (it != FDecodedCache.constEnd()) return *it;
+  TRowVariables decoded = ReadRowVariables(Stream);  // a stream that cannot be read is not kept
+  if (FDecodedCache.size() >= kDecodedCacheSize) FDecodedCache.clear();
+  return *FDecodedCache.insert(Stream, std::move(decoded));
+}
+
+std::array<QVariant, 6> TDmAnal::SegmentsAToF(const QString& Stream) {
   std::array<QVariant, 6> lengths;
   try {
-    for (const TSegmentVariables& s : ReadRowVariables(Stream).Segments) {
+    for (const TSegmentVariables& s : DecodedVariables(Stream).Segments) {
       if (s.VarName.size() != 1) continue;
       const int letter = s.VarName[0].unicode() - u'a';
       if (letter >= 0 && letter < 6) lengths[size_t(letter)] = s.Values[2];
@@ -388,7 +394,7 @@ const std::array<QVariant, 6>& TDmAnal::SegmentsAToF(const QString& Stream) {
   } catch (const ERowVariablesError&) {
     // A stream that cannot be read shows no segments.
   }
-  return *FSegmentCache.insert(Stream, lengths);
+  return lengths;
 }
 
 void TDmAnal::VariablesAfterEdit(TDataSet*) {
@@ -446,6 +452,8 @@ void AddTotalsAggregates(TClientDataSet* Totals, const QString& IndexName, bool 
 }
 
 void TDmAnal::CreateTotals() {
+  FTotals.clear();
+  FTotalsAt.clear();
   cdsCalc->Close();
   DefineTotalsFields(cdsCalc->FieldDefs());
   cdsCalc->IndexDefs().Clear();
@@ -459,21 +467,32 @@ void TDmAnal::CreateTotals() {
 void TDmAnal::AddRowToTotals(int Sign) {
   const QVariant type = fDrQuSuAnaType->Value();
   const QVariant thickness = fDrQuSuAnaThickness->Value();
-  TField* weight = cdsCalc->FieldByName(QStringLiteral("Weight"));
-  TField* length = cdsCalc->FieldByName(QStringLiteral("Length"));
-  if (cdsCalc->Locate(QStringLiteral("Type;Thickness"), QVariantList{type, thickness})) {
-    cdsCalc->Edit();
-  } else {
-    cdsCalc->Append();
-    cdsCalc->FieldByName(QStringLiteral("Type"))->SetValue(type);
-    cdsCalc->FieldByName(QStringLiteral("Thickness"))->SetValue(thickness);
-  }
+  auto key = [](const QVariant& v) { return v.isNull() ? std::numeric_limits<qint64>::min() : v.toLongLong(); };
+  const auto [at, fresh] = FTotalsAt.try_emplace({key(type), key(thickness)}, FTotals.size());
+  if (fresh) FTotals.append({type, thickness, {}, {}});
+  TTotalsEntry& entry = FTotals[at->second];
   if (Sign == 0 || Sign == 1) {
     const double s = Sign == 0 ? 1.0 : -1.0;
-    weight->SetAsFloat(FloatOrZero(weight) + s * FloatOrZero(fDrQuSuAnaTotalWeight));
-    length->SetAsFloat(FloatOrZero(length) + s * FloatOrZero(fDrQuSuAnaTotalLength));
+    entry.Weight = entry.Weight.toDouble() + s * FloatOrZero(fDrQuSuAnaTotalWeight);
+    entry.Length = entry.Length.toDouble() + s * FloatOrZero(fDrQuSuAnaTotalLength);
   }
-  cdsCalc->Post();
+}
+
+void TDmAnal::StoreTotals() {
+  TField* type = cdsCalc->FieldByName(QStringLiteral("Type"));
+  TField* thickness = cdsCalc->FieldByName(QStringLiteral("Thickness"));
+  TField* weight = cdsCalc->FieldByName(QStringLiteral("Weight"));
+  TField* length = cdsCalc->FieldByName(QStringLiteral("Length"));
+  for (const TTotalsEntry& e : std::as_const(FTotals)) {
+    cdsCalc->Append();
+    type->SetValue(e.Type);
+    thickness->SetValue(e.Thickness);
+    weight->SetValue(e.Weight);
+    length->SetValue(e.Length);
+    cdsCalc->Post();
+  }
+  FTotals.clear();
+  FTotalsAt.clear();
 }
 
 // ---- the recalculation ----
@@ -502,7 +521,8 @@ void TDmAnal::Recalculate(const TSheetSignList& Sheets, QString& TotalsData) {
     throw;
   }
   restore();
-  TotalsData = cdsCalc->Active() ? cdsCalc->XMLData() : QString();
+  StoreTotals();
+  TotalsData = cdsCalc->XMLData();
 }
 
 void TDmAnal::RecalcSheet(const TSheetSign& Sheet) {
@@ -537,42 +557,47 @@ const QHash<int, double>& TDmAnal::DrawingAngles(int DrawingId) {
   return *FAngleCache.insert(DrawingId, angles);
 }
 
-TRowValues TDmAnal::CalcRowValues() {
-  const int n = cdsVars->FieldCount();
-  return ::CalcRowValues(n > 0 ? cdsVars->Fields(n - 1)->AsString() : QString(), SegmentLengths(cdsVars),
-                         fDrQuSuAnaCount->Value(), fDrQuSuAnaIdenticals->Value(),
+TRowValues TDmAnal::CalcRowValues(const QString& Formula, const QList<TSegmentLength>& Segments) {
+  return ::CalcRowValues(Formula, Segments, fDrQuSuAnaCount->Value(), fDrQuSuAnaIdenticals->Value(),
                          TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value()).value_or(0.0));
 }
 
 void TDmAnal::RecalcRow(int Sign) {
-  const QString stream = fDrQuSuAnaVariables->AsString();
+  QString stream = fDrQuSuAnaVariables->AsString();
   if (stream.isEmpty()) return;
-  LoadRowVariables(cdsVars, stream);
-  bool corrected = false;
-  const int n = cdsVars->FieldCount();
-  for (int r = 0; r + 1 < n; r += kRowVarFieldsPerSegment) {
-    TField* first = cdsVars->Fields(r + 2);
-    TField* second = cdsVars->Fields(r + 3);
-    TField* length = cdsVars->Fields(r + 4);
-    if (first->IsNull() && second->IsNull()) continue;
-    const QString classId = cdsVars->Fields(r + 1)->AsString();
+  // Rows repeat the same streams; each text is decoded once.
+  const TRowVariables& stored = DecodedVariables(stream);
+  QList<TSegmentLength> segments;
+  segments.reserve(stored.Segments.size());
+  QVarLengthArray<std::pair<qsizetype, double>, 8> corrections;  // (group, length by its rule)
+  for (qsizetype k = 0; k < stored.Segments.size(); ++k) {
+    const TSegmentVariables& s = stored.Segments[k];
+    const double length = s.Values[2].isNull() ? 0.0 : s.Values[2].toDouble();
+    segments.append({s.VarName, length});
+    if (s.Values[0].isNull() && s.Values[1].isNull()) continue;
     double angle = 0;
-    if (classId.compare(kAngleLineDrawClass, Qt::CaseInsensitive) == 0) {
+    if (s.ClassId.compare(kAngleLineDrawClass, Qt::CaseInsensitive) == 0) {
       // The angle of the drawing's segment of this number; without it the
       // stored length stays.
       const QHash<int, double>& angles = DrawingAngles(IntOrZero(fDrQuSuAnaDrawingId));
-      auto a = angles.constFind(SegmentChildIndex(cdsVars->Fields(r)->FieldName()));
+      auto a = angles.constFind(s.ChildIndex);
       if (a == angles.constEnd()) continue;
       angle = *a;
     }
-    const std::optional<double> rule = SegmentLengthByRule(classId, first->Value(), second->Value(), angle);
-    if (!rule || SegmentLengthMatches(FloatOrZero(length), *rule)) continue;
-    if (!corrected) cdsVars->Edit();
-    length->SetAsFloat(*rule);
-    corrected = true;
+    const std::optional<double> rule = SegmentLengthByRule(s.ClassId, s.Values[0], s.Values[1], angle);
+    if (!rule || SegmentLengthMatches(length, *rule)) continue;
+    corrections.append({k, *rule});
+    segments.last().Length = *rule;
   }
-  if (corrected) cdsVars->Post();
-  const TRowValues values = CalcRowValues();
+  const bool corrected = !corrections.isEmpty();
+  if (corrected) {
+    LoadRowVariables(cdsVars, stream);
+    cdsVars->Edit();
+    for (const auto& [group, length] : corrections)
+      cdsVars->Fields(int(group) * kRowVarFieldsPerSegment + 4)->SetAsFloat(length);
+    stream = SaveRowVariables(cdsVars);
+  }
+  const TRowValues values = CalcRowValues(stored.Formula.toString(), segments);
   const int user = IntOrZero(fDrQuSuAnaUserValues);
   auto same = [](const TField* f, double v) { return !f->IsNull() && f->AsFloat() == v; };
   // A bar row whose stored figures are already these is left as it is; its
@@ -591,7 +616,7 @@ void TDmAnal::RecalcRow(int Sign) {
     if (!(user & kUserTotalWeight)) fDrQuSuAnaTotalWeight->SetAsFloat(values.TotalWeight);
     // A stream is rewritten only when a length was corrected: one that
     // differs only in its form stays as it was stored.
-    if (corrected) fDrQuSuAnaVariables->SetAsString(SaveRowVariables(cdsVars));
+    if (corrected) fDrQuSuAnaVariables->SetAsString(stream);
     fDrQuSuAna->Post();
   }
   AddRowToTotals(Sign);
@@ -600,9 +625,7 @@ void TDmAnal::RecalcRow(int Sign) {
 // ---- the editor's row ----
 
 TRowValues TDmAnal::CalcAnalRow(const QString& DrawingFormula, TClientDataSet* Vars) {
-  return ::CalcRowValues(DrawingFormula, SegmentLengths(Vars), fDrQuSuAnaCount->Value(),
-                         fDrQuSuAnaIdenticals->Value(),
-                         TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value()).value_or(0.0));
+  return CalcRowValues(DrawingFormula, SegmentLengths(Vars));
 }
 
 void TDmAnal::StoreVariables(TClientDataSet* Vars, const QString& DrawingFormula) {

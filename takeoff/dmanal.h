@@ -18,12 +18,14 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "base/data/utables.h"
 #include "platform/classes/datamodule.h"
 #include "takeoff/rowcalc.h"
+#include "takeoff/rowvariables.h"
 
 class TAnalClipboard;
 
@@ -112,8 +114,10 @@ class TDmAnal : public TDataModule {
   // rules, Length and the totals a user did not enter; then its totals
   // added with Sign.
   void RecalcRow(int Sign);
-  // Stream values of the current row as the recalculation takes them.
-  TRowValues CalcRowValues();
+  // The current row's figures from a stream's formula and segment lengths.
+  TRowValues CalcRowValues(const QString& Formula, const QList<TSegmentLength>& Segments);
+  // Adds the current row to the running totals of its type and thickness
+  // (with Sign 0, subtracts with 1, only notes the pair with any other).
   void AddRowToTotals(int Sign);
   // The totals after a change of type, thickness or counts, unrounded,
   // keeping user totals.
@@ -159,11 +163,15 @@ class TDmAnal : public TDataModule {
   QList<std::pair<int, int>> SheetRowsFrom(int QsId, int FromAnalId);
   // Gives those rows the numbers from First on, where a number differs.
   void NumberRows(int QsId, const QList<std::pair<int, int>>& Rows, int First);
-  // Segment lengths a..f of a stream (cached by its text).
-  const std::array<QVariant, 6>& SegmentsAToF(const QString& Stream);
+  // A stream decoded (kept by its text); raises ERowVariablesError.
+  const TRowVariables& DecodedVariables(const QString& Stream);
+  // Segment lengths a..f of a stream.
+  std::array<QVariant, 6> SegmentsAToF(const QString& Stream);
   // The angle lines of a drawing by child index (cached for one recalculation).
   const QHash<int, double>& DrawingAngles(int DrawingId);
   void CreateTotals();
+  // The running totals into cdsCalc, pairs in the order first met.
+  void StoreTotals();
 
   int FQsId;
   std::unique_ptr<TAnalClipboard> FClipboard;
@@ -177,6 +185,14 @@ class TDmAnal : public TDataModule {
   // An insert before a row: the row the new one goes before (0: none).
   int FInsertBefore = 0;
   bool FRenumbered = false;
-  QHash<QString, std::array<QVariant, 6>> FSegmentCache;
+  QHash<QString, TRowVariables> FDecodedCache;
   QHash<int, QHash<int, double>> FAngleCache;
+  // The totals of a recalculation, kept apart until it ends (a row each
+  // would otherwise be a search and a post in cdsCalc).
+  struct TTotalsEntry {
+    QVariant Type, Thickness;
+    QVariant Weight, Length;  // null until a row adds to them
+  };
+  QList<TTotalsEntry> FTotals;
+  std::map<std::pair<qint64, qint64>, qsizetype> FTotalsAt;
 };
