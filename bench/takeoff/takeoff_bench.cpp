@@ -123,6 +123,10 @@ void RecalcPlain(benchmark::State& state) {
   sqlite3_stmt* upd = nullptr;
   sqlite3_prepare_v2(db, sql.constData(), -1, &upd, nullptr);
   for (auto _ : state) {
+    // From the same stale rows as the module: their figures grow from NULL.
+    state.PauseTiming();
+    MakeStale(p);
+    state.ResumeTiming();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 1; i <= kSheetRows; ++i) {
       const double length = 2.0 + (i % 13) * 0.01;
