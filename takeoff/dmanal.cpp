@@ -19,7 +19,7 @@ namespace {
 const QString kRowsTable = QStringLiteral("FDrQuSuAna.DB");
 constexpr int kUserTotalLength = 1;
 constexpr int kUserTotalWeight = 2;
-// Decoded streams kept for the calculated fields of a grid's rows.
+// Decoded streams kept for the calculated fields of a grid's rows and the recalculation.
 constexpr int kDecodedCacheSize = 2048;
 // Rows whose locks the recalculation takes in one write of the lock registry.
 constexpr int kRecalcLockAhead = 256;
@@ -587,14 +587,16 @@ void TDmAnal::RecalcRow(int Sign) {
     const std::optional<double> rule = SegmentLengthByRule(s.ClassId, s.Values[0], s.Values[1], angle);
     if (!rule || SegmentLengthMatches(length, *rule)) continue;
     corrections.append({k, *rule});
-    segments.last().Length = *rule;
   }
   const bool corrected = !corrections.isEmpty();
   if (corrected) {
     LoadRowVariables(cdsVars, stream);
     cdsVars->Edit();
-    for (const auto& [group, length] : corrections)
-      cdsVars->Fields(int(group) * kRowVarFieldsPerSegment + 4)->SetAsFloat(length);
+    for (const auto& [group, length] : corrections) {
+      TField* field = cdsVars->Fields(int(group) * kRowVarFieldsPerSegment + 4);
+      field->SetAsFloat(length);
+      segments[group].Length = field->AsFloat();  // as the stream keeps it (an integer field rounds)
+    }
     stream = SaveRowVariables(cdsVars);
   }
   const TRowValues values = CalcRowValues(stored.Formula.toString(), segments);
