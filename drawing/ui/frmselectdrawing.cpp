@@ -322,6 +322,8 @@ TFrmSelectDrawing::TFrmSelectDrawing(QObject* Owner, int StartNumber, QString* S
   OpenData();
   actStayOnTop->SetChecked(true);
   actStayOnTopExecute();  // leaves the window not topmost
+  // The arrows and Enter pick from the thumbnails as soon as the window opens.
+  SetActiveControl(DBCtrlGrid1);
   FConstructing = false;
 }
 

@@ -51,6 +51,13 @@ TEST_F(PickerTest, StartsOnTheGivenDrawingOrTheFirstWhenItIsMissing) {
   EXPECT_EQ(Picker->Caption(), QStringLiteral("Επιλογή Σχήματος-σχεδίου"));
 }
 
+TEST_F(PickerTest, OpensWithTheThumbnailsTakingTheKeys) {
+  Open(3)->Show();
+  QApplication::processEvents();
+  EXPECT_EQ(Picker->ActiveControl(), Picker->DBCtrlGrid1);
+  Picker->Hide();
+}
+
 TEST_F(PickerTest, ArrowsMoveByOneOrByARowOfThumbnails) {
   Open(3);
   Picker->SetColCount(3);
