@@ -501,6 +501,7 @@ void TDmAnal::Recalculate(int QsId, QString& TotalsData) { Recalculate(TSheetSig
 
 void TDmAnal::Recalculate(const TSheetSignList& Sheets, QString& TotalsData) {
   FAngleCache.clear();
+  FWeightCache.clear();
   CreateTotals();
   // The rows' calculated fields wait until the view is read anew.
   fDrQuSuAna->SetAutoCalcFields(false);
@@ -558,8 +559,18 @@ const QHash<int, double>& TDmAnal::DrawingAngles(int DrawingId) {
 }
 
 TRowValues TDmAnal::CalcRowValues(const QString& Formula, const QList<TSegmentLength>& Segments) {
-  return ::CalcRowValues(Formula, Segments, fDrQuSuAnaCount->Value(), fDrQuSuAnaIdenticals->Value(),
-                         TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value()).value_or(0.0));
+  const QVariant type = fDrQuSuAnaType->Value(), thickness = fDrQuSuAnaThickness->Value();
+  double weight = 0;
+  if (FRecalculating && !type.isNull() && !thickness.isNull()) {
+    // The types table stays as it was read for the whole recalculation.
+    const std::pair<int, int> key{type.toInt(), thickness.toInt()};
+    auto it = FWeightCache.find(key);
+    if (it == FWeightCache.end()) it = FWeightCache.emplace(key, TypeDetWeight(type, thickness).value_or(0.0)).first;
+    weight = it->second;
+  } else {
+    weight = TypeDetWeight(type, thickness).value_or(0.0);
+  }
+  return ::CalcRowValues(Formula, Segments, fDrQuSuAnaCount->Value(), fDrQuSuAnaIdenticals->Value(), weight);
 }
 
 void TDmAnal::RecalcRow(int Sign) {

@@ -187,6 +187,8 @@ class TDmAnal : public TDataModule {
   bool FRenumbered = false;
   QHash<QString, TRowVariables> FDecodedCache;
   QHash<int, QHash<int, double>> FAngleCache;
+  // Weights per metre by (type, thickness), for one recalculation.
+  std::map<std::pair<int, int>, double> FWeightCache;
   // The totals of a recalculation, kept apart until it ends (a row each
   // would otherwise be a search and a post in cdsCalc).
   struct TTotalsEntry {
