@@ -22,7 +22,7 @@ constexpr int kUserTotalWeight = 2;
 // Decoded streams kept for the calculated fields of a grid's rows and the recalculation.
 constexpr int kDecodedCacheSize = 2048;
 // Rows whose locks the recalculation takes in one write of the lock registry.
-constexpr int kRecalcLockAhead = 256;
+constexpr int kRecalcLockAhead = 1024;
 
 // Sets a flag for the length of a scope.
 class TFlagScope {
@@ -529,7 +529,7 @@ void TDmAnal::Recalculate(const TSheetSignList& Sheets, QString& TotalsData) {
 void TDmAnal::RecalcSheet(const TSheetSign& Sheet) {
   fDrQuSuAna->SetRange({Sheet.QsId}, {Sheet.QsId});
   // One transaction for the sheet; a row that fails ends it with the rows
-  // before it stored. The rows are locked a screen at a time, each kept
+  // before it stored. The rows are locked a batch at a time, each kept
   // until the transaction ends.
   TTransactionScope transaction(fDrQuSuAna->Database());
   struct TLockAheadScope {
