@@ -562,7 +562,7 @@ TRowValues TDmAnal::CalcRowValues(const QString& Formula, const QList<TSegmentLe
   const QVariant type = fDrQuSuAnaType->Value(), thickness = fDrQuSuAnaThickness->Value();
   double weight = 0;
   if (FRecalculating && !type.isNull() && !thickness.isNull()) {
-    // The types table stays as it was read for the whole recalculation.
+    // Each pair's weight is looked up once per recalculation.
     const std::pair<int, int> key{type.toInt(), thickness.toInt()};
     auto it = FWeightCache.find(key);
     if (it == FWeightCache.end()) it = FWeightCache.emplace(key, TypeDetWeight(type, thickness).value_or(0.0)).first;
