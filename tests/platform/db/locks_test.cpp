@@ -193,6 +193,11 @@ class LocksBase : public DbTest {
     Session().SetLockRetry(0);
     DbTest::TearDown();
   }
+  // On the server a killed program's locks go with its connection, which
+  // the server ends a moment after the program: the next edit may wait.
+  void ServerEndsTheConnectionSoon() {
+    if (FStore.IsServer()) Session().SetLockRetry(5);
+  }
   QProcess* Start(const char* child, const QStringList& args) {
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -273,6 +278,7 @@ TEST_P(LocksTest, TheLockOfAKilledProgramIsReclaimed) {
   EXPECT_THROW(t->Edit(), EDBEngineError);
   child->kill();
   child->waitForFinished(5000);
+  ServerEndsTheConnectionSoon();
   t->Edit();
   EXPECT_EQ(t->State(), dsEdit);
   t->Cancel();
@@ -322,6 +328,7 @@ TEST_P(LocksTest, TheLockOfAKilledProgramNotYetWaitedForIsReclaimed) {
     }
   }
   ASSERT_EQ(state, QByteArray("Z")) << "the killed child is a zombie";
+  ServerEndsTheConnectionSoon();
   t->Edit();
   EXPECT_EQ(t->State(), dsEdit);
   t->Cancel();
