@@ -1,5 +1,6 @@
 #include "tests/common/teststore.h"
 
+#include "platform/db/database.h"
 #include "tests/common/pgtestserver.h"
 
 #include <stdexcept>
@@ -65,6 +66,15 @@ void TTestStore::Parse(const QString& locator, QString& driver, QStringList& par
     driver = QStringLiteral("STANDARD");
     params = {QStringLiteral("PATH=") + locator};
   }
+}
+
+void TTestStore::Connect(TDatabase& db, const QString& locator) {
+  QString driver;
+  QStringList params;
+  Parse(locator, driver, params);
+  db.SetDriverName(driver);
+  db.SetParams(params);
+  db.Open();
 }
 
 }  // namespace testsupport

@@ -13,6 +13,8 @@
 
 #include <string>
 
+class TDatabase;
+
 namespace testsupport {
 
 inline constexpr const char* kEngines[] = {"STANDARD", "POSTGRES"};
@@ -41,6 +43,8 @@ class TTestStore {
   static QString Locator(const QString& driver, const QStringList& params);
   // The driver and alias parameters of a locator (a plain path: STANDARD).
   static void Parse(const QString& locator, QString& driver, QStringList& params);
+  // Opens a database on the store of a locator.
+  static void Connect(TDatabase& db, const QString& locator);
 
  private:
   QString FDriver;

@@ -144,13 +144,8 @@ namespace {
 
 // A database of its own on the store of that locator (teststore.h).
 std::unique_ptr<TDatabase> OpenStore(const QString& store) {
-  QString driver;
-  QStringList params;
-  testsupport::TTestStore::Parse(store, driver, params);
   auto db = std::make_unique<TDatabase>();
-  db->SetDriverName(driver);
-  db->SetParams(params);
-  db->Open();
+  testsupport::TTestStore::Connect(*db, store);
   return db;
 }
 

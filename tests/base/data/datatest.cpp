@@ -12,12 +12,7 @@ std::unique_ptr<TEnhDatabase> OpenDatabase(const QString& store) {
   static std::atomic<int> n{0};
   auto db = std::make_unique<TEnhDatabase>();
   db->SetDatabaseName(QStringLiteral("dataTest%1").arg(++n));
-  QString driver;
-  QStringList params;
-  testsupport::TTestStore::Parse(store, driver, params);
-  db->SetDriverName(driver);
-  db->SetParams(params);
-  db->Open();
+  testsupport::TTestStore::Connect(*db, store);
   return db;
 }
 

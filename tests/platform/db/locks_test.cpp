@@ -32,14 +32,9 @@ namespace {
 
 // The store of a locator (teststore.h): a folder's path or a server schema's.
 std::unique_ptr<TDatabase> OpenFolder(const QString& store) {
-  QString driver;
-  QStringList params;
-  testsupport::TTestStore::Parse(store, driver, params);
   auto db = std::make_unique<TDatabase>();
   db->SetDatabaseName(UniqueName("child"));
-  db->SetDriverName(driver);
-  db->SetParams(params);
-  db->Open();
+  testsupport::TTestStore::Connect(*db, store);
   return db;
 }
 
