@@ -291,7 +291,13 @@ void TFrmErga::FormActivate(QObject*) {
   TTransactedTable* works = FDmErga->FData;
   if (!works->Active()) return;
   const int key = works->IsEmpty() ? 0 : works->FieldByName(FKeyFieldName)->AsInteger();
-  works->Refresh();
+  try {
+    works->Refresh();
+  } catch (const Exception&) {
+    // Not shown here: the message would take the focus and bring the window
+    // back, again and again. The navigator's refresh says what is wrong.
+    return;
+  }
   const int now = works->IsEmpty() ? 0 : works->FieldByName(FKeyFieldName)->AsInteger();
   // The sheets shown follow the work, should that one be gone.
   if (now != key && pcErga->ActivePage() == tsQuSu) SetSheetRange();
