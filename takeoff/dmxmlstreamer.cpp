@@ -62,6 +62,7 @@ class TTableUse {
     try {
       FTable->CancelRange();
     } catch (...) {
+      // Likewise.
     }
   }
   TTableUse(const TTableUse&) = delete;
