@@ -141,8 +141,15 @@ void TDmQsGroupCalc::CreateAnalData() {
 }
 
 void TDmQsGroupCalc::BuildAnalData() {
-  const auto closeMembers = AtScopeEnd([this] { fDrQuSuGrp->Close(); });
-  const auto closeRows = AtScopeEnd([this] { fDrQuSuAna->Close(); });
+  // The tables go back as they were, without the ranges set here.
+  const auto closeMembers = AtScopeEnd([this] {
+    fDrQuSuGrp->Close();
+    fDrQuSuGrp->CancelRange();
+  });
+  const auto closeRows = AtScopeEnd([this] {
+    fDrQuSuAna->Close();
+    fDrQuSuAna->CancelRange();
+  });
   fDrQuSuGrp->Open();
   fDrQuSuAna->Open();
   fDrQuSuGrp->SetRange({FQsId}, {FQsId});

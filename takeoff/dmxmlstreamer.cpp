@@ -46,10 +46,12 @@ const QString kRow = QStringLiteral("fdrqusuanaROW");
 int IntAttribute(const QString& Text) { return StrToInt(Text); }
 
 // Opens a table of the module for one operation and closes it on every way
-// out, a record being inserted cancelled first.
+// out, a record being inserted cancelled first. The range the operation set
+// goes with it: the module's tables serve every later operation, whose
+// lookups would otherwise miss what lies outside it.
 class TTableUse {
  public:
-  explicit TTableUse(TDataSet* Table) : FTable(Table) { FTable->Open(); }
+  explicit TTableUse(TIndexedDataSet* Table) : FTable(Table) { FTable->Open(); }
   ~TTableUse() {
     try {
       if (FTable->State() == dsInsert || FTable->State() == dsEdit) FTable->Cancel();
@@ -57,12 +59,17 @@ class TTableUse {
     } catch (...) {
       // The error that left the operation is the one to report.
     }
+    try {
+      FTable->CancelRange();
+    } catch (...) {
+      // Likewise.
+    }
   }
   TTableUse(const TTableUse&) = delete;
   TTableUse& operator=(const TTableUse&) = delete;
 
  private:
-  TDataSet* FTable;
+  TIndexedDataSet* FTable;
 };
 
 // The values of the one column of a query, nulls left out.
@@ -221,7 +228,6 @@ std::unique_ptr<TXmlDocument> TDmXmlStreamer::BuildDocument(int QsId, bool Inclu
     AppendTypes(root, QsId);
   }
   AppendSheet(root, QsId);
-  fDrQuSu->CancelRange();
   return document;
 }
 

@@ -123,6 +123,7 @@ void TPageControl::AddPage(TTabSheet* page) {
   connect(page, &QObject::destroyed, this, [this, page] {
     FPages.removeAll(page);
     if (FActive == page) FActive = nullptr;
+    if (FChangingTo == page) FChangingTo = nullptr;
     RebuildTabs();
   });
   if (!FActive) FActive = page;
@@ -135,9 +136,12 @@ void TPageControl::RebuildTabs() {
   const bool blocked = FTabBar->blockSignals(true);
   while (FTabBar->count()) FTabBar->removeTab(0);
   int current = -1;
+  // While the user's change is under way the tab chosen stays current, also
+  // when the page being left hides its tab.
+  TTabSheet* currentPage = FChangingTo ? FChangingTo : FActive;
   for (TTabSheet* p : FPages) {
     if (!p->TabVisible()) continue;
-    if (p == FActive) current = FTabBar->count();
+    if (p == currentPage) current = FTabBar->count();
     FTabBar->addTab(p->Caption());
   }
   if (current >= 0) FTabBar->setCurrentIndex(current);
@@ -217,7 +221,13 @@ void TPageControl::Change() {
 }
 
 bool TPageControl::SelectTab(int tabIndex) {
-  if (!PageOfTab(tabIndex) || !CanChange()) return false;
+  TTabSheet* page = PageOfTab(tabIndex);
+  if (!page || !CanChange()) return false;
+  FChangingTo = page;
+  struct TChanging {
+    TTabSheet*& To;
+    ~TChanging() { To = nullptr; }
+  } changing{FChangingTo};
   SetTabQuietly(tabIndex);
   Change();
   return true;

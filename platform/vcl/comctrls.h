@@ -99,6 +99,8 @@ class TPageControl : public QWidget {
   QStackedWidget* FStack;
   QList<TTabSheet*> FPages;
   TTabSheet* FActive = nullptr;
+  // The page of the tab the user chose, while his change runs.
+  TTabSheet* FChangingTo = nullptr;
   int FTabIndex = -1;  // the tab control's index, even while the active page has no tab
   TTabStyle FStyle = TTabStyle::tsTabs;
   bool FHotTrack = false;

@@ -1,9 +1,11 @@
 #include "platform/vcl/forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/core/exceptions.h"
 #include "platform/vcl/application.h"
@@ -84,11 +86,26 @@ void TForm::Show() {
 
 TModalResult TForm::ShowModal() {
   if (isVisible() || FInModal) throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+  // The window active now opens this one. A window owned by the application
+  // or a data module has no parent window: it is kept above its opener here,
+  // and the opener is active again when it closes (not whichever window the
+  // system picks, often the main window).
+  const QPointer<QWidget> opener = QApplication::activeWindow() != this ? QApplication::activeWindow() : nullptr;
+  const bool transient = opener && !parentWidget();
+  if (transient) {
+    if (!windowHandle()) create();
+    windowHandle()->setTransientParent(opener->windowHandle());
+  }
   FModalResult = mrNone;
   FInModal = true;
   setWindowModality(Qt::ApplicationModal);
   exec();
   FInModal = false;
+  if (transient && windowHandle()) windowHandle()->setTransientParent(nullptr);
+  if (opener && opener->isVisible()) {
+    opener->raise();
+    opener->activateWindow();
+  }
   if (FModalResult == mrNone) FModalResult = mrCancel;
   return FModalResult;
 }

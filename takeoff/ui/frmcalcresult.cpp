@@ -64,11 +64,15 @@ TFrmCalcResult::TFrmCalcResult(QObject* Owner, const QString& Result) : TFrmBasi
   dsCalc->AfterScroll = [this](TDataSet*) { ShowTotals(); };
 
   DBNavigator1 = AddNavigator(QStringLiteral("DBNavigator1"), dsCalc, kMoveButtons);
+  // Nothing to cancel here: Esc closes the window, as its close button does
+  // (the grid would take the key for itself otherwise).
+  actClose->SetShortCut(QKeySequence(Qt::Key_Escape));
 
   auto* layout = new QVBoxLayout(ClientArea());
   layout->setContentsMargins(4, 4, 4, 4);
   grdCalc = new TDBGroupedGrid(ClientArea());
   grdCalc->setObjectName(QStringLiteral("grdCalc"));
+  grdCalc->SetDataSource(dsCalc);
   grdCalc->SetOptions(grdCalc->Options() | dgRowSelect);
   grdCalc->SetReadOnly(true);
   grdCalc->SetTitleLines(2);

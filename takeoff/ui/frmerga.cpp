@@ -56,6 +56,7 @@ TFrmErga::TFrmErga(QObject* Owner) : TFrmBasic(Owner) {
   BuildLayout();
   OpenWorksSource();
   GotoRecentWork();
+  OnActivate = [this](QObject* Sender) { FormActivate(Sender); };
 }
 
 TFrmErga::~TFrmErga() = default;
@@ -284,6 +285,24 @@ void TFrmErga::RecentWorkClick(QObject* Sender) {
 
 // ---- pages and grids ----
 
+void TFrmErga::FormActivate(QObject*) {
+  // Works added or changed in another window (the local works) show when
+  // the user comes back here.
+  TTransactedTable* works = FDmErga->FData;
+  if (!works->Active()) return;
+  const int key = works->IsEmpty() ? 0 : works->FieldByName(FKeyFieldName)->AsInteger();
+  try {
+    works->Refresh();
+  } catch (const Exception&) {
+    // Not shown here: the message would take the focus and bring the window
+    // back, again and again. The navigator's refresh says what is wrong.
+    return;
+  }
+  const int now = works->IsEmpty() ? 0 : works->FieldByName(FKeyFieldName)->AsInteger();
+  // The sheets shown follow the work, should that one be gone.
+  if (now != key && pcErga->ActivePage() == tsQuSu) SetSheetRange();
+}
+
 void TFrmErga::SetSheetRange() {
   TEnhTable* sheets = FDmQuSU->fDrQuSu;
   TControlsDisabledScope quiet(sheets);
@@ -443,7 +462,13 @@ void TFrmErga::actImportExecute(QObject*) {
 }
 
 void TFrmErga::actPrintParamsExecute(QObject*) {
-  // The values are stored through the sheet's lock, so the dialog holds it.
+  // The values are stored through the sheet's lock. Offered by the summary
+  // sheet's window, the action finds the lock its opening took.
+  if (FDmQuSU->HasLock()) {
+    ShowModalForm<TFrmPrintSetup>(FDmQuSU);
+    return;
+  }
+  // Otherwise the dialog holds it while it is open.
   FDmQuSU->LockQs();
   try {
     ShowModalForm<TFrmPrintSetup>(FDmQuSU);

@@ -84,6 +84,7 @@ class TFrmErga : public TFrmBasic {
   void BuildRecentMenu();
   void RecentWorkClick(QObject* Sender);
 
+  void FormActivate(QObject* Sender);
   void pcErgaNewTabSheet(QObject* Sender, TTabSheet* NewTabSheet);
   void dgrErgaDblClick(QObject* Sender);
   void dgrErgaTitleClick(TColumn* Column);

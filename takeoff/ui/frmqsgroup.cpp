@@ -113,7 +113,11 @@ TFrmQsGroup::TFrmQsGroup(QObject* Owner, TDmQuSU* Sheets) : TFrmBasic(Owner) {
   tlbStd->AddButton(actDn);
   tlbStd->AddButton(actCalc);
   actPrintParams = Owner->findChild<TAction*>(QStringLiteral("actPrintParams"));
-  if (actPrintParams) tlbStd->AddButton(actPrintParams);
+  if (actPrintParams) {
+    FSharedPrintParams = actPrintParams;
+    FSharedPrintParamsVisible = actPrintParams->isVisible();
+    tlbStd->AddButton(actPrintParams);
+  }
   tlbtnPrint = tlbStd->AddButton(actPrint);
   tlbtnPrint->setObjectName(QStringLiteral("tlbtnPrint"));
   pumPrint = new TPopupMenu(this, QStringLiteral("pumPrint"));
@@ -180,7 +184,10 @@ TFrmQsGroup::TFrmQsGroup(QObject* Owner, TDmQuSU* Sheets) : TFrmBasic(Owner) {
   InitWindow(Sheets->fDrQuSuDescr->AsString());
 }
 
-TFrmQsGroup::~TFrmQsGroup() = default;
+TFrmQsGroup::~TFrmQsGroup() {
+  // The action is the works window's: its menu offers it again.
+  if (FSharedPrintParams) FSharedPrintParams->SetVisible(FSharedPrintParamsVisible);
+}
 
 void TFrmQsGroup::GetIniSection(QString& Section) { Section = QStringLiteral("TFrmQsGroup"); }
 

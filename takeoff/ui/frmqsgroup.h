@@ -6,6 +6,7 @@
 // that text.
 
 #include <QIODevice>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <functional>
@@ -110,6 +111,9 @@ class TFrmQsGroup : public TFrmBasic {
   int FPreId = 0;
   int FQsId = 0;
   std::unique_ptr<QTemporaryFile> FTempFile;
+  // The works window's action as this window found it, shown again when it goes.
+  QPointer<TAction> FSharedPrintParams;
+  bool FSharedPrintParamsVisible = true;
 };
 
 // Shows the window of the current sheet of Sheets modally; true when

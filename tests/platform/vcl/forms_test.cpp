@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/core/exceptions.h"
 #include "platform/vcl/actions.h"
@@ -107,6 +108,39 @@ TEST(Forms, ModalResultFromButtonsAndTheCloseRules) {
   });
   EXPECT_EQ(f->ShowModal(), mrOk);
   EXPECT_EQ(trace.count("closequery"), 5);
+}
+
+TEST(Forms, AModalWindowGivesTheFocusBackToTheWindowThatOpenedIt) {
+  // The main window, and a working window in front of it.
+  TFormPtr<TFrmExample> main(CreateForm<TFrmExample>(nullptr));
+  TFormPtr<TFrmExample> working(CreateForm<TFrmExample>(nullptr));
+  Application->SetMainForm(main.get());
+  main->Show();
+  working->Show();
+  working->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(working.get()));
+  struct Case {
+    const char* Owner;
+    QObject* Value;
+  };
+  QObject application;
+  for (const Case& c : {Case{"none", nullptr}, Case{"not a window", &application}, Case{"the working window", working.get()}}) {
+    SCOPED_TRACE(c.Owner);
+    TFormPtr<TFrmExample> dialog(CreateForm<TFrmExample>(c.Value));
+    QWidget* activeWhileUp = nullptr;
+    QWindow* above = nullptr;
+    testsupport::WhenModalShows<TFrmExample>([&](TFrmExample* dlg) {
+      activeWhileUp = QTest::qWaitFor([dlg] { return QApplication::activeWindow() == dlg; }) ? dlg : nullptr;
+      above = dlg->windowHandle()->transientParent();
+      QTest::keyClick(dlg->edtName, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrOk);
+    EXPECT_EQ(activeWhileUp, dialog.get());
+    EXPECT_EQ(above, working->windowHandle()) << "kept above the window that opened it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == working.get(); }))
+        << "the focus back on the working window, not on the main window";
+  }
+  Application->SetMainForm(nullptr);
 }
 
 TEST(Forms, ModelessCloseHidesOrFrees) {

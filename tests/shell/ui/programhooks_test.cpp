@@ -2,12 +2,18 @@
 // the initial data: each task opens its window, the works-source buttons
 // follow the works window, the works window opens a detailed sheet in the
 // sheet editor and a summary sheet in the summary window, and the print
-// menus of both reach the reports.
+// menus of both reach the reports. Between the windows: the summary window's
+// print values, its preview page left, works typed in the local works
+// window, and the focus after a dialog of the works window.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDate>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
 
 #include "base/controls/uepc.h"
 #include "base/data/uglo.h"
@@ -21,10 +27,17 @@
 #include "shell/frmmain.h"
 #include "shell/shelltasks.h"
 #include "takeoff/dmerga.h"
+#include "platform/db/clientdataset.h"
+#include "takeoff/dmqsgroupcalc.h"
+#include "takeoff/rowvariables.h"
 #include "takeoff/dmqusu.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
+#include "takeoff/ui/frmlocalerga.h"
+#include "takeoff/ui/frmpasteqs.h"
+#include "takeoff/ui/frmprintsetup.h"
 #include "takeoff/ui/frmqsgroup.h"
+#include "base/controls/uedit.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/shell/shelltest.h"
 
@@ -54,6 +67,7 @@ class ProgramHooksTest : public shelltest::ShellTest {
     AnalPrintHooks() = {};
     QsGroupPrinting() = {};
     DrawingFormulaCheck() = nullptr;
+    Application->OnException = testsupport::FailOnException;
     // The window frees Globals; the fixture expects to.
     if (Main) Main->Free();
     CreateGlobals();
@@ -115,8 +129,74 @@ class ProgramHooksTest : public shelltest::ShellTest {
     }
     return QStringLiteral("<none>");
   }
+  // Work 1's summary sheet 2 of the detailed sheet 1, whose row has a bar
+  // of 2,5 m to total.
+  void AddSummarySheet() {
+    TClientDataSet vars;
+    PrepareRowVariables(&vars, {{0, QStringLiteral("a"), QStringLiteral("TLineDraw")}}, QStringLiteral("a"), QString());
+    vars.Edit();
+    vars.FieldByName(SegmentValueFieldName(0, 3))->SetAsFloat(2.5);
+    auto rows = Db().NewTable(QStringLiteral("FDrQuSuAna"), true);
+    ASSERT_TRUE(rows->Locate(QStringLiteral("AnalId"), 1));
+    rows->Edit();
+    rows->FieldByName(QStringLiteral("Variables"))->SetAsString(SaveRowVariables(&vars));
+    rows->Post();
+    AddRecord(QStringLiteral("FDrQuSu"), {{"QsId", 2}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", "Σ1"},
+                                          {"Descr", "Σύνολο θεμελίων"}, {"IsAnal", false}, {"UserId", Globals->UserId()}});
+    AddRecord(QStringLiteral("FDrQuSuGrp"),
+              {{"QsId", 2}, {"AnalId", 1}, {"UsedQsId", 1}, {"Sign", 0}, {"UserId", Globals->UserId()}});
+  }
+  // A click on a window's toolbar button of the action (its state brought up to date first).
+  static void Press(TFrmBasic* window, TAction* action) {
+    window->aclFormActions->UpdateActions();
+    QApplication::processEvents();  // the toolbar follows the actions
+    QWidget* button = window->tlbStd->widgetForAction(action);
+    ASSERT_TRUE(button && button->isVisible() && action->Enabled()) << action->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  static void ClickTab(TPageControl* pages, int tab) {
+    QTabBar* bar = pages->TabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+  }
+  // Brings a window to the front as a click on it does.
+  static bool Activate(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+  }
+  // The texts of a grid's first column.
+  static QStringList FirstColumn(TDBGrid* grid) {
+    QStringList texts;
+    for (int row = 0; row < grid->GridModel()->rowCount(); ++row)
+      texts << grid->GridModel()->index(row, 0).data().toString();
+    return texts;
+  }
+  // Notes each error the program shows instead of failing the test.
+  void NoteErrors() {
+    Application->OnException = [this](const std::exception& e) {
+      const auto* ex = dynamic_cast<const Exception*>(&e);
+      Errors << (ex ? ex->Message() : QString::fromUtf8(e.what()));
+    };
+  }
+  QVariant SheetField(int qsId, const QString& field) {
+    auto t = Db().NewTable(QStringLiteral("FDrQuSu"), true);
+    return t->Locate(QStringLiteral("QsId"), qsId) ? t->FieldByName(field)->Value() : QVariant();
+  }
   QPointer<TFrmMain> Main;
+  QStringList Errors;
 };
+
+// The numbering as the fixture's records leave it.
+void SetCounter(TEnhDatabase& Db, const QString& Table, int Last) {
+  auto counters = Db.NewTable(QStringLiteral("FAUTOINC"), true);
+  if (counters->Locate(QStringLiteral("TABLENAME"), Table)) {
+    counters->Edit();
+  } else {
+    counters->Append();
+    counters->FieldByName(QStringLiteral("TABLENAME"))->SetAsString(Table);
+  }
+  counters->FieldByName(QStringLiteral("AUTOINC"))->SetAsInteger(Last);
+  counters->Post();
+}
 
 }  // namespace
 
@@ -219,4 +299,148 @@ TEST_F(ProgramHooksTest, TheWorksWindowOpensASummarySheetWhosePrintReachesThePre
   ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
   EXPECT_TRUE(shown[0].contains(QStringLiteral("Σύνολο θεμελίων"))) << shown[0].toStdString();
   EXPECT_EQ(shown[1], QStringLiteral("preview"));
+}
+
+// ---- between the windows ----
+
+TEST_F(ProgramHooksTest, TheSummaryWindowsPrintValuesAreStoredAndTheWorksMenuKeepsThem) {
+  AddWorkWithADetailedSheet();
+  AddSummarySheet();
+  TFrmErga* works = OpenWorksOnSheet(2);
+  ASSERT_TRUE(works);
+  NoteErrors();
+  int fontWhileOpen = 0;
+  bool offered = false;
+  WhenModalShows<TFrmQsGroup>([&](TFrmQsGroup* summary) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(summary));
+    ClickTab(summary->pcAnalLine, 1);
+    Press(summary, summary->actCalc);
+    summary->aclFormActions->UpdateActions();
+    QApplication::processEvents();
+    QWidget* values = summary->tlbStd->widgetForAction(works->actPrintParams);
+    offered = values && values->isVisible() && values->isEnabled();
+    WhenModalShows<TFrmPrintSetup>([](TFrmPrintSetup* setup) {
+      setup->edtFontSize->selectAll();
+      testsupport::TypeText(setup->edtFontSize, QStringLiteral("12"));
+      QTest::mouseClick(setup->btnOk, Qt::LeftButton);
+    });
+    if (values) QTest::mouseClick(values, Qt::LeftButton);
+    // The prints of this window use them at once.
+    fontWhileOpen = Globals->PrintParams[1];
+    // Closed from its members page, which does not offer them.
+    ClickTab(summary->pcAnalLine, 0);
+    QTest::mouseClick(summary->tlbtnClose, Qt::LeftButton);
+  });
+  Press(works, works->actAnal);
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(Errors, QStringList());
+  EXPECT_EQ(fontWhileOpen, 12);
+  EXPECT_EQ(SheetField(2, QStringLiteral("PrnParams")), QVariant(QStringLiteral("1;12;10;4;30;15;10;10;0;0")));
+  EXPECT_EQ(SheetField(2, QStringLiteral("DateProcessed")).toDate(), QDate::currentDate());
+
+  // Back in the works window its menu offers them, as before the summary window.
+  QMenu* sheetsMenu = nullptr;
+  for (QAction* top : works->MainMenu1->actions())
+    if (top->text() == QStringLiteral("Επιμετρήσεις")) sheetsMenu = top->menu();
+  ASSERT_TRUE(sheetsMenu);
+  QStringList items;
+  for (QAction* item : sheetsMenu->actions())
+    if (item->isVisible() && !item->isSeparator()) items << item->text();
+  EXPECT_TRUE(items.contains(QStringLiteral("Παράμετροι εκτύπωσης"))) << items.join(u'|').toStdString();
+  // And they open from there on the summary sheet as well.
+  WhenModalShows<TFrmPrintSetup>([](TFrmPrintSetup* setup) {
+    EXPECT_EQ(setup->edtFontSize->text(), QStringLiteral("12"));
+    QTest::mouseClick(setup->btnCancel, Qt::LeftButton);
+  });
+  works->aclFormActions->UpdateActions();
+  works->actPrintParams->trigger();
+  EXPECT_EQ(Errors, QStringList());
+}
+
+TEST_F(ProgramHooksTest, LeavingThePreviewPageShowsThePageItsTabNames) {
+  AddWorkWithADetailedSheet();
+  AddSummarySheet();
+  TFrmErga* works = OpenWorksOnSheet(2);
+  ASSERT_TRUE(works);
+  struct Seen {
+    QString Tab;
+    bool PageShown = false;
+    bool PreviewShown = true;
+    bool PreviewTab = true;
+  };
+  QList<Seen> seen;
+  WhenModalShows<TFrmQsGroup>([&](TFrmQsGroup* summary) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(summary));
+    ClickTab(summary->pcAnalLine, 1);
+    Press(summary, summary->actCalc);
+    for (TTabSheet* page : {summary->tsGroup, summary->tsGroupCalc}) {
+      // The print, chosen from the print button's menu of the totals page.
+      if (summary->pcAnalLine->ActivePage() != summary->tsGroupCalc) ClickTab(summary->pcAnalLine, 1);
+      Press(summary, summary->actPrint);
+      const bool menuUp = QTest::qWaitFor([&] { return summary->pumPrint->isVisible(); });
+      EXPECT_TRUE(menuUp);
+      QTest::mouseClick(summary->pumPrint, Qt::LeftButton, {},
+                        summary->pumPrint->actionGeometry(summary->actAnalPrint).center());
+      EXPECT_EQ(summary->pcAnalLine->ActivePage(), summary->PreviewTab);
+      EXPECT_TRUE(summary->PMemo->isVisible());
+      SavePicture(summary, QStringLiteral("summary-preview"));
+      // One click on the tab of the page wanted.
+      ClickTab(summary->pcAnalLine, page->TabIndex());
+      QTabBar* bar = summary->pcAnalLine->TabBar();
+      seen << Seen{bar->tabText(bar->currentIndex()), page->isVisible(), summary->PMemo->isVisible(),
+                   summary->PreviewTab->TabVisible()};
+      SavePicture(summary, QStringLiteral("summary-left-preview"));
+    }
+    summary->Close();
+  });
+  Press(works, works->actAnal);
+  ASSERT_EQ(seen.size(), 2);
+  const QStringList tabs{QStringLiteral("Περιεχόμενα"), QStringLiteral("Συγκεντρωτικά στοιχεία")};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(tabs[i].toStdString());
+    EXPECT_EQ(seen[i].Tab, tabs[i]);
+    EXPECT_TRUE(seen[i].PageShown) << "the page of the tab shows";
+    EXPECT_FALSE(seen[i].PreviewShown) << "the print text is gone";
+    EXPECT_FALSE(seen[i].PreviewTab);
+  }
+}
+
+TEST_F(ProgramHooksTest, WorksTypedInTheLocalWorksWindowShowWhenTheWorksWindowIsBackInFront) {
+  AddWorkWithADetailedSheet();
+  SetCounter(Db(), QStringLiteral("FQSERG"), 1);
+  Main->actErga->trigger();
+  TFrmErga* works = ErgaWindow();
+  ASSERT_TRUE(works && Activate(works));
+  EXPECT_EQ(FirstColumn(works->dgrErga), QStringList{QStringLiteral("Γέφυρα Αχελώου")});
+
+  Main->actLocalErga->trigger();
+  TFrmLocalErga* local = LocalErgaWindow();
+  ASSERT_TRUE(local && Activate(local));
+  local->EnhDBGrid1->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+  testsupport::TypeText(QApplication::focusWidget(), QStringLiteral("Αθλητικό κέντρο"));
+  QTest::mouseClick(local->dnavData->Button(TNavigateBtn::nbPost), Qt::LeftButton);
+
+  ASSERT_TRUE(Activate(works));
+  EXPECT_EQ(FirstColumn(works->dgrErga), (QStringList{QStringLiteral("Αθλητικό κέντρο"), QStringLiteral("Γέφυρα Αχελώου")}));
+  EXPECT_EQ(works->DmErga()->FData->FieldByName(QStringLiteral("PreId"))->AsInteger(), 1) << "on the work it was on";
+}
+
+TEST_F(ProgramHooksTest, AfterItsPasteDialogTheWorksWindowStaysInFront) {
+  AddWorkWithADetailedSheet();
+  SetCounter(Db(), QStringLiteral("FDRQUSU"), 1);
+  SetCounter(Db(), QStringLiteral("FDRQUSUANA"), 1);
+  TFrmErga* works = OpenWorksOnSheet(1);
+  ASSERT_TRUE(works && Activate(works));
+  ASSERT_TRUE(Main->isVisible());
+  Press(works, works->actCopyQs);
+  WhenModalShows<TFrmPasteQs>([](TFrmPasteQs* paste) {
+    testsupport::TypeText(paste->edtCode, QStringLiteral("Θ2"));
+    paste->actOK->Update();
+    QTest::mouseClick(paste->btnOK, Qt::LeftButton);
+  });
+  Press(works, works->actPasteQs);
+  EXPECT_EQ(works->DmQuSU()->fDrQuSuCode->AsString(), QStringLiteral("Θ2"));
+  EXPECT_TRUE(QTest::qWaitFor([works] { return QApplication::activeWindow() == works; }))
+      << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
 }

@@ -400,6 +400,34 @@ TEST_F(ExchangeTest, AnExportThatFailsLeavesTheOldFile) {
   EXPECT_THROW(Streamer()->ExportQs(404, ExportPath()), EAbort);
 }
 
+TEST_F(ExchangeTest, AnOperationLeavesNoRangeForTheNextOneEvenWhenItFails) {
+  // The works window keeps one module for all it does.
+  Streamer()->CopyQs(kSheet);
+  auto* dm = Streamer();
+  AddRecord("FDrQuSuAna", {{"QsId", kSheet}, {"AnalId", 15}, {"Id", 5}, {"DrawingId", 66}});
+  EXPECT_EQ(MessageOf([&] { dm->ExportQs(kSheet, ExportPath()); }), Format(LoadStr(65172), {66}));
+  AddRecord("FQsErg", {{"PreId", 8}, {"PreDescr", "Δεύτερο"}});
+  AddRecord("fqstext", {{"PreId", 8}, {"KeimCode", "ΕΡΓΟ"}, {"KeimText", "Σχολείο"}});
+  Globals->CurrentPreId = 8;
+  const int pasted = dm->PasteQs("Π1", "Επικολλημένη");
+  EXPECT_EQ(Field("FDrQuSu", {pasted}, "Code"), QVariant("Π1"));
+  EXPECT_EQ(SheetColumn(pasted, "Description").size(), 4);
+
+  // An export that runs through, and a file of the first work into the second.
+  {
+    auto t = Table("FDrQuSuAna");
+    ASSERT_TRUE(t->FindKey({kSheet, 15}));
+    t->Delete();
+  }
+  dm->ExportQs(kSheet, ExportPath());
+  Answer = true;
+  const int imported = dm->ImportQs(ExportPath(), "Ν1");
+  EXPECT_EQ(Field("FDrQuSu", {imported}, "Code"), QVariant("Ν1"));
+  EXPECT_EQ(Field("FDrQuSu", {imported}, "PreId"), QVariant(8));
+  EXPECT_EQ(Field("fqstext", {8, "ΕΡΓΟ"}, "KeimText"), QVariant("Σχολείο")) << "the work's own text kept";
+  EXPECT_EQ(Field("fqstext", {8, "ΚΥΡΙΟΣ"}, "KeimText"), QVariant("Δήμος\r\nΆργους")) << "the one it lacked added";
+}
+
 TEST_F(ExchangeTest, ACopiedSheetOutlivesTheWindowAndPastesIntoAnyWork) {
   auto* first = Streamer();
   EXPECT_FALSE(first->HasClipboard());

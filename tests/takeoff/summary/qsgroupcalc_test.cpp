@@ -149,4 +149,7 @@ TEST_P(QsGroupCalcTest, TheBreakdownSumsStoredRowTotalsPerMemberRoundedAtEachSte
                            }));
   EXPECT_FALSE(dm->fDrQuSuGrp->Active());
   EXPECT_FALSE(dm->fDrQuSuAna->Active());
+  // Nor do they keep the ranges of the breakdown for whoever opens them next.
+  EXPECT_FALSE(dm->fDrQuSuGrp->RangeActive());
+  EXPECT_FALSE(dm->fDrQuSuAna->RangeActive());
 }

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QTest>
 
 #include "platform/db/clientdataset.h"
 #include "takeoff/dmtypes.h"
@@ -10,9 +11,11 @@
 #include "takeoff/ui/frmselecttypedet.h"
 #include "takeoff/ui/frmuservalues.h"
 #include "base/controls/uedit.h"
+#include "base/controls/ugroupgrid.h"
 #include "tests/takeoff/ui/editortest.h"
 
 using namespace editortest;
+using testsupport::Look;
 using testsupport::WhenModalShows;
 
 namespace {
@@ -55,6 +58,41 @@ TEST_F(EditorDialogsTest, TheResultShowsTheTotalsOfTheCurrentTypeAndOfAll) {
   EXPECT_DOUBLE_EQ(form->edtTypeLength->Value(), 10.0);
   EXPECT_DOUBLE_EQ(form->edtTotalLength->Value(), 22.0);
   EXPECT_EQ(cds->FieldByName("Length")->DisplayText(), QStringLiteral("10,00"));
+}
+
+TEST_F(EditorDialogsTest, TheRecalculationShowsItsRowsAndEscClosesIt) {
+  {
+    auto t = Table(QStringLiteral("FDrTypeDet"));
+    for (t->First(); !t->Eof(); t->Next()) {
+      t->Edit();
+      t->FieldByName(QStringLiteral("Title"))->SetAsString(QStringLiteral("Φ%1").arg(t->FieldByName("Thickness")->AsInteger()));
+      t->Post();
+    }
+  }
+  const QVariant null;
+  const QList<TSegmentInfo> lines{{0, "a", "TLineDraw"}, {2, "b", "TLineDraw"}, {4, "c", "TLineDraw"}};
+  auto bar = [&](double a) { return StreamOf(lines, {{null, null, a}, {null, null, null}, {null, null, null}}, "a+b+c"); };
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 2}, {"Thickness", 10}, {"Variables", bar(5)}, {"Count", 1}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}, {"Variables", bar(10)}, {"Count", 2}});
+  AddRow(13, 3, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 8}, {"Variables", bar(4)}, {"Count", 3}});
+  OpenEditor();
+  QStringList shown;
+  bool closedByEsc = false;
+  WhenModalShows<TFrmCalcResult>([&](TFrmCalcResult* r) {
+    Look(r, QStringLiteral("calcresult"));
+    QAbstractItemModel* rows = r->grdCalc->GridModel();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+      QStringList cells;
+      for (int col = 0; col < rows->columnCount(); ++col) cells << rows->index(row, col).data().toString();
+      shown << cells.join(u'|');
+    }
+    QTest::keyClick(r->grdCalc, Qt::Key_Escape);
+    closedByEsc = !r->isVisible();
+    if (!closedByEsc) r->Close();
+  });
+  QTest::mouseClick(Editor->tlbStd->widgetForAction(Editor->actRecalc), Qt::LeftButton);
+  EXPECT_EQ(shown, (QStringList{"B500C|Φ8|12,00|4,74", "B500C|Φ10|20,00|12,34", "S220|Φ10|5,00|3,09"}));
+  EXPECT_TRUE(closedByEsc);
 }
 
 TEST_F(EditorDialogsTest, AnEmptyResultShowsNoRowsAndZeros) {

@@ -7,7 +7,10 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
 
 #include "base/controls/uedbgrid.h"
 #include "base/controls/uepc.h"
@@ -15,6 +18,7 @@
 #include "base/data/uglo.h"
 #include "base/kernel/messages.h"
 #include "base/controls/uedit.h"
+#include "platform/core/format.h"
 #include "platform/core/inifiles.h"
 #include "takeoff/dmerga.h"
 #include "takeoff/dmqusu.h"
@@ -75,6 +79,47 @@ class ErgaWindowTest : public TakeoffUiTest {
   QVariant SheetField(int qsId, const QString& field) {
     auto t = Table("FDrQuSu");
     return t->FindKey({qsId}) ? t->FieldByName(field)->Value() : QVariant(QStringLiteral("<none>"));
+  }
+  // A press on a cell of a grid (raw coordinates), where the grid shows it.
+  static void ClickCell(TEnhDBGrid* grid, int rawCol, int rawRow, bool twice = false) {
+    const QPoint at = grid->CellRect(rawCol, rawRow).center();
+    QWidget* part = grid->childAt(at);
+    ASSERT_TRUE(part) << "no cell " << rawCol << "," << rawRow;
+    QTest::mouseClick(part, Qt::LeftButton, {}, part->mapFrom(grid, at));
+    if (twice) QTest::mouseDClick(part, Qt::LeftButton, {}, part->mapFrom(grid, at));
+  }
+  // The works page, then the sheets of the work on that row of the works grid.
+  static void ShowSheetsOfRow(TFrmErga* w, int row) {
+    QTabBar* tabs = w->pcErga->TabBar();
+    if (w->pcErga->ActivePage() != w->tsErga) QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ClickCell(w->dgrErga, 1, w->dgrErga->TitleOffset() + row, true);
+  }
+  // Presses the toolbar button of an action, its state brought up to date first.
+  static void Press(TFrmErga* w, TAction* action) {
+    w->aclFormActions->UpdateActions();
+    ASSERT_TRUE(action->Enabled()) << action->objectName().toStdString();
+    QTest::mouseClick(w->tlbStd->widgetForAction(action), Qt::LeftButton);
+  }
+  // The errors the program shows while `act` runs.
+  static QStringList ErrorsOf(const std::function<void()>& act) {
+    QStringList errors;
+    const auto saved = Application->OnException;
+    Application->OnException = [&errors](const std::exception& e) {
+      const auto* ex = dynamic_cast<const Exception*>(&e);
+      errors << (ex ? ex->Message() : QString::fromUtf8(e.what()));
+    };
+    act();
+    Application->OnException = saved;
+    return errors;
+  }
+  // The texts of a work as stored: "code=text".
+  QStringList Texts(int preId) {
+    QStringList texts;
+    auto t = Table("fqstext");
+    for (t->First(); !t->Eof(); t->Next())
+      if (t->FieldByName("PreId")->AsInteger() == preId)
+        texts << t->FieldByName("KeimCode")->AsString() + "=" + t->FieldByName("KeimText")->AsString();
+    return texts;
   }
   // Whether another cursor can take the sheet's lock now (and gives it back).
   bool Lockable(int qsId) {
@@ -293,6 +338,75 @@ TEST_F(ErgaWindowTest, ImportAndPrintSetupThroughTheWindow) {
   w->actPrintParams->Execute();
   EXPECT_EQ(SheetField(11, "PrnParams"), QVariant("1;12;10;4;30;15;10;10;0;0"));
   EXPECT_TRUE(Lockable(11));
+}
+
+TEST_F(ErgaWindowTest, AnImportAfterAnExportKeepsTheTextsTheWorkHas) {
+  // Every work printed once has its reinforcement options among its texts.
+  AddRecord("fqstext", {{"PreId", 1}, {"KeimCode", "ΕΠΙΛΟΓΕΣ ΟΠΛΙΣΜΟΥ"}, {"KeimText", "του 1"}});
+  AddRecord("fqstext", {{"PreId", 1}, {"KeimCode", "ΚΥΡΙΟΣ"}, {"KeimText", "Δήμος"}});
+  AddRecord("fqstext", {{"PreId", 3}, {"KeimCode", "ΕΠΙΛΟΓΕΣ ΟΠΛΙΣΜΟΥ"}, {"KeimText", "του 3"}});
+  // A sheet whose export fails half way: its row's drawing is gone.
+  AddRecord("FDrQuSu", {{"QsId", 13}, {"ErgaKind", 0}, {"PreId", 1}, {"Code", "Θ2"}, {"Descr", "Τοίχοι"},
+                        {"IsAnal", true}, {"UserId", 2}});
+  AddRecord("FDrQuSuAna", {{"QsId", 13}, {"AnalId", 2}, {"Id", 1}, {"DrawingId", 99}});
+  for (const auto& [table, last] : {std::pair{"FDRQUSU", 13}, std::pair{"FDRQUSUANA", 2}}) {
+    auto counters = Table("FAUTOINC");
+    ASSERT_TRUE(counters->Locate("TABLENAME", QString::fromLatin1(table)));
+    counters->Edit();
+    counters->FieldByName("AUTOINC")->SetAsInteger(last);
+    counters->Post();
+  }
+  const QString file = QDir(Program.path()).filePath("Θεμέλια.xml");
+  const QString unwritten = QDir(Program.path()).filePath("Τοίχοι.xml");
+  struct Case {
+    const char* Name;
+    int SheetRow;  // of work 1's sheets in code order: Θ1, Θ2, Σ1
+    const char* ExportFile;
+    const char* ExportError;
+    const char* NewCode;
+  };
+  const Case cases[] = {{"after an export", 0, "file", nullptr, "Ν1"},
+                        {"after an export that failed", 1, "unwritten", "Δεν βρέθηκε το σχέδιο 99", "Ν2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFrmErga* w = Open();
+    ShowSheetsOfRow(w, 1);  // Β Γέφυρα, work 1
+    ASSERT_EQ(w->pcErga->ActivePage(), w->tsQuSu);
+    ClickCell(w->dgrErgQs, 1, w->dgrErgQs->TitleOffset() + c.SheetRow);
+    const QString target = QString::fromLatin1(c.ExportFile) == "file" ? file : unwritten;
+    testsupport::WhenModalShows<QFileDialog>([target](QFileDialog* dlg) {
+      dlg->selectFile(target);
+      static_cast<QDialog*>(dlg)->accept();
+    });
+    const QStringList exportErrors = ErrorsOf([&] { Press(w, w->actExport); });
+    EXPECT_EQ(exportErrors, c.ExportError ? QStringList{QString::fromUtf8(c.ExportError)} : QStringList());
+    EXPECT_EQ(QFile::exists(unwritten), false);
+
+    // Into another work that has the options text of its own.
+    ShowSheetsOfRow(w, 2);  // Γ Δεξαμενή, work 3
+    ASSERT_EQ(Globals->CurrentPreId, 3);
+    testsupport::WhenModalShows<TFrmXmlImport>([&](TFrmXmlImport* dlg) {
+      testsupport::TypeText(dlg->edtXMLName, file);
+      testsupport::TypeText(dlg->edtCode, QString::fromUtf8(c.NewCode));
+      dlg->actImport->Update();
+      QTest::mouseClick(dlg->tlbtnImport, Qt::LeftButton);
+    });
+    AnswerNextMessage(mrYes);  // the file comes from another work
+    const QStringList importErrors = ErrorsOf([&] { Press(w, w->actImport); });
+    EXPECT_EQ(importErrors, QStringList());
+    EXPECT_EQ(Asked.value(Asked.size() - 1), Format(LoadStr(65143), {"Β Γέφυρα"}));
+    EXPECT_EQ(Sheets(w)->FieldByName("Code")->AsString(), QString::fromUtf8(c.NewCode)) << "the new sheet is current";
+    EXPECT_EQ(w->dgrErgQs->GridModel()->index(w->dgrErgQs->Row() - w->dgrErgQs->TitleOffset(), 0).data().toString(),
+              QString::fromUtf8(c.NewCode));
+    EXPECT_EQ(Texts(3), (QStringList{"ΕΠΙΛΟΓΕΣ ΟΠΛΙΣΜΟΥ=του 3", "ΚΥΡΙΟΣ=Δήμος"}))
+        << "the work's own text kept, the one it lacked added";
+    delete w;
+  }
+  auto sheets = Table("FDrQuSu");
+  int imported = 0;
+  for (sheets->First(); !sheets->Eof(); sheets->Next())
+    if (sheets->FieldByName("PreId")->AsInteger() == 3) ++imported;
+  EXPECT_EQ(imported, 2);
 }
 
 TEST_F(ErgaWindowTest, ASiblingsWorksAreOrderedByTheColumnClicked) {
