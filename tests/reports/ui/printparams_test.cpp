@@ -102,12 +102,16 @@ TEST_F(PrintParamsTest, SavesOneKindKeepingTheOther) {
 }
 
 TEST_F(PrintParamsTest, BadStoredNumberDoesNotLockTheDialog) {
-  TDmKeimena::SaveText(kSheet, kTableOptionsCode, 2, {"[KyrFontsize]μεγάλο", "[PStr1]Νο"});
+  TDmKeimena::SaveText(kSheet, kTableOptionsCode, 2,
+                       {"[KyrFontsize]μεγάλο", "[CenterTitle]x", "[ChkPrintCalc]1", "[PStr1]Νο"});
   auto dialog = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
-  EXPECT_EQ(dialog->BadKeys(), QStringList{"KyrFontsize"});
+  EXPECT_EQ(dialog->BadKeys(), (QStringList{"KyrFontsize", "CenterTitle"}));
   EXPECT_EQ(dialog->FontSB0->ReportFont().Size, 10);
+  // The box with a value that is no number keeps its default; the others read theirs.
+  EXPECT_TRUE(dialog->CenterTitle->isChecked());
+  EXPECT_TRUE(dialog->ChkPrintCalc->isChecked());
   EXPECT_EQ(dialog->Edits[0]->text(), "Νο");
-  EXPECT_TRUE(BadOptionsMessage(dialog->BadKeys()).contains("KyrFontsize"));
+  EXPECT_TRUE(BadOptionsMessage(dialog->BadKeys()).contains("KyrFontsize, CenterTitle"));
 }
 
 TEST_F(PrintParamsTest, PreviewShowsTheTable) {
