@@ -181,6 +181,32 @@ TEST_F(TablesTest, SummaryTableWithOneTypeKeepsTheChosenPage) {
             QStringLiteral("3,70"));
 }
 
+TEST_F(TablesTest, SumsAddTheRowsAsTheyAreAndRoundWhereTheyShow) {
+  // Totals with three decimals (a changed thickness multiplies without rounding).
+  for (int id = 1; id <= 3; ++id) AddBar(id, 3, 12, 0.5, 0.25, 0.25, 1, 1);
+  auto rows = Table(QStringLiteral("FDrQuSuAna"));
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    rows->Edit();
+    rows->FieldByName(QStringLiteral("TotalLength"))->SetValue(1.004);
+    rows->FieldByName(QStringLiteral("TotalWeight"))->SetValue(1.004);
+    rows->Post();
+  }
+  rows.reset();
+  {
+    TFrmPrintAnal form(nullptr, Sheet(), Options());
+    const TReportDocumentPtr doc = form.Prepare();
+    const double x = ColumnMiddle(form, *doc, 3);
+    EXPECT_EQ(ColumnTexts(*doc, x, 0, {QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")}), QStringList(3, QStringLiteral("1,00")));
+    EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")), x), QStringLiteral("3,01"));
+  }
+  TFrmPrintAnal2 form(nullptr, Sheet(), Options());
+  const TReportDocumentPtr doc = form.Prepare();
+  const double x = ColumnMiddle(form, *doc, TFrmPrintAnal2::ColumnKey(3, 12));
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("Ολικό Μήκος")), x), QStringLiteral("3,01"));
+  // The weight of the column: 3.012 m at 0.888 kg/m.
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("Βάρος ανά διάμετρο")), x), QStringLiteral("2,67"));
+}
+
 TEST_F(TablesTest, SummaryTableWithoutBarsHasNoTypeColumn) {
   AddTextRow(1, QStringLiteral("Μόνο κείμενο"));
   TFrmPrintAnal form(nullptr, Sheet(), Options());
