@@ -191,6 +191,37 @@ function(tv_check_core_line)
   endif()
 endfunction()
 
+# The include line. The top folders stand in this order, and a file includes
+# only from its own folder and the folders before it: the platform layers
+# never reach into the program (base and above), base never into the drawing,
+# and so on. tv_check_include_layers(<source dir> <out>) puts every include
+# that reaches upward, as "file: line", into <out>; the configuration fails
+# on any, and the test tv_include_layers (cmake/CheckIncludeLayers.cmake)
+# checks the sources again each time the tests run.
+set(TV_INCLUDE_LAYERS platform base drawing takeoff reports shell)
+
+function(tv_check_include_layers root out)
+  set(bad)
+  set(above ${TV_INCLUDE_LAYERS})
+  foreach(layer ${TV_INCLUDE_LAYERS})
+    list(REMOVE_ITEM above ${layer})
+    if(NOT above)
+      break()
+    endif()
+    string(REPLACE ";" "|" alternatives "${above}")
+    file(GLOB_RECURSE files ${root}/${layer}/*.h ${root}/${layer}/*.cpp)
+    foreach(file ${files})
+      file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${alternatives})/")
+      foreach(line ${lines})
+        file(RELATIVE_PATH rel ${root} ${file})
+        string(STRIP "${line}" line)
+        list(APPEND bad "${rel}: ${line}")
+      endforeach()
+    endforeach()
+  endforeach()
+  set(${out} ${bad} PARENT_SCOPE)
+endfunction()
+
 # tv_bench(<name> SOURCES <files> [DEPS <targets>...])
 function(tv_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

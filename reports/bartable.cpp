@@ -322,13 +322,13 @@ void TBarTableReport::ApplyLineColor() {
   }
 }
 
+// A sum adds the rows' values as they are; it is rounded only where it shows,
+// so that rows with more decimals than they show add up right.
 QString TBarTableReport::SumText(const std::optional<double>& Sum) {
-  return Sum ? Format(QStringLiteral("%.2n"), {*Sum}) : QString();
+  return Sum ? Format(QStringLiteral("%.2n"), {RoundRowValue(*Sum)}) : QString();
 }
 
-void TBarTableReport::AddToSum(std::optional<double>& Sum, double Value) {
-  Sum = RoundRowValue(Sum.value_or(0) + Value);
-}
+void TBarTableReport::AddToSum(std::optional<double>& Sum, double Value) { Sum = Sum.value_or(0) + Value; }
 
 void TBarTableReport::DetailBand1BeforePrint(bool& PrintBand) {
   PrintBand = true;

@@ -54,13 +54,13 @@ QString UnitKey(size_t i) { return QStringLiteral("LStr%1").arg(i + 1); }
 
 void ReadLabelsOptions(const QStringList& Lines, TLabelsOptions& O, QStringList& BadKeys) {
   ReadOptionFonts(Lines, {&O.KyrFont, &O.ErgFont, &O.TitleFont, &O.DescrFont}, BadKeys);
-  ReadOptionCheck(Lines, QStringLiteral("CenterTitle"), O.CenterTitle);
-  ReadOptionCheck(Lines, QStringLiteral("ChkPrintCalc"), O.PrintCalc);
+  ReadOptionCheck(Lines, QStringLiteral("CenterTitle"), O.CenterTitle, BadKeys);
+  ReadOptionCheck(Lines, QStringLiteral("ChkPrintCalc"), O.PrintCalc, BadKeys);
   for (const TIntKey& k : kInts)
     if (ReadOptionInt(Lines, QLatin1String(k.Key), O.*k.Value, BadKeys)) O.*k.Value = qBound(k.Low, O.*k.Value, k.High);
   const QString paper = OptionValue(Lines, QStringLiteral("PaperSize")).section(u';', 0, 0);
   O.Paper = LabelPapers().contains(paper) ? paper : QStringLiteral("A5");
-  for (const TCheckKey& k : kChecks) ReadOptionCheck(Lines, QLatin1String(k.Key), O.*k.Flag);
+  for (const TCheckKey& k : kChecks) ReadOptionCheck(Lines, QLatin1String(k.Key), O.*k.Flag, BadKeys);
   for (size_t i = 0; i < O.Units.size(); ++i) {
     const QString unit = OptionValue(Lines, UnitKey(i));
     if (!unit.isEmpty()) O.Units[i] = unit;

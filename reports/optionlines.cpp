@@ -93,9 +93,9 @@ bool ReadOptionInt(const QStringList& Lines, const QString& Key, int& Value, QSt
   return true;
 }
 
-void ReadOptionCheck(const QStringList& Lines, const QString& Key, bool& Checked) {
-  const QString text = OptionValue(Lines, Key);
-  if (!text.isEmpty()) Checked = text == QLatin1String("1");
+void ReadOptionCheck(const QStringList& Lines, const QString& Key, bool& Checked, QStringList& BadKeys) {
+  int v = 0;
+  if (ReadOptionInt(Lines, Key, v, BadKeys)) Checked = v == 1;
 }
 
 QString BadOptionsMessage(const QStringList& BadKeys) {

@@ -39,9 +39,10 @@ void StoreOptionLines(int QsId, const QString& Code, const QString& IniFileName,
 // value that is not a whole number counts as unset and its key is added to
 // BadKeys (stored texts are edited by hand).
 bool ReadOptionInt(const QStringList& Lines, const QString& Key, int& Value, QStringList& BadKeys);
-// A check box's key: checked exactly when "1", unchecked for any other set
-// value; unchanged when empty.
-void ReadOptionCheck(const QStringList& Lines, const QString& Key, bool& Checked);
+// A check box's key: checked exactly when 1, unchecked for any other whole
+// number; unchanged when empty. A value that is not a whole number counts as
+// unset and its key is added to BadKeys.
+void ReadOptionCheck(const QStringList& Lines, const QString& Key, bool& Checked, QStringList& BadKeys);
 // The message that names the keys whose values were not whole numbers.
 QString BadOptionsMessage(const QStringList& BadKeys);
 

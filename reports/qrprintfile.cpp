@@ -11,11 +11,13 @@ namespace {
 constexpr double kHeaderTitlesHeight = 15;
 constexpr double kDetailHeight = 16;
 constexpr double kFooterHeight = 16;
+constexpr double kIconHeight = 10;
 
 }  // namespace
 
-TQRPrintFile::TQRPrintFile(const QString& FileName, std::span<const int, kPrintParamCount> PrintParams, QObject* Owner)
-    : TQuickRep(Owner), FFileName(FileName) {
+TQRPrintFile::TQRPrintFile(const QString& FileName, std::span<const int, kPrintParamCount> PrintParams,
+                           TDataSet* IconDataSet, QObject* Owner)
+    : TQuickRep(Owner), FFileName(FileName), FIconDataSet(IconDataSet) {
   std::copy(PrintParams.begin(), PrintParams.end(), FParams.begin());
   SetReportTitle(QStringLiteral("Αναλυτική Εκτύπωση Pimbolet"));
   SetPrintIfEmpty(false);
@@ -31,6 +33,17 @@ TQRPrintFile::TQRPrintFile(const QString& FileName, std::span<const int, kPrintP
   HeaderTitles->SetTransparent(true);
   ColumnHeaderBand1 = AddBand(rbColumnHeader);
   ColumnHeaderBand1->SetHeight(20);
+  // Printed before every line, also when it has no dataset of its own.
+  QRSubDetail = AddBand(rbSubDetail);
+  QRSubDetail->SetHeight(kIconHeight);
+  QRSubDetail->SetPrintIfEmpty(true);
+  QRDBImage = QRSubDetail->Add<TQRDBImage>();
+  QRDBImage->SetBounds(0, 0, kIconHeight, kIconHeight);
+  QRDBImage->SetStretch(true);
+  if (IconDataSet) {
+    QRDBImage->SetDataSet(IconDataSet);
+    QRDBImage->SetDataField(QStringLiteral("ICON"));
+  }
   DetailBand = AddBand(rbDetail);
   DetailBand->SetHeight(kDetailHeight);
   lblLine = DetailBand->Add<TQRLabel>();
@@ -46,6 +59,8 @@ TQRPrintFile::TQRPrintFile(const QString& FileName, std::span<const int, kPrintP
   QRHeaderTitlesBand->BeforePrint = [this](QObject* s, bool& p) { QRHeaderTitlesBandBeforePrint(s, p); };
   ColumnHeaderBand1->BeforePrint = [this](QObject* s, bool& p) { ColumnHeaderBand1BeforePrint(s, p); };
   ColumnHeaderBand1->AfterPrint = [this](QObject* s, bool p) { ColumnHeaderBand1AfterPrint(s, p); };
+  QRSubDetail->BeforePrint = [this](QObject* s, bool& p) { QRSubDetailBeforePrint(s, p); };
+  QRSubDetail->AfterPrint = [this](QObject* s, bool p) { QRSubDetailAfterPrint(s, p); };
   DetailBand->BeforePrint = [this](QObject* s, bool& p) { DetailBandBeforePrint(s, p); };
   PageFooterBand->AfterPrint = [this](QObject* s, bool p) { PageFooterBandAfterPrint(s, p); };
   QRLabel1->OnPrint = [this](QObject* s, QString& v) { QRLabel1Print(s, v); };
@@ -142,6 +157,12 @@ void TQRPrintFile::QRPrintFileNeedData(QObject*, bool& MoreData) {
     ++CurrentStrip;
     NewStrip = true;
   }
+}
+
+void TQRPrintFile::QRSubDetailBeforePrint(QObject*, bool&) {}
+
+void TQRPrintFile::QRSubDetailAfterPrint(QObject*, bool BandPrinted) {
+  if (BandPrinted) QRSubDetail->SetHeight(kIconHeight);
 }
 
 void TQRPrintFile::SaveFont() {

@@ -11,7 +11,12 @@
 // A line is classified before it is cut to a strip: a control line is
 // obeyed whole in every strip and never printed, and the slice of a text
 // line is printed even when it happens to start with "@".
+//
+// Before every line of the file stands the icon band: the picture in the
+// field "ICON" of the icon dataset's current record, when one is given; the
+// band takes its room whether or not there is a picture.
 
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <span>
@@ -26,12 +31,15 @@ class TQRPrintFile : public TQuickRep {
   // Reads the file (code page 1253; EInOutError when it cannot be read)
   // and lays its page out by the summary print values: orientation, paper,
   // left and bottom margins (top 10 mm, right 0); the grid's font size.
-  TQRPrintFile(const QString& FileName, std::span<const int, kPrintParamCount> PrintParams, QObject* Owner = nullptr);
+  TQRPrintFile(const QString& FileName, std::span<const int, kPrintParamCount> PrintParams,
+               TDataSet* IconDataSet = nullptr, QObject* Owner = nullptr);
   ~TQRPrintFile() override;
 
   TQRBand* QRHeaderTitlesBand;
   TQRMemo* HeaderTitles;
   TQRBand* ColumnHeaderBand1;
+  TQRBand* QRSubDetail;
+  TQRDBImage* QRDBImage;
   TQRBand* DetailBand;
   TQRLabel* lblLine;
   TQRBand* PageFooterBand;
@@ -41,6 +49,7 @@ class TQRPrintFile : public TQuickRep {
   QStringList TitleLines;
 
   QString FileName() const { return FFileName; }
+  TDataSet* IconDataSet() const { return FIconDataSet; }
   // Characters of the file's longest line.
   int LongestLine() const { return FLongestLine; }
   // Characters a strip shows (0: lines print whole) and the number of
@@ -52,6 +61,8 @@ class TQRPrintFile : public TQuickRep {
   void QRPrintFileNeedData(QObject* Sender, bool& MoreData);
   void ColumnHeaderBand1BeforePrint(QObject* Sender, bool& PrintBand);
   void ColumnHeaderBand1AfterPrint(QObject* Sender, bool BandPrinted);
+  void QRSubDetailBeforePrint(QObject* Sender, bool& PrintBand);
+  void QRSubDetailAfterPrint(QObject* Sender, bool BandPrinted);
   void DetailBandBeforePrint(QObject* Sender, bool& PrintBand);
   void QRLabel1Print(QObject* Sender, QString& Value);
   void PageFooterBandAfterPrint(QObject* Sender, bool BandPrinted);
@@ -66,6 +77,7 @@ class TQRPrintFile : public TQuickRep {
   double LabelHeight() const;
 
   QString FFileName;
+  QPointer<TDataSet> FIconDataSet;
   std::array<int, kPrintParamCount> FParams;
   QStringList FLines;
   qsizetype FNextLine = 0;

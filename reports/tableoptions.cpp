@@ -114,10 +114,10 @@ void ReadTableOptions(const QStringList& Lines, TTableOptions& O, QStringList& B
   ReadOptionFonts(Lines, {&O.KyrFont, &O.ErgFont, &O.TitleFont, &O.YpFont}, BadKeys);
   const QString code = OptionValue(Lines, QStringLiteral("Ypografes"));
   O.Ypografes = code.isEmpty() ? kDefaultSignatureCode : code;
-  ReadOptionCheck(Lines, QStringLiteral("CenterTitle"), O.CenterTitle);
-  ReadOptionCheck(Lines, QStringLiteral("ChkPrintCalc"), O.PrintCalc);
-  ReadOptionCheck(Lines, QStringLiteral("ChkPrintAA"), O.PrintAA);
-  ReadOptionCheck(Lines, QStringLiteral("ChkPrintDateTime"), O.PrintDateTime);
+  ReadOptionCheck(Lines, QStringLiteral("CenterTitle"), O.CenterTitle, BadKeys);
+  ReadOptionCheck(Lines, QStringLiteral("ChkPrintCalc"), O.PrintCalc, BadKeys);
+  ReadOptionCheck(Lines, QStringLiteral("ChkPrintAA"), O.PrintAA, BadKeys);
+  ReadOptionCheck(Lines, QStringLiteral("ChkPrintDateTime"), O.PrintDateTime, BadKeys);
   ReadOptionInt(Lines, QStringLiteral("ErgoWidth"), O.ErgoWidth, BadKeys);
   ReadOptionInt(Lines, QStringLiteral("LineColor"), O.LineColor, BadKeys);
   for (size_t i = 0; i < O.PStr.size(); ++i) {

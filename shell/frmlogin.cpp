@@ -49,12 +49,13 @@ TFrmLogin::TFrmLogin(QObject* Owner) : TForm(Owner) {
 
   auto* fields = new QHBoxLayout;
   fields->setContentsMargins(24, 8, 24, 0);
-  EnhSpeedButton1 = new QToolButton(this);
+  EnhSpeedButton1 = new TEnhSpeedButton(this);
   EnhSpeedButton1->setObjectName(QStringLiteral("EnhSpeedButton1"));
-  EnhSpeedButton1->setAutoRaise(true);
+  EnhSpeedButton1->SetFlat(true);
+  EnhSpeedButton1->SetShowCaption(false);
   EnhSpeedButton1->setToolTip(QStringLiteral("Πληροφορίες"));
-  EnhSpeedButton1->setFocusPolicy(Qt::NoFocus);
-  if (DmDbMain) EnhSpeedButton1->setIcon(DmDbMain->imlButtons->Icon(23));
+  if (DmDbMain) EnhSpeedButton1->SetImages(DmDbMain->imlButtons);
+  EnhSpeedButton1->SetImageIndex(23);
   fields->addWidget(EnhSpeedButton1, 0, Qt::AlignTop);
   auto* form = new QFormLayout;
   Label3 = new QLabel(QStringLiteral("Κωδικός χρήστη"), this);
@@ -77,7 +78,7 @@ TFrmLogin::TFrmLogin(QObject* Owner) : TForm(Owner) {
   edtLogName->setFocus();
 
   connect(btnBitOk, &QPushButton::clicked, this, Guard([this] { btnBitOkClick(); }));
-  connect(EnhSpeedButton1, &QToolButton::clicked, this, Guard([this] { EnhSpeedButton1Click(); }));
+  connect(EnhSpeedButton1, &QAbstractButton::clicked, this, Guard([this] { EnhSpeedButton1Click(); }));
 
   FUsers = new TEnhTable(this);
   FUsers->setObjectName(QStringLiteral("FUsers"));

@@ -6,8 +6,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 
+#include "base/controls/uespdbtn.h"
 #include "base/data/utables.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -23,7 +23,7 @@ class TFrmLogin : public TForm {
   QLabel* Image3;
   QLabel* lblBlack;
   QLabel* lblVersion;
-  QToolButton* EnhSpeedButton1;
+  TEnhSpeedButton* EnhSpeedButton1;
   QLabel* Label3;
   QLineEdit* edtLogName;
   QLabel* Label4;

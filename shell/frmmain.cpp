@@ -115,6 +115,8 @@ TFrmMain::TFrmMain(QObject* Owner) : TForm(Owner) {
     if (t == 0 || t == kMainGroupTasks) group = obMain->AddGroup(QString::fromUtf16(kGroups[t == 0 ? 0 : 1]));
     TGXOutlookItem* item = group->Add();
     item->SetAction(FTasks[size_t(t)]);
+    // The works and the designer read on the bar as in the list, not as their actions.
+    if (t < 2) item->SetCaption(QString::fromUtf16(kTasks[t].ListCaption));
     item->SetImageIndex(kTasks[t].OutlookImage);
   }
   obMain->Loaded();

@@ -3,7 +3,7 @@
 #include "base/forms/ueform.h"
 #include "drawing/ui/frmdesigner.h"
 #include "drawing/ui/frmdrawinggroup.h"
-#include "platform/report/ui/frmqrpreview.h"
+#include "reports/ui/frmqrpreview.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
 #include "reports/ui/printtextfile.h"

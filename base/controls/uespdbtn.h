@@ -11,8 +11,7 @@
 #include <QPointer>
 
 #include "platform/classes/imagelist.h"
-
-class TAction;
+#include "platform/vcl/actions.h"
 
 enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 

@@ -20,6 +20,13 @@ constexpr int kHintMs = 5000;
 
 bool IsCategory(const TInspectorItem* item) { return item && item->Kind == TInspectorKind::Category; }
 
+// A hint breaks its lines at a carriage return too, as the messages hold them.
+QString HintLines(QString hint) {
+  hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  hint.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return hint;
+}
+
 // Editors: a list of names for an enumeration, an edit for the rest (a
 // number edit takes only digits, a sign and one decimal point or comma).
 class TInspectorDelegate : public QStyledItemDelegate {
@@ -49,8 +56,9 @@ class TInspectorDelegate : public QStyledItemDelegate {
     }
     if (!item->Hint.isEmpty()) {
       // The hint right below the editor, for a while.
-      editor->setToolTip(item->Hint);
-      QTimer::singleShot(0, editor, [editor, hint = item->Hint] {
+      const QString hint = HintLines(item->Hint);
+      editor->setToolTip(hint);
+      QTimer::singleShot(0, editor, [editor, hint] {
         QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), hint, editor, QRect(), kHintMs);
       });
     }
@@ -167,7 +175,7 @@ QVariant TInspectorModel::data(const QModelIndex& index, int role) const {
     return QVariant();
   }
   if (role == Qt::DisplayRole || role == Qt::EditRole) return DisplayText(item);
-  if (role == Qt::ToolTipRole && !item->Hint.isEmpty()) return item->Hint;
+  if (role == Qt::ToolTipRole && !item->Hint.isEmpty()) return HintLines(item->Hint);
   return QVariant();
 }
 

@@ -7,7 +7,7 @@
 
 #include "drawing/ui/dialogbuttons.h"
 
-TFrmRODrawing::TFrmRODrawing(QObject* Owner) : TForm(Owner) {
+TFrmRODrawing::TFrmRODrawing(QObject* Owner) : TEnhanceForm(Owner) {
   setObjectName(QStringLiteral("FrmRODrawing"));
   SetCaption(QStringLiteral("Πληροφορίες"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

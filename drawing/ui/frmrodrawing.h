@@ -3,11 +3,11 @@
 // rows of measurement sheets: OK keeps it open with limited changes,
 // "Αποθήκευση ως..." saves it under a new number, "Ακυρο" starts a new one.
 
-#include "platform/vcl/forms.h"
+#include "base/forms/ueform.h"
 
 class TButton;
 
-class TFrmRODrawing : public TForm {
+class TFrmRODrawing : public TEnhanceForm {
   Q_OBJECT
  public:
   explicit TFrmRODrawing(QObject* Owner);

@@ -29,6 +29,18 @@ constexpr int kMaxRows = 50;
 
 // ---- the thumbnails ----
 
+// The panels' picture box: hidden, it is drawn as a copy into each panel
+// with that panel's record's picture.
+class TDrawingTiles::TPanelImage : public TDBTransparentImage {
+ public:
+  using TDBTransparentImage::TDBTransparentImage;
+  void PaintCopy(QPainter& painter, const QRect& box, const QPixmap& picture) {
+    resize(box.size());
+    FPicture = picture;
+    painter.drawPixmap(box.topLeft(), grab());
+  }
+};
+
 class TDrawingTiles::TLink : public TDataLink {
  public:
   explicit TLink(TDrawingTiles* owner) : FOwner(owner) {}
@@ -43,7 +55,9 @@ class TDrawingTiles::TLink : public TDataLink {
   TDrawingTiles* FOwner;
 };
 
-TDrawingTiles::TDrawingTiles(QWidget* parent) : QAbstractScrollArea(parent), FLink(std::make_unique<TLink>(this)) {
+TDrawingTiles::TDrawingTiles(QWidget* parent)
+    : QAbstractScrollArea(parent), FLink(std::make_unique<TLink>(this)), FImage(new TPanelImage(this)) {
+  FImage->hide();
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -81,7 +95,15 @@ void TDrawingTiles::SetRowCount(int value) {
 
 void TDrawingTiles::SetStretch(bool value) {
   FStretch = value;
+  FImage->SetStretch(value);
   viewport()->update();
+}
+
+TDBTransparentImage* TDrawingTiles::Image() const { return FImage; }
+
+QRect TDrawingTiles::ImageRect(int index) const {
+  const QRect panel = PanelRect(index);
+  return panel.isEmpty() ? panel : panel.adjusted(4, QFontMetrics(font()).height() + 4, -4, -4);
 }
 
 void TDrawingTiles::DataChanged(bool Reread) {
@@ -177,21 +199,8 @@ void TDrawingTiles::paintEvent(QPaintEvent*) {
     const QRect textRect(panel.left(), panel.top() + 2, panel.width(), fm.height());
     p.setPen(Qt::black);
     p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, text);
-    const QRect imageRect = panel.adjusted(4, fm.height() + 4, -4, -4);
-    p.fillRect(imageRect, ColorToQColor(clWindow));
-    const QPixmap pixmap = Thumbnail(index);
-    if (pixmap.isNull() || imageRect.isEmpty()) continue;
-    if (FStretch) {
-      p.drawPixmap(imageRect, pixmap);
-    } else {
-      // Centred; a thumbnail larger than its panel is shown smaller, whole.
-      const QSize size = pixmap.size().boundedTo(imageRect.size()) == pixmap.size()
-                             ? pixmap.size()
-                             : pixmap.size().scaled(imageRect.size(), Qt::KeepAspectRatio);
-      QRect target(QPoint(), size);
-      target.moveCenter(imageRect.center());
-      p.drawPixmap(target, pixmap);
-    }
+    const QRect imageRect = ImageRect(index);
+    if (!imageRect.isEmpty()) FImage->PaintCopy(p, imageRect, Thumbnail(index));
   }
 }
 
@@ -291,6 +300,11 @@ TFrmSelectDrawing::TFrmSelectDrawing(QObject* Owner, int StartNumber, QString* S
   DBCtrlGrid1 = new TDrawingTiles(ClientArea());
   DBCtrlGrid1->setObjectName(QStringLiteral("DBCtrlGrid1"));
   DBCtrlGrid1->SetFields(QStringLiteral("ID"), QStringLiteral("Image"));
+  DBImage1 = DBCtrlGrid1->Image();
+  DBImage1->setObjectName(QStringLiteral("DBImage1"));
+  DBImage1->SetDataSource(dsDrawing);
+  DBImage1->SetDataField(QStringLiteral("Image"));
+  DBImage1->SetFocusColor(clBlue);
   DBCtrlGrid1->setMinimumSize(2 * 120, 2 * 60);
   DBCtrlGrid1->OnKeyDown = [this](QObject*, int& Key) { GridKeyDown(Key); };
   DBCtrlGrid1->OnDblClick = [this](QObject*) {
@@ -332,6 +346,7 @@ TFrmSelectDrawing::~TFrmSelectDrawing() {
 }
 
 void TFrmSelectDrawing::OpenData() {
+  DBImage1->SetColor(clWindow);
   DBCtrlGrid1->viewport()->setPalette(palette());
   dsDrawing->SetDataSet(FDm->fDrawing);
   FDm->fDrawing->SetReadOnly(true);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/controls/dbtransparentimage.h"
 #include "base/forms/fbasic.h"
 
 class QLabel;
@@ -36,7 +37,9 @@ class IDrawingPickerHost {
 };
 
 // The thumbnails of a dataset's records, Cols x Rows at a time, the current
-// record's panel in lime; clicking a panel makes its record current.
+// record's panel in lime; clicking a panel makes its record current. Each
+// panel shows its record's picture through the one picture box of the grid,
+// Image(), drawn as a copy once per panel.
 class TDrawingTiles : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -55,6 +58,9 @@ class TDrawingTiles : public QAbstractScrollArea {
   int TopIndex() const { return FTop; }
   // The rectangle of the panel of record `index` (empty when not shown).
   QRect PanelRect(int index) const;
+  // The panel's picture box, and where it stands in the panel of `index`.
+  TDBTransparentImage* Image() const;
+  QRect ImageRect(int index) const;
 
   std::function<void(QObject* Sender)> OnDblClick;
   std::function<void(QObject* Sender, int& Key)> OnKeyDown;
@@ -85,6 +91,8 @@ class TDrawingTiles : public QAbstractScrollArea {
   int FTop = 0;
   bool FStretch = false;
   QHash<int, QPixmap> FThumbnails;  // by drawing number
+  class TPanelImage;
+  TPanelImage* FImage;
 };
 
 class TFrmSelectDrawing : public TFrmBasic {
@@ -105,6 +113,7 @@ class TFrmSelectDrawing : public TFrmBasic {
   QSpinBox* edtRowCount;
   TDBLookupComboBox* DBLookupComboBox1;
   TDrawingTiles* DBCtrlGrid1;
+  TDBTransparentImage* DBImage1;  // the panels' picture box (DBCtrlGrid1->Image())
   TEnhDataSource* dsDrawing;
   TEnhDataSource* dsGroup;
   TAction* actSelect;

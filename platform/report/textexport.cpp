@@ -38,29 +38,58 @@ QString ReportPlainText(const TReportDocument& doc) {
     std::vector<const TPageItem*> texts;
     for (const TPageItem& it : doc.Pages[p].Items)
       if (it.Kind == TItemKind::Text) texts.push_back(&it);
-    std::stable_sort(texts.begin(), texts.end(), [](const TPageItem* a, const TPageItem* b) {
-      return a->Box.top() != b->Box.top() ? a->Box.top() < b->Box.top() : a->Box.left() < b->Box.left();
-    });
-    QMap<int, QString> rows;
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const TPageItem* a, const TPageItem* b) { return a->Box.top() < b->Box.top(); });
+    // Texts share a line when their heights overlap: by a quarter of the
+    // lower text at least, measured against the text that opened the line (so
+    // that a column of lines never chains into one). The cells of a row,
+    // centred beside a description of two lines, join its first line; the
+    // lines of a wrapped caption, each starting where the last ends, do not.
+    struct TLine {
+      QRectF Opener;
+      std::vector<const TPageItem*> Items;
+    };
+    std::vector<TLine> lines;
     for (const TPageItem* it : texts) {
-      const QRectF box(it->Box.topLeft() * k - origin, it->Box.size() * k);
-      const int row = int(std::lround(box.top() / lh));
-      const int len = int(it->Text.size());
-      int col = 0;
-      switch (it->Align) {
-        case TTextAlign::Left:
-          col = int(std::lround(box.left() / cw));
+      TLine* line = nullptr;
+      for (TLine& l : lines) {
+        const double overlap = qMin(l.Opener.bottom(), it->Box.bottom()) - qMax(l.Opener.top(), it->Box.top());
+        if (overlap > 0 && overlap >= 0.25 * qMin(l.Opener.height(), it->Box.height())) {
+          line = &l;
           break;
-        case TTextAlign::Right:
-          col = int(std::lround(box.right() / cw)) - len;
-          break;
-        case TTextAlign::Center:
-          col = int(std::lround(box.center().x() / cw - len / 2.0));
-          break;
+        }
       }
+      if (!line) line = &lines.emplace_back(TLine{it->Box, {}});
+      line->Items.push_back(it);
+    }
+    QMap<int, QString> rows;
+    int lastRow = -1;
+    for (TLine& l : lines) {
+      std::stable_sort(l.Items.begin(), l.Items.end(),
+                       [](const TPageItem* a, const TPageItem* b) { return a->Box.left() < b->Box.left(); });
+      // Each line on a row of its own, in page order.
+      const int row = qMax(lastRow + 1, int(std::lround((l.Opener.top() * k - origin.y()) / lh)));
+      lastRow = row;
       QString& line = rows[row];
-      if (col < line.size()) col = int(line.size()) + (line.isEmpty() ? 0 : 1);  // never over another text
-      line = line.leftJustified(qMax(col, 0), QLatin1Char(' ')) + it->Text;
+      for (const TPageItem* it : l.Items) {
+        const QRectF box(it->Box.topLeft() * k - origin, it->Box.size() * k);
+        const int len = int(it->Text.size());
+        int col = 0;
+        switch (it->Align) {
+          case TTextAlign::Left:
+            col = int(std::lround(box.left() / cw));
+            break;
+          case TTextAlign::Right:
+            col = int(std::lround(box.right() / cw)) - len;
+            break;
+          case TTextAlign::Center:
+            col = int(std::lround(box.center().x() / cw - len / 2.0));
+            break;
+        }
+        // Never over or against another text.
+        if (!line.isEmpty() && col <= line.size()) col = int(line.size()) + 1;
+        line = line.leftJustified(qMax(col, 0), QLatin1Char(' ')) + it->Text;
+      }
     }
     if (p > 0) out += QLatin1Char('\f');
     const int last = rows.isEmpty() ? -1 : rows.lastKey();

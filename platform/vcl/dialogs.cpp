@@ -1,6 +1,7 @@
 #include "platform/vcl/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -163,6 +164,23 @@ QStringList QtNameFilters(const QString& filter) {
       out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
   }
   return out;
+}
+
+bool PromptForFileName(QString& FileName, const QString& Filter, const QString& DefaultExt, const QString& Title,
+                       const QString& InitialDir, bool SaveDialog) {
+  QFileDialog dlg(QApplication::activeWindow(), Title);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setAcceptMode(SaveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(SaveDialog ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dlg.setNameFilters(QtNameFilters(Filter));
+  QString ext = DefaultExt;
+  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  dlg.setDefaultSuffix(ext);
+  if (!InitialDir.isEmpty()) dlg.setDirectory(InitialDir);
+  if (!FileName.isEmpty()) dlg.selectFile(FileName);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  FileName = dlg.selectedFiles().first();
+  return true;
 }
 
 std::function<void(int)>& HelpHandler() {

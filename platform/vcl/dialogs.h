@@ -70,6 +70,14 @@ std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgTyp
 // filters ("Description (*.a *.b)", one per entry).
 QStringList QtNameFilters(const QString& filter);
 
+// The platform's file dialog over the active window: a save dialog (any name,
+// asking before a file is replaced) or an open dialog (an existing file),
+// with a filter of the "Description|*.a;*.b" form, a default extension
+// added to a name typed without one, a starting folder and a title. FileName
+// is the name proposed; true with the chosen name in it when confirmed.
+bool PromptForFileName(QString& FileName, const QString& Filter, const QString& DefaultExt, const QString& Title,
+                       const QString& InitialDir, bool SaveDialog);
+
 // Who shows help for a help context (the application sets it); nothing by default.
 std::function<void(int)>& HelpHandler();
 void InvokeHelp(int context);

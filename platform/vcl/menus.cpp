@@ -7,8 +7,28 @@
 TMenuItem::TMenuItem(QObject* owner, const QString& caption, int tag) : QAction(owner), FTag(tag) {
   SetCaption(caption);
   connect(this, &QAction::triggered, this, Guard([this] {
-            if (OnClick) OnClick(this);
+            if (FAction)
+              FAction->trigger();
+            else if (OnClick)
+              OnClick(this);
           }));
+}
+
+void TMenuItem::SetAction(QAction* action) {
+  if (FAction == action) return;
+  if (FAction) disconnect(FAction, nullptr, this, nullptr);
+  FAction = action;
+  if (!action) return;
+  if (text().isEmpty()) setText(action->text());
+  connect(action, &QAction::changed, this, [this] { ActionChanged(); });
+  ActionChanged();
+}
+
+void TMenuItem::ActionChanged() {
+  if (!FAction) return;
+  setEnabled(FAction->isEnabled());
+  setVisible(FAction->isVisible());
+  setIcon(FAction->icon());
 }
 
 void TMenuItem::SetCaption(const QString& caption) {

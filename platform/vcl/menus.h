@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <functional>
 
 class TMenuItem : public QAction {
@@ -26,10 +27,19 @@ class TMenuItem : public QAction {
   bool Visible() const { return isVisible(); }
   void SetVisible(bool value) { setVisible(value); }
 
+  // An item with a caption of its own that stands for an action: it follows
+  // the action's enabled and visible state and image, and a click runs the
+  // action. Without a caption it takes the action's.
+  QAction* Action() const { return FAction; }
+  void SetAction(QAction* action);
+
   std::function<void(QObject* Sender)> OnClick;
 
  private:
+  void ActionChanged();
+
   int FTag;
+  QPointer<QAction> FAction;
 };
 
 class TPopupMenu : public QMenu {

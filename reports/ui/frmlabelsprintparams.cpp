@@ -26,10 +26,10 @@ TFrmLabelsPrintparams::TFrmLabelsPrintparams(QObject* Owner, const QString& RowI
 
 void TFrmLabelsPrintparams::BuildWindow() {
   auto* root = new QVBoxLayout(this);
-  EnhPageCtrl1 = new QTabWidget(this);
+  EnhPageCtrl1 = new TEnhPageCtrl(this);
+  EnhPageCtrl1->setObjectName(QStringLiteral("EnhPageCtrl1"));
   root->addWidget(EnhPageCtrl1);
-  auto* page1 = new QWidget(EnhPageCtrl1);
-  EnhPageCtrl1->addTab(page1, QStringLiteral("Παράμετροι"));
+  auto* page1 = new TTabSheet(EnhPageCtrl1, QStringLiteral("Παράμετροι"));
   auto* grid = new QGridLayout(page1);
 
   rgrpOrientation = new TRadioGroup(page1, "rgrpOrientation", QStringLiteral("Προσανατολισμός εκτύπωσης"),
@@ -80,7 +80,8 @@ void TFrmLabelsPrintparams::BuildWindow() {
   ChkWperM = check(QStringLiteral("Βάρος ανά ΜΜ"));
   ChkWTotal = check(QStringLiteral("ΣΥΝΟΛΙΚΟ ΒΑΡΟΣ"));
   grid->addWidget(items, 2, 0, 1, 2);
-  ChkPrintCalc = new QCheckBox(QStringLiteral("Προσθήκη στη περιγραφή και του Υπολογισμού Πλήθους "), page1);
+  ChkPrintCalc =
+      NewCheckBox95(page1, "ChkPrintCalc", QStringLiteral("Προσθήκη στη περιγραφή και του Υπολογισμού Πλήθους "));
   grid->addWidget(ChkPrintCalc, 3, 0, 1, 2);
 
   auto* fonts = new QGridLayout;
@@ -97,8 +98,7 @@ void TFrmLabelsPrintparams::BuildWindow() {
   fonts->addWidget(FontSB2, 2, 0);
   grid->addLayout(fonts, 4, 0, 1, 2);
 
-  auto* page2 = new QWidget(EnhPageCtrl1);
-  EnhPageCtrl1->addTab(page2, QStringLiteral("Λεκτικά"));
+  auto* page2 = new TTabSheet(EnhPageCtrl1, QStringLiteral("Λεκτικά"));
   auto* units = new QGridLayout(page2);
   for (size_t i = 0; i < Edits.size(); ++i) {
     const QString initial = DefaultLabelUnits()[i];

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTabWidget>
 #include <QTextDocument>
 #include <array>
 
@@ -22,7 +21,7 @@ class TFrmLabelsPrintparams : public TEnhanceForm {
  public:
   TFrmLabelsPrintparams(QObject* Owner, const QString& RowIndexName, TDataSet* SheetDataSet);
 
-  QTabWidget* EnhPageCtrl1;
+  TEnhPageCtrl* EnhPageCtrl1;
   TRadioGroup* rgrpOrientation;
   QSpinBox* SpinEditTop;
   QSpinBox* SpinEditLeft;
@@ -45,7 +44,7 @@ class TFrmLabelsPrintparams : public TEnhanceForm {
   QCheckBox* ChkLengthTot;
   QCheckBox* ChkWperM;
   QCheckBox* ChkWTotal;
-  QCheckBox* ChkPrintCalc;
+  TCheckBox95* ChkPrintCalc;
   TFontButton* FontSB0;
   TFontButton* FontSB1;
   TFontButton* FontSB6;

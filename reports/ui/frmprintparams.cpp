@@ -31,11 +31,11 @@ TFrmPrintparams::TFrmPrintparams(QObject* Owner, int Kind, const QString& IndexN
 
 void TFrmPrintparams::BuildWindow() {
   auto* root = new QVBoxLayout(this);
-  EnhPageCtrl1 = new QTabWidget(this);
+  EnhPageCtrl1 = new TEnhPageCtrl(this);
+  EnhPageCtrl1->setObjectName(QStringLiteral("EnhPageCtrl1"));
   root->addWidget(EnhPageCtrl1);
 
-  auto* page1 = new QWidget(EnhPageCtrl1);
-  EnhPageCtrl1->addTab(page1, QStringLiteral("Παράμετροι "));
+  auto* page1 = new TTabSheet(EnhPageCtrl1, QStringLiteral("Παράμετροι "));
   auto* grid = new QGridLayout(page1);
   auto* measure = new QGroupBox(QStringLiteral("Παράμετροι Επιμέτρησης"), page1);
   auto* ml = new QGridLayout(measure);
@@ -86,15 +86,15 @@ void TFrmPrintparams::BuildWindow() {
   right->addRow(QStringLiteral("Κωδικός Υπογραφών"), YpogCombo);
   grid->addLayout(right, 1, 1);
 
-  ChkPrintCalc = new QCheckBox(QStringLiteral("Προσθήκη στη Περιγραφή και του Υπολογισμού Πλήθους "), page1);
-  ChkPrintDateTime = new QCheckBox(QStringLiteral("Εκτύπωση Ημερομηνίας ώρας στο υποσέλιδο"), page1);
-  ChkPrintAA = new QCheckBox(QStringLiteral("Αρίθμηση απο 1 (Αυτόματη)"), page1);
+  ChkPrintCalc =
+      NewCheckBox95(page1, "ChkPrintCalc", QStringLiteral("Προσθήκη στη Περιγραφή και του Υπολογισμού Πλήθους "));
+  ChkPrintDateTime = NewCheckBox95(page1, "ChkPrintDateTime", QStringLiteral("Εκτύπωση Ημερομηνίας ώρας στο υποσέλιδο"));
+  ChkPrintAA = NewCheckBox95(page1, "ChkPrintAA", QStringLiteral("Αρίθμηση απο 1 (Αυτόματη)"));
   grid->addWidget(ChkPrintCalc, 2, 0, 1, 2);
   grid->addWidget(ChkPrintDateTime, 3, 0, 1, 2);
   grid->addWidget(ChkPrintAA, 4, 0, 1, 2);
 
-  auto* page2 = new QWidget(EnhPageCtrl1);
-  EnhPageCtrl1->addTab(page2, QStringLiteral("Λεκτικά"));
+  auto* page2 = new TTabSheet(EnhPageCtrl1, QStringLiteral("Λεκτικά"));
   auto* captions = new QGridLayout(page2);
   for (size_t i = 0; i < Edits.size(); ++i) {
     const QString initial = DefaultTableCaptions()[i];

@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTabWidget>
 #include <QTextDocument>
 #include <array>
 
@@ -30,7 +29,7 @@ class TFrmPrintparams : public TEnhanceForm {
   // Kind 1 the summary table per type, 0 the analytic table per diameter.
   TFrmPrintparams(QObject* Owner, int Kind, const QString& IndexName, TDataSet* SheetDataSet);
 
-  QTabWidget* EnhPageCtrl1;
+  TEnhPageCtrl* EnhPageCtrl1;
   TRadioGroup* rgrpOrientation;
   QSpinBox* SpinEditTop;
   QSpinBox* SpinEditLeft;
@@ -48,9 +47,9 @@ class TFrmPrintparams : public TEnhanceForm {
   QSpinBox* ErgoWidth;
   TEnhColorComboBox* EnhColorComboBox1;
   QComboBox* YpogCombo;
-  QCheckBox* ChkPrintCalc;
-  QCheckBox* ChkPrintDateTime;
-  QCheckBox* ChkPrintAA;
+  TCheckBox95* ChkPrintCalc;
+  TCheckBox95* ChkPrintDateTime;
+  TCheckBox95* ChkPrintAA;
   std::array<TRestorableEdit*, 20> Edits;
   TButton* Button1;
   TButton* Button2;

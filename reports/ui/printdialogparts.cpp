@@ -40,6 +40,16 @@ void TRestorableEdit::mouseDoubleClickEvent(QMouseEvent* e) {
   QLineEdit::mouseDoubleClickEvent(e);
 }
 
+TCheckBox95* NewCheckBox95(QWidget* Parent, const char* Name, const QString& Caption) {
+  auto* box = new TCheckBox95(Parent, Caption);
+  box->setObjectName(QLatin1String(Name));
+  box->SetAlignment(Qt::AlignLeft);
+  box->SetAlignmentBtn(Qt::AlignLeft);
+  box->SetVerticalAlignment(TVAlignment::vaCenter);
+  box->SetWordWrap(true);
+  return box;
+}
+
 QSpinBox* NewSpinEdit(QWidget* Parent, int Min, int Max, int Step, int Value) {
   auto* s = new QSpinBox(Parent);
   s->setRange(Min, Max);

@@ -13,6 +13,8 @@
 #include <QBoxLayout>
 #include <functional>
 
+#include "base/controls/addbtn95.h"
+#include "base/controls/uepc.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "reports/optionlines.h"
@@ -46,6 +48,9 @@ class TRestorableEdit : public QLineEdit {
 };
 
 QSpinBox* NewSpinEdit(QWidget* Parent, int Min, int Max, int Step, int Value);
+// The dialogs' option check box: text left of nothing, box at the left,
+// centred in its height, the text wrapped.
+TCheckBox95* NewCheckBox95(QWidget* Parent, const char* Name, const QString& Caption);
 
 // The group "Περιθώρια σελίδας mm/10" with the four margin spin edits it makes.
 QGroupBox* NewMarginsGroup(QWidget* Parent, QSpinBox*& Top, QSpinBox*& Left, QSpinBox*& Right, QSpinBox*& Bottom);

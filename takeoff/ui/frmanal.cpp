@@ -192,8 +192,13 @@ void TFrmAnal::BuildToolBar() {
   for (TAction* a : {actUserValues, actImage, actRecalc}) tlbStd->AddButton(a);
   tlbStd->AddSeparator(8);
   pumPrint = new TPopupMenu(this, QStringLiteral("pumPrint"));
-  pumPrint->Add(actPrintAnal);
-  pumPrint->Add(actPrintSynopt);
+  // The menu names the tables in full; the actions keep their short captions for the toolbar.
+  for (auto [caption, action] : {std::pair{QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού"), actPrintAnal},
+                                 std::pair{QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"), actPrintSynopt}}) {
+    auto* item = new TMenuItem(pumPrint, caption);
+    item->SetAction(action);
+    pumPrint->Add(item);
+  }
   Labels1 = ActPrintLabels;
   pumPrint->Add(Labels1);
   Labels1->setVisible(false);

@@ -368,9 +368,7 @@ void TFrmErga::dsQuSuNewRecord(TDataSet* DataSet) {
 }
 
 void TFrmErga::dsQuSuBeforeDelete(TDataSet*) {
-  const QString question =
-      LoadStr(65199) + QLatin1Char('\n') + QStringLiteral("Να γίνει η διαγραφή;");
-  if (MessageDialogEx(question, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbNo,
+  if (MessageDialogEx(LoadStr(65199), TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbNo,
                       TMsgDlgBtn::mbNo, 0) != mrYes)
     Abort();
   // The answer's dialog is gone from the screen before the work starts; the

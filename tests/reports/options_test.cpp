@@ -90,6 +90,9 @@ TEST(TableOptions, ReadAndWrite) {
       {{"[PStr1]Νο"}, true, "Νο", {}},
       // A hand-edited value that is no whole number counts as unset and is named.
       {{"[KyrFontsize]12,5", "[ErgoWidth]abc", "[LineColor]255"}, true, "Α/Α", {"KyrFontsize", "ErgoWidth"}},
+      // So does a check box's: the box keeps its default.
+      {{"[CenterTitle]x"}, true, "Α/Α", {"CenterTitle"}},
+      {{"[CenterTitle]1", "[ChkPrintAA]ναι"}, true, "Α/Α", {"ChkPrintAA"}},
   };
   for (const auto& c : cases) {
     TTableOptions o;
@@ -119,15 +122,17 @@ TEST(LabelsOptions, ReadAndWrite) {
   TLabelsOptions o;
   QStringList bad;
   ReadLabelsOptions({"[PaperSize]Χρήστη;1050", "[PaperWidth]99999", "[PageTop]1", "[ChkAA]0", "[LStr1]μ",
-                     "[ShapeWidth]x"},
+                     "[ShapeWidth]x", "[CenterTitle]x", "[ChkShape]-"},
                     o, bad);
+  EXPECT_TRUE(o.CenterTitle);
+  EXPECT_TRUE(o.Shape);
   EXPECT_EQ(o.Paper, kUserPaper);
   EXPECT_EQ(o.PaperWidth, 2000);
   EXPECT_EQ(o.TopMargin, 8);
   EXPECT_FALSE(o.AA);
   EXPECT_EQ(o.Units[0], "μ");
   EXPECT_EQ(o.ShapeWidth, 600);
-  EXPECT_EQ(bad, QStringList{"ShapeWidth"});
+  EXPECT_EQ(bad, (QStringList{"CenterTitle", "ShapeWidth", "ChkShape"}));
   ReadLabelsOptions({"[PaperSize]Letter"}, o, bad);
   EXPECT_EQ(o.Paper, "A5");
   QStringList lines;

@@ -3,13 +3,17 @@
 // strip, the page labels per strip, control lines obeyed whole and never
 // printed, and the page of the print values.
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <set>
 #include <gtest/gtest.h>
 
 #include "platform/core/exceptions.h"
+#include "platform/db/clientdataset.h"
+#include "platform/db/fields.h"
 #include "platform/report/exports.h"
 #include "reports/printfile.h"
 #include "reports/qrprintfile.h"
@@ -156,6 +160,54 @@ TEST_F(QRPrintFileTest, LinesThatFitPrintWholeAndTypedPageBreaksWork) {
   // Only the exact directive counts (the file keeps no trailing blank, so
   // "@NEWPAGE " reads back as the directive): other letter cases are text.
   EXPECT_EQ(PageTexts(*rep.Document(), 2), (QStringList{QStringLiteral("@newpage"), QStringLiteral("1 - Σελίδα 3")}));
+}
+
+TEST_F(QRPrintFileTest, TheIconBandStandsBeforeEveryLine) {
+  const QString path = WriteFile({QStringLiteral("πρώτη"), QStringLiteral("δεύτερη"), QStringLiteral("τρίτη")});
+  // The lines' tops and the pictures' boxes of the first page.
+  auto layout = [](const TReportDocument& doc) {
+    std::pair<QList<double>, QList<QRectF>> out;
+    for (const TPageItem& item : doc.Pages[0].Items)
+      if (item.Kind == TItemKind::Text && !item.Text.contains(QStringLiteral("Σελίδα")))
+        out.first << item.Box.top();
+      else if (item.Kind == TItemKind::Image)
+        out.second << item.Box;
+    return out;
+  };
+  // Without icons the band keeps its room: the lines stand 10 further apart.
+  TQRPrintFile plain(path, kDefaults);
+  EXPECT_EQ(plain.QRDBImage->DataSet(), nullptr);
+  plain.Prepare();
+  const auto [tops, none] = layout(*plain.Document());
+  ASSERT_EQ(tops.size(), 3);
+  EXPECT_DOUBLE_EQ(tops[1] - tops[0], 16 + 10);
+  EXPECT_DOUBLE_EQ(tops[2] - tops[1], 16 + 10);
+  EXPECT_TRUE(none.isEmpty());
+
+  // With icons: the current record's picture, stretched to the band, above each line.
+  QImage icon(32, 32, QImage::Format_RGB32);
+  icon.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  icon.save(&buffer, "PNG");
+  TClientDataSet icons;
+  icons.FieldDefs().Add(QStringLiteral("ICON"), ftBlob);
+  icons.CreateDataSet();
+  icons.Append();
+  icons.Fields(0)->SetAsBytes(png);
+  icons.Post();
+  TQRPrintFile withIcons(path, kDefaults, &icons);
+  EXPECT_EQ(withIcons.QRDBImage->DataSet(), &icons);
+  EXPECT_EQ(withIcons.QRDBImage->DataField(), QStringLiteral("ICON"));
+  withIcons.Prepare();
+  const auto [lineTops, pictures] = layout(*withIcons.Document());
+  EXPECT_EQ(lineTops, tops);
+  ASSERT_EQ(pictures.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(pictures[i].height(), 10);
+    EXPECT_DOUBLE_EQ(pictures[i].bottom(), lineTops[i]) << i;
+  }
 }
 
 TEST_F(QRPrintFileTest, AnEmptyFilePrintsNothing) {

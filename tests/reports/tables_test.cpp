@@ -2,7 +2,9 @@
 // the pages against the rows, the sums carried from page to page, the
 // columns per type and per type and diameter, and the page lists.
 
+#include <QRegularExpression>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -181,6 +183,32 @@ TEST_F(TablesTest, SummaryTableWithOneTypeKeepsTheChosenPage) {
             QStringLiteral("3,70"));
 }
 
+TEST_F(TablesTest, SumsAddTheRowsAsTheyAreAndRoundWhereTheyShow) {
+  // Totals with three decimals (a changed thickness multiplies without rounding).
+  for (int id = 1; id <= 3; ++id) AddBar(id, 3, 12, 0.5, 0.25, 0.25, 1, 1);
+  auto rows = Table(QStringLiteral("FDrQuSuAna"));
+  for (rows->First(); !rows->Eof(); rows->Next()) {
+    rows->Edit();
+    rows->FieldByName(QStringLiteral("TotalLength"))->SetValue(1.004);
+    rows->FieldByName(QStringLiteral("TotalWeight"))->SetValue(1.004);
+    rows->Post();
+  }
+  rows.reset();
+  {
+    TFrmPrintAnal form(nullptr, Sheet(), Options());
+    const TReportDocumentPtr doc = form.Prepare();
+    const double x = ColumnMiddle(form, *doc, 3);
+    EXPECT_EQ(ColumnTexts(*doc, x, 0, {QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")}), QStringList(3, QStringLiteral("1,00")));
+    EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")), x), QStringLiteral("3,01"));
+  }
+  TFrmPrintAnal2 form(nullptr, Sheet(), Options());
+  const TReportDocumentPtr doc = form.Prepare();
+  const double x = ColumnMiddle(form, *doc, TFrmPrintAnal2::ColumnKey(3, 12));
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("Ολικό Μήκος")), x), QStringLiteral("3,01"));
+  // The weight of the column: 3.012 m at 0.888 kg/m.
+  EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("Βάρος ανά διάμετρο")), x), QStringLiteral("2,67"));
+}
+
 TEST_F(TablesTest, SummaryTableWithoutBarsHasNoTypeColumn) {
   AddTextRow(1, QStringLiteral("Μόνο κείμενο"));
   TFrmPrintAnal form(nullptr, Sheet(), Options());
@@ -312,4 +340,47 @@ TEST_F(TablesTest, Pdf) {
   o.PrintCalc = true;
   ExportPdf(*PrepareSynopticTable(Sheet(), o), dir + "/synoptic.pdf");
   ExportPdf(*PrepareAnalyticTable(Sheet(), o), dir + "/analytic.pdf");
+}
+
+TEST_F(TablesTest, PlainTextKeepsEachRowOnItsLineInColumnOrder) {
+  FillStandardSheet();
+  TTablePrintOptions o = Options();
+  o.PrintCalc = true;  // the row with a count formula takes a second line
+  TFrmPrintAnal synoptic(nullptr, Sheet(), o);
+  TFrmPrintAnal2 analytic(nullptr, Sheet(), o);
+  const struct {
+    const char* Name;
+    TReportDocumentPtr Doc;
+    int Columns;
+  } tables[] = {{"synoptic", synoptic.Prepare(), 3}, {"analytic", analytic.Prepare(), 6}};
+  for (const auto& t : tables) {
+    const QStringList lines = ReportPlainText(*t.Doc).split(QStringLiteral("\r\n"));
+    // The column titles in their order, on the first line of the header.
+    const QString header = *std::find_if(lines.cbegin(), lines.cend(), [](const QString& l) { return l.contains(u"Α/Α"); });
+    qsizetype at = -1;
+    for (const char* title : {"Α/Α", "Περιγραφή", "Σχήμα - Μορφή", "Τύπος-", "Μήκος", "Τεμάχια"}) {
+      const qsizetype next = header.indexOf(QString::fromUtf8(title));
+      EXPECT_GT(next, at) << t.Name << ": " << title << " in " << header.toStdString();
+      at = next;
+    }
+    // Each bar row: its number, its description, its diameter and its length, in this order.
+    const QRegularExpression row(QStringLiteral("^\\s*(\\d+)\\s+Ράβδος (\\d+) Φ(\\d+)\\s+Φ\\3\\s+\\d+,\\d\\d\\s"));
+    QList<int> bars;
+    for (const QString& l : lines)
+      if (const QRegularExpressionMatch m = row.match(l); m.hasMatch()) bars << m.captured(2).toInt();
+      else EXPECT_FALSE(l.contains(QStringLiteral("Ράβδος"))) << t.Name << ": " << l.toStdString();
+    EXPECT_EQ(bars.size(), 26) << t.Name;
+    EXPECT_TRUE(std::is_sorted(bars.cbegin(), bars.cend())) << t.Name;
+    // The carried sums: the caption, then one figure per column.
+    const QRegularExpression carried(QStringLiteral("^\\s*Σε μεταφορά((\\s+[\\d.]+,\\d\\d)+)$"));
+    int footers = 0;
+    for (const QString& l : lines)
+      if (l.contains(QStringLiteral("Σε μεταφορά"))) {
+        ++footers;
+        const QRegularExpressionMatch m = carried.match(l);
+        ASSERT_TRUE(m.hasMatch()) << t.Name << ": " << l.toStdString();
+        EXPECT_EQ(m.captured(1).split(u' ', Qt::SkipEmptyParts).size(), t.Columns) << t.Name << ": " << l.toStdString();
+      }
+    EXPECT_EQ(footers, int(t.Doc->Pages.size()) - 1) << t.Name;
+  }
 }

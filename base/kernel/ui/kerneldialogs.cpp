@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -99,19 +98,7 @@ TModalResult MessageOkFmt(const QString& Fmt, const QVariantList& Args, TMsgDlgT
 
 bool ExecuteFileDialog(QString& FileName, const QString& Filter, const QString& DefaultExt, bool Save,
                        const QString& InitialDir, const QString& Title) {
-  QFileDialog dlg(QApplication::activeWindow(), Title);
-  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-  dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dlg.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dlg.setNameFilters(QtNameFilters(Filter.isEmpty() ? LoadStr(65260) : Filter));
-  QString ext = DefaultExt;
-  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
-  dlg.setDefaultSuffix(ext);
-  if (!InitialDir.isEmpty()) dlg.setDirectory(InitialDir);
-  if (!FileName.isEmpty()) dlg.selectFile(FileName);
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  FileName = dlg.selectedFiles().first();
-  return true;
+  return PromptForFileName(FileName, Filter.isEmpty() ? LoadStr(65260) : Filter, DefaultExt, Title, InitialDir, Save);
 }
 
 void EnableWithColor(QWidget* Control, bool Enabled) {

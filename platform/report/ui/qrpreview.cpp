@@ -13,14 +13,32 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "base/kernel/kernel.h"
-#include "base/kernel/ui/kerneldialogs.h"
 #include "platform/report/pagerender.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
 
 namespace {
 
 constexpr int PageMargin = 12;  // grey around the page
+
+// The report's title as a file name to propose: characters no file name
+// takes become "_", blanks at the ends go.
+QString ProposedFileName(const QString& title) {
+  static const QString kForbidden = QStringLiteral("\"*/:<>?\\|");
+  QString name;
+  for (QChar c : title) name += kForbidden.contains(c) || c.unicode() < 32 || c.unicode() == 127 ? QChar(u'_') : c;
+  name = name.trimmed();
+  return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ? QStringLiteral("_") : name;
+}
+
+// The wait cursor while a report is laid out.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
 
 }  // namespace
 
@@ -95,10 +113,10 @@ TFrmReportPreview::TFrmReportPreview(QObject* Owner, TReportDocumentPtr Doc) : T
                     QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintWithDialog(*FDoc, this); });
   actSave = action("actSave", QStringLiteral("Αποθήκευση"), QStringLiteral("Αποθήκευση της εκτύπωσης σε αρχείο"),
                    QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
-                     QString name = CleanFileName(FDoc->Title);
-                     if (ExecuteFileDialog(name, QStringLiteral("Αποθηκευμένες εκτυπώσεις (*.qrp)|*.qrp"),
-                                           QStringLiteral("qrp"), true, QString(),
-                                           QStringLiteral("Αποθήκευση εκτύπωσης")))
+                     QString name = ProposedFileName(FDoc->Title);
+                     if (PromptForFileName(name, QStringLiteral("Αποθηκευμένες εκτυπώσεις (*.qrp)|*.qrp"),
+                                           QStringLiteral("qrp"), QStringLiteral("Αποθήκευση εκτύπωσης"), QString(),
+                                           true))
                        SaveTo(name);
                    });
   actExportPdf = action("actExportPdf", QStringLiteral("PDF"), QStringLiteral("Εξαγωγή σε PDF"), none, {},
@@ -224,9 +242,9 @@ void TFrmReportPreview::ExportTo(TExportFormat Format, const QString& FileName) 
 }
 
 void TFrmReportPreview::Export(TExportFormat format) {
-  QString name = CleanFileName(FDoc->Title);
-  if (ExecuteFileDialog(name, ExportFilter(format), ExportExtension(format), true, QString(),
-                        QStringLiteral("Εξαγωγή εκτύπωσης")))
+  QString name = ProposedFileName(FDoc->Title);
+  if (PromptForFileName(name, ExportFilter(format), ExportExtension(format), QStringLiteral("Εξαγωγή εκτύπωσης"),
+                        QString(), true))
     ExportTo(format, name);
 }
 
@@ -238,14 +256,10 @@ void PreviewDocument(TReportDocumentPtr Doc, QObject* Owner) {
 }
 
 void PreviewReport(TQuickRep& Report, QObject* Owner) {
-  SetWaitCursor(true);
-  try {
+  {
+    TWaitCursor wait;
     Report.Prepare();
-  } catch (...) {
-    SetWaitCursor(false);
-    throw;
   }
-  SetWaitCursor(false);
   PreviewDocument(Report.Document(), Owner);
 }
 

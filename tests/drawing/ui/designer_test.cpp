@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QScrollArea>
@@ -203,6 +204,30 @@ TEST_F(DesignerWindow, TheFormulaIsCheckedWhenEnteredAndARefusedOneIsNotKept) {
   EXPECT_EQ(TakeErrors(), QStringList{QStringLiteral("Syntax error")});
   EXPECT_EQ(Designer->DrawingSurface->Formula(), QStringLiteral("a+b"));
   EXPECT_TRUE(Edit("Formula", QString()));  // no formula: nothing to check
+}
+
+TEST_F(DesignerWindow, TheFormulasHintShowsBelowItsEditorOnTwoLines) {
+  Open();
+  Insert(Horizontal);
+  TDrawingInspector* ins = Designer->DrawingInspector;
+  const QModelIndex value = ins->Model()->IndexOf(Row("Formula"), 1);
+  ins->setCurrentIndex(value);
+  ins->edit(value);
+  QLabel* tip = nullptr;
+  for (int i = 0; i < 50 && !tip; ++i) {
+    QTest::qWait(10);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible()) tip = qobject_cast<QLabel*>(w);
+  }
+  ASSERT_TRUE(tip);
+  SavePicture(Designer.get(), QStringLiteral("designer-formula-hint"));
+  SavePicture(tip, QStringLiteral("designer-formula-hint-tip"));
+  EXPECT_EQ(tip->text(), QStringLiteral("Οταν ορίσετε Υπολογισμό, οι τιμές των επιμετρήσεων θα είναι σε μέτρα.\n"
+                                        "Στην αντίθετη περίπτωση θα είναι σε εκατοστά και θα μετατραπούν αυτόματα σε μέτρα"));
+  // Two lines: as wide as the longer sentence, twice a line high.
+  const QFontMetrics fm(tip->font());
+  EXPECT_LT(tip->width(), fm.horizontalAdvance(tip->text().section(QLatin1Char('\n'), 1)) + 40);
+  EXPECT_GE(tip->height(), 2 * fm.height());
 }
 
 TEST_F(DesignerWindow, ADrawingSavedAsANumberOpensAgainAsItWasStored) {

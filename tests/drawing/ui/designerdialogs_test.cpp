@@ -9,6 +9,7 @@
 #include "base/controls/udbctrls.h"
 #include "base/controls/uedit.h"
 #include "base/data/uglo.h"
+#include "base/forms/ueform.h"
 #include "drawing/dmdrawing.h"
 #include "drawing/ui/frmdesigner.h"
 #include "drawing/ui/frmparams.h"
@@ -122,8 +123,11 @@ TEST_F(DesignerDialogs, TheInUseNoticeAnswersOkSaveAsOrCancel) {
     TModalResult Expected;
   } cases[] = {{"btnOK", 1}, {"btnSaveAs", 6}, {"btnCancel", 2}};
   for (const auto& c : cases) {
-    WhenModalShows<TFrmRODrawing>([&c](TFrmRODrawing* f) {
+    WhenModalShows<TFrmRODrawing>([&c, d](TFrmRODrawing* f) {
       EXPECT_EQ(f->Caption(), QStringLiteral("Πληροφορίες"));
+      // The notice is one of the system's dialogs, as its two siblings are.
+      EXPECT_TRUE(qobject_cast<TEnhanceForm*>(f));
+      EXPECT_EQ(f->parent(), d);
       SavePicture(f, QStringLiteral("rodrawing"));
       f->findChild<TButton*>(QLatin1String(c.Button))->click();
     });

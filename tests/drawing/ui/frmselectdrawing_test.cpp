@@ -2,6 +2,8 @@
 // and its columns and rows kept per user in the program ini file.
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QSpinBox>
 #include <QTest>
@@ -9,6 +11,7 @@
 #include "base/data/uglo.h"
 #include "drawing/ui/frmselectdrawing.h"
 #include "drawing/dmdrawing.h"
+#include "platform/classes/colors.h"
 #include "platform/core/inifiles.h"
 #include "platform/db/table.h"
 #include "platform/vcl/dbctrls.h"
@@ -119,6 +122,55 @@ TEST_F(PickerTest, TheGroupListLimitsTheDrawings) {
   QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
   QApplication::sendEvent(Picker->DBLookupComboBox1, &del);
   EXPECT_EQ(Picker->DmDrawing()->fDrawing->RecordCount(), 7);
+}
+
+TEST_F(PickerTest, EachPanelShowsItsThumbnailThroughThePictureBox) {
+  // Drawing 5's thumbnail: a black rule across white.
+  QImage thumb(60, 30, QImage::Format_RGB32);
+  thumb.fill(Qt::white);
+  for (int x = 0; x < 60; ++x) thumb.setPixel(x, 15, qRgb(0, 0, 0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  thumb.save(&buffer, "PNG");
+  {
+    auto t = Table(QStringLiteral("FDrawing"));
+    ASSERT_TRUE(t->Locate(QStringLiteral("ID"), 5));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Image"))->SetAsBytes(png);
+    t->Post();
+  }
+  Open(3);
+  TDBTransparentImage* image = Picker->DBImage1;
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image, Picker->DBCtrlGrid1->Image());
+  EXPECT_EQ(image->DataField(), QStringLiteral("Image"));
+  EXPECT_EQ(image->Color(), clWindow);
+  EXPECT_EQ(image->FocusColor(), clBlue);
+  Picker->resize(720, 420);
+  Picker->Show();
+  QApplication::processEvents();
+  // The window as the user sees it.
+  const QImage shot = Picker->grab().toImage();
+  testsupport::SavePicture(Picker.get(), QStringLiteral("picker"));
+  QWidget* view = Picker->DBCtrlGrid1->viewport();
+  auto onWindow = [&](const QRect& r) { return QRect(view->mapTo(Picker.get(), r.topLeft()), r.size()); };
+  // The second panel (drawing 5): the rule in the middle of its picture box, the
+  // white around it showing the box's colour.
+  const QRect box = onWindow(Picker->DBCtrlGrid1->ImageRect(1));
+  ASSERT_FALSE(box.isEmpty());
+  const QPoint middle = box.center();
+  EXPECT_EQ(QColor(shot.pixel(middle.x(), box.top() + (box.height() - 30) / 2 + 15)), QColor(Qt::black));
+  EXPECT_EQ(QColor(shot.pixel(box.left() + 1, box.top() + 1)), ColorToQColor(clWindow));
+  EXPECT_EQ(QColor(shot.pixel(middle.x(), box.top() + (box.height() - 30) / 2 + 5)), ColorToQColor(clWindow));
+  // The first (drawing 3) has no thumbnail: the box names its field.
+  const QRect empty = onWindow(Picker->DBCtrlGrid1->ImageRect(0));
+  bool text = false;
+  for (int y = empty.top(); y < empty.bottom() && !text; ++y)
+    for (int x = empty.left(); x < empty.right() && !text; ++x)
+      text = QColor(shot.pixel(x, y)) != ColorToQColor(clWindow);
+  EXPECT_TRUE(text);
+  Picker->Hide();
 }
 
 TEST_F(PickerTest, ColumnsAndRowsAreKeptPerUserInTheProgramIni) {

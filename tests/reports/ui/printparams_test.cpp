@@ -102,12 +102,16 @@ TEST_F(PrintParamsTest, SavesOneKindKeepingTheOther) {
 }
 
 TEST_F(PrintParamsTest, BadStoredNumberDoesNotLockTheDialog) {
-  TDmKeimena::SaveText(kSheet, kTableOptionsCode, 2, {"[KyrFontsize]μεγάλο", "[PStr1]Νο"});
+  TDmKeimena::SaveText(kSheet, kTableOptionsCode, 2,
+                       {"[KyrFontsize]μεγάλο", "[CenterTitle]x", "[ChkPrintCalc]1", "[PStr1]Νο"});
   auto dialog = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
-  EXPECT_EQ(dialog->BadKeys(), QStringList{"KyrFontsize"});
+  EXPECT_EQ(dialog->BadKeys(), (QStringList{"KyrFontsize", "CenterTitle"}));
   EXPECT_EQ(dialog->FontSB0->ReportFont().Size, 10);
+  // The box with a value that is no number keeps its default; the others read theirs.
+  EXPECT_TRUE(dialog->CenterTitle->isChecked());
+  EXPECT_TRUE(dialog->ChkPrintCalc->isChecked());
   EXPECT_EQ(dialog->Edits[0]->text(), "Νο");
-  EXPECT_TRUE(BadOptionsMessage(dialog->BadKeys()).contains("KyrFontsize"));
+  EXPECT_TRUE(BadOptionsMessage(dialog->BadKeys()).contains("KyrFontsize, CenterTitle"));
 }
 
 TEST_F(PrintParamsTest, PreviewShowsTheTable) {
@@ -152,6 +156,27 @@ TEST_F(PrintParamsTest, LabelsDialog) {
   EXPECT_EQ(pages, 1);
 }
 
+TEST_F(PrintParamsTest, TheOptionBoxesAndPagesAreTheSystemsOwn) {
+  auto tables = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
+  auto labels = Dialog<TFrmLabelsPrintparams>(QStringLiteral("IId"), Sheet());
+  // The wrapped option boxes: text left, box left, centred in their height.
+  for (TCheckBox95* box : {tables->ChkPrintCalc, tables->ChkPrintDateTime, tables->ChkPrintAA, labels->ChkPrintCalc}) {
+    EXPECT_EQ(box->Alignment(), Qt::AlignLeft) << box->objectName().toStdString();
+    EXPECT_EQ(box->AlignmentBtn(), Qt::AlignLeft);
+    EXPECT_EQ(box->VerticalAlignment(), TVAlignment::vaCenter);
+    EXPECT_TRUE(box->WordWrap());
+    EXPECT_FALSE(box->LikePushButton());
+  }
+  // Two pages, and the second one is reached by its tab.
+  for (TEnhPageCtrl* pages : {tables->EnhPageCtrl1, labels->EnhPageCtrl1}) {
+    ASSERT_EQ(pages->PageCount(), 2);
+    EXPECT_EQ(pages->Pages(1)->Caption(), QStringLiteral("Λεκτικά"));
+    EXPECT_EQ(pages->ActivePageIndex(), 0);
+    EXPECT_TRUE(pages->SelectTab(1));
+    EXPECT_EQ(pages->ActivePage(), pages->Pages(1));
+  }
+}
+
 TEST_F(PrintParamsTest, Look) {
   const QString dir = qEnvironmentVariable("TV_SHOTS");
   if (dir.isEmpty()) GTEST_SKIP() << "TV_SHOTS names a folder for the window pictures";
@@ -159,12 +184,12 @@ TEST_F(PrintParamsTest, Look) {
   tables->show();
   QApplication::processEvents();
   tables->grab().save(dir + "/printparams1.png");
-  tables->EnhPageCtrl1->setCurrentIndex(1);
+  tables->EnhPageCtrl1->SetActivePageIndex(1);
   tables->grab().save(dir + "/printparams2.png");
   auto labels = Dialog<TFrmLabelsPrintparams>(QStringLiteral("IId"), Sheet());
   labels->show();
   QApplication::processEvents();
   labels->grab().save(dir + "/labelsparams1.png");
-  labels->EnhPageCtrl1->setCurrentIndex(1);
+  labels->EnhPageCtrl1->SetActivePageIndex(1);
   labels->grab().save(dir + "/labelsparams2.png");
 }

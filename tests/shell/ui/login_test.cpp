@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "base/data/ddb.h"
 #include "base/kernel/messages.h"
 #include "platform/db/table.h"
 #include "platform/vcl/application.h"
@@ -84,6 +85,11 @@ TEST_F(LoginTest, TheLayoutOfTheWindow) {
   EXPECT_EQ(login->lblVersion->text(), QStringLiteral("Εκδοση 1.37 /15-12-24"));
   EXPECT_EQ(login->edtPassword->echoMode(), QLineEdit::Password);
   EXPECT_EQ(login->EnhSpeedButton1->toolTip(), QStringLiteral("Πληροφορίες"));
+  // The system's speed button: image 23 of the shared button images, no caption, never the focus.
+  EXPECT_EQ(login->EnhSpeedButton1->Images(), DmDbMain->imlButtons);
+  EXPECT_EQ(login->EnhSpeedButton1->ImageIndex(), 23);
+  EXPECT_FALSE(login->EnhSpeedButton1->ShowCaption());
+  EXPECT_EQ(login->EnhSpeedButton1->focusPolicy(), Qt::NoFocus);
   const QString info = TFrmLogin::InfoText();
   EXPECT_TRUE(info.startsWith(QStringLiteral("Εκτελέσιμο Πρόγραμμα : ")));
   EXPECT_TRUE(info.contains(QStringLiteral("\nΚατάλογος  Δεδομένων : ") + QDir::toNativeSeparators(Data.path())))

@@ -93,9 +93,31 @@ TEST_F(MainWindowTest, TheTaskListHoldsTheTwoGroupsAndTwelveTasks) {
   EXPECT_EQ(Main->obMain->Groups(1)->Caption(), QStringLiteral("Λοιπές εργασίες"));
   EXPECT_EQ(Main->obMain->Groups(0)->Count(), 5);
   ASSERT_EQ(Main->obMain->Groups(1)->Count(), 7);
-  EXPECT_EQ(Main->obMain->Groups(1)->Items(0)->Action(), Main->actLocalErga);
-  EXPECT_EQ(Main->obMain->Groups(1)->Items(0)->Caption(), QStringLiteral("Τοπικά έργα"));
-  EXPECT_EQ(Main->obMain->Groups(1)->Items(0)->ImageIndex(), 22);
+  struct {
+    int Group, Index;
+    TAction* Action;
+    const char* Caption;
+    int Image;
+  } const bar[] = {
+      {0, 0, Main->actErga, "Επιμετρήσεις", 0},
+      {0, 1, Main->actDesign, "Σχήματα - Μορφές", 1},
+      {0, 2, Main->actHelp, "Οδηγίες - Βοήθεια", 2},
+      {0, 3, Main->actAbout, "Περί", 3},
+      {0, 4, Main->actClose, "Κλείσιμο - έξοδος", 4},
+      {1, 0, Main->actLocalErga, "Τοπικά έργα", 22},
+      {1, 1, Main->actTypes, "Τύποι - Πάχη", 5},
+      {1, 2, Main->actDrawingGroup, "Ομάδες σχημάτων", 23},
+      {1, 3, Main->actUsers, "Χρήστες", 6},
+      {1, 4, Main->actMaint, "Συντήρηση αρχείων", 7},
+      {1, 5, Main->actWebUpdate, "Ενημέρωση απο το Internet", 8},
+      {1, 6, Main->actPrintPreview, "Προεπισκόπηση αποθηκευμένων εκτυπώσεων", 9},
+  };
+  for (const auto& b : bar) {
+    TGXOutlookItem* item = Main->obMain->Groups(b.Group)->Items(b.Index);
+    EXPECT_EQ(item->Action(), b.Action) << b.Caption;
+    EXPECT_EQ(item->Caption(), QString::fromUtf8(b.Caption));
+    EXPECT_EQ(item->ImageIndex(), b.Image) << b.Caption;
+  }
   EXPECT_EQ(Main->obMain->SelectedButton(), 0);
 }
 

@@ -245,9 +245,17 @@ TEST_F(ProgramHooksTest, TheWorksWindowOpensTheEditorWhosePrintMenuReachesTheRep
   WhenModalShows<TFrmAnal>([&shown](TFrmAnal* editor) {
     shown << editor->Caption();
     SavePicture(editor, QStringLiteral("editor"));
+    // The print menu: the two tables under their full names, the labels hidden.
+    const QList<QAction*> items = editor->pumPrint->Items();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"));
+    EXPECT_EQ(items[2], editor->Labels1);
+    EXPECT_FALSE(items[2]->isVisible());
+    EXPECT_EQ(editor->actPrintAnal->Caption(), QStringLiteral("Αναλυτική ανά διάμετρο"));
     // Each print item opens its dialog on the editor's sheet.
-    for (TAction* print : {editor->actPrintSynopt, editor->actPrintAnal}) {
-      EXPECT_TRUE(print->Enabled()) << print->objectName().toStdString();
+    for (QAction* print : {items[1], items[0]}) {
+      EXPECT_TRUE(print->isEnabled() && print->isVisible()) << print->text().toStdString();
       WhenModalShows<TFrmPrintparams>([&shown, editor](TFrmPrintparams* d) {
         EXPECT_EQ(d->parent(), editor);
         shown << d->Caption();

@@ -286,7 +286,9 @@ TEST_F(ErgaWindowTest, DeletingASheetAsksFirstAndTakesItsRows) {
   AnswerNextMessage(mrNo);
   EXPECT_THROW(Sheets(w)->Delete(), EAbort);
   EXPECT_EQ(SheetField(10, "Code"), QVariant("Θ1"));
-  EXPECT_EQ(Asked.value(0), LoadStr(65199) + "\nΝα γίνει η διαγραφή;");
+  // The question asks once.
+  EXPECT_EQ(Asked.value(0), QStringLiteral("ΠΡΟΣΟΧΗ: H διαγραφή της επιμέτρησης θα διαγράψει και τα αναλυτικά στοιχεία της "
+                                           "Επιμέτρησης.\nΝα γίνει η διαγραφή;"));
 
   // Held by another: the lock error, and the sheet stays.
   auto* other = NewModule<TDmQuSU>();

@@ -1,4 +1,4 @@
-#include "platform/report/ui/frmqrpreview.h"
+#include "reports/ui/frmqrpreview.h"
 
 #include <QApplication>
 #include <QFileInfo>
