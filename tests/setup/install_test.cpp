@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +19,7 @@
 #include "platform/db/database.h"
 #include "platform/db/fields.h"
 #include "platform/db/table.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 #include "setup/frmsetup.h"
 #include "setup/setupdialogs.h"
@@ -40,6 +43,35 @@ TV_TEST_CHILD(installed_program) {
   LogInWhenAsked();
   WhenMainWindowShows(OpenEveryTaskAndClose);
   return RunMainProgram({QStringLiteral("Tavrimeko32")});
+}
+
+// The setup program as it runs, in the home the parent test made; args: what
+// the user does ("install" | "Εξοδος" | "close box"), then the setup's own
+// arguments.
+TV_TEST_CHILD(setup_program) {
+  const QString act = args.value(0);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [act, poll] {
+    auto* form = qobject_cast<TFrmSetup*>(Application->MainForm());
+    if (!form || !form->isVisible() || QApplication::activeModalWidget()) {
+      QTimer::singleShot(10, *poll);
+      return;
+    }
+    if (act == u"install") {
+      while (form->CurrentPage < 3) form->btnbitNextClick();
+      testsupport::WhenModalShows<TMessageForm>([](TMessageForm* box) { box->Buttons().first()->click(); });
+      form->btnbitNextClick();
+    } else if (act == u"Εξοδος") {
+      testsupport::WhenModalShows<TFrmCancelSetup>([](TFrmCancelSetup* dlg) {
+        QTest::mouseClick(dlg->btnbitCancel, Qt::LeftButton);
+      });
+      QTest::mouseClick(form->btnbitCancel, Qt::LeftButton);
+    } else {
+      form->close();
+    }
+  };
+  QTimer::singleShot(0, *poll);
+  return RunSetupProgram(args.mid(1));
 }
 
 namespace {
@@ -129,6 +161,22 @@ TEST_F(InstallTest, AFreshInstallationOpensThroughTheAlias) {
   auto drawings = AliasTable(db, "FDrawing");
   EXPECT_EQ(db.Directory(), QDir::cleanPath(Data()));
   EXPECT_EQ(drawings->FieldByName("Description")->Size(), 20);
+}
+
+TEST_F(InstallTest, TheSetupProgramEndsWhenItsWizardCloses) {
+  for (const QString act : {"Εξοδος", "close box", "install"}) {
+    SCOPED_TRACE(act.toStdString());
+    QProcess p;
+    p.start(testsupport::ProgramPath(), testsupport::ChildArguments(QStringLiteral("setup_program"), {act, Dist()}));
+    EXPECT_TRUE(p.waitForFinished(60000)) << "the setup program did not end";
+    if (p.state() != QProcess::NotRunning) {
+      p.kill();
+      p.waitForFinished();
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QFileInfo::exists(Program("Tavrimeko32")), act == u"install");
+  }
 }
 
 TEST_F(InstallTest, TheMainProgramStartsOnTheInstalledData) {
