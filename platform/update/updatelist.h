@@ -33,6 +33,7 @@ struct TUpdateEntry {
   QString TargetDir;  // as written, e.g. "{DB}" or "{TEMP}/SETUP"
   QString FileName;   // the last part of the url's path
   QString Folder;     // the expanded target folder, once the engine has offered the entry
+  QString Root;       // the folder of its prefix then: nothing is written outside it
   qint64 Size = 0;
   QByteArray Sha256;  // 32 raw bytes
   bool Setup = false;

@@ -290,6 +290,62 @@ TEST_F(WebUpdateTest, AFailedRenamePutsTheEarlierFilesBack) {
   EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("F_A.db")});
 }
 
+// A link left at the name of a file being updated, or at a folder below a
+// prefix, leading out of the program's folders: the update stops and
+// writes nothing anywhere, the link's target least of all.
+TEST_F(WebUpdateTest, ALinkAtAFilesNameOrFolderIsRefusedNeverFollowed) {
+  QTemporaryDir elsewhere;
+  const QString home = elsewhere.path();
+  struct Case {
+    const char* What;
+    QString Link;      // made before the update
+    QString LinkTo;
+    bool MakeTarget;   // the link's target exists (a file, or a folder for a folder link)
+    bool AfterDownload;  // the link appears once the files have arrived
+    QString Error;
+  };
+  const Case cases[] = {
+      {"dangling link at the file", D + "/F_A.db", home + "/.profile", false, false, "σύνδεσμος"},
+      {"link to a file", D + "/F_A.db", home + "/.profile", true, false, "σύνδεσμος"},
+      {"dangling link after the download", D + "/F_A.db", home + "/.profile", false, true, "σύνδεσμος"},
+      {"link to a file after the download", D + "/F_A.db", home + "/.profile", true, true, "σύνδεσμος"},
+      {"folder link leading out", B + "/TEMP/SUB", home + "/dir", true, false, "οδηγεί έξω"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QDir(B + "/TEMP").removeRecursively();
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    QFile::remove(D + "/F_A.db");
+    QDir().mkpath(B + "/TEMP");
+    WriteTestFile(D + "/F_KEEP.db", "old");
+    const bool folderLink = c.Link.endsWith(u"SUB");
+    if (c.MakeTarget) {
+      if (folderLink) QDir().mkpath(c.LinkTo);
+      else WriteTestFile(c.LinkTo, "export PATH");
+    }
+    auto makeLink = [&c] { ASSERT_TRUE(QFile::link(c.LinkTo, c.Link)); };
+    if (!c.AfterDownload) makeLink();
+    Engine.OnFileDownloaded = [&](const QString& name) {
+      if (c.AfterDownload && name == u"F_A.db") makeLink();
+    };
+    Publish({{QStringLiteral("Διατηρείται"), QStringLiteral("files/F_KEEP.db"), QStringLiteral("{DB}"), "new"},
+             {QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new A"},
+             {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/SUB"), "new B"}});
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.contains(c.Error)) << Failure.toStdString();
+    EXPECT_TRUE(Failure.endsWith(QStringLiteral("Δεν άλλαξε κανένα αρχείο."))) << Failure.toStdString();
+    // Nothing written outside, and nothing changed inside.
+    QMap<QString, QByteArray> outside;
+    if (c.MakeTarget) outside[folderLink ? QStringLiteral("dir") : QStringLiteral(".profile")] =
+        folderLink ? QByteArray("<dir>") : QByteArray("export PATH");
+    EXPECT_EQ(Snapshot(home), outside);
+    EXPECT_TRUE(QFileInfo(c.Link).isSymLink());
+    EXPECT_EQ(FileBytes(D + "/F_KEEP.db"), "old");
+    Engine.OnFileDownloaded = nullptr;
+  }
+}
+
 TEST_F(WebUpdateTest, TheProxyGetsItsCredentialsAndThePasswordIsWrittenNowhere) {
   const QString password = QStringLiteral("s3cret-Pw!9");
   TTestProxy proxy(QStringLiteral("engineer"), password);
