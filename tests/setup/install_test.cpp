@@ -4,6 +4,8 @@
 // data; then an update with new library drawings and a reinstall over the
 // data the office has meanwhile.
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,7 @@
 #include "setup/setupdialogs.h"
 #include "setup/tools/packagewriter.h"
 #include "shell/data/initialdata.h"
+#include "shell/frmwebupdate.h"
 #include "shell/shellstart.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/setup/setuptest.h"
@@ -145,7 +148,9 @@ TEST_F(InstallTest, AFreshInstallationOpensThroughTheAlias) {
   EXPECT_EQ(message, "Η εγκατάσταση της εφαρμογής τελείωσε επιτυχώς.\r\n(Εγινε ενημέρωση και των παραμέτρων της "
                      "βάσης δεδομένων).");
   EXPECT_EQ(QDir(Program()).entryList(QDir::Files, QDir::Name),
-            QStringList({"Tavrimeko32", "Tavrimeko32.html", "Tavrimeko32.pdf"}));
+            QStringList({"Tavrimeko32", "Tavrimeko32.html", "Tavrimeko32.pdf", "setup"}));
+  EXPECT_EQ(ReadAll(Program("setup")), ReadAll(testsupport::ProgramPath()));
+  EXPECT_TRUE(QFileInfo(Program("setup")).isExecutable());
   EXPECT_TRUE(QFileInfo(Program("Tavrimeko32")).isExecutable());
   EXPECT_EQ(ReadAll(Program("Tavrimeko32.pdf")), QByteArray("%PDF-1.4 manual"));
   EXPECT_EQ(QFileInfo(Program("Tavrimeko32.pdf")).lastModified().toSecsSinceEpoch() / 2,
@@ -177,6 +182,34 @@ TEST_F(InstallTest, TheSetupProgramEndsWhenItsWizardCloses) {
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(QFileInfo::exists(Program("Tavrimeko32")), act == u"install");
   }
+}
+
+TEST_F(InstallTest, TheWebUpdatesOfferStartsTheInstalledSetupOnTheNewPackages) {
+  // Delivered with the real setup program, which lands beside the main program.
+  BuildSetupFolder(Dist(), QStringLiteral(TV_SETUP_PROGRAM), MainFiles, Home("newdata"));
+  RunWizard({Dist()});
+  ASSERT_TRUE(QFileInfo(Program("setup")).isExecutable());
+  // The packages of a new version, as the web update leaves them in {TEMP}/SETUP.
+  const QString packages = Home(".local/share/Nordaxel/TEMP/SETUP");
+  BuildSetupFolder(packages, QStringLiteral(TV_SETUP_PROGRAM), MainFiles, Home("newdata"));
+  QString question;
+  testsupport::AnswerNextMessage(mrYes, &question);
+  qint64 pid = 0;
+  ASSERT_TRUE(OfferSetup(packages, Program(), &pid));
+  EXPECT_TRUE(question.startsWith("Η ενημέρωση έφερε νέα έκδοση της εφαρμογής.")) << question.toStdString();
+  ASSERT_GT(pid, 0);
+  // The installed setup program runs, on the packages, in its update mode.
+  const QString proc = QStringLiteral("/proc/%1").arg(pid);
+  EXPECT_EQ(QFileInfo(proc + "/exe").symLinkTarget(), QFileInfo(Program("setup")).canonicalFilePath());
+  QTest::qWait(1500);
+  ASSERT_TRUE(QFileInfo::exists(proc)) << "the setup program did not stay up";
+  EXPECT_EQ(ReadAll(proc + "/cmdline").split('\0').mid(1, 2),
+            QList<QByteArray>({(packages + "/").toUtf8(), QByteArray("M=2")}));
+  // The test started it: it ends it.
+  ::kill(pid_t(pid), SIGTERM);
+  for (int i = 0; i < 100 && QFileInfo(proc + "/exe").symLinkTarget() == QFileInfo(Program("setup")).canonicalFilePath();
+       ++i)
+    QTest::qWait(50);
 }
 
 TEST_F(InstallTest, TheMainProgramStartsOnTheInstalledData) {
