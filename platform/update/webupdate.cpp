@@ -17,6 +17,7 @@
 #include "platform/classes/windowhooks.h"
 #include "platform/core/numtext.h"
 #include "platform/core/safefiles.h"
+#include "platform/core/settingsstore.h"
 
 namespace {
 
@@ -176,7 +177,9 @@ QString TWebUpdate::ExpandTargetDir(const QString& TargetDir, QString& Root) {
 void TWebUpdate::OfferEntries(const QByteArray& Data) {
   QList<TUpdateEntry> entries;
   try {
-    entries = ReadUpdateList(Data, QUrl(FUpdateUrl), FPublicKey);
+    qint64 sequence = 0;
+    entries = ReadUpdateList(Data, QUrl(FUpdateUrl), FPublicKey, &sequence);
+    AcceptSequence(sequence);
     QStringList targets;
     for (TUpdateEntry& e : entries) {
       try {
@@ -191,7 +194,7 @@ void TWebUpdate::OfferEntries(const QByteArray& Data) {
             QStringLiteral("Δύο στοιχεία του αρχείου ενημερώσεων γράφουν το ίδιο αρχείο %1.").arg(e.FileName));
       targets.append(target);
     }
-  } catch (const EWebUpdateError& e) {
+  } catch (const Exception& e) {
     Fail(e.Message());
     return;
   }
@@ -200,6 +203,23 @@ void TWebUpdate::OfferEntries(const QByteArray& Data) {
   Status(QStringLiteral("Το αρχείο ενημερώσεων ελέγχθηκε: %1 στοιχεία").arg(FEntries.size()));
   FState = TState::Selecting;
   Fire(OnGetFileList, FFileList);
+}
+
+void TWebUpdate::AcceptSequence(qint64 Sequence) {
+  // A list once signed stays signed: served again later, an older list
+  // would hold the program on an old version. The highest accepted is kept.
+  TIniFile& settings = Settings(TSettingsScope::Machine);
+  settings.Update([&] {
+    const qint64 highest =
+        settings.ReadString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), QString()).toLongLong();
+    if (Sequence < highest)
+      throw EWebUpdateError(QStringLiteral("Το αρχείο ενημερώσεων είναι παλαιότερο (αύξων αριθμός %1) από ένα που έχει "
+                                           "ήδη γίνει δεκτό (αύξων αριθμός %2) και απορρίφθηκε.")
+                                .arg(Sequence)
+                                .arg(highest));
+    if (Sequence > highest)
+      settings.WriteString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), QString::number(Sequence));
+  });
 }
 
 void TWebUpdate::ContinueUpdate() {
