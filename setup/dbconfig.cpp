@@ -20,14 +20,17 @@ void SetParadoxNetDir(const QString& Directory) {
 void SetDatabaseAlias(const QString& AliasName, const QString& Folder) {
   TSession session;
   try {
-    if (session.IsStoredAlias(AliasName)) {
-      const QStringList params = session.GetAliasParams(AliasName);
-      bool hasPath = false;
-      for (const QString& p : params) hasPath = hasPath || p.section(u'=', 0, 0).trimmed().compare(QLatin1String("PATH"), Qt::CaseInsensitive) == 0;
-      if (hasPath) session.ModifyAlias(AliasName, {QStringLiteral("PATH=") + QDir::cleanPath(Folder)});
-    } else {
-      session.AddStandardAlias(AliasName, QDir::cleanPath(Folder));
-    }
+    // Read and written as one change of the settings file.
+    Settings(TSettingsScope::Machine).Update([&] {
+      if (session.IsStoredAlias(AliasName)) {
+        const QStringList params = session.GetAliasParams(AliasName);
+        bool hasPath = false;
+        for (const QString& p : params) hasPath = hasPath || p.section(u'=', 0, 0).trimmed().compare(QLatin1String("PATH"), Qt::CaseInsensitive) == 0;
+        if (hasPath) session.ModifyAlias(AliasName, {QStringLiteral("PATH=") + QDir::cleanPath(Folder)});
+      } else {
+        session.AddStandardAlias(AliasName, QDir::cleanPath(Folder));
+      }
+    });
   } catch (const EInOutError& e) {
     throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η εγγραφή των ρυθμίσεων της βάσης δεδομένων στον κατάλογο %s.\r\n%s"),
                       {SettingsFolder(), e.Message()});

@@ -562,3 +562,17 @@ void TFrmSetup::resizeEvent(QResizeEvent* e) {
   pnlPicture->setVisible(width() >= 640);
   update();
 }
+
+int RunSetupProgram(const QStringList& Arguments) {
+  Application->SetHintPause(200);
+  TFrmSetup* form = nullptr;
+  try {
+    form = CreateForm<TFrmSetup>(static_cast<TApplication*>(Application), Arguments);
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+    return 1;
+  }
+  Application->SetMainForm(form);
+  form->Show();
+  return QApplication::exec();
+}

@@ -124,3 +124,8 @@ class TFrmSetup : public TForm {
   void ShowExtractedFile(const QString& FileName);
   QStringList FArguments;
 };
+
+// The setup program: the wizard made with these arguments (without the
+// program's name) as the application's main window, and the message loop
+// until it closes; closing the wizard ends the program. Returns the exit code.
+int RunSetupProgram(const QStringList& Arguments);

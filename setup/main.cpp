@@ -5,15 +5,5 @@
 
 int main(int argc, char** argv) {
   TQtApplication app(argc, argv);
-  Application->SetHintPause(200);
-  TFrmSetup* form = nullptr;
-  try {
-    form = CreateForm<TFrmSetup>(static_cast<TApplication*>(Application));
-  } catch (const std::exception& e) {
-    Application->ShowException(e);
-    return 1;
-  }
-  Application->SetMainForm(form);
-  form->Show();
-  return app.exec();
+  return RunSetupProgram(QCoreApplication::arguments().mid(1));
 }

@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "base/kernel/kernel.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/safefiles.h"
 #include "platform/db/database.h"
 #include "platform/db/fields.h"
 #include "platform/db/table.h"
@@ -38,8 +38,10 @@ void RemoveStaleJournals(const QString& path) {
 
 QString ExistingFileName(const QString& Folder, const QString& Name) {
   const QDir dir(Folder);
-  if (QFileInfo(dir.filePath(Name)).isFile()) return Name;
-  const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+  // Whatever holds the name, a link (dangling or not) included: it is never looked through.
+  const QFileInfo exact(dir.filePath(Name));
+  if (exact.exists() || exact.isSymLink()) return Name;
+  const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   for (const QString& n : names)
     if (n.compare(Name, Qt::CaseInsensitive) == 0) return n;
   return {};
@@ -98,6 +100,8 @@ void TMergeFiles::ExtractEntry(const QString& Folder, const PackageEntry& Entry)
   if (!existing.isEmpty()) {
     if (KeepsExisting(name)) return;
     if (name.toUpper().startsWith(QLatin1String("FAUTOINC"))) {
+      // The merge writes into the existing file: it must be a file of the folder too.
+      CheckFileInside(Folder, QDir(Folder).filePath(existing));
       name = u'_' + name;
       MergeCounters = true;
       const QString old = ExistingFileName(Folder, name);
@@ -111,9 +115,10 @@ void TMergeFiles::ExtractEntry(const QString& Folder, const PackageEntry& Entry)
   auto readError = [this, &Entry] {
     return EInOutError(QStringLiteral("Το πακέτο %s δεν περιέχει ολόκληρο το αρχείο %s."), {PackagePath, Entry.Name});
   };
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly))
-    throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %s (%s)."), {target, out.errorString()});
+  // Written as a file of the folder, never through a link at its name.
+  TFileInside file(Folder, target);
+  file.Open();
+  QFile& out = file.Device();
   if (!FPackage.seek(Entry.Offset)) throw readError();
   QByteArray head;
   qint64 copied = 0;
@@ -125,8 +130,7 @@ void TMergeFiles::ExtractEntry(const QString& Folder, const PackageEntry& Entry)
       throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %s (%s)."), {target, out.errorString()});
     copied += n;
   }
-  if (!out.commit())
-    throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %s (%s)."), {target, out.errorString()});
+  file.Commit();
   if (!existing.isEmpty()) RemoveStaleJournals(target);
   if (LooksExecutable(head))
     QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser |

@@ -34,7 +34,8 @@ class TMergeFiles {
   // shipped one is merged into it (except for packages named "anath.pak",
   // whose FAUTOINC stays beside the old one as "_FAUTOINC..."). Each file is
   // written beside its target and renamed into place, so a failure leaves
-  // the old file whole. Returns FilesWritten.
+  // the old file whole; a symbolic link at a name to be written is refused
+  // (safefiles.h). Returns FilesWritten.
   int ExtractPackage(const QString& Folder, const QString& Masks);
 
  private:
@@ -49,6 +50,6 @@ class TMergeFiles {
   QByteArray FBuffer;
 };
 
-// The name of the file in Folder that Name stands for without regard to
-// case, or an empty text when there is none.
+// The name in Folder that Name stands for without regard to case (a file,
+// or a link or folder at a file's name), or an empty text when there is none.
 QString ExistingFileName(const QString& Folder, const QString& Name);

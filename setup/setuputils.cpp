@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/safefiles.h"
 #include "setup/package.h"
 
 void SetFileDateByName(const QString& FileName, qint32 FileDate) {
@@ -33,9 +34,14 @@ bool CopyOneFile(const QString& SourceName, const QString& TargetName, const QSt
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
   // Written beside the target and renamed into place: a failed copy leaves
-  // the old target as it was.
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
+  // the old target as it was, and a link at its name is refused.
+  TFileInside file(TargetDir, target);
+  try {
+    file.Open();
+  } catch (const EInOutError& e) {
+    return fail(e.Message());
+  }
+  QFile& out = file.Device();
   char buffer[64000];
   for (;;) {
     const qint64 n = in.read(buffer, sizeof buffer);
@@ -45,7 +51,11 @@ bool CopyOneFile(const QString& SourceName, const QString& TargetName, const QSt
   }
   QFileDevice::Permissions perms = in.permissions();
   if (ClearReadOnly) perms |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-  if (!out.commit()) return fail(out.errorString());
+  try {
+    file.Commit();
+  } catch (const EInOutError& e) {
+    return fail(e.Message());
+  }
   SetFileModified(target, QFileInfo(source).lastModified());
   QFile::setPermissions(target, perms);
   return true;

@@ -12,6 +12,9 @@
 // The files the entries of the installed system point to, beside the program.
 inline const QString HelpFileName = QStringLiteral("Tavrimeko32.html");
 inline const QString ManualFileName = QStringLiteral("Tavrimeko32.pdf");
+// The setup program's own name beside the main program, where the web
+// update starts it on the packages it brought.
+inline const QString SetupProgramName = QStringLiteral("setup");
 
 // Sets the modification time of a file from a packed MS-DOS date and time
 // (nothing when it is 0 or less, not a date, or the file cannot be opened).

@@ -141,7 +141,6 @@ TFrmMain::TFrmMain(QObject* Owner) : TForm(Owner) {
   auto* windowList = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_W), this);
   windowList->setContext(Qt::ApplicationShortcut);
   connect(windowList, &QShortcut::activated, this, Guard([] { ShowWindowListFor(QApplication::activeWindow()); }));
-  OnClose = [](QObject*, TCloseAction&) { Application->Terminate(); };
   LayOut();
 }
 

@@ -442,13 +442,22 @@ void ShowWebUpdateWizard() {
       if (e.Setup) setupFolder = e.Folder;
   }
   if (setupFolder.isEmpty()) return;
-  // The packages arrived whole and checked; the setup program is the one installed beside this program.
-  const QString setup = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("setup"));
+  OfferSetup(setupFolder, QCoreApplication::applicationDirPath());
+}
+
+bool OfferSetup(const QString& PackagesFolder, const QString& ProgramFolder, qint64* Pid) {
+  // The packages arrived whole and checked; the setup program is the one
+  // installed beside this program (the main package brings it).
+  const QString setup = QDir(ProgramFolder).filePath(QStringLiteral("setup"));
   if (!ConfirmYesNo(QStringLiteral("Η ενημέρωση έφερε νέα έκδοση της εφαρμογής. Να ξεκινήσει τώρα η εγκατάστασή "
                                    "της;\nΚλείστε την εφαρμογή μόλις ξεκινήσει το πρόγραμμα εγκατάστασης.")))
-    return;
+    return false;
   if (!QFileInfo(setup).isExecutable() ||
-      !QProcess::startDetached(setup, {QDir::toNativeSeparators(setupFolder) + QDir::separator(), QStringLiteral("M=2")}))
+      !QProcess::startDetached(setup, {QDir::toNativeSeparators(PackagesFolder) + QDir::separator(), QStringLiteral("M=2")},
+                               QString(), Pid)) {
     MessageOk(QStringLiteral("Δεν ξεκίνησε το πρόγραμμα εγκατάστασης %1.").arg(QDir::toNativeSeparators(setup)),
               TMsgDlgType::mtError);
+    return false;
+  }
+  return true;
 }

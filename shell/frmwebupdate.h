@@ -125,3 +125,7 @@ QString WebUpdateHost();
 // brought a new version of the program, it offers to start the setup
 // program on the downloaded (and checked) packages.
 void ShowWebUpdateWizard();
+// Offers to start the setup program of ProgramFolder on the packages in
+// PackagesFolder, in its update mode; true when it started (its process
+// id in *Pid).
+bool OfferSetup(const QString& PackagesFolder, const QString& ProgramFolder, qint64* Pid = nullptr);

@@ -99,11 +99,25 @@ QString TGlobalData::UserIniFileName() const {
                 QStringLiteral(".INI"));
 }
 
+namespace {
+
+// A table among the window's components, its data modules' included (the
+// windows own the data modules they work through); the caller's own
+// components do not count.
+bool HoldsTable(const QObject* Owner, const QObject* Caller) {
+  for (const QObject* child : Owner->children()) {
+    if (child == Caller) continue;
+    if (dynamic_cast<const TTable*>(child) || HoldsTable(child, Caller)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TGlobalData::CheckNoDataWindows(const QObject* Form) const {
   for (const TOpenWindow& w : OpenWindows()) {
     if (w.Window == Form) continue;
-    for (QObject* child : w.Window->children())
-      if (dynamic_cast<TTable*>(child)) throw Exception(LoadStr(65155), {w.Caption});
+    if (HoldsTable(w.Window, Form)) throw Exception(LoadStr(65155), {w.Caption});
   }
 }
 

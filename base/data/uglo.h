@@ -51,7 +51,8 @@ class TGlobalData {
   QString ProgramIniFileName() const;
   QString UserIniFileName() const;
 
-  // Raises message 65155 when a window other than Form holds a table of its own.
+  // Raises message 65155 when a window other than Form holds a table, its
+  // own or one of the data modules it owns.
   void CheckNoDataWindows(const QObject* Form) const;
   bool CanEditOwnedBy(int OwnerId) const;
 

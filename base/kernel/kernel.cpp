@@ -58,11 +58,21 @@ quint32 ScrambleSeed() {
   const QString text = settings.ReadString(QStringLiteral("Kernel"), QStringLiteral("ScrambleSeed"), QString());
   qint64 seed = 0;
   if (!text.isEmpty() && TryStrToInt64(text, seed)) return static_cast<quint32>(seed);
-  // A machine without a seed gets one of its own, kept for good.
-  const quint64 ms = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
-  const quint32 fresh = static_cast<quint32>(ms * 2654435761u) | 1u;
-  settings.WriteString(QStringLiteral("Kernel"), QStringLiteral("ScrambleSeed"), QString::number(fresh));
-  return fresh;
+  // A machine without a seed gets one of its own, kept for good; of two
+  // programs making it at once, the second takes the first one's.
+  quint32 result = 0;
+  settings.Update([&] {
+    const QString now = settings.ReadString(QStringLiteral("Kernel"), QStringLiteral("ScrambleSeed"), QString());
+    qint64 stored = 0;
+    if (!now.isEmpty() && TryStrToInt64(now, stored)) {
+      result = static_cast<quint32>(stored);
+      return;
+    }
+    const quint64 ms = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+    result = static_cast<quint32>(ms * 2654435761u) | 1u;
+    settings.WriteString(QStringLiteral("Kernel"), QStringLiteral("ScrambleSeed"), QString::number(result));
+  });
+  return result;
 }
 
 void ScrambleText(const QString& S, QString& R) {

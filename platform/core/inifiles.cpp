@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include "platform/core/codepages.h"
@@ -14,6 +15,21 @@ struct TIniFile::TData {
   QDateTime Modified;
   qint64 Size = -1;
   bool Loaded = false;
+  int UpdateDepth = 0;
+  bool Changed = false;  // inside Update: lines not saved yet
+};
+
+// The lock of the file across programs: a lock file beside it, taken from a
+// program that died without letting go when its process is gone.
+class TIniFile::TLock {
+ public:
+  explicit TLock(const QString& fileName) : FLock(fileName + QStringLiteral(".lock")) {
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    if (!FLock.tryLock(10000)) throw EInOutError(QStringLiteral("Unable to write to %s"), {fileName});
+  }
+
+ private:
+  QLockFile FLock;
 };
 
 namespace {
@@ -71,6 +87,8 @@ TIniFile::TIniFile(const QString& fileName) : FFileName(fileName), FData(std::ma
 TIniFile::~TIniFile() = default;
 
 void TIniFile::Load() const {
+  // Inside Update the lines are this program's until they are saved.
+  if (FData->Loaded && FData->UpdateDepth > 0) return;
   const QFileInfo info(FFileName);
   const bool exists = info.exists();
   const QDateTime modified = exists ? info.lastModified() : QDateTime();
@@ -90,6 +108,40 @@ void TIniFile::Load() const {
   FData->Modified = modified;
   FData->Size = size;
   FData->Loaded = true;
+}
+
+void TIniFile::Modify(const std::function<bool(QStringList&)>& change) {
+  if (FData->UpdateDepth > 0) {
+    Load();
+    if (change(FData->Lines)) FData->Changed = true;
+    return;
+  }
+  TLock lock(FFileName);
+  FData->Loaded = false;  // what another program wrote meanwhile counts
+  Load();
+  if (change(FData->Lines)) Save();
+}
+
+void TIniFile::Update(const std::function<void()>& changes) {
+  if (FData->UpdateDepth > 0) {
+    changes();
+    return;
+  }
+  TLock lock(FFileName);
+  FData->Loaded = false;
+  Load();
+  FData->UpdateDepth = 1;
+  FData->Changed = false;
+  try {
+    changes();
+  } catch (...) {
+    FData->UpdateDepth = 0;
+    FData->Loaded = false;  // the lines as they are on disk again
+    throw;
+  }
+  FData->UpdateDepth = 0;
+  if (FData->Changed) Save();
+  FData->Changed = false;
 }
 
 void TIniFile::Save() {
@@ -137,25 +189,25 @@ double TIniFile::ReadFloat(const QString& section, const QString& ident, double 
 }
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
-  Load();
-  QStringList& lines = FData->Lines;
-  const QString entry = ident + QLatin1Char('=') + value;
-  int header, end;
-  FindSection(lines, section, header, end);
-  if (header < 0) {
-    if (!lines.isEmpty() && !lines.back().trimmed().isEmpty()) lines << QString();
-    lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
-  } else {
-    const int line = FindKey(lines, header, end, ident);
-    if (line >= 0) {
-      lines[line] = entry;
+  Modify([&](QStringList& lines) {
+    const QString entry = ident + QLatin1Char('=') + value;
+    int header, end;
+    FindSection(lines, section, header, end);
+    if (header < 0) {
+      if (!lines.isEmpty() && !lines.back().trimmed().isEmpty()) lines << QString();
+      lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
     } else {
-      int at = end;  // after the last non-blank line of the section
-      while (at > header + 1 && lines[at - 1].trimmed().isEmpty()) --at;
-      lines.insert(at, entry);
+      const int line = FindKey(lines, header, end, ident);
+      if (line >= 0) {
+        lines[line] = entry;
+      } else {
+        int at = end;  // after the last non-blank line of the section
+        while (at > header + 1 && lines[at - 1].trimmed().isEmpty()) --at;
+        lines.insert(at, entry);
+      }
     }
-  }
-  Save();
+    return true;
+  });
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& ident, int value) {
@@ -216,21 +268,23 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const {
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& ident) {
-  Load();
-  int header, end;
-  FindSection(FData->Lines, section, header, end);
-  if (header < 0) return;
-  const int line = FindKey(FData->Lines, header, end, ident);
-  if (line < 0) return;
-  FData->Lines.removeAt(line);
-  Save();
+  Modify([&](QStringList& lines) {
+    int header, end;
+    FindSection(lines, section, header, end);
+    if (header < 0) return false;
+    const int line = FindKey(lines, header, end, ident);
+    if (line < 0) return false;
+    lines.removeAt(line);
+    return true;
+  });
 }
 
 void TIniFile::EraseSection(const QString& section) {
-  Load();
-  int header, end;
-  FindSection(FData->Lines, section, header, end);
-  if (header < 0) return;
-  FData->Lines.erase(FData->Lines.begin() + header, FData->Lines.begin() + end);
-  Save();
+  Modify([&](QStringList& lines) {
+    int header, end;
+    FindSection(lines, section, header, end);
+    if (header < 0) return false;
+    lines.erase(lines.begin() + header, lines.begin() + end);
+    return true;
+  });
 }

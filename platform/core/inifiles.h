@@ -3,10 +3,17 @@
 // compared without case (Greek included), plain key=value lines, values read
 // with defaults, every write saved to disk at once. Files are written as
 // UTF-8; files in code page 1253 are read too.
+//
+// Several programs may write one file at once (the machine settings with
+// the aliases): each write takes the file's lock (a lock file beside it),
+// reads the file anew, changes it and writes it whole, a temporary file
+// renamed into place, so a reader sees the file before a write or after it,
+// never a part of it. Update() makes several changes one such write.
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TIniFile {
@@ -41,10 +48,19 @@ class TIniFile {
   void DeleteKey(const QString& section, const QString& ident);
   void EraseSection(const QString& section);
 
+  // Runs `changes` (writes and reads of this file) under the file's lock and
+  // saves what they changed once, when they are done; a change that raises
+  // saves nothing. Calls inside it join it.
+  void Update(const std::function<void()>& changes);
+
  private:
   struct TData;
+  class TLock;
   void Load() const;
   void Save();
+  // Applies `change` (true when it changed the lines) to the file as it is
+  // on disk, and saves it, under the lock; inside Update, to the lines only.
+  void Modify(const std::function<bool(QStringList&)>& change);
   QString FFileName;
   std::unique_ptr<TData> FData;
 };

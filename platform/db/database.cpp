@@ -123,9 +123,12 @@ void TSession::AddAlias(const QString& name, const QString& driver, const QStrin
   if (name.trimmed().isEmpty() || name.contains(u']'))
     throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Invalid alias name: %1").arg(name));
   TIniFile& ini = Settings(TSettingsScope::Machine);
-  ini.EraseSection(AliasSection(name));
-  ini.WriteString(AliasSection(name), QStringLiteral("DRIVER"), driver.isEmpty() ? QStringLiteral("STANDARD") : driver);
-  ModifyAlias(name, params);
+  // One write of the whole file: another program sees the old alias or the new one.
+  ini.Update([&] {
+    ini.EraseSection(AliasSection(name));
+    ini.WriteString(AliasSection(name), QStringLiteral("DRIVER"), driver.isEmpty() ? QStringLiteral("STANDARD") : driver);
+    ModifyAlias(name, params);
+  });
 }
 
 void TSession::AddStandardAlias(const QString& name, const QString& path, const QString& driver) {
@@ -134,13 +137,15 @@ void TSession::AddStandardAlias(const QString& name, const QString& path, const 
 
 void TSession::ModifyAlias(const QString& name, const QStringList& params) {
   TIniFile& ini = Settings(TSettingsScope::Machine);
-  if (!ini.SectionExists(AliasSection(name)))
-    ini.WriteString(AliasSection(name), QStringLiteral("DRIVER"), QStringLiteral("STANDARD"));
-  for (const QString& p : params) {
-    const int eq = p.indexOf(u'=');
-    if (eq <= 0) continue;
-    ini.WriteString(AliasSection(name), p.left(eq).trimmed().toUpper(), p.mid(eq + 1).trimmed());
-  }
+  ini.Update([&] {
+    if (!ini.SectionExists(AliasSection(name)))
+      ini.WriteString(AliasSection(name), QStringLiteral("DRIVER"), QStringLiteral("STANDARD"));
+    for (const QString& p : params) {
+      const int eq = p.indexOf(u'=');
+      if (eq <= 0) continue;
+      ini.WriteString(AliasSection(name), p.left(eq).trimmed().toUpper(), p.mid(eq + 1).trimmed());
+    }
+  });
 }
 
 void TSession::DeleteAlias(const QString& name) { Settings(TSettingsScope::Machine).EraseSection(AliasSection(name)); }

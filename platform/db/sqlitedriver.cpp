@@ -255,7 +255,7 @@ void TSqliteDriver::DeleteIndex(const QString& path, const TTableShape&, const Q
   FConnection->Prepare(path, QStringLiteral("DROP INDEX {S}.%1").arg(QuoteIdent(name.isEmpty() ? kPrimaryIndexName : name))).Exec();
 }
 
-void TSqliteDriver::Pack(const QString& path, const TTableShape&) { FConnection->Prepare(path, QStringLiteral("VACUUM {S}")).Exec(); }
+void TSqliteDriver::Pack(const QString& path, const TTableShape&) { FConnection->Vacuum(path); }
 
 void TSqliteDriver::RegenerateIndexes(const QString& path, const TTableShape& shape) {
   FConnection->Prepare(path, QStringLiteral("REINDEX {S}.%1").arg(QuoteIdent(shape.Inner))).Exec();

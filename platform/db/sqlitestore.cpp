@@ -500,9 +500,10 @@ void TConnection::DetachFile(TFile& f) {
     }
 }
 
-void TConnection::Evict() {
+void TConnection::Evict(const TFile* keep) {
   TFile* victim = nullptr;
   for (auto& f : FFiles) {
+    if (f.get() == keep) continue;
     const QByteArray schema = f->Schema.toUtf8();
     if (sqlite3_txn_state(FDb.get(), schema.constData()) != SQLITE_TXN_NONE) continue;
     if (!victim || f->LastUse < victim->LastUse) victim = f.get();
@@ -567,6 +568,12 @@ QString TConnection::Attach(const QString& path) {
 
 void TConnection::Detach(const QString& path) {
   if (TFile* f = Find(path)) DetachFile(*f);
+}
+
+void TConnection::Vacuum(const QString& path) {
+  const QString schema = Attach(path);
+  while (int(FFiles.size()) >= FMaxAttached) Evict(Find(path));
+  ExecSql(FDb.get(), QStringLiteral("VACUUM %1").arg(QuoteIdent(schema)), Find(path)->Path);
 }
 
 TStatement TConnection::Prepare(const QString& path, const QString& sql) {

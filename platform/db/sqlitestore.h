@@ -190,6 +190,9 @@ class TConnection {
   bool IsAttached(const QString& path) const;
   // Detaches the file when it is attached; raises when a transaction holds it.
   void Detach(const QString& path);
+  // Rebuilds a data file (VACUUM). SQLite attaches a scratch file of its own
+  // for it, which counts against the ten: another file makes room first.
+  void Vacuum(const QString& path);
 
   // A cached statement on a data file: `sql` names the file's schema as {S}.
   TStatement Prepare(const QString& path, const QString& sql);
@@ -214,7 +217,8 @@ class TConnection {
     QHash<QString, sqlite3_stmt*> Statements;
   };
   TFile* Find(const QString& path) const;
-  void Evict();
+  // Detaches the least recently used file that no transaction holds, other than `keep`.
+  void Evict(const TFile* keep = nullptr);
   void DetachFile(TFile& f);
 
   TSqliteHandle FDb;

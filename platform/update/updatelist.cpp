@@ -47,6 +47,19 @@ qsizetype SignatureOffset(const QByteArray& data) {
 
 [[noreturn]] void Refuse(const QString& reason) { throw EWebUpdateError(reason); }
 
+// A sequence number: decimal digits, above 0; 0 for anything else.
+qint64 SequenceOf(const QString& text) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+  return digits.match(text).hasMatch() ? text.toLongLong() : 0;
+}
+
+bool IsUpdateSection(const QString& line) { return SectionName(line).compare(u"Update", Qt::CaseInsensitive) == 0; }
+
+bool IsKeyLine(const QString& line, const char* key) {
+  const qsizetype eq = line.indexOf(u'=');
+  return eq > 0 && !IsComment(line) && line.left(eq).trimmed().compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+}
+
 [[noreturn]] void RefuseEntry(const TSection& s, const QString& reason) {
   Refuse(QStringLiteral("Το στοιχείο [%1] του αρχείου ενημερώσεων δεν είναι αποδεκτό: %2").arg(s.Name, reason));
 }
@@ -137,7 +150,8 @@ TTargetDir SplitTargetDir(const QString& TargetDir) {
   return dir;
 }
 
-QList<TUpdateEntry> ReadUpdateList(const QByteArray& Data, const QUrl& ListUrl, const QByteArray& PublicKey) {
+QList<TUpdateEntry> ReadUpdateList(const QByteArray& Data, const QUrl& ListUrl, const QByteArray& PublicKey,
+                                   qint64* Sequence) {
   if (Data.size() > kMaxUpdateListSize) Refuse(QStringLiteral("Το αρχείο ενημερώσεων είναι πολύ μεγάλο"));
   const qsizetype sigAt = SignatureOffset(Data);
   if (sigAt < 0) Refuse(QStringLiteral("Το αρχείο ενημερώσεων δεν είναι υπογεγραμμένο"));
@@ -160,6 +174,10 @@ QList<TUpdateEntry> ReadUpdateList(const QByteArray& Data, const QUrl& ListUrl, 
   const int format = sections[0].Value(QStringLiteral("format")).toInt();
   if (format != kUpdateListFormat)
     Refuse(QStringLiteral("Το αρχείο ενημερώσεων έχει άγνωστη μορφή (%1)").arg(sections[0].Value("format")));
+  // The number under the signature that tells a newer list from an older one.
+  const qint64 sequence = SequenceOf(sections[0].Value(QStringLiteral("sequence")));
+  if (sequence <= 0) Refuse(QStringLiteral("Το αρχείο ενημερώσεων δεν έχει έγκυρο αύξοντα αριθμό (Sequence)"));
+  if (Sequence) *Sequence = sequence;
 
   QList<TUpdateEntry> entries;
   for (qsizetype i = 1; i < sections.size(); ++i) entries.append(ReadEntry(sections[i], ListUrl));
@@ -173,4 +191,37 @@ QByteArray SignUpdateList(const QByteArray& Data, const QByteArray& PrivateKeyPe
   if (!body.isEmpty() && !body.endsWith('\n')) body += '\n';
   if (!body.isEmpty() && !body.endsWith("\n\n") && !body.endsWith("\r\n\r\n")) body += '\n';
   return body + "[Signature]\ned25519=" + SignEd25519(PrivateKeyPem, body).toBase64() + '\n';
+}
+
+qint64 UpdateListSequence(const QByteArray& Data) {
+  const qsizetype sigAt = SignatureOffset(Data);
+  const QStringList lines = QString::fromUtf8(sigAt < 0 ? Data : Data.left(sigAt)).split(u'\n');
+  bool inUpdate = false;
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    if (!SectionName(line).isEmpty()) inUpdate = IsUpdateSection(line);
+    else if (inUpdate && IsKeyLine(line, "sequence")) return SequenceOf(line.mid(line.indexOf(u'=') + 1).trimmed());
+  }
+  return 0;
+}
+
+QByteArray SetUpdateListSequence(const QByteArray& Data, qint64 Sequence) {
+  const qsizetype sigAt = SignatureOffset(Data);
+  QStringList lines = QString::fromUtf8(sigAt < 0 ? Data : Data.left(sigAt)).split(u'\n');
+  int header = -1, lastKey = -1;
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString line = lines[i].trimmed();
+    if (!SectionName(line).isEmpty()) {
+      if (header >= 0) break;
+      if (IsUpdateSection(line)) header = lastKey = i;
+      continue;
+    }
+    if (header < 0) continue;
+    if (IsKeyLine(line, "sequence")) lines.removeAt(i--);
+    else if (!line.isEmpty() && !IsComment(line)) lastKey = i;
+  }
+  if (header < 0) return sigAt < 0 ? Data : Data.left(sigAt);
+  const QString eol = lines[header].endsWith(u'\r') ? QStringLiteral("\r") : QString();
+  lines.insert(lastKey + 1, QStringLiteral("Sequence=%1").arg(Sequence) + eol);
+  return lines.join(u'\n').toUtf8();
 }

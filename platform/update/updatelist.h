@@ -3,6 +3,8 @@
 //
 //   [Update]
 //   Format=1
+//   Sequence=20250110093000       the list's number, higher for each list signed
+//                                 (tv_updatesign writes the signing time)
 //
 //   [File1]                       one section per entry, in the order offered
 //   descr=Αναθεώρηση ... (10/01/2025)
@@ -33,6 +35,7 @@ struct TUpdateEntry {
   QString TargetDir;  // as written, e.g. "{DB}" or "{TEMP}/SETUP"
   QString FileName;   // the last part of the url's path
   QString Folder;     // the expanded target folder, once the engine has offered the entry
+  QString Root;       // the folder of its prefix then: nothing is written outside it
   qint64 Size = 0;
   QByteArray Sha256;  // 32 raw bytes
   bool Setup = false;
@@ -42,12 +45,21 @@ constexpr int kUpdateListFormat = 1;
 // A list larger than this is refused before it is read.
 constexpr qint64 kMaxUpdateListSize = 1024 * 1024;
 
-// Checks the signature with PublicKey, then reads and checks every entry.
-// Raises EWebUpdateError with the reason.
-QList<TUpdateEntry> ReadUpdateList(const QByteArray& Data, const QUrl& ListUrl, const QByteArray& PublicKey);
+// Checks the signature with PublicKey, then reads and checks every entry;
+// the list's sequence number (always above 0) in *Sequence. Raises
+// EWebUpdateError with the reason.
+QList<TUpdateEntry> ReadUpdateList(const QByteArray& Data, const QUrl& ListUrl, const QByteArray& PublicKey,
+                                   qint64* Sequence = nullptr);
 
 // The list with its signature section replaced by a fresh signature.
 QByteArray SignUpdateList(const QByteArray& Data, const QByteArray& PrivateKeyPem);
+
+// The "Sequence" of the list's [Update] section as written (signed or not);
+// 0 when there is none or it is not a number above 0.
+qint64 UpdateListSequence(const QByteArray& Data);
+// The list (without its signature) with Sequence set in its [Update]
+// section; a list without that section is returned as it is.
+QByteArray SetUpdateListSequence(const QByteArray& Data, qint64 Sequence);
 
 // A plain file name: not empty, not "." or "..", no separator, drive or control character.
 bool IsSafeFileName(const QString& Name);

@@ -16,6 +16,8 @@
 
 #include "platform/classes/windowhooks.h"
 #include "platform/core/numtext.h"
+#include "platform/core/safefiles.h"
+#include "platform/core/settingsstore.h"
 
 namespace {
 
@@ -162,23 +164,26 @@ void TWebUpdate::ListFinished() {
   OfferEntries(FListData);
 }
 
-QString TWebUpdate::ExpandTargetDir(const QString& TargetDir) {
+QString TWebUpdate::ExpandTargetDir(const QString& TargetDir, QString& Root) {
   const TTargetDir dir = SplitTargetDir(TargetDir);
   QString folder = dir.Prefix;
   if (OnConvertPrefix) OnConvertPrefix(folder);
   if (folder == dir.Prefix || !QDir::isAbsolutePath(folder))
     throw EWebUpdateError(QStringLiteral("ο φάκελος \"%1\" δεν έχει γνωστό πρόθεμα").arg(TargetDir));
-  return QDir::cleanPath(QDir::fromNativeSeparators(folder) + u'/' + dir.SubFolders.join(u'/'));
+  Root = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+  return QDir::cleanPath(Root + u'/' + dir.SubFolders.join(u'/'));
 }
 
 void TWebUpdate::OfferEntries(const QByteArray& Data) {
   QList<TUpdateEntry> entries;
   try {
-    entries = ReadUpdateList(Data, QUrl(FUpdateUrl), FPublicKey);
+    qint64 sequence = 0;
+    entries = ReadUpdateList(Data, QUrl(FUpdateUrl), FPublicKey, &sequence);
+    AcceptSequence(sequence);
     QStringList targets;
     for (TUpdateEntry& e : entries) {
       try {
-        e.Folder = ExpandTargetDir(e.TargetDir);
+        e.Folder = ExpandTargetDir(e.TargetDir, e.Root);
       } catch (const EWebUpdateError& err) {
         throw EWebUpdateError(
             QStringLiteral("Το στοιχείο [%1] του αρχείου ενημερώσεων δεν είναι αποδεκτό: %2").arg(e.Section, err.Message()));
@@ -189,7 +194,7 @@ void TWebUpdate::OfferEntries(const QByteArray& Data) {
             QStringLiteral("Δύο στοιχεία του αρχείου ενημερώσεων γράφουν το ίδιο αρχείο %1.").arg(e.FileName));
       targets.append(target);
     }
-  } catch (const EWebUpdateError& e) {
+  } catch (const Exception& e) {
     Fail(e.Message());
     return;
   }
@@ -198,6 +203,23 @@ void TWebUpdate::OfferEntries(const QByteArray& Data) {
   Status(QStringLiteral("Το αρχείο ενημερώσεων ελέγχθηκε: %1 στοιχεία").arg(FEntries.size()));
   FState = TState::Selecting;
   Fire(OnGetFileList, FFileList);
+}
+
+void TWebUpdate::AcceptSequence(qint64 Sequence) {
+  // A list once signed stays signed: served again later, an older list
+  // would hold the program on an old version. The highest accepted is kept.
+  TIniFile& settings = Settings(TSettingsScope::Machine);
+  settings.Update([&] {
+    const qint64 highest =
+        settings.ReadString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), QString()).toLongLong();
+    if (Sequence < highest)
+      throw EWebUpdateError(QStringLiteral("Το αρχείο ενημερώσεων είναι παλαιότερο (αύξων αριθμός %1) από ένα που έχει "
+                                           "ήδη γίνει δεκτό (αύξων αριθμός %2) και απορρίφθηκε.")
+                                .arg(Sequence)
+                                .arg(highest));
+    if (Sequence > highest)
+      settings.WriteString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), QString::number(Sequence));
+  });
 }
 
 void TWebUpdate::ContinueUpdate() {
@@ -258,8 +280,17 @@ void TWebUpdate::StartNextDownload() {
   const TUpdateEntry& e = FEntries[d.Entry];
   if (!Fire(OnBeforeFileDownload, e.FileName)) return;
   const QString& folder = e.Folder;
-  if (!MakeFolder(folder)) {
-    Fail(QStringLiteral("Δεν δημιουργήθηκε ο φάκελος %1.").arg(QDir::toNativeSeparators(folder)) + kNothingChanged);
+  // Nothing is written outside the prefix's folder, nor through a link at
+  // the file's name (a link there is refused before anything is fetched).
+  try {
+    CheckFolderInside(e.Root, folder);
+    if (!MakeFolder(folder)) {
+      Fail(QStringLiteral("Δεν δημιουργήθηκε ο φάκελος %1.").arg(QDir::toNativeSeparators(folder)) + kNothingChanged);
+      return;
+    }
+    CheckFileInside(e.Root, d.Target);
+  } catch (const EInOutError& err) {
+    Fail(err.Message() + kNothingChanged);
     return;
   }
   d.Temp = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") + e.FileName + QStringLiteral(".XXXXXX"));
@@ -334,7 +365,12 @@ void TWebUpdate::Install() {
     for (auto it = FDownloads.rbegin(); it != FDownloads.rend(); ++it) {
       TDownload& d = **it;
       if (d.Installed) QFile::remove(d.Target);
-      if (!d.Backup.isEmpty()) QFile::rename(d.Backup, d.Target);
+      if (!d.Backup.isEmpty()) {
+        try {
+          ReplaceWithFile(d.Backup, d.Target);
+        } catch (const EInOutError&) {
+        }
+      }
       d.Installed = false;
       d.Backup.clear();
     }
@@ -344,6 +380,14 @@ void TWebUpdate::Install() {
   for (const auto& p : FDownloads) {
     TDownload& d = *p;
     const QString& temp = d.TempName;
+    try {
+      CheckFileInside(FEntries[d.Entry].Root, d.Target);
+    } catch (const EInOutError& e) {
+      rollBack();
+      Fail(QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1. %2").arg(QDir::toNativeSeparators(d.Target), e.Message()) +
+           kNothingChanged);
+      return;
+    }
     QFile::setPermissions(temp, QFileInfo::exists(d.Target) ? QFile::permissions(d.Target) : newFile);
     QString error;
     if (QFileInfo::exists(d.Target)) {
@@ -351,7 +395,14 @@ void TWebUpdate::Install() {
       if (!QFile::rename(d.Target, backup)) error = QStringLiteral("δεν μετακινήθηκε το παλιό αρχείο");
       else d.Backup = backup;
     }
-    if (error.isEmpty() && !QFile::rename(temp, d.Target)) error = QStringLiteral("δεν μετονομάστηκε το νέο αρχείο");
+    // A rename that replaces the name itself: never a copy through whatever has the name meanwhile.
+    if (error.isEmpty()) {
+      try {
+        ReplaceWithFile(temp, d.Target);
+      } catch (const EInOutError&) {
+        error = QStringLiteral("δεν μετονομάστηκε το νέο αρχείο");
+      }
+    }
     if (!error.isEmpty()) {
       rollBack();
       Fail(QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1: %2.").arg(QDir::toNativeSeparators(d.Target), error) +

@@ -107,7 +107,11 @@ class TWebUpdate : public QObject {
   bool AskCancel();
   void Install();
   void DropReply();
-  QString ExpandTargetDir(const QString& TargetDir);
+  // Refuses a list older than the newest one accepted before (the machine
+  // setting "WebUpdate/ListSequence"), and keeps a newer one's number.
+  void AcceptSequence(qint64 Sequence);
+  // The target folder of an entry, and the folder of its prefix in Root.
+  QString ExpandTargetDir(const QString& TargetDir, QString& Root);
   void RemoveCreatedFolders();
   bool MakeFolder(const QString& Folder);
   // Calls an event handler; false when the update ended meanwhile. An

@@ -134,6 +134,8 @@ void TForm::Close() {
   if (!CloseQuery()) return;
   TCloseAction action = TCloseAction::caHide;
   DoClose(action);
+  // Closing the application's main window ends the application.
+  if (action != TCloseAction::caNone && Application->MainForm() == this) Application->Terminate();
   switch (action) {
     case TCloseAction::caNone:
       break;

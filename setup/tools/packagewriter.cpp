@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include "platform/core/exceptions.h"
 #include "setup/package.h"
@@ -55,6 +56,17 @@ void BuildSetupFolder(const QString& OutFolder, const QString& SetupProgram, con
   QString reason;
   if (!CopyOneFile(setup.fileName(), setup.fileName(), setup.path(), true, OutFolder, &reason))
     throw EInOutError(QStringLiteral("Cannot copy %s: %s"), {SetupProgram, reason});
-  WritePackage(OutFolder, QStringLiteral("Main1"), MainFiles);
+  // The main package carries the setup program too, under its own name, so
+  // that it lands beside the main program: the web update starts it there.
+  QStringList mainFiles = MainFiles;
+  QTemporaryDir temp;
+  bool carried = false;
+  for (const QString& f : MainFiles) carried = carried || QFileInfo(f).fileName() == SetupProgramName;
+  if (!carried) {
+    if (!temp.isValid() || !CopyOneFile(setup.fileName(), SetupProgramName, setup.path(), true, temp.path(), &reason))
+      throw EInOutError(QStringLiteral("Cannot copy %s: %s"), {SetupProgram, reason});
+    mainFiles << temp.filePath(SetupProgramName);
+  }
+  WritePackage(OutFolder, QStringLiteral("Main1"), mainFiles);
   WritePackage(OutFolder, QStringLiteral("DB1"), DataFolderFiles(DataFolder));
 }

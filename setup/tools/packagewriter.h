@@ -15,6 +15,7 @@ void WritePackage(const QString& Folder, const QString& Name, const QStringList&
 QStringList DataFolderFiles(const QString& DataFolder);
 
 // The folder the setup program installs from: the program SetupProgram,
-// Main1.pak/.INF from MainFiles and DB1.pak/.INF from DataFolder.
+// Main1.pak/.INF from MainFiles and the setup program (as SetupProgramName,
+// unless MainFiles hold a file of that name) and DB1.pak/.INF from DataFolder.
 void BuildSetupFolder(const QString& OutFolder, const QString& SetupProgram, const QStringList& MainFiles,
                       const QString& DataFolder);

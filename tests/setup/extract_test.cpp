@@ -195,3 +195,72 @@ TEST(PackageIndex, DosDatesRoundTrip) {
 }
 
 }  // namespace
+
+// A link left in a shared folder at a packaged file's name (here one of the
+// user's own files outside the folder, or a name that does not exist yet):
+// the extraction stops at it, and nothing outside the folder is written.
+TEST_F(ExtractTest, ALinkAtAPackagedFilesNameIsRefusedNeverFollowed) {
+  struct Case {
+    const char* What;
+    const char* LinkName;
+    bool Dangling;
+    const char* Masks;
+    QStringList Existing;  // regular files of the folder beforehand
+    bool Refused;
+  };
+  const Case cases[] = {
+      {"link to a file", "FDRGROUP.DB", false, "fusers.*;fQSErg.*", {}, true},
+      {"dangling link", "FDRGROUP.DB", true, "fusers.*;fQSErg.*", {}, true},
+      {"link in another case", "fdrgroup.db", false, "fusers.*;fQSErg.*", {}, true},
+      {"dangling link in another case", "fdrgroup.db", true, "fusers.*;fQSErg.*", {}, true},
+      {"link at the counters", "FAUTOINC.DB", false, "fusers.*;fQSErg.*", {}, true},
+      {"link at the delivered counters", "_FAUTOINC.DB", true, "fusers.*;fQSErg.*", {"FAUTOINC.DB"}, true},
+      // An update keeps whatever has the name: nothing is written there.
+      {"dangling link kept by an update", "FDRGROUP.DB", true, "*.*", {}, false},
+      {"link kept by an update", "FDRGROUP.DB", false, "*.*", {}, false},
+  };
+  const QString outside = Temp.filePath("home/.profile");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QDir(Target()).removeRecursively();
+    QDir(Temp.filePath("home")).removeRecursively();
+    QDir().mkpath(Target());
+    QDir().mkpath(Temp.filePath("home"));
+    if (!c.Dangling) WriteFile(outside, "export PATH\n");
+    for (const QString& name : c.Existing) WriteFile(Target(name), "old");
+    ASSERT_TRUE(QFile::link(outside, Target(c.LinkName)));
+    WriteRawPackage(Source(), "Pack", {{"FDRAWING.DB", "drawings"}, {"FDRGROUP.DB", "groups"}, {"FAUTOINC.DB", "counters"}});
+    const QString error = ExtractError(c.Masks);
+    if (c.Refused) {
+      EXPECT_TRUE(error.contains(QStringLiteral("σύνδεσμος"))) << error.toStdString();
+      EXPECT_TRUE(error.contains(Target(c.LinkName))) << error.toStdString();
+    } else {
+      EXPECT_EQ(error, QString());
+    }
+    // The link is left as it was, and what it points to too.
+    EXPECT_TRUE(QFileInfo(Target(c.LinkName)).isSymLink());
+    EXPECT_EQ(QFileInfo(Target(c.LinkName)).symLinkTarget(), outside);
+    if (c.Dangling) {
+      EXPECT_FALSE(QFileInfo::exists(outside));
+    } else {
+      EXPECT_EQ(ReadAll(outside), QByteArray("export PATH\n"));
+    }
+    EXPECT_EQ(QDir(Temp.filePath("home")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              c.Dangling ? QStringList() : QStringList({".profile"}));
+    // Nothing half written stays beside the files.
+    for (const QString& name : QDir(Target()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+      EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+  }
+}
+
+TEST_F(ExtractTest, AFolderReachedThroughALinkIsStillTheFolder) {
+  // The target folder itself may be a link (an office's share mounted elsewhere).
+  const QString real = Temp.filePath("share/DB");
+  QDir().mkpath(real);
+  QDir(Target()).removeRecursively();
+  ASSERT_TRUE(QFile::link(real, Target()));
+  WriteRawPackage(Source(), "Pack", {{"FDRAWING.DB", "drawings"}});
+  EXPECT_EQ(Extract("fusers.*;fQSErg.*"), 1);
+  EXPECT_EQ(ReadAll(QDir(real).filePath("FDRAWING.DB")), QByteArray("drawings"));
+  EXPECT_FALSE(QFileInfo(QDir(real).filePath("FDRAWING.DB")).isSymLink());
+}

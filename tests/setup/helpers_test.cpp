@@ -188,6 +188,33 @@ TEST_F(CopyTest, AFailedCopyNamesTheFileAndTheReason) {
   }
 }
 
+TEST_F(CopyTest, ALinkAtTheTargetsNameIsRefusedNeverFollowed) {
+  // The delivered drawings are copied into the data folder this way.
+  for (const bool dangling : {true, false}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    QDir(Temp.filePath("to")).removeRecursively();
+    QDir(Temp.filePath("home")).removeRecursively();
+    QDir().mkpath(Temp.filePath("to"));
+    QDir().mkpath(Temp.filePath("home"));
+    const QString outside = Temp.filePath("home/.profile");
+    if (!dangling) WriteFile(outside, "mine");
+    ASSERT_TRUE(QFile::link(outside, Temp.filePath("to/A.DB")));
+    try {
+      CopyFileIfNewer("A.DB", "A.DB", Temp.filePath("from"), false, true, Temp.filePath("to"));
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains("σύνδεσμος")) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(Temp.filePath("to/A.DB")).isSymLink());
+    EXPECT_EQ(QFileInfo::exists(outside), !dangling);
+    if (!dangling) {
+      EXPECT_EQ(ReadAll(outside), QByteArray("mine"));
+    }
+    EXPECT_EQ(QDir(Temp.filePath("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"A.DB"}));
+  }
+}
+
 TEST_F(CopyTest, CopyByMaskMakesTheFolderAndMatchesWithoutCase) {
   WriteFile(Temp.filePath("from/_fdrawing.db"), "x");
   WriteFile(Temp.filePath("from/OTHER.DB"), "y");

@@ -4,10 +4,14 @@
 // data; then an update with new library drawings and a reinstall over the
 // data the office has meanwhile.
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,11 +21,13 @@
 #include "platform/db/database.h"
 #include "platform/db/fields.h"
 #include "platform/db/table.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 #include "setup/frmsetup.h"
 #include "setup/setupdialogs.h"
 #include "setup/tools/packagewriter.h"
 #include "shell/data/initialdata.h"
+#include "shell/frmwebupdate.h"
 #include "shell/shellstart.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/setup/setuptest.h"
@@ -40,6 +46,35 @@ TV_TEST_CHILD(installed_program) {
   LogInWhenAsked();
   WhenMainWindowShows(OpenEveryTaskAndClose);
   return RunMainProgram({QStringLiteral("Tavrimeko32")});
+}
+
+// The setup program as it runs, in the home the parent test made; args: what
+// the user does ("install" | "Εξοδος" | "close box"), then the setup's own
+// arguments.
+TV_TEST_CHILD(setup_program) {
+  const QString act = args.value(0);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [act, poll] {
+    auto* form = qobject_cast<TFrmSetup*>(Application->MainForm());
+    if (!form || !form->isVisible() || QApplication::activeModalWidget()) {
+      QTimer::singleShot(10, *poll);
+      return;
+    }
+    if (act == u"install") {
+      while (form->CurrentPage < 3) form->btnbitNextClick();
+      testsupport::WhenModalShows<TMessageForm>([](TMessageForm* box) { box->Buttons().first()->click(); });
+      form->btnbitNextClick();
+    } else if (act == u"Εξοδος") {
+      testsupport::WhenModalShows<TFrmCancelSetup>([](TFrmCancelSetup* dlg) {
+        QTest::mouseClick(dlg->btnbitCancel, Qt::LeftButton);
+      });
+      QTest::mouseClick(form->btnbitCancel, Qt::LeftButton);
+    } else {
+      form->close();
+    }
+  };
+  QTimer::singleShot(0, *poll);
+  return RunSetupProgram(args.mid(1));
 }
 
 namespace {
@@ -113,7 +148,9 @@ TEST_F(InstallTest, AFreshInstallationOpensThroughTheAlias) {
   EXPECT_EQ(message, "Η εγκατάσταση της εφαρμογής τελείωσε επιτυχώς.\r\n(Εγινε ενημέρωση και των παραμέτρων της "
                      "βάσης δεδομένων).");
   EXPECT_EQ(QDir(Program()).entryList(QDir::Files, QDir::Name),
-            QStringList({"Tavrimeko32", "Tavrimeko32.html", "Tavrimeko32.pdf"}));
+            QStringList({"Tavrimeko32", "Tavrimeko32.html", "Tavrimeko32.pdf", "setup"}));
+  EXPECT_EQ(ReadAll(Program("setup")), ReadAll(testsupport::ProgramPath()));
+  EXPECT_TRUE(QFileInfo(Program("setup")).isExecutable());
   EXPECT_TRUE(QFileInfo(Program("Tavrimeko32")).isExecutable());
   EXPECT_EQ(ReadAll(Program("Tavrimeko32.pdf")), QByteArray("%PDF-1.4 manual"));
   EXPECT_EQ(QFileInfo(Program("Tavrimeko32.pdf")).lastModified().toSecsSinceEpoch() / 2,
@@ -129,6 +166,50 @@ TEST_F(InstallTest, AFreshInstallationOpensThroughTheAlias) {
   auto drawings = AliasTable(db, "FDrawing");
   EXPECT_EQ(db.Directory(), QDir::cleanPath(Data()));
   EXPECT_EQ(drawings->FieldByName("Description")->Size(), 20);
+}
+
+TEST_F(InstallTest, TheSetupProgramEndsWhenItsWizardCloses) {
+  for (const QString act : {"Εξοδος", "close box", "install"}) {
+    SCOPED_TRACE(act.toStdString());
+    QProcess p;
+    p.start(testsupport::ProgramPath(), testsupport::ChildArguments(QStringLiteral("setup_program"), {act, Dist()}));
+    EXPECT_TRUE(p.waitForFinished(60000)) << "the setup program did not end";
+    if (p.state() != QProcess::NotRunning) {
+      p.kill();
+      p.waitForFinished();
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QFileInfo::exists(Program("Tavrimeko32")), act == u"install");
+  }
+}
+
+TEST_F(InstallTest, TheWebUpdatesOfferStartsTheInstalledSetupOnTheNewPackages) {
+  // Delivered with the real setup program, which lands beside the main program.
+  BuildSetupFolder(Dist(), QStringLiteral(TV_SETUP_PROGRAM), MainFiles, Home("newdata"));
+  RunWizard({Dist()});
+  ASSERT_TRUE(QFileInfo(Program("setup")).isExecutable());
+  // The packages of a new version, as the web update leaves them in {TEMP}/SETUP.
+  const QString packages = Home(".local/share/Nordaxel/TEMP/SETUP");
+  BuildSetupFolder(packages, QStringLiteral(TV_SETUP_PROGRAM), MainFiles, Home("newdata"));
+  QString question;
+  testsupport::AnswerNextMessage(mrYes, &question);
+  qint64 pid = 0;
+  ASSERT_TRUE(OfferSetup(packages, Program(), &pid));
+  EXPECT_TRUE(question.startsWith("Η ενημέρωση έφερε νέα έκδοση της εφαρμογής.")) << question.toStdString();
+  ASSERT_GT(pid, 0);
+  // The installed setup program runs, on the packages, in its update mode.
+  const QString proc = QStringLiteral("/proc/%1").arg(pid);
+  EXPECT_EQ(QFileInfo(proc + "/exe").symLinkTarget(), QFileInfo(Program("setup")).canonicalFilePath());
+  QTest::qWait(1500);
+  ASSERT_TRUE(QFileInfo::exists(proc)) << "the setup program did not stay up";
+  EXPECT_EQ(ReadAll(proc + "/cmdline").split('\0').mid(1, 2),
+            QList<QByteArray>({(packages + "/").toUtf8(), QByteArray("M=2")}));
+  // The test started it: it ends it.
+  ::kill(pid_t(pid), SIGTERM);
+  for (int i = 0; i < 100 && QFileInfo(proc + "/exe").symLinkTarget() == QFileInfo(Program("setup")).canonicalFilePath();
+       ++i)
+    QTest::qWait(50);
 }
 
 TEST_F(InstallTest, TheMainProgramStartsOnTheInstalledData) {

@@ -4,13 +4,20 @@
 //   tv_updatesign pubkey <private-key>         print the public key of a private key
 //   tv_updatesign hash <file>                  print the size= and sha256= lines of a file
 //   tv_updatesign sign <private-key> <list> [<signed-list>]
+//                                              set the list's Sequence and sign it
 //   tv_updatesign verify <public-key> <list>   check a signed list (public key in base64)
+//
+// The Sequence that sign writes is the signing time in UTC as digits
+// (yyyyMMddHHmmss), and always above the one the list had: the program
+// refuses a list older than one it has accepted.
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QTextStream>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/update/updatelist.h"
@@ -61,13 +68,20 @@ int Run(const QStringList& args) {
           << "sha256=" << QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() << Qt::endl;
   } else if (command == u"sign" && (args.size() == 3 || args.size() == 4)) {
     const QByteArray key = ReadAll(args[1]);
-    const QByteArray signedList = SignUpdateList(ReadAll(args[2]), key);
+    const QByteArray list = ReadAll(args[2]);
+    const qint64 now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLongLong();
+    const qint64 sequence = std::max(now, UpdateListSequence(list) + 1);
+    const QByteArray signedList = SignUpdateList(SetUpdateListSequence(list, sequence), key);
     // The list must read back with the key's own public half.
     ReadUpdateList(signedList, QUrl(QStringLiteral("https://localhost/updates/tavrimeko.inf")), UpdatePublicKeyOf(key));
     WriteAll(args.value(3, args[2]), signedList);
+    Out() << "Sequence=" << sequence << Qt::endl;
   } else if (command == u"verify" && args.size() == 3) {
-    const QList<TUpdateEntry> entries = ReadUpdateList(
-        ReadAll(args[2]), QUrl(QStringLiteral("https://localhost/updates/tavrimeko.inf")), QByteArray::fromBase64(args[1].toLatin1()));
+    qint64 sequence = 0;
+    const QList<TUpdateEntry> entries =
+        ReadUpdateList(ReadAll(args[2]), QUrl(QStringLiteral("https://localhost/updates/tavrimeko.inf")),
+                       QByteArray::fromBase64(args[1].toLatin1()), &sequence);
+    Out() << "Sequence=" << sequence << Qt::endl;
     for (const TUpdateEntry& e : entries) Out() << e.Section << ": " << e.Descr << Qt::endl;
     Out() << "OK" << Qt::endl;
   } else {

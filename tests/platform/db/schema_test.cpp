@@ -80,6 +80,25 @@ TEST_P(SchemaTest, ExclusiveUseExcludesOtherCursors) {
   EXPECT_EQ(EngineCode([&] { other->RegenerateIndexes(); }), DbiErr::NeedExclAccess);
 }
 
+TEST_P(SchemaTest, APackWorksWhateverTheConnectionHoldsOpen) {
+  // Ten files in use: as many as the connection holds at once.
+  for (int i = 0; i < 9; ++i) {
+    const QString name = QStringLiteral("FMore%1.db").arg(i);
+    MakeTable(FDb.get(), name, {{"Id", ftInteger}}, {{"", "Id", ixPrimary}});
+    Table(name)->First();
+  }
+  TTable* group = Table(QStringLiteral("FGroup"), false);
+  group->SetExclusive(true);
+  group->Open();
+  group->Last();
+  group->Delete();
+  group->Pack();
+  EXPECT_EQ(group->RecordCount(), 1);
+  group->Close();
+  // The other files stay usable.
+  EXPECT_EQ(Table(QStringLiteral("FMore0.db"))->RecordCount(), 0);
+}
+
 TEST_P(SchemaTest, RenameDeleteAndCreate) {
   TTable* t = Table(QStringLiteral("FGroup"), false);
   t->RenameTable(QStringLiteral("_FGROUP_"));

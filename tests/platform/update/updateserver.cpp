@@ -166,8 +166,8 @@ const TUpdateKeyPair& TestUpdateKey() {
   return key;
 }
 
-QByteArray MakeUpdateList(const QList<TListEntry>& Entries, const QByteArray& PrivateKeyPem) {
-  QString text = QStringLiteral("; Test list\n[Update]\nFormat=1\n");
+QByteArray MakeUpdateList(const QList<TListEntry>& Entries, const QByteArray& PrivateKeyPem, qint64 Sequence) {
+  QString text = QStringLiteral("; Test list\n[Update]\nFormat=1\nSequence=") + QString::number(Sequence) + u'\n';
   int n = 0;
   for (const TListEntry& e : Entries) {
     // Concatenated: the addresses may hold '%' escapes that arg() would take for markers.

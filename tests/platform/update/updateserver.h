@@ -77,8 +77,9 @@ struct TListEntry {
   QByteArray Data;       // what the size and SHA-256 describe
   QString Extra = {};    // further lines of the entry
 };
-// The list text of the entries, signed with Key (unsigned with an empty key).
-QByteArray MakeUpdateList(const QList<TListEntry>& Entries, const QByteArray& PrivateKeyPem);
+// The list text of the entries with its sequence number, signed with Key
+// (unsigned with an empty key).
+QByteArray MakeUpdateList(const QList<TListEntry>& Entries, const QByteArray& PrivateKeyPem, qint64 Sequence = 1);
 // One key pair for the whole test program.
 const TUpdateKeyPair& TestUpdateKey();
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include "platform/core/settingsstore.h"
 #include "platform/update/webupdate.h"
 #include "tests/platform/update/updateserver.h"
 
@@ -31,6 +34,10 @@ QMap<QString, QByteArray> Snapshot(const QString& folder) {
 class WebUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The machine settings (the newest list accepted) of the test's own.
+    FSavedConfig = qgetenv("TAVRIMEKO_CONFIG_HOME");
+    qputenv("TAVRIMEKO_CONFIG_HOME", Config.path().toUtf8());
+    ResetSettingsStore();
     B = Temp.path();
     D = B + QStringLiteral("/DB");
     QDir().mkpath(D);
@@ -78,6 +85,16 @@ class WebUpdateTest : public ::testing::Test {
 
   int FileRequests() const { return int(Server.Requests().size()) - Server.RequestCount(kListPath); }
 
+  void TearDown() override {
+    if (FSavedConfig.isEmpty())
+      qunsetenv("TAVRIMEKO_CONFIG_HOME");
+    else
+      qputenv("TAVRIMEKO_CONFIG_HOME", FSavedConfig);
+    ResetSettingsStore();
+  }
+
+  QTemporaryDir Config;
+  QByteArray FSavedConfig;
   QTemporaryDir Temp;
   QString B, D;
   TUpdateServer Server;
@@ -199,6 +216,45 @@ TEST_F(WebUpdateTest, RefusedListsWriteNothingAndSayWhy) {
   }
 }
 
+// A list once signed stays signed: one older than a list already accepted
+// is refused, so that an old list served again cannot hold the program
+// back. The same list again, and newer ones, are taken.
+TEST_F(WebUpdateTest, AnOlderSignedListThanOneAcceptedIsRefused) {
+  WriteTestFile(D + QStringLiteral("/F_A.db"), "kept");
+  struct Step {
+    qint64 Sequence;
+    bool Accepted;
+  };
+  const Step steps[] = {{5, true}, {4, false}, {5, true}, {7, true}, {5, false}, {6, false}, {7, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Sequence);
+    const QByteArray data = "version " + QByteArray::number(step.Sequence);
+    Server.Serve(kListPath, MakeUpdateList({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_A.db"),
+                                             QStringLiteral("{DB}"), data}},
+                                           TestUpdateKey().PrivateKeyPem, step.Sequence));
+    Server.Serve(QStringLiteral("/updates/files/F_A.db"), data);
+    const QByteArray before = FileBytes(D + QStringLiteral("/F_A.db"));
+    Offered.clear();
+    EXPECT_EQ(RunUpdate(), step.Accepted) << Failure.toStdString();
+    if (step.Accepted) {
+      EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), data);
+    } else {
+      EXPECT_TRUE(Failure.contains(QStringLiteral("παλαιότερο (αύξων αριθμός %1)").arg(step.Sequence)))
+          << Failure.toStdString();
+      EXPECT_TRUE(Offered.isEmpty());
+      EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), before);
+    }
+  }
+  // A signed list without its number is not taken either.
+  QByteArray unnumbered = MakeUpdateList({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_A.db"),
+                                           QStringLiteral("{DB}"), "x"}},
+                                         {}, 9);
+  unnumbered.replace("Sequence=9\n", "");
+  Server.Serve(kListPath, SignUpdateList(unnumbered, TestUpdateKey().PrivateKeyPem));
+  EXPECT_FALSE(RunUpdate());
+  EXPECT_TRUE(Failure.contains(QStringLiteral("αύξοντα αριθμό"))) << Failure.toStdString();
+}
+
 struct TBadDownload {
   const char* Name;
   QByteArray Served = {};
@@ -290,6 +346,62 @@ TEST_F(WebUpdateTest, AFailedRenamePutsTheEarlierFilesBack) {
   EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("F_A.db")});
 }
 
+// A link left at the name of a file being updated, or at a folder below a
+// prefix, leading out of the program's folders: the update stops and
+// writes nothing anywhere, the link's target least of all.
+TEST_F(WebUpdateTest, ALinkAtAFilesNameOrFolderIsRefusedNeverFollowed) {
+  QTemporaryDir elsewhere;
+  const QString home = elsewhere.path();
+  struct Case {
+    const char* What;
+    QString Link;      // made before the update
+    QString LinkTo;
+    bool MakeTarget;   // the link's target exists (a file, or a folder for a folder link)
+    bool AfterDownload;  // the link appears once the files have arrived
+    QString Error;
+  };
+  const Case cases[] = {
+      {"dangling link at the file", D + "/F_A.db", home + "/.profile", false, false, "σύνδεσμος"},
+      {"link to a file", D + "/F_A.db", home + "/.profile", true, false, "σύνδεσμος"},
+      {"dangling link after the download", D + "/F_A.db", home + "/.profile", false, true, "σύνδεσμος"},
+      {"link to a file after the download", D + "/F_A.db", home + "/.profile", true, true, "σύνδεσμος"},
+      {"folder link leading out", B + "/TEMP/SUB", home + "/dir", true, false, "οδηγεί έξω"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QDir(B + "/TEMP").removeRecursively();
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    QFile::remove(D + "/F_A.db");
+    QDir().mkpath(B + "/TEMP");
+    WriteTestFile(D + "/F_KEEP.db", "old");
+    const bool folderLink = c.Link.endsWith(u"SUB");
+    if (c.MakeTarget) {
+      if (folderLink) QDir().mkpath(c.LinkTo);
+      else WriteTestFile(c.LinkTo, "export PATH");
+    }
+    auto makeLink = [&c] { ASSERT_TRUE(QFile::link(c.LinkTo, c.Link)); };
+    if (!c.AfterDownload) makeLink();
+    Engine.OnFileDownloaded = [&](const QString& name) {
+      if (c.AfterDownload && name == u"F_A.db") makeLink();
+    };
+    Publish({{QStringLiteral("Διατηρείται"), QStringLiteral("files/F_KEEP.db"), QStringLiteral("{DB}"), "new"},
+             {QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new A"},
+             {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/SUB"), "new B"}});
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.contains(c.Error)) << Failure.toStdString();
+    EXPECT_TRUE(Failure.endsWith(QStringLiteral("Δεν άλλαξε κανένα αρχείο."))) << Failure.toStdString();
+    // Nothing written outside, and nothing changed inside.
+    QMap<QString, QByteArray> outside;
+    if (c.MakeTarget) outside[folderLink ? QStringLiteral("dir") : QStringLiteral(".profile")] =
+        folderLink ? QByteArray("<dir>") : QByteArray("export PATH");
+    EXPECT_EQ(Snapshot(home), outside);
+    EXPECT_TRUE(QFileInfo(c.Link).isSymLink());
+    EXPECT_EQ(FileBytes(D + "/F_KEEP.db"), "old");
+    Engine.OnFileDownloaded = nullptr;
+  }
+}
+
 TEST_F(WebUpdateTest, TheProxyGetsItsCredentialsAndThePasswordIsWrittenNowhere) {
   const QString password = QStringLiteral("s3cret-Pw!9");
   TTestProxy proxy(QStringLiteral("engineer"), password);
@@ -327,6 +439,67 @@ TEST(UpdateListTest, SigningAgainReplacesTheSignature) {
   EXPECT_EQ(entries[0].Size, 1);
   EXPECT_EQ(UpdatePublicKeyOf(TestUpdateKey().PrivateKeyPem), TestUpdateKey().PublicKey);
   EXPECT_THROW(UpdatePublicKeyOf("not a key"), EWebUpdateError);
+}
+
+TEST(UpdateListTest, TheSequenceIsSetInTheUpdateSectionAndSignedWithIt) {
+  struct Case {
+    const char* Text;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"[Update]\nFormat=1\n\n[File1]\ndescr=x\n", "[Update]\nFormat=1\nSequence=42\n\n[File1]\ndescr=x\n"},
+      {"[update]\nsequence=7\nFormat=1\n\n[File1]\nsequence=3\n",
+       "[update]\nFormat=1\nSequence=42\n\n[File1]\nsequence=3\n"},
+      {"; list\r\n[Update]\r\nFormat=1\r\n\r\n", "; list\r\n[Update]\r\nFormat=1\r\nSequence=42\r\n\r\n"},
+      {"[Update]\n", "[Update]\nSequence=42\n"},
+      {"[Other]\nx=1\n", "[Other]\nx=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(SetUpdateListSequence(c.Text, 42), QByteArray(c.Expected));
+  }
+  EXPECT_EQ(UpdateListSequence("[Update]\nFormat=1\nSequence=20250110093000\n"), 20250110093000);
+  EXPECT_EQ(UpdateListSequence("[Update]\nSequence=-4\n"), 0);
+  EXPECT_EQ(UpdateListSequence("[Update]\n[File1]\nSequence=4\n"), 0);
+  // The number is under the signature: changed after signing, the list is refused.
+  const QByteArray list = MakeUpdateList({{QStringLiteral("Α"), QStringLiteral("f/A.db"), QStringLiteral("{DB}"), "a"}},
+                                         TestUpdateKey().PrivateKeyPem, 5);
+  qint64 sequence = 0;
+  ReadUpdateList(list, QUrl(QStringLiteral("https://h/u.inf")), TestUpdateKey().PublicKey, &sequence);
+  EXPECT_EQ(sequence, 5);
+  EXPECT_THROW(ReadUpdateList(QByteArray(list).replace("Sequence=5", "Sequence=9"), QUrl(QStringLiteral("https://h/u.inf")),
+                              TestUpdateKey().PublicKey),
+               EWebUpdateError);
+}
+
+TEST(UpdateListTest, TheSigningToolNumbersEachListAboveTheLast) {
+  QTemporaryDir dir;
+  auto tool = [&dir](const QStringList& args, QByteArray* out = nullptr) {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(TV_UPDATESIGN), args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    if (out) *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  };
+  QByteArray publicKey;
+  ASSERT_EQ(tool({"genkey", dir.filePath("maker.pem")}, &publicKey), 0);
+  WriteTestFile(dir.filePath("tavrimeko.inf"),
+                MakeUpdateList({{QStringLiteral("Α"), QStringLiteral("f/A.db"), QStringLiteral("{DB}"), "a"}}, {})
+                    .replace("Sequence=1\n", ""));
+  const qint64 now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLongLong();
+  qint64 last = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(tool({"sign", dir.filePath("maker.pem"), dir.filePath("tavrimeko.inf")}), 0);
+    QByteArray verified;
+    ASSERT_EQ(tool({"verify", QString::fromLatin1(publicKey.trimmed()), dir.filePath("tavrimeko.inf")}, &verified), 0);
+    const qint64 sequence = UpdateListSequence(FileBytes(dir.filePath("tavrimeko.inf")));
+    EXPECT_TRUE(verified.startsWith("Sequence=" + QByteArray::number(sequence) + '\n')) << verified.toStdString();
+    EXPECT_GE(sequence, now);
+    EXPECT_GT(sequence, last);
+    last = sequence;
+  }
 }
 
 TEST(UpdateListTest, TargetFoldersAreAPrefixAndPlainFoldersBelowIt) {

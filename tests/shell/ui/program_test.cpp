@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 
 #include "platform/core/settingsstore.h"
+#include "base/kernel/messages.h"
 #include "platform/db/database.h"
+#include "shell/frmmain.h"
 #include "shell/frmmaint.h"
 #include "shell/shellstart.h"
 #include "tests/common/teststore.h"
@@ -41,6 +43,29 @@ TV_TEST_CHILD(whole_program) {
       m->BitBtn2->click();
     });
     return RunMainProgram({QStringLiteral("Tavrimeko32"), QStringLiteral("/M")});
+  }
+  if (phase == u"maintenance pack") {
+    WhenModalShows<TFrmMaint>(PackEveryFile);
+    return RunMainProgram({QStringLiteral("Tavrimeko32"), QStringLiteral("/M")});
+  }
+  if (phase == u"pack") {
+    // With the users window open the maintenance is refused; once it is
+    // closed, every file is packed.
+    WhenModalShows<TFrmMaint>(PackEveryFile);
+    WhenMainWindowShows([](TFrmMain* Main) {
+      Say(QStringLiteral("main window"));
+      Main->TaskAction(8)->trigger();
+      Main->TaskAction(9)->trigger();
+      for (TForm* f : Application->Forms())
+        if (f != Main && f->isVisible()) {
+          Say(QStringLiteral("closing ") + f->objectName());
+          f->Close();
+        }
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      Main->TaskAction(9)->trigger();
+      Main->TaskAction(4)->trigger();
+    });
+    return RunMainProgram({QStringLiteral("Tavrimeko32")});
   }
   WhenMainWindowShows(OpenEveryTaskAndClose);
   return RunMainProgram({QStringLiteral("Tavrimeko32")});
@@ -116,4 +141,26 @@ TEST_P(WholeProgram, FirstStartAgainAndMaintenance) {
   const QStringList maintenance = Run(QStringLiteral("maintenance"), &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(maintenance, (QStringList{QStringLiteral("login"), QStringLiteral("maintenance")}));
+}
+
+TEST_P(WholeProgram, MaintenancePacksEveryFileOnceNoOtherWindowHoldsData) {
+  int code = -1;
+  Run(QStringLiteral("first"), &code);
+  ASSERT_EQ(code, 0);
+  const QStringList done{QStringLiteral("maintenance"), OneLine(QStringLiteral("message ") + LoadStr(65161)),
+                         OneLine(QStringLiteral("message ") + LoadStr(65160)), QStringLiteral("packed")};
+  // After a login, with the users window open and then closed.
+  const QStringList pack = Run(QStringLiteral("pack"), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(pack, QStringList({QStringLiteral("login"), QStringLiteral("main window"),
+                               OneLine(QStringLiteral("error: ") + LoadStr(65155)), QStringLiteral("closing FrmUsers")}) +
+                      done);
+  // The maintenance start.
+  const QStringList maintenance = Run(QStringLiteral("maintenance pack"), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(maintenance, QStringList{QStringLiteral("login")} + done);
+  // The data is still there: the supervisor logs in again.
+  const QStringList again = Run(QStringLiteral("again"), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(again.filter(QStringLiteral("error")).isEmpty()) << again.join(u'\n').toStdString();
 }

@@ -1,15 +1,18 @@
 #include "tests/shell/ui/programdriver.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
+#include "base/kernel/messages.h"
 #include "platform/vcl/application.h"
 #include "shell/frmfirstuser.h"
 #include "shell/frmhelp.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
+#include "shell/frmmaint.h"
 #include "tests/common/uitestsupport.h"
 
 using testsupport::WhenModalShows;
@@ -34,8 +37,12 @@ void CloseTheModalWindow() {
 
 }  // namespace
 
+QString OneLine(const QString& text) {
+  return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\n', QLatin1String(" / "));
+}
+
 void Say(const QString& line) {
-  std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+  std::fprintf(stdout, "%s\n", OneLine(line).toUtf8().constData());
   std::fflush(stdout);
 }
 
@@ -98,9 +105,32 @@ void OpenEveryTaskAndClose(TFrmMain* Main) {
       Say(QStringLiteral("window ") + f->objectName());
       f->Close();
     }
+    // The windows freed on closing are gone before the next task, as they
+    // are by the time the user clicks it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   Say(QStringLiteral("closing"));
   Main->TaskAction(4)->trigger();
+}
+
+void PackEveryFile(TFrmMaint* Maint) {
+  Say(QStringLiteral("maintenance"));
+  // The question, then the closing notice; each answered with its first button.
+  auto answer = std::make_shared<std::function<void(TMessageForm*)>>();
+  *answer = [answer](TMessageForm* box) {
+    Say(QStringLiteral("message ") + box->Message());
+    if (box->Message() == LoadStr(65161)) WhenModalShows<TMessageForm>(*answer);
+    box->Buttons().first()->click();
+  };
+  WhenModalShows<TMessageForm>(*answer);
+  QListWidget* list = Maint->lstFiles;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  QTest::mouseClick(Maint->chkRecreateIndexes, Qt::LeftButton);
+  QTest::mouseClick(Maint->chkPackDB, Qt::LeftButton);
+  if (!Maint->chkPackDB->isChecked()) Say(QStringLiteral("pack not chosen"));
+  QTest::mouseClick(Maint->btnbitRebuild, Qt::LeftButton);
+  Say(QStringLiteral("packed"));
+  Maint->BitBtn2->click();
 }
 
 QStringList StepsOf(const QByteArray& Output) {

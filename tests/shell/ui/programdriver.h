@@ -9,10 +9,14 @@
 #include <functional>
 
 class TFrmMain;
+class TFrmMaint;
 
 namespace programdriver {
 
+// Says a step on a line of its own (line breaks inside it as OneLine gives them).
 void Say(const QString& line);
+// A text on one line: each line break becomes " / ".
+QString OneLine(const QString& text);
 // Says every error that reaches the program's display of errors.
 void SayEveryError();
 // The first supervisor "Admin" with the security code "Κλειδί7", when the
@@ -27,6 +31,12 @@ void WhenMainWindowShows(std::function<void(TFrmMain*)> act);
 // the modal or modeless window it showed, closes them, and then closes the
 // main window.
 void OpenEveryTaskAndClose(TFrmMain* Main);
+// Packs every file in the maintenance window as a supervisor does: "<Ολα
+// τα αρχεία>", "Διαγραφή Αρχείων Δεικτών" and "Pack Αρχείου Δεδομένων"
+// chosen with the mouse, "Αναδημιουργία Δεικτών", Yes to the question;
+// says "maintenance", each message it answers ("message <text>") and
+// "packed" when the rebuild has returned, then closes the window.
+void PackEveryFile(TFrmMaint* Maint);
 // The steps a child said, from its standard output (other lines dropped).
 QStringList StepsOf(const QByteArray& Output);
 

@@ -5,6 +5,7 @@
 
 #include "base/data/uglo.h"
 #include "base/kernel/messages.h"
+#include "platform/classes/datamodule.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "tests/base/data/datatest.h"
@@ -40,6 +41,14 @@ TEST_F(GlobalsTest, NoDataWindowsCheck) {
     EXPECT_EQ(e.Message(), LoadStr(65155));
   }
   EXPECT_NO_THROW(Globals->CheckNoDataWindows(works.get()));
+  works.reset();
+  // A table the window holds through its data module counts as well.
+  TFormPtr<TForm> users(CreateForm<TForm>(nullptr));
+  users->SetCaption(QStringLiteral("Χρήστες εφαρμογής"));
+  auto* module = new TDataModule(users.get());
+  new TEnhTable(module);
+  EXPECT_THROW(Globals->CheckNoDataWindows(caller.get()), Exception);
+  EXPECT_NO_THROW(Globals->CheckNoDataWindows(users.get()));
 }
 
 }  // namespace
