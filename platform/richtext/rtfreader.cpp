@@ -312,7 +312,7 @@ class TReader {
       ++i;
       if (FBytes && c >= 0x80)
         AddByte(static_cast<char>(c));
-      else if (c >= 0x20 || c == '\t')
+      else if (IsRtfTextChar(c))
         AddChar(QChar(c));
     }
     Finish();
@@ -453,7 +453,7 @@ class TReader {
       case kwU: {
         if (!hasParam) break;
         const char16_t u = static_cast<char16_t>(value < 0 ? value + 65536 : value);
-        if (u >= 0x20 || u == '\t') AddChar(QChar(u));
+        if (IsRtfTextChar(u)) AddChar(QChar(u));
         FSkip = g.Uc;
         break;
       }
@@ -572,7 +572,7 @@ class TReader {
       case TDest::FontTable:
         if (c == u';')
           CommitFont();
-        else if (FFontName.size() < kMaxFontName)
+        else if (FFontName.size() < kMaxFontName && IsRtfTextChar(c.unicode()))
           FFontName.append(c);
         break;
       case TDest::ColorTable:
@@ -601,6 +601,8 @@ class TReader {
 
   void FlushText() {
     FlushBytes();
+    // Bytes and raw characters may stand for anything: what is no text is not taken.
+    FRun.removeIf([](QChar c) { return !IsRtfTextChar(c.unicode()); });
     if (FRun.isEmpty()) return;
     if (FPendingParagraph) {
       FCursor.insertBlock();
