@@ -51,8 +51,9 @@ QList<TSegmentLength> SegmentLengths(TClientDataSet* vars) {
 }  // namespace
 
 // The rows table: a new row that goes before another is posted in one
-// transaction with the renumbering of the rows it moves up, so a refused
-// post leaves no gap.
+// transaction with the renumbering of the rows it moves up, and a row is
+// deleted in one with the renumbering of the rows after it, so a refused
+// post or delete (a row locked by another program) changes nothing.
 class TDmAnal::TRowsTable : public TEnhTable {
  public:
   explicit TRowsTable(TDmAnal* Module) : TEnhTable(Module), FModule(Module) {}
@@ -69,6 +70,17 @@ class TDmAnal::TRowsTable : public TEnhTable {
     TEnhTable::InternalPost(rec, old);
     transaction.Commit();
     FModule->FRenumbered = true;
+  }
+
+  void InternalDelete(TRecordData& rec) override {
+    if (FModule->FDeletingSheet) {  // the sheet's own transaction; nothing is left to number
+      TEnhTable::InternalDelete(rec);
+      return;
+    }
+    TTransactionScope transaction(Database());
+    TEnhTable::InternalDelete(rec);
+    FModule->NumberRows(FModule->FQsId, FModule->SheetRowsFrom(FModule->FQsId, 0), 1);
+    transaction.Commit();
   }
 
  private:
@@ -351,7 +363,8 @@ void TDmAnal::fDrQuSuAnaAfterDelete(TDataSet*) {
   if (FDeletingSheet) return;
   TWaitCursorScope wait;
   if (OnRowDeleted) OnRowDeleted();
-  RenumberRows();
+  // Renumbered with the delete; the view reads the new numbers.
+  if (!fDrQuSuAna->IsEmpty()) fDrQuSuAna->Refresh();
 }
 
 std::optional<double> TDmAnal::TypeDetWeight(const QVariant& Type, const QVariant& Thickness) {

@@ -10,8 +10,9 @@
 // The module runs without windows. What the sheet editor must hear of it
 // comes through hooks the editor sets: OnRowDrawingChanged when a row's
 // drawing changed (the editor rebuilds that row's drawing and value panels
-// before the change goes on) and OnRowDeleted before the sheet is renumbered
-// after a delete (the editor repaints at once).
+// before the change goes on) and OnRowDeleted after a delete, which takes
+// the renumbering of the rows after it with it, before the view reads the
+// new numbers (the editor repaints at once).
 
 #include <QHash>
 #include <QList>

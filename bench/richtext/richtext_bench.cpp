@@ -1,9 +1,12 @@
 // Reading and writing a 1 MB rich text beside Qt's own HTML reader given the
 // same document as HTML, in the same run; the ratio is printed at the end
-// (goal: the RTF reader within 2x of setHtml).
+// (goal: the RTF reader within 2x of setHtml). And a text naming 100,000
+// different code pages beside one naming the same code page as often (goal:
+// about the same time, and no memory kept after it).
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -106,6 +109,48 @@ void BM_ToHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_ToHtml)->Unit(benchmark::kMillisecond);
 
+// 100,000 times a code page and a byte in it: each time another code page,
+// or always the same one.
+QString CodePagesText(bool different) {
+  QString rtf = QStringLiteral("{\\rtf1\\ansi ");
+  for (int i = 0; i < 100000; ++i)
+    rtf += QStringLiteral("\\ansicpg%1 \\'e9").arg(different ? 100000 + i : 1253);
+  return rtf + u'}';
+}
+
+// Resident memory of the program, MB.
+double ResidentMB() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+void BM_ReadRtfManyCodePages(benchmark::State& state) {
+  static const QString rtf = CodePagesText(true);
+  const double before = ResidentMB();
+  for (auto _ : state) {
+    QTextDocument doc;
+    ReadRtf(rtf, &doc);
+    benchmark::DoNotOptimize(doc.characterCount());
+  }
+  state.SetBytesProcessed(state.iterations() * rtf.size());
+  // What the reader keeps once its documents are gone.
+  state.counters["kept_MB"] = ResidentMB() - before;
+}
+BENCHMARK(BM_ReadRtfManyCodePages)->Unit(benchmark::kMillisecond);
+
+void BM_ReadRtfOneCodePage(benchmark::State& state) {
+  static const QString rtf = CodePagesText(false);
+  for (auto _ : state) {
+    QTextDocument doc;
+    ReadRtf(rtf, &doc);
+    benchmark::DoNotOptimize(doc.characterCount());
+  }
+  state.SetBytesProcessed(state.iterations() * rtf.size());
+}
+BENCHMARK(BM_ReadRtfOneCodePage)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +168,9 @@ int main(int argc, char** argv) {
               static_cast<long long>(Texts().Rtf.size() / 1024), static_cast<long long>(Texts().Html.size() / 1024));
   ratio("BM_ReadRtf", "BM_SetHtml");
   ratio("BM_WriteRtf", "BM_ToHtml");
+  std::printf("\nA text of %lld KB naming 100,000 code pages against one naming one code page as often:\n",
+              static_cast<long long>(CodePagesText(true).size() / 1024));
+  ratio("BM_ReadRtfManyCodePages", "BM_ReadRtfOneCodePage");
   benchmark::Shutdown();
   return 0;
 }

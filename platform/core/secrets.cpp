@@ -41,6 +41,7 @@ bool ConstantTimeEquals(const QByteArray& a, const QByteArray& b) {
 }
 
 QString HashSecret(const QString& secret, int iterations) {
+  Q_ASSERT(iterations > 0 && iterations <= kMaxSecretIterations);
   QByteArray salt(16, 0);
   QRandomGenerator::system()->generate(salt.begin(), salt.end());
   const QByteArray hash = Pbkdf2Sha256(secret.toUtf8(), salt, iterations, 32);
@@ -59,7 +60,7 @@ bool VerifySecret(const QString& secret, const QString& stored) {
   if (!IsSecretHash(stored)) return false;
   const QStringList parts = stored.split(QLatin1Char('$'));
   const int iterations = parts[1].toInt();
-  if (iterations > 10000000) return false;  // a stored value must not stall the program
+  if (iterations > kMaxSecretIterations) return false;  // damaged: a stored value must not stall the program
   const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
   const QByteArray hash = QByteArray::fromBase64(parts[3].toLatin1());
   if (hash.isEmpty()) return false;

@@ -5,13 +5,20 @@
 #include <QByteArray>
 #include <QString>
 
+// The rounds the program writes, and the most a stored hash may name: a
+// stored value names its own rounds, and one written into a data file must
+// not make each check take seconds. A hash above the cap is taken as damaged.
+constexpr int kSecretIterations = 120000;
+constexpr int kMaxSecretIterations = 2 * kSecretIterations;
+
 // "pbkdf2-sha256$<iterations>$<salt>$<hash>" (salt and hash in base64) for a
-// fresh random salt.
-QString HashSecret(const QString& secret, int iterations = 120000);
+// fresh random salt; iterations up to kMaxSecretIterations.
+QString HashSecret(const QString& secret, int iterations = kSecretIterations);
 // True when `secret` gives `stored`; false for anything that is not a hash
-// of this form.
+// of this form, and for a hash naming more than kMaxSecretIterations rounds.
 bool VerifySecret(const QString& secret, const QString& stored);
-// Whether a stored value is a hash of this form.
+// Whether a stored value is a hash of this form (whatever its rounds, so
+// that a damaged hash is never taken for a code of another form).
 bool IsSecretHash(const QString& stored);
 
 // PBKDF2-HMAC-SHA256.

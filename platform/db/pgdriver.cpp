@@ -710,6 +710,11 @@ void TPgDriver::Connect(const QStringList& params) {
   add("port", port);
   add("dbname", database);
   add("user", user);
+  // TLS as the office sets it (verify-full with its CA's certificate); without
+  // them libpq's own default. Each value goes to libpq as one keyword's
+  // value, never parsed as connection text.
+  add("sslmode", ParamValue(params, QStringLiteral("SSLMODE")));
+  add("sslrootcert", ParamValue(params, QStringLiteral("SSLROOTCERT")));
   add("application_name", QStringLiteral("Tavrimeko32"));
   add("client_encoding", QStringLiteral("UTF8"));
   auto connect = [&](const QString& password) {

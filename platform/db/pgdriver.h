@@ -1,8 +1,10 @@
 #pragma once
 // The POSTGRES driver: an office server reached through libpq. The alias
 // holds HOST (a name or a socket folder), PORT, DATABASE, USER and
-// optionally SCHEMA (public); the password comes from the user's libpq
-// password file or from the password prompt, and is never kept.
+// optionally SCHEMA (public) and the TLS settings SSLMODE and SSLROOTCERT,
+// given to libpq as they stand (libpq's default sslmode without them); the
+// password comes from the user's libpq password file or from the password
+// prompt, and is never kept.
 //
 // Each data file is a table of the schema named after the file in lower
 // case; the table's comment keeps the file's name, each column's comment

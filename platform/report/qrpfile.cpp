@@ -23,6 +23,11 @@ constexpr quint32 MaxPages = 100000;
 constexpr double MaxCoordinate = 1e6;
 constexpr int MaxPictureSide = 8192;
 constexpr qint64 MaxPicturePixels = qint64(64) << 20;  // all pictures of a file together
+// A vector picture is drawn into its box scaled by at most this much either
+// way, and its width scaled at most this much more than its height (or the
+// other way): reports stretch bar shapes into their cells, never so far.
+constexpr double MaxPictureScale = 1000;
+constexpr double MaxPictureAspect = 1000;
 
 // ---------------------------------------------------------------- writing
 
@@ -233,10 +238,18 @@ void ReadItems(TReader& r, const TReportDocument& doc, size_t fonts, bool inPict
         checkIndex(doc.Images().size());
         it.Source = r.Rect();
         break;
-      case TItemKind::Picture:
+      case TItemKind::Picture: {
         if (inPicture) r.Fail();
         checkIndex(doc.Pictures().size());
+        const QSizeF natural = doc.Pictures()[size_t(it.Index)]->Size;
+        const double sx = std::abs(it.Box.width()), sy = std::abs(it.Box.height());
+        if (natural.isEmpty() || sx == 0 || sy == 0) break;  // nothing is drawn
+        const double kx = sx / natural.width(), ky = sy / natural.height();
+        for (const double k : {kx, ky})
+          if (!(k >= 1 / MaxPictureScale && k <= MaxPictureScale)) r.Fail();
+        if (!(kx / ky <= MaxPictureAspect && ky / kx <= MaxPictureAspect)) r.Fail();
         break;
+      }
       case TItemKind::Path: {
         const quint32 count = r.Count(17);
         for (quint32 e = 0; e < count; ++e) {

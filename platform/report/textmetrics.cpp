@@ -3,8 +3,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -150,9 +152,32 @@ TRichLayout LayoutRichText(const QTextDocument& source, const QFont& defaultFont
   return result;
 }
 
+namespace {
+
+// How far apart the painter's two scales may be for text drawn through the
+// font engine: small text under a transform much wider than tall (a picture
+// stretched beyond reason) makes the engine render glyph bitmaps it cannot
+// take. Such text is filled as outlines instead, which any scale takes.
+constexpr double kMaxGlyphAspect = 16;
+
+enum class TTextScale { Glyphs, Outlines, None };
+
+TTextScale TextScaleOf(const QPainter& painter) {
+  const QTransform t = painter.combinedTransform();
+  const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+  if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0 || sy <= 0 || !std::isfinite(t.dx()) ||
+      !std::isfinite(t.dy()))
+    return TTextScale::None;
+  return std::max(sx, sy) / std::min(sx, sy) > kMaxGlyphAspect ? TTextScale::Outlines : TTextScale::Glyphs;
+}
+
+}  // namespace
+
 void DrawTextLine(QPainter& painter, const TPageFont& font, const QColor& color, const QRectF& box,
                   TTextAlign align, bool clip, const QString& text) {
   if (text.isEmpty()) return;
+  const TTextScale scale = TextScaleOf(painter);
+  if (scale == TTextScale::None) return;
   const TFontEntry& e = Entry(font);
   QTextLayout layout(text, e.Font, MeasureDevice());
   layout.setCacheEnabled(true);
@@ -175,6 +200,12 @@ void DrawTextLine(QPainter& painter, const TPageFont& font, const QColor& color,
   // The same pen as a one-pixel rule of that colour: a page of texts and
   // rules then changes no drawing state between them.
   painter.setPen(QPen(color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-  layout.draw(&painter, QPointF(x, box.top()));
+  if (scale == TTextScale::Glyphs) {
+    layout.draw(&painter, QPointF(x, box.top()));
+  } else {
+    QPainterPath outline;
+    outline.addText(QPointF(x, box.top() + line.ascent()), e.Font, text);
+    painter.fillPath(outline, color);
+  }
   if (cut) painter.restore();
 }

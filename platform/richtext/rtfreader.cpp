@@ -47,7 +47,20 @@ struct TCodePage {
   char16_t Chars[256] = {};
 };
 
+// The code pages a text may name (\ansicpg, \cpg) that are looked up; any
+// other number is read as 1252, like one no codec knows. So the tables kept
+// are a few, whatever numbers a text names.
+constexpr int kKnownCodePages[] = {
+    437,   708,   720,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,   864,
+    865,   866,   869,   874,   932,   936,   949,   950,   1250,  1251,  1252,  1253,  1254,  1255,  1256,
+    1257,  1258,  1361,  10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10010, 10017, 10021,
+    10029, 10079, 10081, 10082, 20127, 20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598,
+    28599, 28603, 28605, 65001};
+
+static_assert(std::is_sorted(std::begin(kKnownCodePages), std::end(kKnownCodePages)));
+
 const TCodePage& CodePageOf(int codePage) {
+  if (!std::binary_search(std::begin(kKnownCodePages), std::end(kKnownCodePages), codePage)) codePage = 1252;
   static QHash<int, std::shared_ptr<const TCodePage>> cache;
   if (auto found = cache.constFind(codePage); found != cache.constEnd()) return **found;
   auto cp = std::make_shared<TCodePage>();
@@ -299,7 +312,7 @@ class TReader {
       ++i;
       if (FBytes && c >= 0x80)
         AddByte(static_cast<char>(c));
-      else if (c >= 0x20 || c == '\t')
+      else if (IsRtfTextChar(c))
         AddChar(QChar(c));
     }
     Finish();
@@ -440,7 +453,7 @@ class TReader {
       case kwU: {
         if (!hasParam) break;
         const char16_t u = static_cast<char16_t>(value < 0 ? value + 65536 : value);
-        if (u >= 0x20 || u == '\t') AddChar(QChar(u));
+        if (IsRtfTextChar(u)) AddChar(QChar(u));
         FSkip = g.Uc;
         break;
       }
@@ -559,7 +572,7 @@ class TReader {
       case TDest::FontTable:
         if (c == u';')
           CommitFont();
-        else if (FFontName.size() < kMaxFontName)
+        else if (FFontName.size() < kMaxFontName && IsRtfTextChar(c.unicode()))
           FFontName.append(c);
         break;
       case TDest::ColorTable:
@@ -588,6 +601,8 @@ class TReader {
 
   void FlushText() {
     FlushBytes();
+    // Bytes and raw characters may stand for anything: what is no text is not taken.
+    FRun.removeIf([](QChar c) { return !IsRtfTextChar(c.unicode()); });
     if (FRun.isEmpty()) return;
     if (FPendingParagraph) {
       FCursor.insertBlock();

@@ -6,7 +6,10 @@
 // strike-out, super- and subscript, size, font, text and background colour,
 // paragraphs and line breaks, alignment, indents, spacing and tab stops.
 // Pictures, objects, headers, style sheets, document information and every
-// unknown \* destination are skipped.
+// unknown \* destination are skipped. Characters that are no text (control
+// characters but the tab, DEL, the object mark, paragraph and frame marks)
+// are not taken, whether raw, as \'hh or as \uN, so that all that is read
+// is written back.
 //
 // Hostile input is bounded: a text larger than kRtfMaxInput or nested deeper
 // than kRtfMaxDepth is refused, numbers are clamped, and the time and memory

@@ -213,8 +213,7 @@ class TWriter {
         delimit = true;
         continue;
       }
-      if (c < 0x20 || c == 0x7F || c == QChar::ObjectReplacementCharacter || c == QChar::ParagraphSeparator)
-        continue;
+      if (!IsRtfTextChar(c)) continue;  // no character of a text; the reader takes none
       if (const auto it = bytes.constFind(c); it != bytes.constEnd()) {
         static const char16_t kHex[] = u"0123456789abcdef";
         const char16_t escaped[4] = {u'\\', u'\'', kHex[*it >> 4], kHex[*it & 15]};

@@ -32,4 +32,25 @@ TEST(Secrets, HashesVerifyOnlyTheirSecret) {
   EXPECT_FALSE(ConstantTimeEquals("abc", "ab"));
 }
 
+// A stored value naming its own rounds: correct for "κωδικός", whatever the count.
+QString StoredWithRounds(int iterations) {
+  const QByteArray salt("0123456789abcdef");
+  return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+      .arg(iterations)
+      .arg(QString::fromLatin1(salt.toBase64()),
+           QString::fromLatin1(Pbkdf2Sha256(QStringLiteral("κωδικός").toUtf8(), salt, iterations, 32).toBase64()));
+}
+
+TEST(Secrets, AHashNamingMoreRoundsThanTheProgramWritesIsDamaged) {
+  EXPECT_TRUE(VerifySecret(QStringLiteral("κωδικός"), StoredWithRounds(kSecretIterations)));
+  EXPECT_TRUE(VerifySecret(QStringLiteral("κωδικός"), StoredWithRounds(kMaxSecretIterations)));
+  // Right for its secret, but over the cap: refused, and still a hash (never
+  // read as a code of the old form).
+  const QString over = StoredWithRounds(kMaxSecretIterations + 1);
+  EXPECT_FALSE(VerifySecret(QStringLiteral("κωδικός"), over));
+  EXPECT_TRUE(IsSecretHash(over));
+  // A count written into a data file is refused before any round is run.
+  EXPECT_FALSE(VerifySecret(QStringLiteral("κωδικός"), QStringLiteral("pbkdf2-sha256$10000000$AAAA$AAAA")));
+}
+
 }  // namespace

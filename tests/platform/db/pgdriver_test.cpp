@@ -3,11 +3,20 @@
 // type, the Greek case- and accent-insensitive collation, queries written
 // in the local dialect, schema changes, record locks between two programs'
 // connections (two programs: the storage suite's lock tests on both
-// engines), and the password from the libpq password file or the prompt.
+// engines), the password from the libpq password file or the prompt, and
+// the alias's TLS settings as libpq takes them.
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
 
 #include "platform/db/driver.h"
 #include "platform/db/pgdriver.h"
@@ -427,6 +436,136 @@ TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
   qunsetenv("PGPASSFILE");
   for (const QString& p : params) EXPECT_FALSE(p.contains(QStringLiteral("μυστικό")));
   FServer->DropUser(user);
+}
+
+// A server on 127.0.0.1 that answers a client's requests for TLS with
+// `answer` ('N' no, 'S' yes) and notes what came before the client let go:
+// "tls" for a request, "handshake" for a TLS handshake begun (and cut off),
+// "startup" for a startup message in clear. It takes the connections that
+// come one after the other, and stops a moment after the last.
+class TTlsProbe {
+ public:
+  explicit TTlsProbe(char answer) {
+    FSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(FSocket, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(FSocket, 4) != 0 ||
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      ADD_FAILURE() << "no socket for the probe";
+    FPort = ntohs(addr.sin_port);
+    FDone = std::async(std::launch::async, [this, answer] { Serve(answer); });
+  }
+  ~TTlsProbe() { FDone.wait(); }
+  int Port() const { return FPort; }
+  // What the clients sent.
+  QStringList Seen() {
+    FDone.wait();
+    return FSeen;
+  }
+
+ private:
+  static bool ReadAll(int s, char* to, size_t n) {
+    while (n > 0) {
+      const ssize_t got = recv(s, to, n, 0);
+      if (got <= 0) return false;
+      to += got;
+      n -= size_t(got);
+    }
+    return true;
+  }
+  void Serve(char answer) {
+    for (int timeout = 20000;; timeout = 300) {
+      pollfd waiting{FSocket, POLLIN, 0};
+      if (poll(&waiting, 1, timeout) <= 0) break;
+      const int client = accept(FSocket, nullptr, nullptr);
+      if (client < 0) break;
+      ServeOne(client, answer);
+      close(client);
+    }
+    close(FSocket);  // a client still waiting is turned away
+  }
+  void ServeOne(int client, char answer) {
+    for (;;) {
+      char head[8];
+      if (!ReadAll(client, head, 8)) return;
+      const quint32 length = qFromBigEndian<quint32>(head), code = qFromBigEndian<quint32>(head + 4);
+      if (length == 8 && code == 80877104) {  // encryption through GSSAPI: not here
+        send(client, "N", 1, 0);
+      } else if (length == 8 && code == 80877103) {
+        FSeen << QStringLiteral("tls");
+        send(client, &answer, 1, 0);
+        if (answer == 'S') {
+          char hello[512];
+          if (recv(client, hello, sizeof hello, 0) > 0) FSeen << QStringLiteral("handshake");
+          return;
+        }
+      } else {
+        FSeen << (code == 196608 ? QStringLiteral("startup") : QStringLiteral("other"));
+        return;
+      }
+    }
+  }
+
+  int FSocket = -1;
+  int FPort = 0;
+  QStringList FSeen;
+  std::future<void> FDone;
+};
+
+// The message of opening an alias on 127.0.0.1:port with these TLS settings.
+QString OpenOnPort(int port, const QStringList& tls) {
+  TDatabase db;
+  db.SetDriverName(QStringLiteral("POSTGRES"));
+  db.SetParams(QStringList{QStringLiteral("HOST=127.0.0.1"), QStringLiteral("PORT=%1").arg(port),
+                           QStringLiteral("DATABASE=tavrimeko"), QStringLiteral("USER=nikos")} +
+               tls);
+  try {
+    db.Open();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return QStringLiteral("<connected>");
+}
+
+TEST(PgConnection, TheAliasTlsSettingsReachLibpqAsTheyStand) {
+  qunsetenv("PGSSLMODE");  // no setting of the machine's own in the way
+  qputenv("PGGSSENCMODE", "disable");
+  {
+    // Without them, libpq's default: TLS asked for, and the clear connection taken when refused.
+    TTlsProbe probe('N');
+    EXPECT_NE(OpenOnPort(probe.Port(), {}), QStringLiteral("<connected>"));
+    EXPECT_EQ(probe.Seen(), QStringList({QStringLiteral("tls"), QStringLiteral("startup")}));
+  }
+  {
+    TTlsProbe probe('N');
+    EXPECT_NE(OpenOnPort(probe.Port(), {QStringLiteral("SSLMODE=disable")}), QStringLiteral("<connected>"));
+    EXPECT_EQ(probe.Seen(), QStringList{QStringLiteral("startup")}) << "no TLS asked for";
+  }
+  {
+    TTlsProbe probe('N');
+    const QString message = OpenOnPort(probe.Port(), {QStringLiteral("SSLMODE=require")});
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot connect to the server 127.0.0.1:"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("SSL was required"))) << message.toStdString();
+    EXPECT_EQ(probe.Seen(), QStringList{QStringLiteral("tls")}) << "nothing sent in clear";
+  }
+  {
+    // The CA certificate the office names, its path as it stands.
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("γραφείο 'ca' host=x.crt"));
+    TTlsProbe probe('S');
+    const QString message =
+        OpenOnPort(probe.Port(), {QStringLiteral("SSLMODE=verify-full"), QStringLiteral("SSLROOTCERT=") + cert});
+    EXPECT_TRUE(message.contains(cert)) << message.toStdString();
+    EXPECT_EQ(probe.Seen(), QStringList{QStringLiteral("tls")});
+  }
+  {
+    // A value is one value: what it holds is never taken for further settings.
+    const QString message = OpenOnPort(1, {QStringLiteral("SSLMODE=disable host=elsewhere")});
+    EXPECT_TRUE(message.contains(QStringLiteral("sslmode"))) << message.toStdString();
+  }
+  qunsetenv("PGGSSENCMODE");
 }
 
 }  // namespace

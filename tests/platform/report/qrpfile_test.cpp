@@ -174,6 +174,78 @@ TEST(SavedReports, HugePicturesAreRefusedBeforeTheyAreDecoded) {
   EXPECT_THROW(ReadReportFile(WriteReportFile(many), QStringLiteral("x.qrp")), EReportFileError);
 }
 
+// The pixels of an area that are not white.
+int InkIn(const QImage& page, const QRect& area) {
+  int ink = 0;
+  const QRect r = area.intersected(page.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) ink += page.pixel(x, y) != qRgb(255, 255, 255);
+  return ink;
+}
+
+// A picture of 120 x 60 with a text, placed in a box of `box`.
+TReportDocument PictureInABox(const QSizeF& box) {
+  TReportDocument doc;
+  auto pic = std::make_shared<TReportPicture>();
+  pic->Size = QSizeF(120, 60);
+  pic->Fonts.push_back(TPageFont());
+  TPageItem text;
+  text.Index = 0;
+  text.Box = QRectF(10, 20, 100, 16);
+  text.Text = QStringLiteral("α=250");
+  pic->Items.push_back(text);
+  TPageItem placed;
+  placed.Kind = TItemKind::Picture;
+  placed.Index = doc.AddPicture(pic);
+  placed.Box = QRectF(QPointF(20, 30), box);
+  doc.Pages.push_back({{placed}});
+  return doc;
+}
+
+TEST(SavedReports, APictureScaledBeyondReasonIsRefusedAndNeverDrawn) {
+  QTemporaryDir dir;
+  const struct {
+    const char* What;
+    QSizeF Box;
+  } absurd[] = {
+      {"wide and flat", {61440, 2.375}},
+      {"flat and wide", {2.375, 61440}},
+      {"blown up both ways", {500000, 250000}},
+      {"shrunk to nothing", {0.001, 0.0005}},
+  };
+  for (const auto& c : absurd) {
+    const TReportDocument doc = PictureInABox(c.Box);
+    const QString file = dir.filePath(QStringLiteral("σχήμα.qrp"));
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(WriteReportFile(doc));
+    }
+    try {
+      LoadReportFile(file);
+      ADD_FAILURE() << c.What << ": taken";
+    } catch (const EReportFileError& e) {
+      EXPECT_EQ(e.Message(),
+                QStringLiteral("Το αρχείο «σχήμα.qrp» δεν είναι αποθηκευμένη εκτύπωση ή είναι κατεστραμμένο."))
+          << c.What;
+    }
+    // A document made in the program is drawn without its text at such a scale.
+    const QImage page = RenderPageImage(doc, 0, 96);
+    EXPECT_FALSE(page.isNull()) << c.What;
+  }
+  // Pictures stretched as reports stretch them are kept and drawn, their
+  // texts too (the last one's as outlines).
+  for (const QSizeF box : {QSizeF(120, 60), QSizeF(40, 16), QSizeF(600, 20), QSizeF(12, 60), QSizeF(700, 10)}) {
+    const TReportDocument doc = PictureInABox(box);
+    const TReportDocumentPtr back = ReadReportFile(WriteReportFile(doc), QStringLiteral("x.qrp"));
+    const QImage page = RenderPageImage(*back, 0, 96);
+    EXPECT_EQ(page, RenderPageImage(doc, 0, 96)) << box.width() << "x" << box.height();
+    EXPECT_GT(InkIn(page, QRectF(QPointF(20, 30), box).toAlignedRect()), 0)
+        << box.width() << "x" << box.height() << ": the text is drawn";
+    SavePagePictures(*back, QStringLiteral("stretched-%1x%2").arg(box.width()).arg(box.height()));
+  }
+}
+
 TEST(SavedReports, SavingIntoAFolderThatIsNotThereFailsAndLeavesNothing) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("λείπει/α.qrp"));

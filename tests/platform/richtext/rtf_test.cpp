@@ -253,6 +253,50 @@ TEST(RtfWriter, RoundTripKeepsTextAndFormats) {
   EXPECT_EQ(WriteRtf(&back), rtf);
 }
 
+TEST(RtfWriter, WhatIsReadIsWrittenBack) {
+  // Characters that are no text are not taken, in whatever form they come;
+  // what is taken is written back, and the written text reads as itself.
+  const QString head = QStringLiteral("{\\rtf1\\ansi\\ansicpg1253\\deff0{\\fonttbl{\\f0 Arial;}"
+                                      "{\\f1\\fcharset128 MS Mincho;}{\\f2 Cour\\'1cier\x7f;}}");
+  const struct {
+    const char* What;
+    QString Body;
+    QString Text;
+  } cases[] = {
+      {"control byte", QStringLiteral("a\\'1cb\\'00c\\'09d"), QStringLiteral("abc\td")},
+      {"line breaks as bytes", QStringLiteral("a\\'0db\\'0ac"), QStringLiteral("abc")},
+      {"raw DEL", QStringLiteral("a\x7f b"), QStringLiteral("a b")},
+      {"DEL as a byte", QStringLiteral("a\\'7fb"), QStringLiteral("ab")},
+      {"object mark", QStringLiteral("a\\u-4?b\\u65532 c"), QStringLiteral("ab")},
+      {"paragraph and frame marks", QStringLiteral("a\\u8233?b\\u-560?c\\u-559?d"), QStringLiteral("abcd")},
+      {"Unicode text", QStringLiteral("a\x1c\ufffc\u2029b\u00e9"), QStringLiteral("ab\u00e9")},
+      {"control byte in a double-byte font", QStringLiteral("\\f1 a\\'1c\\'82\\'a0b"), QStringLiteral("a\u3042b")},
+      {"text kept", QStringLiteral("\\u128?\\u-1?\\u-10179?\\u-8704?\\line\\tab x\\~"),
+       QStringLiteral("\u0080\uffff\U0001F600\r\n\tx\u00a0")},
+      {"font name", QStringLiteral("\\f2 x"), QStringLiteral("x")},
+  };
+  for (const auto& c : cases) {
+    QTextDocument doc;
+    ReadRtf(head + c.Body + u'}', &doc);
+    EXPECT_EQ(TextOf(doc), c.Text) << c.What;
+    const QString rtf = WriteRtf(&doc);
+    QTextDocument back;
+    back.setDefaultFont(doc.defaultFont());
+    ReadRtf(rtf, &back);
+    EXPECT_EQ(TextOf(back), TextOf(doc)) << c.What;
+    EXPECT_EQ(back.blockCount(), doc.blockCount()) << c.What;
+    EXPECT_EQ(WriteRtf(&back), rtf) << c.What << ": written again, byte for byte";
+    EXPECT_EQ(FamilyOf(FormatAt(back, 0)), FamilyOf(FormatAt(doc, 0))) << c.What;
+  }
+  QTextDocument named;
+  ReadRtf(head + QStringLiteral("\\f2 x}"), &named);
+  EXPECT_EQ(FamilyOf(FormatAt(named, 0)), QStringLiteral("Courier"));
+  // Read as bytes, a raw DEL is no text either.
+  QTextDocument doc;
+  ReadRtf(QByteArray("{\\rtf1 a\x7f\xc1}"), &doc);
+  EXPECT_EQ(doc.toPlainText(), QStringLiteral("a\u0391"));
+}
+
 TEST(RtfWriter, EmptyDocument) {
   QTextDocument doc;
   QTextDocument back;

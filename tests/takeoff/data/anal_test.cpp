@@ -8,6 +8,7 @@
 #include "platform/db/clientdataset.h"
 #include "takeoff/dmanal.h"
 #include "takeoff/rowvariables.h"
+#include "tests/common/testsupport.h"
 #include "tests/takeoff/data/takeofftest.h"
 
 using namespace takeofftest;
@@ -15,6 +16,24 @@ using namespace takeofftest;
 namespace {
 
 const QVariant kNull;
+
+// Holds row args[4] of sheet args[3] in edit state, as another program's
+// editor or recalculation does, until told to quit.
+TV_TEST_CHILD(row_holder) {
+  StartProgram(args.value(0), args.value(1), args.value(2));
+  {
+    auto* dm = CreateComponent<TDmAnal>(nullptr, args.value(3).toInt());
+    if (!dm->fDrQuSuAna->Locate(QStringLiteral("AnalId"), args.value(4).toInt())) return 2;
+    dm->fDrQuSuAna->Edit();
+    Say(QStringLiteral("locked"));
+    while (ReadCommand() != QStringLiteral("quit")) {
+    }
+    dm->fDrQuSuAna->Cancel();
+    dm->Free();
+  }
+  StopProgram();
+  return 0;
+}
 
 struct SegmentValues {
   int Child;
@@ -163,6 +182,35 @@ TEST_P(AnalTest, DeletingRenumbersWithoutGaps) {
   dm->fDrQuSuAna->Last();
   dm->fDrQuSuAna->Delete();
   EXPECT_EQ(Ids(7), QList<int>({1, 2}));
+  EXPECT_EQ(deleted, 2);
+}
+
+TEST_P(AnalTest, ADeleteThatCannotRenumberTheRowsAfterItChangesNothing) {
+  for (int i = 1; i <= 5; ++i) AddRow(7, i, i, {{"Description", QStringLiteral("γραμμή %1").arg(i)}});
+  QProcess* holder = StartChild("row_holder", {QStringLiteral("7"), QStringLiteral("4")});
+  ASSERT_EQ(ReadLine(holder), QStringLiteral("locked"));
+  TDmAnal* dm = Open(7);
+  int deleted = 0;
+  dm->OnRowDeleted = [&] { ++deleted; };
+  ASSERT_TRUE(Locate(dm, 2));
+  EXPECT_TRUE(MessageOf([&] { dm->fDrQuSuAna->Delete(); }).startsWith(QStringLiteral("Record locked by another user.")));
+  EXPECT_EQ(AnalIds(7), QList<int>({1, 2, 3, 4, 5})) << "the row is kept";
+  EXPECT_EQ(Ids(7), QList<int>({1, 2, 3, 4, 5})) << "and so are the numbers";
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(dm->fDrQuSuAna->RecordCount(), 5) << "the view still shows it";
+  EXPECT_EQ(dm->fDrQuSuAnaAnalId->AsInteger(), 2);
+  EXPECT_EQ(dm->fDrQuSuAna->State(), dsBrowse);
+  // Deleting a row after the locked one needs no renumbering of it.
+  ASSERT_TRUE(Locate(dm, 5));
+  dm->fDrQuSuAna->Delete();
+  EXPECT_EQ(AnalIds(7), QList<int>({1, 2, 3, 4}));
+
+  holder->write("quit\n");
+  holder->waitForFinished(20000);
+  ASSERT_TRUE(Locate(dm, 2));
+  dm->fDrQuSuAna->Delete();
+  EXPECT_EQ(AnalIds(7), QList<int>({1, 3, 4}));
+  EXPECT_EQ(Ids(7), QList<int>({1, 2, 3}));
   EXPECT_EQ(deleted, 2);
 }
 
