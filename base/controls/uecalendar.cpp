@@ -118,6 +118,7 @@ void TEnhCalendar::ApplyColors() {
   pal.setColor(QPalette::HighlightedText, ColorToQColor(clHighlightText));
   setPalette(pal);
   setAutoFillBackground(true);
+  ApplyBackground();
   QTextCharFormat weekend;
   weekend.setForeground(ColorToQColor(clWindowText));
   setWeekdayTextFormat(Qt::Saturday, weekend);
@@ -132,6 +133,33 @@ void TEnhCalendar::ApplyColors() {
     bar->setAutoFillBackground(true);
     for (QToolButton* b : bar->findChildren<QToolButton*>()) b->setPalette(title);
   }
+}
+
+void TEnhCalendar::SetColor(TColor value) {
+  FColor = value;
+  FParentColor = false;
+  ApplyBackground();
+}
+
+void TEnhCalendar::SetParentColor(bool value) {
+  FParentColor = value;
+  ApplyBackground();
+}
+
+void TEnhCalendar::ApplyBackground() {
+  QWidget* parent = parentWidget();
+  const QColor color =
+      FParentColor && parent ? parent->palette().color(parent->backgroundRole()) : ColorToQColor(FColor);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, color);
+  setPalette(pal);
+  update();
+}
+
+bool TEnhCalendar::event(QEvent* e) {
+  const bool result = QCalendarWidget::event(e);
+  if (e->type() == QEvent::ParentChange && FParentColor) ApplyBackground();
+  return result;
 }
 
 void TEnhCalendar::SetBorderStyle(TBorderStyle style) {
@@ -247,7 +275,30 @@ void TEnhCalendar::paintEvent(QPaintEvent* e) {
 // ---------------------------------------------------------------------------
 // TEnhPopupCalendar
 
-TEnhPopupCalendar::TEnhPopupCalendar(QWidget* owner) : TEnhCalendar(owner) {
+// While the calendar is dropped: a press on any other control of the
+// program, a label or a window's background closes it. Presses on the
+// owner and its parts (the edit's button, the grid's cells) are the
+// owner's: it closes the calendar itself, or drops it again.
+class TEnhPopupCalendar::TPressWatcher : public QObject {
+ public:
+  explicit TPressWatcher(TEnhPopupCalendar* calendar) : QObject(calendar), FCalendar(calendar) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !FCalendar->Dropped() || w == FCalendar || FCalendar->isAncestorOf(w)) return false;
+    QWidget* owner = FCalendar->parentWidget();
+    if (owner && (w == owner || owner->isAncestorOf(w))) return false;
+    Guard([this] { FCalendar->CloseUp(); })();
+    return false;
+  }
+
+ private:
+  TEnhPopupCalendar* FCalendar;
+};
+
+TEnhPopupCalendar::TEnhPopupCalendar(QWidget* owner) : TEnhCalendar(owner), FWatcher(new TPressWatcher(this)) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
@@ -282,11 +333,13 @@ void TEnhPopupCalendar::DropDown(const QRect& rect, QWidget* relativeTo, const Q
   const QSize screenSize = screen ? screen->geometry().size() : QSize(1 << 20, 1 << 20);
   ShowAt(DropPosition(screenRect, size(), screenSize));
   FDropped = true;
+  qApp->installEventFilter(FWatcher);
 }
 
 void TEnhPopupCalendar::CloseUp() {
   if (!FDropped) return;
   FDropped = false;
+  qApp->removeEventFilter(FWatcher);
   HideCalendar();
   if (QWidget* owner = parentWidget(); owner && owner->isVisible() && owner->isEnabled())
     owner->setFocus(Qt::PopupFocusReason);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/classes/colors.h"
+
 // The date order of the short date format (0 month first, 1 day first, 2
 // year first; unchanged when the format has none of D, M, Y), the number of
 // year digits and the edit mask of a date edit.
@@ -46,6 +48,13 @@ class TEnhCalendar : public QCalendarWidget {
   void SetAutoSize(bool value);
   // The last left press fell on a day of the month shown.
   bool DayClicked() const { return FDayClicked; }
+  // The control's own background, around the months (the months keep the
+  // month background of the colour set). Setting it ends ParentColor.
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value);
+  // The background is the parent's.
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
 
   // Called at each left press before anything else: takes the focus.
   virtual void TakeFocus();
@@ -65,6 +74,7 @@ class TEnhCalendar : public QCalendarWidget {
   std::function<void(QObject* Sender)> OnChange;
 
  protected:
+  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   // A date was picked: OnChange once control is back in the event loop.
@@ -73,6 +83,7 @@ class TEnhCalendar : public QCalendarWidget {
 
  private:
   void ApplyColors();
+  void ApplyBackground();
   void ApplyBorder();
   void UpdateToday();
   QAbstractItemView* FView = nullptr;
@@ -81,6 +92,8 @@ class TEnhCalendar : public QCalendarWidget {
   int FBorderWidth = 0;
   bool FShowToday = true;
   bool FAutoSize = false;
+  TColor FColor = clWindow;
+  bool FParentColor = false;
   bool FDayClicked = false;
   int FPressYear = 0;
   int FPressMonth = 0;
@@ -88,7 +101,9 @@ class TEnhCalendar : public QCalendarWidget {
 
 // The drop-down calendar of the date edits and grid date cells: shown under
 // (or above) a rectangle without taking the focus; the owner forwards its
-// keys with KeyDown and closes it in its OnChange.
+// keys with KeyDown and closes it in its OnChange. A press anywhere but on
+// the calendar and its owner (whose presses are the owner's to handle)
+// closes it.
 class TEnhPopupCalendar : public TEnhCalendar {
   Q_OBJECT
  public:
@@ -116,5 +131,7 @@ class TEnhPopupCalendar : public TEnhCalendar {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  class TPressWatcher;
   bool FDropped = false;
+  TPressWatcher* FWatcher;
 };

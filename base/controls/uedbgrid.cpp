@@ -288,7 +288,8 @@ void TEnhDBGrid::GridMouseUp(Qt::MouseButton Button, TShiftState Shift, int X, i
 
 bool TEnhDBGrid::WheelStep(int distance, TShiftState, const QPoint&, bool handled) {
   if (handled) return true;
-  if (!hasFocus() || !LinkActive()) return false;
+  // The grid has the focus also while its editor has it.
+  if (!Focused() || !LinkActive()) return false;
   return DataSet()->MoveBy(distance) != 0;
 }
 

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include "platform/core/formatsettings.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 
@@ -143,6 +144,14 @@ QString EditMaskToInputMask(const QString& mask) {
   return out + QLatin1Char(';') + blank;
 }
 
+QString FieldKeyText(const QKeyEvent* e, const TField* field) {
+  const QString text = e->text();
+  if ((e->modifiers() & Qt::KeypadModifier) && (text == QLatin1String(".") || text == QLatin1String(",")) &&
+      dynamic_cast<const TNumericField*>(field))
+    return QString(FormatSettings().DecimalSeparator);
+  return text;
+}
+
 // ---------------------------------------------------------------------------
 // TDBEdit
 
@@ -183,8 +192,12 @@ void TDBEdit::DataChange() {
   if (f) {
     const QString mask = EditMaskToInputMask(f->EditMask());
     if (inputMask() != mask) setInputMask(mask);
-    if (f->DataType() == ftString && f->Size() > 0) setMaxLength(f->Size());
-    setText(hasFocus() ? f->Text() : f->DisplayText());
+    // The text, caret and selection stay as the user sees them unless the
+    // text itself changes (the line edit puts its text anew on every
+    // change of the maximum length, dropping the selection).
+    if (f->DataType() == ftString && f->Size() > 0 && maxLength() != f->Size()) setMaxLength(f->Size());
+    const QString shown = hasFocus() ? f->Text() : f->DisplayText();
+    if (text() != shown) setText(shown);
     // Right-aligned fields show so while not edited.
     const Qt::Alignment a = hasFocus() || f->Alignment() == taLeftJustify ? Qt::AlignLeft
                             : f->Alignment() == taRightJustify           ? Qt::AlignRight
@@ -192,7 +205,7 @@ void TDBEdit::DataChange() {
     setAlignment(a | Qt::AlignVCenter);
   } else {
     setInputMask(QString());
-    setText(QString());
+    if (!text().isEmpty()) setText(QString());
   }
   FSetting = false;
   ApplyReadOnly();
@@ -217,8 +230,9 @@ void TDBEdit::UpdateRecord() {
 }
 
 void TDBEdit::focusInEvent(QFocusEvent* e) {
-  QLineEdit::focusInEvent(e);
+  // The edit text first, so that entering by Tab selects the text edited.
   if (FDataLink.Field() && !FDataLink.Modified()) DataChange();
+  QLineEdit::focusInEvent(e);
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* e) {
@@ -243,6 +257,13 @@ void TDBEdit::keyPressEvent(QKeyEvent* e) {
   // A key that changes the text first puts the dataset into edit state, so
   // that the record shown again on entering it does not swallow the key.
   if (KeyChangesText(e, false) && !isReadOnly() && !BeginFieldChange(FDataLink)) return;
+  const QString typed = FieldKeyText(e, FDataLink.Field());
+  if (typed != e->text()) {
+    QKeyEvent decimal(e->type(), e->key(), e->modifiers(), typed, e->isAutoRepeat(), ushort(e->count()));
+    QLineEdit::keyPressEvent(&decimal);
+    e->setAccepted(decimal.isAccepted());
+    return;
+  }
   QLineEdit::keyPressEvent(e);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -65,6 +66,11 @@ class TFieldDataLink : public TDataLink {
 
 // A Delphi edit mask ("!99/99/9999;1; ") in Qt's input-mask form.
 QString EditMaskToInputMask(const QString& mask);
+
+// The text a key types into the editor of a field: the keypad's decimal key
+// types the regional decimal separator in a numeric field, whatever the
+// keyboard's layout gives it; other keys their own text.
+QString FieldKeyText(const QKeyEvent* e, const TField* field);
 
 // The data-aware edit: shows the field's display text, or its edit text
 // while focused; typing puts the dataset into edit state; the text goes

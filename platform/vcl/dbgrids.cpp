@@ -467,7 +467,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
     int k = key;
     FGrid->KeyDown(k, ShiftOf(mods));
     if (k == 0) return;
-    const QString typed = e->text();
+    const QString typed = FieldKeyText(e, FGrid->SelectedField());
     const bool character = !typed.isEmpty() && typed[0].unicode() >= 32 && !(mods & (Qt::ControlModifier | Qt::AltModifier));
     if (character) {
       QChar ch = typed[0];
@@ -554,10 +554,12 @@ TDBGrid::TDBGrid(QWidget* parent)
   FCorner = new TCorner(this);
   FEditor = new TInplaceEdit(this);
   setTabKeyNavigation(true);
-  viewport()->installEventFilter(this);
-  FTitle->viewport()->installEventFilter(this);
-  FIndicator->viewport()->installEventFilter(this);
-  FCorner->installEventFilter(this);
+  // Every part of the grid reports the mouse moving over it, button held
+  // or not.
+  for (QWidget* part : {viewport(), FTitle->viewport(), FIndicator->viewport(), static_cast<QWidget*>(FCorner)}) {
+    part->setMouseTracking(true);
+    part->installEventFilter(this);
+  }
   connect(FTitle, &QHeaderView::sectionResized, this, Guard([this](int logical, int, int size) {
             if (FLayoutLock) return;
             if (TColumn* c = FColumns.Items(logical)) {
@@ -1164,7 +1166,7 @@ void TDBGrid::ShowEditor() {
 }
 
 void TDBGrid::HideEditor() {
-  if (!FEditorShowing) return;
+  if (!FEditorShowing && FEditor->isHidden()) return;
   const bool hadFocus = FEditor->hasFocus();
   FEditorShowing = false;
   if (FEditor->FList) FEditor->FList->hide();
@@ -1338,8 +1340,14 @@ void TDBGrid::SelectColumn(int index) {
   }
   FollowCursor();
   if (editing || FOptions.testFlag(dgAlwaysShowEditor)) {
-    FEditorShowing = false;
-    ShowEditor();
+    // The editor opens anew on the new cell, or goes when it may not show
+    // there (a check cell): it never stays with the old cell's text.
+    if (CanEditShow()) {
+      FEditorShowing = false;
+      ShowEditor();
+    } else {
+      HideEditor();
+    }
   }
   ColEnter();
 }
@@ -1402,7 +1410,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
   try {
     int key = e->key();
     KeyDown(key, ShiftOf(e->modifiers()));
-    const QString text = e->text();
+    const QString text = FieldKeyText(e, SelectedField());
     if (!text.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
       QChar ch = text[0];
       KeyPress(ch);
@@ -1694,7 +1702,9 @@ bool TDBGrid::DoMouseWheelUp(TShiftState Shift, const QPoint& MousePos) {
 }
 
 bool TDBGrid::viewportEvent(QEvent* e) {
-  if (e->type() == QEvent::Wheel) {
+  if (e->type() == QEvent::Wheel && static_cast<QWheelEvent*>(e)->angleDelta().y() != 0) {
+    // The wheel goes to DoMouseWheelDown / Up and nowhere else: the rows
+    // never scroll by themselves, away from the current row and its editor.
     auto* we = static_cast<QWheelEvent*>(e);
     FWheelRest += we->angleDelta().y();
     const int steps = FWheelRest / 120;
@@ -1707,8 +1717,9 @@ bool TDBGrid::viewportEvent(QEvent* e) {
           handled = steps < 0 ? DoMouseWheelDown(ShiftOf(we->modifiers()), pos)
                               : DoMouseWheelUp(ShiftOf(we->modifiers()), pos);
       })();
-      if (handled) return true;
     }
+    e->accept();
+    return true;
   }
   return QTableView::viewportEvent(e);
 }

@@ -77,6 +77,7 @@ QGroupBox* TFraVariable::BuildGroup(const char* Name, const QString& Caption, co
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(0);
   for (int i = 0; i < 3; ++i) {
+    FLabels << Labels[i] + QStringLiteral(" τμήματος ") + FObject->LabelName();
     auto* label = new QLabel(Labels[i], group);
     if (i == 2) {
       QFont bold = label->font();
@@ -102,6 +103,8 @@ TDBEdit* TFraVariable::LengthEdit() const {
   if (DBEdit9) return DBEdit9;
   return DBEdit6;
 }
+
+QString TFraVariable::ValueLabel(int Value) const { return FLabels.value(Value - 1); }
 
 void TFraVariable::Detach() { dsVariable->SetDataSet(nullptr); }
 

@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QStringList>
 
 class QGroupBox;
 class TCustomDrawingObject;
@@ -34,6 +35,9 @@ class TFraVariable : public QFrame {
   const QString& ClassName() const { return FClassName; }
   // The edit of the segment's length (DBEdit3, DBEdit9 or DBEdit6).
   TDBEdit* LengthEdit() const;
+  // What value 1, 2 or 3 of the segment is called in messages ("Μήκος
+  // τμήματος a").
+  QString ValueLabel(int Value) const;
   // Lets go of the variables dataset (the panel is about to be freed).
   void Detach();
   // The edits show their fields again (after the fields' formats were set).
@@ -75,4 +79,5 @@ class TFraVariable : public QFrame {
   QString FClassName;
   bool FOptional = false;
   bool FSettingLength = false;
+  QStringList FLabels;
 };

@@ -402,6 +402,7 @@ void TFrmAnal::SetupVariableFields() {
     for (int v = 1; v <= 3; ++v) {
       TField* field = cdsVariables->FieldByName(SegmentValueFieldName(f->Number(), v));
       if (auto* numeric = dynamic_cast<TNumericField*>(field)) SetNumericFieldFormat(numeric, 2, false, true);
+      field->SetDisplayLabel(f->ValueLabel(v));  // a refused value is named as the panel names it
       field->OnChange = [f](TField* Sender) { f->FieldChange(Sender); };
       if (angle && v < 3) field->OnValidate = [f](TField* Sender) { f->ValidateWidthHeight(Sender); };
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -113,6 +114,39 @@ TEST_F(DbControlsTest, DateEditCalendarOpensClosesAndWritesTheDate) {
   EXPECT_EQ(edit->text(), "05/03/2024");
   Other->setFocus();
   EXPECT_EQ(T->FieldByName("Day")->AsDateTime().date(), QDate(2024, 3, 5));
+}
+
+TEST_F(DbControlsTest, DateEditCalendarClosesOnAClickElsewhereInTheWindow) {
+  auto* label = new QLabel(QStringLiteral("Ημερομηνία"), Form.get());
+  Layout->addWidget(label);
+  auto* edit = new TEnhDBDateEdit(Form.get());
+  Layout->addWidget(edit);
+  edit->SetDataSource(Source);
+  edit->SetDataField("Day");
+  Layout->addSpacing(40);  // some of the window's own background
+  ShowForm();
+  const struct {
+    const char* where;
+    QWidget* widget;
+    QPoint at;
+  } clicks[] = {{"label", label, label->rect().center()},
+                {"background", Form.get(), QPoint(Form->width() / 2, Form->height() - 10)}};
+  ASSERT_EQ(Form->childAt(clicks[1].at), nullptr);
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.where);
+    QTest::mouseClick(edit->Button(), Qt::LeftButton);
+    ASSERT_TRUE(edit->Calendar()->Dropped());
+    QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.at);
+    EXPECT_FALSE(edit->Calendar()->Dropped());
+    EXPECT_FALSE(edit->Calendar()->isVisible());
+    EXPECT_TRUE(T->FieldByName("Day")->IsNull());
+  }
+  // The button still closes it, and opens it again.
+  QTest::mouseClick(edit->Button(), Qt::LeftButton);
+  QTest::mouseClick(edit->Button(), Qt::LeftButton);
+  EXPECT_FALSE(edit->Calendar()->Dropped());
+  QTest::mouseClick(edit->Button(), Qt::LeftButton);
+  EXPECT_TRUE(edit->Calendar()->Dropped());
 }
 
 QPixmap BlackLineOnWhite() {

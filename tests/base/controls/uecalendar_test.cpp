@@ -128,6 +128,34 @@ TEST(Calendar, ColoursOfTheScheme) {
   EXPECT_EQ(cal.width(), 2 * (auto1.width() - 4) + 6 + 4);
 }
 
+TEST(Calendar, ColorAndParentColor) {
+  QWidget parent;
+  QPalette p = parent.palette();
+  p.setColor(parent.backgroundRole(), QColor(0x12, 0x34, 0x56));
+  parent.setPalette(p);
+  auto* cal = new TEnhCalendar(&parent);
+  cal->SetShowToday(true);
+  parent.resize(400, 300);
+  cal->SetAutoSize(true);
+  // The background shows around the months, on the today line's left.
+  const auto background = [cal] {
+    const QImage image = cal->grab().toImage();
+    return QColor(image.pixel(6, image.height() - 6));
+  };
+  EXPECT_EQ(cal->Color(), clWindow);
+  EXPECT_FALSE(cal->ParentColor());
+  EXPECT_EQ(background(), ColorToQColor(clWindow));
+  cal->SetColor(clYellow);
+  EXPECT_EQ(cal->Color(), clYellow);
+  EXPECT_EQ(background(), ColorToQColor(clYellow));
+  cal->SetParentColor(true);
+  EXPECT_EQ(background(), QColor(0x12, 0x34, 0x56));
+  EXPECT_EQ(cal->palette().color(QPalette::Base), ColorToQColor(clWindow)) << "the months keep their background";
+  cal->SetColor(clAqua);  // a colour of its own ends the parent's
+  EXPECT_FALSE(cal->ParentColor());
+  EXPECT_EQ(background(), ColorToQColor(clAqua));
+}
+
 TEST(PopupCalendar, OnlyAClickOnADayOfTheShownMonthPicks) {
   QWidget owner;
   owner.resize(200, 50);

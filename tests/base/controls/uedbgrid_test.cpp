@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -270,6 +271,48 @@ TEST_F(EnhGridTest, MouseEventsAndTheLastPressedCell) {
   EXPECT_EQ(g->LastMouseCell(), (TGridCoord{0, 0}));
   ClickCell(g, 2, 3);
   EXPECT_EQ(g->LastMouseCell(), (TGridCoord{2, 3}));
+}
+
+TEST_F(EnhGridTest, MovesOverTheGridFireWithoutAButton) {
+  auto* g = MakeGrid<TEnhDBGrid>({"Id", "Name"});
+  QList<QPoint> moves;
+  g->OnGridMouseMove = [&](QObject* sender, TShiftState, int X, int Y) {
+    EXPECT_EQ(sender, g);
+    moves << QPoint(X, Y);
+  };
+  // Over a cell, a title and the indicator, no button held.
+  for (const QRect r : {g->CellRect(2, 3), g->CellRect(1, 0), g->CellRect(0, 2)}) {
+    ASSERT_TRUE(r.isValid());
+    QWidget* part = g->childAt(r.center());
+    ASSERT_TRUE(part);
+    moves.clear();
+    QTest::mouseMove(part, part->mapFrom(g, r.center()));
+    ASSERT_FALSE(moves.isEmpty()) << r.x() << "," << r.y();
+    EXPECT_EQ(moves.last(), r.center());
+  }
+}
+
+TEST_F(EnhGridTest, TheCalendarOfADateCellClosesOnAClickElsewhereInTheWindow) {
+  auto* label = new QLabel(QStringLiteral("Ημερομηνία"), Form.get());
+  auto* g = MakeGrid<TEnhDBGrid>({"Id", "Day"});
+  Layout->addWidget(label);
+  Layout->addSpacing(30);
+  QApplication::processEvents();
+  g->Columns().Items(1)->SetButtonStyle(TColumnButtonStyle::cbsEllipsis);
+  g->SetSelectedIndex(1);
+  const QPoint background(Form->width() / 2, Form->height() - 8);
+  ASSERT_EQ(Form->childAt(background), nullptr);
+  for (QWidget* where : {static_cast<QWidget*>(label), static_cast<QWidget*>(Form.get())}) {
+    SCOPED_TRACE(where == label ? "label" : "background");
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_F2);
+    QTest::mouseClick(g->InplaceEditor()->Button(), Qt::LeftButton);
+    ASSERT_TRUE(g->Calendar() && g->Calendar()->Dropped());
+    QTest::mouseClick(where, Qt::LeftButton, {}, where == label ? label->rect().center() : background);
+    EXPECT_FALSE(g->Calendar()->Dropped());
+    EXPECT_FALSE(g->Calendar()->isVisible());
+    EXPECT_TRUE(T->FieldByName("Day")->IsNull());
+  }
 }
 
 TEST_F(EnhGridTest, EditingARowPostsWhatWasTypedAndEscRestores) {

@@ -85,6 +85,26 @@ TEST_F(DesignerDialogs, PropertiesOfAStoredDrawingOfTheSameUserStayUnchangedAndC
   EXPECT_EQ(d->Caption(), QStringLiteral("Σχεδιαστής (Συνδετήρας)"));
 }
 
+TEST_F(DesignerDialogs, EnteringTheNameByTabSelectsItAndTypingReplacesIt) {
+  TFrmDBDesigner* d = Open();
+  d->Controller()->LoadFromStream(DrawingDocument(QStringLiteral("a+b"), {{"line", "a"}, {"line", "b"}}));
+  QString selected;
+  WhenModalShows<TFrmParams>([&selected](TFrmParams* f) {
+    QApplication::setActiveWindow(f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QTest::mouseClick(f->DBMemo1->viewport(), Qt::LeftButton);
+    QTest::keyClick(f->DBMemo1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f->DBEdit1);
+    selected = f->DBEdit1->selectedText();
+    testsupport::TypeText(QApplication::focusWidget(), QStringLiteral("Συνδετήρας"));
+    EXPECT_EQ(f->DBEdit1->text(), QStringLiteral("Συνδετήρας"));
+    f->btnOK->click();
+  });
+  d->actDrawingParams->Execute();
+  EXPECT_EQ(selected, QStringLiteral("Σχέδιο"));
+  EXPECT_EQ(d->Controller()->Params()->DrawingName(), QStringLiteral("Συνδετήρας"));
+}
+
 TEST_F(DesignerDialogs, TheDescriptionTakesNoMoreThanItsFieldHolds) {
   TFrmDBDesigner* d = Open();
   d->Show();

@@ -176,6 +176,21 @@ TEST_F(GridTest, TypingEditsTheCellAndLeavingItWritesIt) {
   EXPECT_DOUBLE_EQ(T->FieldByName("Amount")->AsFloat(), 12.25);
 }
 
+TEST_F(GridTest, TheKeypadsDecimalKeyTypesTheDecimalSeparatorInNumericCells) {
+  AddColumns();
+  Show();
+  Grid->SetSelectedIndex(2);  // Amount
+  for (int k : {Qt::Key_2, Qt::Key_Period, Qt::Key_5}) Key(k, Qt::KeypadModifier);
+  EXPECT_EQ(Grid->InplaceEditor()->text(), QStringLiteral("2,5"));
+  Key(Qt::Key_Down);
+  T->First();
+  EXPECT_EQ(T->FieldByName("Amount")->AsFloat(), 2.5);
+  // A text cell takes the key's own character.
+  Grid->SetSelectedIndex(1);
+  Key(Qt::Key_Period, Qt::KeypadModifier);
+  EXPECT_EQ(Grid->InplaceEditor()->text(), QStringLiteral("."));
+}
+
 TEST_F(GridTest, PostingCollectsThePendingText) {
   AddColumns();
   Show();
