@@ -242,7 +242,8 @@ void CheckGroupBox(QStringList& faults, const QGroupBox* g) {
   if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
   if (g->isFlat()) opt.features |= QStyleOptionFrame::Flat;
   const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
-  const QString text = Plain(g->title());
+  // Blanks at the ends show nothing.
+  const QString text = Plain(g->title()).trimmed();
   const QSize need(g->fontMetrics().horizontalAdvance(text), g->fontMetrics().height());
   // The style places the label at the text's size; what shows is what lies
   // inside the box.
@@ -276,33 +277,36 @@ bool SectionShown(const QHeaderView* h, int logical, int extent) {
 
 void CheckDBGrid(QStringList& faults, const TDBGrid* grid) {
   QAbstractItemModel* model = grid->model();
-  const QHeaderView* titles = grid->horizontalHeader();
   if (!model) return;
-  const int extent = grid->viewport()->width();
-  for (int c = 0; c < model->columnCount(); ++c) {
-    if (!SectionShown(titles, c, extent)) continue;
+  // What the grid shows: its titles, frozen columns and scrolled cells, up
+  // to its scroll bars. A cell cut by that edge is scrolled, not cut.
+  const QRect view = grid->viewport()->geometry();
+  const QRect shown(grid->contentsRect().topLeft(), view.bottomRight());
+  const int io = grid->IndicatorOffset(), to = grid->TitleOffset();
+  for (int c = 0; c < grid->Columns().Count(); ++c) {
     const TColumn* column = grid->Columns().Items(c);
-    if (!column) continue;
-    const int x = titles->sectionViewportPosition(c);
-    if (grid->Options().testFlag(dgTitles) && titles->isVisible()) {
-      const QStringList lines = column->Title().Caption().split(u'~');
-      const QFontMetrics fm(column->Title().Font());
-      int w = 0;
-      for (const QString& line : lines) w = std::max(w, fm.horizontalAdvance(line));
-      const int inset = grid->Ctl3D() ? 3 : 2;
-      const QRect room(x + inset, 0, titles->sectionSize(c) - 2 * inset, titles->height());
-      CheckText(faults, titles, QStringLiteral("column title"), lines.join(u' '),
-                QSize(w, fm.height() * int(lines.size())), room);
+    if (!column || !column->Visible()) continue;
+    if (to > 0) {
+      const QRect title = grid->CellRect(c + io, 0);
+      if (!title.isEmpty() && shown.contains(title)) {
+        const QStringList lines = column->Title().Caption().split(u'~');
+        const QFontMetrics fm(column->Title().Font());
+        int w = 0;
+        for (const QString& line : lines) w = std::max(w, fm.horizontalAdvance(line));
+        const int inset = grid->Ctl3D() ? 3 : 2;
+        CheckText(faults, grid, QStringLiteral("column title"), lines.join(u' '),
+                  QSize(w, fm.height() * int(lines.size())), title.adjusted(inset, 1, -inset, -1));
+      }
     }
     const QFontMetrics fm(column->Font());
-    for (int r = 0; r < model->rowCount(); ++r) {
-      const QRect cell = grid->visualRect(model->index(r, c));
-      if (cell.top() < 0 || cell.bottom() >= grid->viewport()->height()) continue;
+    const int top = grid->TopRow();
+    for (int r = top; r < std::min(model->rowCount(), top + grid->VisibleRowCount()); ++r) {
+      const QRect cell = grid->CellRect(c + io, r + to);
+      if (cell.isEmpty() || !shown.contains(cell)) continue;
       const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
       if (!LooksLikeNumber(text)) continue;
-      const QRect room = cell.adjusted(2, 0, -2, 0);
-      CheckText(faults, grid->viewport(), QStringLiteral("cell"), text, QSize(fm.horizontalAdvance(text), fm.height()),
-                room);
+      CheckText(faults, grid, QStringLiteral("cell"), text, QSize(fm.horizontalAdvance(text), fm.height()),
+                cell.adjusted(2, 0, -2, 0));
     }
   }
 }
