@@ -34,8 +34,8 @@ class ReportsPictures : public ReportsTest {
   void LookAtEveryPage(const QString& name, bool& shown) {
     WhenModalShows<D>([name, &shown](D* d) {
       shown = true;
-      for (int page = 0; page < d->EnhPageCtrl1->count(); ++page) {
-        d->EnhPageCtrl1->setCurrentIndex(page);
+      for (int page = 0; page < d->EnhPageCtrl1->PageCount(); ++page) {
+        d->EnhPageCtrl1->SetActivePageIndex(page);
         ExpectWindowFits(d, name + QString::number(page + 1));
       }
       d->Close();
