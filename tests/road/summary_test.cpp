@@ -196,7 +196,8 @@ TV_TEST_CHILD(road_summary) {
     // The figures of the PDF.
     ASSERT_TRUE(QFile::exists(pdf)) << "no PDF";
     const QString text = PdfText(pdf);
-    for (const char* figure : {"37,60", "100,00", "-12,00", "Πάσσαλοι βάθρου Β1", "Δοκοί καταστρώματος"})
+    for (const char* figure : {"Πάσσαλοι βάθρου Β1", "Δοκοί καταστρώματος", "37,60", "120,00", "-20,00", "100,00", "-12,00",
+                               "23,199", "88,800", "-18,960", "93,04"})
       EXPECT_TRUE(text.contains(QString::fromUtf8(figure))) << figure << " not in\n" << text.toStdString();
     works->close();
   });
