@@ -1,0 +1,173 @@
+#include "tests/road/worksteps.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "base/controls/uedbgrid.h"
+#include "base/controls/uedbmemo.h"
+#include "base/controls/uedit.h"
+#include "base/controls/uepc.h"
+#include "base/kernel/messages.h"
+#include "platform/core/format.h"
+#include "platform/report/ui/qrpreview.h"
+#include "platform/vcl/dbctrls.h"
+#include "reports/ui/frmprintparams.h"
+#include "takeoff/ui/frmanal.h"
+#include "takeoff/ui/frmerga.h"
+#include "takeoff/ui/frmkeimena.h"
+#include "takeoff/ui/frmlocalerga.h"
+#include "takeoff/ui/frmqsgroup.h"
+#include "takeoff/ui/frmxmlimport.h"
+#include "tests/road/hands.h"
+#include "tests/road/roadtest.h"
+
+namespace worksteps {
+
+namespace {
+
+// The data row of a grid whose column `Col` shows `Text` (-1 when none).
+int RowShowing(TDBGrid* Grid, int Col, const QString& Text) { return int(hands::ColumnTexts(Grid, Col).indexOf(Text)); }
+
+}  // namespace
+
+void MakeWorks(TFrmMain* Main, const QStringList& Descriptions) {
+  hands::OpenTask(Main, 5);
+  TFrmLocalErga* w = road::OpenWindow<TFrmLocalErga>();
+  ASSERT_TRUE(w) << "task 5 opened no local works window";
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Εργα εφαρμογής"));
+  for (const QString& d : Descriptions) {
+    hands::Focus(w->EnhDBGrid1);
+    hands::Key(Qt::Key_Insert);
+    hands::Type(d);
+    hands::Press(w->dnavData, TNavigateBtn::nbPost);
+    EXPECT_EQ(hands::CellText(w->EnhDBGrid1, hands::CurrentRow(w->EnhDBGrid1), 0), d);
+  }
+  QStringList sorted = Descriptions;
+  sorted.sort();
+  EXPECT_EQ(hands::ColumnTexts(w->EnhDBGrid1, 0), sorted) << "the works in description order";
+  w->close();
+  EXPECT_TRUE(road::WaitUntil([] { return !LocalErgaWindow(); }));
+}
+
+void AddWorkText(TFrmMain* Main, const QString& Work, const QString& Code, const QString& Text) {
+  hands::OpenTask(Main, 5);
+  TFrmLocalErga* w = road::OpenWindow<TFrmLocalErga>();
+  ASSERT_TRUE(w) << "task 5 opened no local works window";
+  const int row = RowShowing(w->EnhDBGrid1, 0, Work);
+  ASSERT_GE(row, 0) << "no work " << Work.toStdString();
+  hands::ClickDataCell(w->EnhDBGrid1, row, 0);
+  hands::WithModal<TFrmKeimena>([&] { hands::Press(w->tlbStd, w->actKeimena); },
+                                [&](TFrmKeimena* t) {
+                                  hands::Focus(t->dgrText);
+                                  hands::Key(Qt::Key_Insert);
+                                  hands::Type(Code);
+                                  hands::Focus(t->dmeText);
+                                  hands::Type(Text);
+                                  hands::Press(t->DBNavigator1, TNavigateBtn::nbPost);
+                                  EXPECT_EQ(hands::CellText(t->dgrText, hands::CurrentRow(t->dgrText), 0), Code);
+                                  EXPECT_EQ(t->dmeText->toPlainText(), Text);
+                                  hands::Click(t->tlbtnClose);
+                                });
+  w->close();
+  EXPECT_TRUE(road::WaitUntil([] { return !LocalErgaWindow(); }));
+}
+
+TFrmErga* OpenWorksWindow(TFrmMain* Main) {
+  hands::OpenTask(Main, 0);
+  TFrmErga* w = road::OpenWindow<TFrmErga>();
+  EXPECT_TRUE(w) << "task 0 opened no works window";
+  if (w) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Εργα - Επιμετρήσεις"));
+  }
+  return w;
+}
+
+void ShowSheetsOf(TFrmErga* Works, const QString& Work) {
+  if (Works->pcErga->ActivePage() != Works->tsErga) hands::ClickTab(Works->pcErga, Works->tsErga);
+  ASSERT_EQ(Works->pcErga->ActivePage(), Works->tsErga);
+  const int row = RowShowing(Works->dgrErga, 0, Work);
+  ASSERT_GE(row, 0) << "no work " << Work.toStdString() << " on the works page";
+  hands::ClickDataCell(Works->dgrErga, row, 0, true);
+  ASSERT_EQ(Works->pcErga->ActivePage(), Works->tsQuSu) << "the double click showed no sheets";
+  EXPECT_EQ(Works->dtxtPreDescr->text(), Work);
+}
+
+int SheetRow(TFrmErga* Works, const QString& Code) { return RowShowing(Works->dgrErgQs, 0, Code); }
+
+QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Code) {
+  QStringList asked;
+  // The file comes from another work: the question is answered Yes.
+  hands::Answers yes({mrYes}, &asked);
+  hands::WithModal<TFrmXmlImport>([&] { hands::Press(Works->tlbStd, Works->actImport); },
+                                  [&](TFrmXmlImport* d) {
+                                    EXPECT_EQ(d->windowTitle(), QStringLiteral("Εισαγωγή αναλυτικής επιμέτρησης"));
+                                    hands::Focus(d->edtXMLName);
+                                    hands::Type(File);
+                                    hands::Focus(d->edtCode);
+                                    hands::Type(Code);
+                                    d->actImport->Update();
+                                    EXPECT_TRUE(d->tlbtnImport->isEnabled());
+                                    hands::Click(d->tlbtnImport);
+                                  });
+  // The new sheet is the current one of the sheets grid.
+  EXPECT_EQ(hands::CellText(Works->dgrErgQs, hands::CurrentRow(Works->dgrErgQs), 0), Code);
+  return asked;
+}
+
+void InSheetEditor(TFrmErga* Works, const QString& Code, const std::function<void(TFrmAnal*)>& Steps) {
+  const int row = SheetRow(Works, Code);
+  ASSERT_GE(row, 0) << "no sheet " << Code.toStdString();
+  hands::WithModal<TFrmAnal>([&] { hands::ClickDataCell(Works->dgrErgQs, row, 0, true); }, Steps);
+}
+
+void OpenSheet(TFrmErga* Works, const QString& Code, const std::function<void(QWidget*)>& Steps) {
+  const int row = SheetRow(Works, Code);
+  ASSERT_GE(row, 0) << "no sheet " << Code.toStdString();
+  hands::detail::WithModal(
+      [&] { hands::ClickDataCell(Works->dgrErgQs, row, 0, true); },
+      [](QWidget* w) { return qobject_cast<TFrmAnal*>(w) || qobject_cast<TFrmQsGroup*>(w); }, Steps, "sheet window");
+}
+
+void PrintSummaryTableOnce(TFrmAnal* Editor, const std::function<void(QWidget*)>& Options) {
+  hands::WithModal<TFrmPrintparams>(
+      [&] {
+        hands::ChooseInNextMenu(QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"));
+        hands::Click(Editor->tlbtnPrint);
+      },
+      [&](TFrmPrintparams* d) {
+        if (Options) Options(d);
+        hands::WithModal<TFrmReportPreview>([&] { hands::Click(d->Button1); },
+                                            [](TFrmReportPreview* p) {
+                                              EXPECT_FALSE(p->Document()->Pages.empty()) << "the table has no page";
+                                              hands::Press(p->tlbPreview, p->actClose);
+                                            });
+        hands::Click(d->Button2);
+      });
+}
+
+int WorkKey(const QString& Work) {
+  const QStringList keys = hands::Stored(QStringLiteral("FQsErg"), QStringLiteral("PreDescr"), Work, {QStringLiteral("PreId")});
+  EXPECT_EQ(keys.size(), 1) << Work.toStdString();
+  return keys.value(0).toInt();
+}
+
+int SheetKey(int Work, const QString& Code) {
+  for (const QString& r : hands::Stored(QStringLiteral("FDrQuSu"), QStringLiteral("PreId"), Work,
+                                        {QStringLiteral("QsId"), QStringLiteral("Code")}))
+    if (r.section(u'|', 1) == Code) return r.section(u'|', 0, 0).toInt();
+  ADD_FAILURE() << "no stored sheet " << Code.toStdString();
+  return -1;
+}
+
+QStringList WorkTexts(int Work) {
+  QStringList texts =
+      hands::Stored(QStringLiteral("fqstext"), QStringLiteral("PreId"), Work, {QStringLiteral("KeimCode"), QStringLiteral("KeimText")});
+  for (QString& t : texts) t.replace(t.indexOf(u'|'), 1, u'=');
+  texts.sort();
+  return texts;
+}
+
+}  // namespace worksteps

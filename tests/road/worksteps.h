@@ -1,0 +1,49 @@
+#pragma once
+// Steps of the roads through the works: the works made in the local works
+// window, their texts, the works window with its sheets, a sheet imported
+// from an exchange file, a sheet opened in its window.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+class TFrmAnal;
+class TFrmErga;
+class TFrmMain;
+
+namespace worksteps {
+
+// The own works typed into the local works window (task 5), which then closes.
+void MakeWorks(TFrmMain* Main, const QStringList& Descriptions);
+// A text typed into the texts window of a work, opened from the local works
+// window (task 5).
+void AddWorkText(TFrmMain* Main, const QString& Work, const QString& Code, const QString& Text);
+
+// The works window, opened by task 0.
+TFrmErga* OpenWorksWindow(TFrmMain* Main);
+// The sheets page of a work: the works page, then a double click on the work.
+void ShowSheetsOf(TFrmErga* Works, const QString& Work);
+// The row of the sheets grid that shows the sheet of `Code` (-1 when none).
+int SheetRow(TFrmErga* Works, const QString& Code);
+// The import of an exchange file as the new sheet `Code` of the shown work
+// through the import dialog, a question about the file's work answered Yes;
+// the questions asked.
+QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Code);
+// A double click on the sheet's code opens its window; `Steps` run there.
+void InSheetEditor(TFrmErga* Works, const QString& Code, const std::function<void(TFrmAnal*)>& Steps);
+// A double click on the sheet's code opens its window (the editor of a
+// detailed sheet, the window of a summary sheet); `Steps` run there.
+void OpenSheet(TFrmErga* Works, const QString& Code, const std::function<void(QWidget*)>& Steps);
+// From the editor: the summary table per type ("Εκτύπωση συνοπτικού πίνακα οπλισμού")
+// previewed once, after `Options` ran on its print dialog.
+void PrintSummaryTableOnce(TFrmAnal* Editor, const std::function<void(QWidget* Dialog)>& Options = {});
+
+// Keys of what is stored.
+int WorkKey(const QString& Work);
+int SheetKey(int Work, const QString& Code);
+// The stored texts of a work, "code=text" in code order.
+QStringList WorkTexts(int Work);
+
+}  // namespace worksteps
