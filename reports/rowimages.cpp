@@ -75,6 +75,14 @@ int PlacedImageHeight(const TRowImage* Image, bool VariableHeight, int DrawingHe
   return qMax(kMinImageHeight, h);
 }
 
+QRectF FittedImageBox(const QRectF& Box, const QSizeF& Natural) {
+  if (Box.isEmpty() || Natural.isEmpty()) return Box;
+  const double k = qMin(Box.width() / Natural.width(), Box.height() / Natural.height());
+  QRectF fitted(QPointF(), Natural * k);
+  fitted.moveCenter(Box.center());
+  return fitted;
+}
+
 void ShowRowImage(TQRImage* Element, const TRowImage* Image) {
   Element->SetVectorPicture(Image ? Image->Picture : TReportPicturePtr());
   Element->SetStretch(true);

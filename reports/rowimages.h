@@ -6,6 +6,7 @@
 // row's AnalId. The reports walk the rows once before they run and take
 // the pictures as each row prints.
 
+#include <QRectF>
 #include <QSize>
 #include <map>
 #include <memory>
@@ -60,3 +61,6 @@ int PlacedImageHeight(const TRowImage* Image, bool VariableHeight, int DrawingHe
 // Shows a row's picture in a band's image element (stretched to it), or
 // nothing.
 void ShowRowImage(TQRImage* Element, const TRowImage* Image);
+// Where a picture of size Natural stands in Box: as large as fits, at its
+// own proportions, centred. Box itself when either is empty.
+QRectF FittedImageBox(const QRectF& Box, const QSizeF& Natural);
