@@ -225,9 +225,20 @@ int TColumn::Width() const {
   const QFontMetrics fm(Font());
   int w = 64;
   if (TField* f = Field()) w = f->DisplayWidth() * fm.horizontalAdvance(QLatin1Char('0')) + 4;
-  if (FGrid->Options().testFlag(dgTitles))
-    w = std::max(w, QFontMetrics(FTitle.Font()).horizontalAdvance(FTitle.Caption().section(QLatin1Char('~'), 0, 0)) + 4);
+  if (FGrid->Options().testFlag(dgTitles)) w = std::max(w, TitleWidth());
   return w;
+}
+
+int TColumn::TitleWidth() const {
+  const QFontMetrics fm(FTitle.Font());
+  int w = 0;
+  for (const QString& line : FTitle.Caption().split(QLatin1Char('~'))) w = std::max(w, fm.horizontalAdvance(line));
+  // 2 pixels inside the cell, and a pixel more inside a raised edge.
+  return w + 2 * (FGrid->Ctl3D() ? 3 : 2);
+}
+
+void TColumn::WidenToTitle() {
+  if (FGrid->Options().testFlag(dgTitles) && Width() < TitleWidth()) SetWidth(TitleWidth());
 }
 
 void TColumn::SetWidth(int width) {
