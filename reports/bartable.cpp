@@ -283,7 +283,7 @@ void TBarTableReport::FormShow() {
   for (t->First(); !t->Eof(); t->Next()) {
     if (FRows->fDrQuSuAnaDrawingId->IsNull()) continue;
     NoteRow();
-    FImages->RenderRowImage();
+    FImages->CheckRowDrawing();
   }
   BuildColumns();
   PlaceToWidth();
@@ -341,6 +341,9 @@ void TBarTableReport::DetailBand1BeforePrint(bool& PrintBand) {
   QRLblAA->SetCaption(QString::number(RowCounter));
   DetailBand1->SetHeight(kDetailHeight);
 
+  // Each row's shape is drawn as the row first prints, so that the first
+  // page does not wait for the shapes of the whole sheet.
+  if (bar) FImages->RenderRowImage();
   const TRowImage* image = FImages->Image(r->fDrQuSuAnaAnalId->AsInteger());
   ShowRowImage(QRImage, image);
   QRImage->SetHeight(PlacedImageHeight(image, FOptions.VariableHeight, FOptions.DrawingHeight, QRImage->Width()));

@@ -39,14 +39,25 @@ void TRowImages::FillSegmentLabels() {
   }
 }
 
+void TRowImages::CheckRowDrawing() {
+  const QVariant drawingId = FRows->fDrQuSuAnaDrawingId->Value();
+  if (drawingId.isNull() || FCheckedDrawings.count(drawingId.toInt())) return;
+  FCheckedDrawings.insert(drawingId.toInt());
+  if (!FRows->luDrawing->FindKey({drawingId})) return;
+  TField* data = FRows->luDrawing->FieldByName(QStringLiteral("Data"));
+  if (data->IsNull()) return;
+  FSurface->ClearDrawing();
+  FController->LoadFromStream(data->AsString());
+}
+
 void TRowImages::RenderRowImage() {
+  const int analId = FRows->fDrQuSuAnaAnalId->AsInteger();
+  if (FImages.count(analId)) return;
   FSurface->ClearDrawing();
   const QVariant drawingId = FRows->fDrQuSuAnaDrawingId->Value();
   if (drawingId.isNull() || !FRows->luDrawing->FindKey({drawingId})) return;
   TField* data = FRows->luDrawing->FieldByName(QStringLiteral("Data"));
   if (data->IsNull()) return;
-  const int analId = FRows->fDrQuSuAnaAnalId->AsInteger();
-  if (FImages.count(analId)) return;
   FController->LoadFromStream(data->AsString());
   FillSegmentLabels();
   const TRect r = FSurface->GetDrawingBounds();

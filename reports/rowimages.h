@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSize>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "platform/report/reportpages.h"
@@ -43,6 +44,10 @@ class TRowImages {
   // stored and the row has none yet. An unreadable document raises the
   // drawing reader's error.
   void RenderRowImage();
+  // Reads the current row's stored drawing once per drawing number, so that
+  // an unreadable document raises the reader's error before any row is
+  // rendered (the tables render each row as it prints).
+  void CheckRowDrawing();
   // The picture of a row, or null.
   const TRowImage* Image(int AnalId) const;
   int Count() const { return int(FImages.size()); }
@@ -52,6 +57,7 @@ class TRowImages {
   std::unique_ptr<TDrawingSurface> FSurface;
   std::unique_ptr<TSimpleDrawingSurfaceController> FController;
   std::map<int, TRowImage> FImages;
+  std::set<int> FCheckedDrawings;
 };
 
 // The height of the shape in a table row's image element of width

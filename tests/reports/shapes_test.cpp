@@ -152,7 +152,7 @@ TEST_F(ShapesTest, EachRowsPictureStaysInsideItsCellAtItsProportions) {
   }
   // Nothing of a shape reaches outside its picture's frame.
   TFrmPrintAnal form(nullptr, Sheet(), Options());
-  form.FormShow();
+  form.Prepare();
   for (int analId = 900; analId < 900 + rows; ++analId) {
     const TRowImage* image = form.Images().Image(analId);
     ASSERT_TRUE(image) << analId;
