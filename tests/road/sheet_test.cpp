@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -170,6 +171,26 @@ void OnModal(std::function<void(D*)> act) {
   });
 }
 
+// The message box an error raised by `act` shows, answered with OK: its text.
+QString MessageOf(const std::function<void()>& act) {
+  QString text;
+  bool asked = false;
+  testsupport::WhenModalShows<TMessageForm>([&text, &asked](TMessageForm* m) {
+    asked = true;
+    text = m->Message();
+    for (TButton* b : m->Buttons())
+      if (b->ModalResult() == mrOk) Click(b);
+    if (m->isVisible()) m->hide();
+  });
+  // The program's own display of errors for this step, not the road's.
+  const auto failOnError = Application->OnException;
+  Application->OnException = nullptr;
+  act();
+  Application->OnException = failOnError;
+  EXPECT_TRUE(asked) << "no message";
+  return text;
+}
+
 // Runs `act` on the popup menu when it is up.
 void OnPopup(std::function<void(QMenu*)> act) {
   auto poll = std::make_shared<std::function<void()>>();
@@ -241,6 +262,13 @@ int EndOf(const QString& text, const QString& marker, const QString& word) {
 
 // ---- what is stored ----
 
+// A field of the stored record whose `keyFields` hold `keys`; "<none>" when
+// there is no such record.
+QVariant Stored(const QString& table, const QString& keyFields, const QVariant& keys, const QString& field) {
+  std::unique_ptr<TEnhTable> t = DmDbMain->NewTable(table, true);
+  return t->Locate(keyFields, keys) ? t->FieldByName(field)->Value() : QVariant(QStringLiteral("<none>"));
+}
+
 struct TStoredRow {
   int Id = 0;
   int DrawingId = 0;
@@ -282,7 +310,8 @@ QList<TStoredRow> StoredRows(int qsId) {
 
 class TSheetRoad {
  public:
-  TSheetRoad(TFrmMain* main, QString pdfDir) : Main(main), PdfDir(std::move(pdfDir)) {}
+  // EndKey: the count formula is mended after End rather than after a click.
+  TSheetRoad(TFrmMain* main, QString pdfDir, bool endKey) : Main(main), PdfDir(std::move(pdfDir)), EndKey(endKey) {}
 
   void Walk() {
     MakeWork();
@@ -319,6 +348,11 @@ class TSheetRoad {
     EXPECT_EQ(Cell(grid, 0, "PreDate"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(Cell(grid, 0, "luUsrName"), kUserName);
     testsupport::SavePicture(local, QStringLiteral("road_sheet_localworks"));
+    const QString works = QStringLiteral("FQsErg");
+    WorkKey = Stored(works, "PreDescr", kWork, "PreId").toInt();
+    EXPECT_GT(WorkKey, 0);
+    EXPECT_EQ(Stored(works, "PreId", WorkKey, "UserId"), QVariant(Globals->UserId()));
+    EXPECT_EQ(Stored(works, "PreId", WorkKey, "PreDate").toDate(), QDate::currentDate());
 
     // Back to the works window, through its task as the user does.
     OpenTask(Main, 0);
@@ -353,6 +387,12 @@ class TSheetRoad {
     EXPECT_TRUE(Works->actAnal->Enabled());
     EXPECT_TRUE(Works->actCopyQs->Enabled());  // a new sheet is detailed
     testsupport::SavePicture(Works, QStringLiteral("road_sheet_works"));
+    const QString sheets_ = QStringLiteral("FDrQuSu");
+    const QVariantList key{0, WorkKey, kSheetCode};
+    const QString keyFields = QStringLiteral("ErgaKind;PreId;Code");
+    EXPECT_EQ(Stored(sheets_, keyFields, key, "Descr"), QVariant(kSheetDescr));
+    EXPECT_EQ(Stored(sheets_, keyFields, key, "IsAnal"), QVariant(true));
+    EXPECT_EQ(Stored(sheets_, keyFields, key, "UserId"), QVariant(Globals->UserId()));
   }
 
   // The sheet opened with a double click, edited, and closed again: the
@@ -363,11 +403,24 @@ class TSheetRoad {
     OnModal<TFrmAnal>([this, &edited](TFrmAnal* e) {
       edited = true;
       Editor = e;
+      SheetKey = QsId();
       InEditor();
     });
     ClickCell(Works->dgrErgQs, 1, Works->dgrErgQs->TitleOffset(), true);
     ASSERT_TRUE(edited) << "the sheet did not open";
     EXPECT_EQ(Cell(Works->dgrErgQs, 0, "DateProcessed"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    // The sheet keeps the page settings of both tables (the summary table's
+    // list first), its work the table options the previews stored.
+    const QString sheets = QStringLiteral("FDrQuSu");
+    EXPECT_EQ(Stored(sheets, "QsId", SheetKey, "DateProcessed").toDate(), QDate::currentDate());
+    EXPECT_EQ(Stored(sheets, "QsId", SheetKey, "PrnParams").toString(),
+              QStringLiteral("0;A4;0;90;100;100;100;100;170;980;0|1;A4;0;90;100;100;100;100;170;980;0"));
+    const QStringList options = Stored(QStringLiteral("fqstext"), "PreId;KeimCode",
+                                       QVariantList{WorkKey, QStringLiteral("ΕΠΙΛΟΓΕΣ ΟΠΛΙΣΜΟΥ")}, "KeimText")
+                                    .toString()
+                                    .split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    EXPECT_TRUE(options.contains(QStringLiteral("[PStr20]ΓΕΝΙΚΑ ΣΥΝΟΛΑ"))) << options.join(u'|').toStdString();
+    EXPECT_TRUE(options.contains(QStringLiteral("[KyrFontName]Courier New"))) << options.join(u'|').toStdString();
   }
 
   void InEditor() {
@@ -390,6 +443,7 @@ class TSheetRoad {
     StirrupRow();
     CrankedRow();
     CorrectURow();
+    Settle();
     testsupport::SavePicture(Editor, QStringLiteral("road_sheet_editor"));
     CheckRows();
     Recalculate();
@@ -621,7 +675,23 @@ class TSheetRoad {
     Key(Qt::Key_Tab);
     Type("8");
     for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
-    Type("UP(4,00/0,15)");
+    // A bracket forgotten: the error is shown, the text stays in the cell
+    // to be mended, and the count is left as it was.
+    Type("UP(4,00/0,15");
+    EXPECT_EQ(MessageOf([] { Key(Qt::Key_Tab); }), QStringLiteral("Missing brackets in expression (\")\")."));
+    Activate(Editor);
+    EXPECT_EQ(Grid->SelectedField()->FieldName(), "FormulaCount");
+    EXPECT_EQ(Cell(Grid, 3, "Count"), QString());
+    QLineEdit* cell = Grid->InplaceEditor();
+    ASSERT_TRUE(cell->isVisible());
+    EXPECT_EQ(cell->text(), QStringLiteral("UP(4.00/0.15"));
+    if (EndKey) {
+      Key(Qt::Key_End);
+    } else {
+      Click(cell, QPoint(cell->width() - 4, cell->height() / 2));  // right of the text
+    }
+    EXPECT_EQ(cell->cursorPosition(), cell->text().size());
+    Type(")");
     Key(Qt::Key_Tab);
     EXPECT_EQ(Cell(Grid, 3, "luTypeAbbreviation"), "S220");
     EXPECT_EQ(Cell(Grid, 3, "calcTypeDetTitle"), QStringLiteral("Φ8"));
@@ -781,6 +851,9 @@ class TSheetRoad {
 
   TFrmMain* Main;
   QString PdfDir;
+  bool EndKey;
+  int WorkKey = 0;
+  int SheetKey = 0;
   TFrmAnal* Editor = nullptr;
   TDBMSGrid* Grid = nullptr;
   TFrmErga* Works = nullptr;
@@ -788,11 +861,20 @@ class TSheetRoad {
 
 TV_TEST_CHILD(road_sheet) {
   const QString pdfDir = args.value(1);
-  return road::Walk(args, [&pdfDir](TFrmMain* main) { TSheetRoad(main, pdfDir).Walk(); });
+  const bool endKey = args.value(3) == QLatin1String("end-key");
+  return road::Walk(args, [&pdfDir, endKey](TFrmMain* main) { TSheetRoad(main, pdfDir, endKey).Walk(); });
 }
 
 class SheetRoad : public road::RoadTest {};
 
 TEST_F(SheetRoad, FromANewWorkToThePrintedReinforcementTables) { Run(QStringLiteral("road_sheet"), {}, 60000); }
+
+// The same road with the forgotten bracket added after the End key, which
+// in the grid's cell editor goes to the end of the text. Waits for the cell
+// editor to leave Home, End, Left and Right to its text (today the grid
+// takes them and moves to another column).
+TEST_F(SheetRoad, DISABLED_TheEndKeyInACellGoesToTheEndOfItsText) {
+  Run(QStringLiteral("road_sheet"), {QStringLiteral("end-key")}, 60000);
+}
 
 }  // namespace
