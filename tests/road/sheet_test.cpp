@@ -22,12 +22,15 @@
 // The analytic table weighs each diameter's total length: Φ10 255.00×0.617 = 157.335 → 157.34,
 // so its B500C total is 157.34 + 298.72 + 58.97 = 515.03.
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -258,6 +261,15 @@ int EndOf(const QString& text, const QString& marker, const QString& word) {
     }
   ADD_FAILURE() << "no line with " << marker.toStdString();
   return -1;
+}
+
+// The standard output of a tool of poppler-utils.
+QString RunTool(const char* tool, const QStringList& args) {
+  QProcess p;
+  p.start(QLatin1String(tool), args);
+  EXPECT_TRUE(p.waitForFinished(30000)) << tool;
+  EXPECT_EQ(p.exitCode(), 0) << tool << " " << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // ---- what is stored ----
@@ -523,9 +535,14 @@ class TSheetRoad {
     OnPopup([menuItem](QMenu* m) { ChooseMenuItem(m, menuItem); });
     OnModal<TFrmPrintparams>([&](TFrmPrintparams* p) {
       EXPECT_EQ(p->windowTitle(), caption);
+      // The summary table starts on an upright page, the analytic one on a
+      // landscape page; both on A4.
+      EXPECT_EQ(p->rgrpOrientation->ItemIndex(), caption.contains(QStringLiteral("συνοπτικής")) ? 0 : 1);
+      EXPECT_EQ(p->cmbPaper->currentText(), "A4");
       testsupport::SavePicture(p, QStringLiteral("road_sheet_") + QFileInfo(fileName).baseName() + QStringLiteral("_params"));
       OnModal<TFrmReportPreview>([&](TFrmReportPreview* v) {
         previewed = true;
+        EXPECT_EQ(v->findChild<QLabel*>(QStringLiteral("lblPages"))->text(), QStringLiteral(" από 1 "));
         testsupport::SavePicture(v, QStringLiteral("road_sheet_") + QFileInfo(fileName).baseName() + QStringLiteral("_preview"));
         OnPopup([](QMenu* m) { ChooseMenuItem(m, QStringLiteral("PDF")); });
         OnModal<QFileDialog>([&file](QFileDialog* d) {
@@ -535,6 +552,10 @@ class TSheetRoad {
           Click(name);
           Key(Qt::Key_A, Qt::ControlModifier);
           Type(file);
+          // The folder's names come in while the user types; the list of
+          // completions they bring goes once none of them fits the new name.
+          if (QCompleter* names = name->completer())
+            EXPECT_TRUE(road::WaitUntil([names] { return !names->popup()->isVisible(); }));
           Key(Qt::Key_Return);
         });
         Click(v->findChild<QToolButton*>(QStringLiteral("tlbtnExport")));
@@ -548,10 +569,9 @@ class TSheetRoad {
     Application->UpdateActions();
     Click(Editor->tlbtnPrint);
     EXPECT_TRUE(previewed) << menuItem.toStdString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    EXPECT_TRUE(text.waitForFinished(30000));
-    return QString::fromUtf8(text.readAllStandardOutput());
+    // Two steel types turn the summary table's page to landscape.
+    EXPECT_TRUE(RunTool("pdfinfo", {file}).contains(QStringLiteral("842 x 595 pts (A4)"))) << fileName.toStdString();
+    return RunTool("pdftotext", {QStringLiteral("-layout"), file, QStringLiteral("-")});
   }
 
   TFraVariable* Panel(int i) {
@@ -584,6 +604,9 @@ class TSheetRoad {
     ASSERT_TRUE(IsUnder(Focus(), Grid)) << "row " << row;
     Key(Qt::Key_Home);  // the first column after the row number
     ASSERT_EQ(Grid->SelectedField()->FieldName(), "DrawingId");
+    // Nothing works on the rows while one is being typed.
+    Application->UpdateActions();
+    EXPECT_EQ(EnabledActions(), QString()) << "row " << row;
     Type(drawing);
     Key(Qt::Key_Tab);
     Type(description);
@@ -699,11 +722,19 @@ class TSheetRoad {
     Key(Qt::Key_Tab);
     Type("3");
     Key(Qt::Key_Tab);
-    EXPECT_EQ(PanelTitles().size(), 4);
+    ASSERT_EQ(PanelTitles().size(), 4);
+    // A width, then down through the panels typing the lengths alone; down
+    // from the last panel goes back to the grid.
     TypeInto(Panel(0)->DBEdit1, "0,25");
-    TypeInto(Panel(1)->DBEdit2, "0,45");
-    TypeInto(Panel(2)->DBEdit1, "0,25");
-    TypeInto(Panel(3)->DBEdit2, "0,45");
+    for (int i = 1; i < 4; ++i) {
+      Key(Qt::Key_Down);
+      ASSERT_EQ(Focus(), Panel(i)->DBEdit3) << "panel " << i;
+      Type(i % 2 ? "0,45" : "0,25");
+    }
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(IsUnder(Focus(), Grid));
+    EXPECT_EQ(Panel(0)->DBEdit3->text(), QStringLiteral("0,25"));
+    EXPECT_EQ(Panel(3)->DBEdit3->text(), QStringLiteral("0,45"));
     NextRow(3);
   }
 
@@ -735,6 +766,7 @@ class TSheetRoad {
   // height is reached by Tab and typed over.
   void CorrectURow() {
     ClickField(Grid, 2, "Description");
+    EXPECT_EQ(DrawingPicker()->CurrentNumber(), 3);  // the picker follows the row
     EXPECT_EQ(Panel(1)->DBEdit1->text(), QStringLiteral("2,50"));
     Click(Panel(1)->DBEdit1);
     Key(Qt::Key_Home);
@@ -747,6 +779,9 @@ class TSheetRoad {
     Key(Qt::Key_Tab);
     EXPECT_EQ(Panel(2)->DBEdit3->text(), QStringLiteral("0,25"));
     ClickField(Grid, 0, "Description");  // stores the row
+    Application->UpdateActions();
+    EXPECT_EQ(EnabledActions(), QStringLiteral("Αποκοπή,Αντιγραφή,Διαγραφή επιλεγμένων εγγραφών,Τιμές χρήστη,"
+                                               "Επαναϋπολογισμός,Συνοπτική ανά Τύπο,Αναλυτική ανά διάμετρο"));
     EXPECT_EQ(Cell(Grid, 2, "calcVar1"), QStringLiteral("0,3"));
     EXPECT_EQ(Cell(Grid, 2, "calcVar2"), QStringLiteral("2,45"));
     EXPECT_EQ(Cell(Grid, 2, "calcVar3"), QStringLiteral("0,25"));
@@ -845,6 +880,15 @@ class TSheetRoad {
       EXPECT_DOUBLE_EQ(r.TotalLength, number(x.TotalLength));
       EXPECT_DOUBLE_EQ(r.TotalWeight, number(x.TotalWeight));
     }
+  }
+
+  // The editor's row actions that are enabled, by their captions.
+  QString EnabledActions() const {
+    QStringList on;
+    for (TAction* a : {Editor->actCut, Editor->actCopy, Editor->actPaste, Editor->actDelete, Editor->actUserValues,
+                       Editor->actRecalc, Editor->actPrintSynopt, Editor->actPrintAnal})
+      if (a->Enabled()) on << a->Caption();
+    return on.join(u',');
   }
 
   int QsId() const { return Editor->Sheet()->FieldByName(QStringLiteral("QsId"))->AsInteger(); }
