@@ -554,8 +554,9 @@ class TSheetRoad {
           Type(file);
           // The folder's names come in while the user types; the list of
           // completions they bring goes once none of them fits the new name.
-          if (QCompleter* names = name->completer())
+          if (QCompleter* names = name->completer()) {
             EXPECT_TRUE(road::WaitUntil([names] { return !names->popup()->isVisible(); }));
+          }
           Key(Qt::Key_Return);
         });
         Click(v->findChild<QToolButton*>(QStringLiteral("tlbtnExport")));
@@ -659,18 +660,19 @@ class TSheetRoad {
     Type("4");
     Key(Qt::Key_Tab);
     EXPECT_EQ(PanelTitles(), QStringList({QStringLiteral("Τμήμα a "), QStringLiteral("Τμήμα b ")}));
+    // Enter goes from field to field as Tab does.
     Click(Panel(0)->DBEdit1);
     ASSERT_EQ(Focus(), Panel(0)->DBEdit1);
-    Key(Qt::Key_Tab);  // the height of the upright leg
-    ASSERT_EQ(Focus(), Panel(0)->DBEdit2) << Focus()->objectName().toStdString() << " in "
-                                          << Focus()->parentWidget()->objectName().toStdString();
+    Key(Qt::Key_Return);  // the height of the upright leg
+    ASSERT_EQ(Focus(), Panel(0)->DBEdit2);
     Type("0,40");
-    Key(Qt::Key_Tab);
-    Key(Qt::Key_Tab);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
     ASSERT_EQ(Focus(), Panel(1)->DBEdit1);
     Type("3,20");
-    Key(Qt::Key_Tab);
+    Key(Qt::Key_Return);
     EXPECT_EQ(Panel(0)->DBEdit3->text(), QStringLiteral("0,40"));
+    EXPECT_EQ(Panel(1)->DBEdit3->text(), QStringLiteral("3,20"));
     NextRow(1);
   }
 
