@@ -22,16 +22,20 @@
 // The analytic table weighs each diameter's total length: Φ10 255.00×0.617 = 157.335 → 157.34,
 // so its B500C total is 157.34 + 298.72 + 58.97 = 515.03.
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -170,6 +174,26 @@ void OnModal(std::function<void(D*)> act) {
   });
 }
 
+// The message box an error raised by `act` shows, answered with OK: its text.
+QString MessageOf(const std::function<void()>& act) {
+  QString text;
+  bool asked = false;
+  testsupport::WhenModalShows<TMessageForm>([&text, &asked](TMessageForm* m) {
+    asked = true;
+    text = m->Message();
+    for (TButton* b : m->Buttons())
+      if (b->ModalResult() == mrOk) Click(b);
+    if (m->isVisible()) m->hide();
+  });
+  // The program's own display of errors for this step, not the road's.
+  const auto failOnError = Application->OnException;
+  Application->OnException = nullptr;
+  act();
+  Application->OnException = failOnError;
+  EXPECT_TRUE(asked) << "no message";
+  return text;
+}
+
 // Runs `act` on the popup menu when it is up.
 void OnPopup(std::function<void(QMenu*)> act) {
   auto poll = std::make_shared<std::function<void()>>();
@@ -239,7 +263,23 @@ int EndOf(const QString& text, const QString& marker, const QString& word) {
   return -1;
 }
 
+// The standard output of a tool of poppler-utils.
+QString RunTool(const char* tool, const QStringList& args) {
+  QProcess p;
+  p.start(QLatin1String(tool), args);
+  EXPECT_TRUE(p.waitForFinished(30000)) << tool;
+  EXPECT_EQ(p.exitCode(), 0) << tool << " " << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 // ---- what is stored ----
+
+// A field of the stored record whose `keyFields` hold `keys`; "<none>" when
+// there is no such record.
+QVariant Stored(const QString& table, const QString& keyFields, const QVariant& keys, const QString& field) {
+  std::unique_ptr<TEnhTable> t = DmDbMain->NewTable(table, true);
+  return t->Locate(keyFields, keys) ? t->FieldByName(field)->Value() : QVariant(QStringLiteral("<none>"));
+}
 
 struct TStoredRow {
   int Id = 0;
@@ -282,7 +322,8 @@ QList<TStoredRow> StoredRows(int qsId) {
 
 class TSheetRoad {
  public:
-  TSheetRoad(TFrmMain* main, QString pdfDir) : Main(main), PdfDir(std::move(pdfDir)) {}
+  // EndKey: the count formula is mended after End rather than after a click.
+  TSheetRoad(TFrmMain* main, QString pdfDir, bool endKey) : Main(main), PdfDir(std::move(pdfDir)), EndKey(endKey) {}
 
   void Walk() {
     MakeWork();
@@ -319,6 +360,11 @@ class TSheetRoad {
     EXPECT_EQ(Cell(grid, 0, "PreDate"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(Cell(grid, 0, "luUsrName"), kUserName);
     testsupport::SavePicture(local, QStringLiteral("road_sheet_localworks"));
+    const QString works = QStringLiteral("FQsErg");
+    WorkKey = Stored(works, "PreDescr", kWork, "PreId").toInt();
+    EXPECT_GT(WorkKey, 0);
+    EXPECT_EQ(Stored(works, "PreId", WorkKey, "UserId"), QVariant(Globals->UserId()));
+    EXPECT_EQ(Stored(works, "PreId", WorkKey, "PreDate").toDate(), QDate::currentDate());
 
     // Back to the works window, through its task as the user does.
     OpenTask(Main, 0);
@@ -353,6 +399,12 @@ class TSheetRoad {
     EXPECT_TRUE(Works->actAnal->Enabled());
     EXPECT_TRUE(Works->actCopyQs->Enabled());  // a new sheet is detailed
     testsupport::SavePicture(Works, QStringLiteral("road_sheet_works"));
+    const QString sheets_ = QStringLiteral("FDrQuSu");
+    const QVariantList key{0, WorkKey, kSheetCode};
+    const QString keyFields = QStringLiteral("ErgaKind;PreId;Code");
+    EXPECT_EQ(Stored(sheets_, keyFields, key, "Descr"), QVariant(kSheetDescr));
+    EXPECT_EQ(Stored(sheets_, keyFields, key, "IsAnal"), QVariant(true));
+    EXPECT_EQ(Stored(sheets_, keyFields, key, "UserId"), QVariant(Globals->UserId()));
   }
 
   // The sheet opened with a double click, edited, and closed again: the
@@ -363,11 +415,24 @@ class TSheetRoad {
     OnModal<TFrmAnal>([this, &edited](TFrmAnal* e) {
       edited = true;
       Editor = e;
+      SheetKey = QsId();
       InEditor();
     });
     ClickCell(Works->dgrErgQs, 1, Works->dgrErgQs->TitleOffset(), true);
     ASSERT_TRUE(edited) << "the sheet did not open";
     EXPECT_EQ(Cell(Works->dgrErgQs, 0, "DateProcessed"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    // The sheet keeps the page settings of both tables (the summary table's
+    // list first), its work the table options the previews stored.
+    const QString sheets = QStringLiteral("FDrQuSu");
+    EXPECT_EQ(Stored(sheets, "QsId", SheetKey, "DateProcessed").toDate(), QDate::currentDate());
+    EXPECT_EQ(Stored(sheets, "QsId", SheetKey, "PrnParams").toString(),
+              QStringLiteral("0;A4;0;90;100;100;100;100;170;980;0|1;A4;0;90;100;100;100;100;170;980;0"));
+    const QStringList options = Stored(QStringLiteral("fqstext"), "PreId;KeimCode",
+                                       QVariantList{WorkKey, QStringLiteral("ΕΠΙΛΟΓΕΣ ΟΠΛΙΣΜΟΥ")}, "KeimText")
+                                    .toString()
+                                    .split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    EXPECT_TRUE(options.contains(QStringLiteral("[PStr20]ΓΕΝΙΚΑ ΣΥΝΟΛΑ"))) << options.join(u'|').toStdString();
+    EXPECT_TRUE(options.contains(QStringLiteral("[KyrFontName]Courier New"))) << options.join(u'|').toStdString();
   }
 
   void InEditor() {
@@ -390,6 +455,7 @@ class TSheetRoad {
     StirrupRow();
     CrankedRow();
     CorrectURow();
+    Settle();
     testsupport::SavePicture(Editor, QStringLiteral("road_sheet_editor"));
     CheckRows();
     Recalculate();
@@ -469,9 +535,14 @@ class TSheetRoad {
     OnPopup([menuItem](QMenu* m) { ChooseMenuItem(m, menuItem); });
     OnModal<TFrmPrintparams>([&](TFrmPrintparams* p) {
       EXPECT_EQ(p->windowTitle(), caption);
+      // The summary table starts on an upright page, the analytic one on a
+      // landscape page; both on A4.
+      EXPECT_EQ(p->rgrpOrientation->ItemIndex(), caption.contains(QStringLiteral("συνοπτικής")) ? 0 : 1);
+      EXPECT_EQ(p->cmbPaper->currentText(), "A4");
       testsupport::SavePicture(p, QStringLiteral("road_sheet_") + QFileInfo(fileName).baseName() + QStringLiteral("_params"));
       OnModal<TFrmReportPreview>([&](TFrmReportPreview* v) {
         previewed = true;
+        EXPECT_EQ(v->findChild<QLabel*>(QStringLiteral("lblPages"))->text(), QStringLiteral(" από 1 "));
         testsupport::SavePicture(v, QStringLiteral("road_sheet_") + QFileInfo(fileName).baseName() + QStringLiteral("_preview"));
         OnPopup([](QMenu* m) { ChooseMenuItem(m, QStringLiteral("PDF")); });
         OnModal<QFileDialog>([&file](QFileDialog* d) {
@@ -481,6 +552,11 @@ class TSheetRoad {
           Click(name);
           Key(Qt::Key_A, Qt::ControlModifier);
           Type(file);
+          // The folder's names come in while the user types; the list of
+          // completions they bring goes once none of them fits the new name.
+          if (QCompleter* names = name->completer()) {
+            EXPECT_TRUE(road::WaitUntil([names] { return !names->popup()->isVisible(); }));
+          }
           Key(Qt::Key_Return);
         });
         Click(v->findChild<QToolButton*>(QStringLiteral("tlbtnExport")));
@@ -494,10 +570,9 @@ class TSheetRoad {
     Application->UpdateActions();
     Click(Editor->tlbtnPrint);
     EXPECT_TRUE(previewed) << menuItem.toStdString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    EXPECT_TRUE(text.waitForFinished(30000));
-    return QString::fromUtf8(text.readAllStandardOutput());
+    // Two steel types turn the summary table's page to landscape.
+    EXPECT_TRUE(RunTool("pdfinfo", {file}).contains(QStringLiteral("842 x 595 pts (A4)"))) << fileName.toStdString();
+    return RunTool("pdftotext", {QStringLiteral("-layout"), file, QStringLiteral("-")});
   }
 
   TFraVariable* Panel(int i) {
@@ -530,6 +605,9 @@ class TSheetRoad {
     ASSERT_TRUE(IsUnder(Focus(), Grid)) << "row " << row;
     Key(Qt::Key_Home);  // the first column after the row number
     ASSERT_EQ(Grid->SelectedField()->FieldName(), "DrawingId");
+    // Nothing works on the rows while one is being typed.
+    Application->UpdateActions();
+    EXPECT_EQ(EnabledActions(), QString()) << "row " << row;
     Type(drawing);
     Key(Qt::Key_Tab);
     Type(description);
@@ -582,18 +660,19 @@ class TSheetRoad {
     Type("4");
     Key(Qt::Key_Tab);
     EXPECT_EQ(PanelTitles(), QStringList({QStringLiteral("Τμήμα a "), QStringLiteral("Τμήμα b ")}));
+    // Enter goes from field to field as Tab does.
     Click(Panel(0)->DBEdit1);
     ASSERT_EQ(Focus(), Panel(0)->DBEdit1);
-    Key(Qt::Key_Tab);  // the height of the upright leg
-    ASSERT_EQ(Focus(), Panel(0)->DBEdit2) << Focus()->objectName().toStdString() << " in "
-                                          << Focus()->parentWidget()->objectName().toStdString();
+    Key(Qt::Key_Return);  // the height of the upright leg
+    ASSERT_EQ(Focus(), Panel(0)->DBEdit2);
     Type("0,40");
-    Key(Qt::Key_Tab);
-    Key(Qt::Key_Tab);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
     ASSERT_EQ(Focus(), Panel(1)->DBEdit1);
     Type("3,20");
-    Key(Qt::Key_Tab);
+    Key(Qt::Key_Return);
     EXPECT_EQ(Panel(0)->DBEdit3->text(), QStringLiteral("0,40"));
+    EXPECT_EQ(Panel(1)->DBEdit3->text(), QStringLiteral("3,20"));
     NextRow(1);
   }
 
@@ -621,7 +700,23 @@ class TSheetRoad {
     Key(Qt::Key_Tab);
     Type("8");
     for (int i = 0; i < 3; ++i) Key(Qt::Key_Tab);
-    Type("UP(4,00/0,15)");
+    // A bracket forgotten: the error is shown, the text stays in the cell
+    // to be mended, and the count is left as it was.
+    Type("UP(4,00/0,15");
+    EXPECT_EQ(MessageOf([] { Key(Qt::Key_Tab); }), QStringLiteral("Missing brackets in expression (\")\")."));
+    Activate(Editor);
+    EXPECT_EQ(Grid->SelectedField()->FieldName(), "FormulaCount");
+    EXPECT_EQ(Cell(Grid, 3, "Count"), QString());
+    QLineEdit* cell = Grid->InplaceEditor();
+    ASSERT_TRUE(cell->isVisible());
+    EXPECT_EQ(cell->text(), QStringLiteral("UP(4.00/0.15"));
+    if (EndKey) {
+      Key(Qt::Key_End);
+    } else {
+      Click(cell, QPoint(cell->width() - 4, cell->height() / 2));  // right of the text
+    }
+    EXPECT_EQ(cell->cursorPosition(), cell->text().size());
+    Type(")");
     Key(Qt::Key_Tab);
     EXPECT_EQ(Cell(Grid, 3, "luTypeAbbreviation"), "S220");
     EXPECT_EQ(Cell(Grid, 3, "calcTypeDetTitle"), QStringLiteral("Φ8"));
@@ -629,11 +724,19 @@ class TSheetRoad {
     Key(Qt::Key_Tab);
     Type("3");
     Key(Qt::Key_Tab);
-    EXPECT_EQ(PanelTitles().size(), 4);
+    ASSERT_EQ(PanelTitles().size(), 4);
+    // A width, then down through the panels typing the lengths alone; down
+    // from the last panel goes back to the grid.
     TypeInto(Panel(0)->DBEdit1, "0,25");
-    TypeInto(Panel(1)->DBEdit2, "0,45");
-    TypeInto(Panel(2)->DBEdit1, "0,25");
-    TypeInto(Panel(3)->DBEdit2, "0,45");
+    for (int i = 1; i < 4; ++i) {
+      Key(Qt::Key_Down);
+      ASSERT_EQ(Focus(), Panel(i)->DBEdit3) << "panel " << i;
+      Type(i % 2 ? "0,45" : "0,25");
+    }
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(IsUnder(Focus(), Grid));
+    EXPECT_EQ(Panel(0)->DBEdit3->text(), QStringLiteral("0,25"));
+    EXPECT_EQ(Panel(3)->DBEdit3->text(), QStringLiteral("0,45"));
     NextRow(3);
   }
 
@@ -665,6 +768,7 @@ class TSheetRoad {
   // height is reached by Tab and typed over.
   void CorrectURow() {
     ClickField(Grid, 2, "Description");
+    EXPECT_EQ(DrawingPicker()->CurrentNumber(), 3);  // the picker follows the row
     EXPECT_EQ(Panel(1)->DBEdit1->text(), QStringLiteral("2,50"));
     Click(Panel(1)->DBEdit1);
     Key(Qt::Key_Home);
@@ -677,6 +781,9 @@ class TSheetRoad {
     Key(Qt::Key_Tab);
     EXPECT_EQ(Panel(2)->DBEdit3->text(), QStringLiteral("0,25"));
     ClickField(Grid, 0, "Description");  // stores the row
+    Application->UpdateActions();
+    EXPECT_EQ(EnabledActions(), QStringLiteral("Αποκοπή,Αντιγραφή,Διαγραφή επιλεγμένων εγγραφών,Τιμές χρήστη,"
+                                               "Επαναϋπολογισμός,Συνοπτική ανά Τύπο,Αναλυτική ανά διάμετρο"));
     EXPECT_EQ(Cell(Grid, 2, "calcVar1"), QStringLiteral("0,3"));
     EXPECT_EQ(Cell(Grid, 2, "calcVar2"), QStringLiteral("2,45"));
     EXPECT_EQ(Cell(Grid, 2, "calcVar3"), QStringLiteral("0,25"));
@@ -777,10 +884,22 @@ class TSheetRoad {
     }
   }
 
+  // The editor's row actions that are enabled, by their captions.
+  QString EnabledActions() const {
+    QStringList on;
+    for (TAction* a : {Editor->actCut, Editor->actCopy, Editor->actPaste, Editor->actDelete, Editor->actUserValues,
+                       Editor->actRecalc, Editor->actPrintSynopt, Editor->actPrintAnal})
+      if (a->Enabled()) on << a->Caption();
+    return on.join(u',');
+  }
+
   int QsId() const { return Editor->Sheet()->FieldByName(QStringLiteral("QsId"))->AsInteger(); }
 
   TFrmMain* Main;
   QString PdfDir;
+  bool EndKey;
+  int WorkKey = 0;
+  int SheetKey = 0;
   TFrmAnal* Editor = nullptr;
   TDBMSGrid* Grid = nullptr;
   TFrmErga* Works = nullptr;
@@ -788,11 +907,20 @@ class TSheetRoad {
 
 TV_TEST_CHILD(road_sheet) {
   const QString pdfDir = args.value(1);
-  return road::Walk(args, [&pdfDir](TFrmMain* main) { TSheetRoad(main, pdfDir).Walk(); });
+  const bool endKey = args.value(3) == QLatin1String("end-key");
+  return road::Walk(args, [&pdfDir, endKey](TFrmMain* main) { TSheetRoad(main, pdfDir, endKey).Walk(); });
 }
 
 class SheetRoad : public road::RoadTest {};
 
 TEST_F(SheetRoad, FromANewWorkToThePrintedReinforcementTables) { Run(QStringLiteral("road_sheet"), {}, 60000); }
+
+// The same road with the forgotten bracket added after the End key, which
+// in the grid's cell editor goes to the end of the text. Waits for the cell
+// editor to leave Home, End, Left and Right to its text (today the grid
+// takes them and moves to another column).
+TEST_F(SheetRoad, DISABLED_TheEndKeyInACellGoesToTheEndOfItsText) {
+  Run(QStringLiteral("road_sheet"), {QStringLiteral("end-key")}, 60000);
+}
 
 }  // namespace
