@@ -7,6 +7,7 @@
 
 #include "base/controls/uactions.h"
 #include "base/controls/uedit.h"
+#include "platform/core/settingsstore.h"
 #include "takeoff/dmxmlstreamer.h"
 #include "takeoff/ui/takeoffwidgets.h"
 
@@ -26,6 +27,9 @@ TFrmXmlImport::TFrmXmlImport(QObject* Owner, int Source, int PreId)
   actXML->DlgFilter = QStringLiteral("Αρχείο αναλυτικής επιμέτρησης (*.xml)|*.XML");
   actXML->DlgOptions |= TOpenOption::ofEnableSizing;
   actXML->DlgTitle = QStringLiteral("Επιλογή αρχείου αναλυτικής επιμέτρησης");
+  // Where the works window's export saves: the program's folder, or the
+  // user's own when the program's folder cannot be written.
+  actXML->DlgInitialDir = ProgramDataFolder();
   actXML->SetImageIndex(52);
   actXML->OnFileSelected = [this](QObject* s) { actXMLFileSelected(s); };
   tlbtnImport = tlbStd->AddButton(actImport);

@@ -113,7 +113,8 @@ TV_TEST_CHILD(road_exchange) {
     EXPECT_NE(schoolOptions, bridgeOptions);
 
     // The bridge's sheet into the school.
-    asked = worksteps::ImportSheet(works, exported, QStringLiteral("Π2"));
+    // Picked where the export saved it.
+    asked = worksteps::ImportSheet(works, exported, QStringLiteral("Π2"), true);
     EXPECT_EQ(asked, QStringList{Format(LoadStr(65143), {kBridge})});
     EXPECT_EQ(hands::ColumnTexts(works->dgrErgQs, 0), (QStringList{QStringLiteral("Δ1"), QStringLiteral("Π2")}));
     const int row = worksteps::SheetRow(works, QStringLiteral("Π2"));

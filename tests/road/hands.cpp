@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QTabBar>
@@ -173,6 +174,26 @@ void AcceptFileDialog(QDialog* Dialog, const QString& Name) {
       return;
     }
   ADD_FAILURE() << "the file dialog has no accepting button";
+}
+
+void PickInFileDialog(QDialog* Dialog, const QString& Name) {
+  auto* list = Dialog->findChild<QListView*>(QStringLiteral("listView"));
+  ASSERT_TRUE(list) << "no file list in the dialog";
+  // The folder's files are read in the background.
+  QModelIndex item;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r)
+          if (list->model()->index(r, 0, root).data().toString() == Name) item = list->model()->index(r, 0, root);
+        return item.isValid();
+      },
+      10000);
+  ASSERT_TRUE(shown) << "the file dialog does not show " << Name.toStdString();
+  list->scrollTo(item);
+  Activate(list);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+  AcceptFileDialog(Dialog);
 }
 
 namespace detail {

@@ -69,6 +69,9 @@ void ChooseInNextMenu(const QString& Item);
 // In a file dialog: the name typed over the proposed one (when given), then
 // its accepting button ("Save" or "Open") clicked.
 void AcceptFileDialog(QDialog* Dialog, const QString& Name = QString());
+// In a file dialog: a click on the file `Name` where its list shows it,
+// then on the accepting button; fails when the list does not show it.
+void PickInFileDialog(QDialog* Dialog, const QString& Name);
 
 // Runs `Steps` on the modal window of type D that `Open` brings up; when
 // the steps leave it open (a failed step), it is closed so the road goes

@@ -70,6 +70,13 @@ TV_TEST_CHILD(road_maintenance) {
       hands::Click(m->btnbitRebuild);
       packed = true;
       EXPECT_TRUE(m->sbMaint->currentMessage().isEmpty());
+      // The record numbering brought up to the largest keys too.
+      QStringList numbering;
+      {
+        hands::Answers yes({mrYes}, &numbering);
+        hands::Click(m->btnbit);
+      }
+      EXPECT_EQ(numbering, QStringList{LoadStr(65164)});
       hands::Click(m->BitBtn2);
     });
     EXPECT_TRUE(packed);
@@ -82,6 +89,16 @@ TV_TEST_CHILD(road_maintenance) {
     EXPECT_EQ(hands::ColumnTexts(works->dgrErga, 0), (QStringList{QStringLiteral("Αποθήκη"), kBridge}));
     worksteps::ShowSheetsOf(works, kBridge);
     EXPECT_EQ(hands::ColumnTexts(works->dgrErgQs, 0), QStringList{QStringLiteral("Π1")});
+    // New sheets and rows are numbered on from there.
+    worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/beams.xml")), QStringLiteral("Δ1"));
+    EXPECT_EQ(hands::ColumnTexts(works->dgrErgQs, 0), (QStringList{QStringLiteral("Δ1"), QStringLiteral("Π1")}));
+    const QStringList now = AllRows();
+    ASSERT_EQ(now.size(), 5);
+    EXPECT_EQ(now.mid(0, 3), rows);
+    QStringList keys;
+    for (const QString& r : now) keys << r.section(u'|', 1, 1);
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), 5) << "row numbers given twice";
     works->close();
   });
 }

@@ -21,8 +21,10 @@ int Walk(const QStringList& args, const std::function<void(TFrmMain*)>& walk) {
   qputenv("TAVRIMEKO_CONFIG_HOME", args.value(0).toUtf8());
   ResetSettingsStore();
   SetProgramDataFolder(args.value(1));
-  Session().AddAlias(TSession::DefaultAliasName(), QStringLiteral("STANDARD"),
-                     {QStringLiteral("PATH=") + args.value(2)});
+  // An installed program keeps the alias its setup wrote (no data folder given).
+  if (!args.value(2).isEmpty())
+    Session().AddAlias(TSession::DefaultAliasName(), QStringLiteral("STANDARD"),
+                       {QStringLiteral("PATH=") + args.value(2)});
   Application->OnException = testsupport::FailOnException;
   // The first start asks for the first supervisor; every start for the login.
   testsupport::WhenModalShows<TFrmFirstUser>([](TFrmFirstUser* d) {

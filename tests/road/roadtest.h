@@ -25,7 +25,8 @@ inline const QString kUser = QStringLiteral("Admin");
 inline const QString kPassword = QStringLiteral("Κλειδί7");
 
 // In the child: starts the main program on the folders RoadTest::Run gave
-// (args 0-2: settings folder, folder beside the program, data folder),
+// (args 0-2: settings folder, folder beside the program, data folder; an
+// empty data folder keeps the alias stored in the settings),
 // makes the first supervisor when asked, logs in, runs `walk` on the main
 // window once it shows, then closes the main window. An error that reaches
 // the program's display of errors fails the road. Returns the child's exit

@@ -192,6 +192,19 @@ TV_TEST_CHILD(road_summary) {
       if (m->menu() && m->text() == QStringLiteral("Επιμετρήσεις")) sheetsMenu = m->menu();
     ASSERT_TRUE(sheetsMenu);
     EXPECT_TRUE(sheetsMenu->actions().contains(works->actPrintParams));
+    // Chosen there, it shows the values the summary sheet keeps.
+    hands::ClickDataCell(sheets, worksteps::SheetRow(works, QStringLiteral("Σ1")), 1);
+    hands::WithModal<TFrmPrintSetup>(
+        [&] {
+          hands::ChooseInNextMenu(QStringLiteral("Παράμετροι εκτύπωσης"));
+          QTest::mouseClick(works->MainMenu1, Qt::LeftButton, {},
+                            works->MainMenu1->actionGeometry(sheetsMenu->menuAction()).center());
+        },
+        [](TFrmPrintSetup* d) {
+          EXPECT_EQ(d->rgrpOrientation->ItemIndex(), 0);
+          EXPECT_EQ(d->edtGrpDescrWidth->text(), QStringLiteral("24"));
+          hands::Click(d->btnCancel);
+        });
 
     // The figures of the PDF.
     ASSERT_TRUE(QFile::exists(pdf)) << "no PDF";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 
@@ -97,15 +99,26 @@ void ShowSheetsOf(TFrmErga* Works, const QString& Work) {
 
 int SheetRow(TFrmErga* Works, const QString& Code) { return RowShowing(Works->dgrErgQs, 0, Code); }
 
-QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Code) {
+QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Code, bool Pick) {
   QStringList asked;
   // The file comes from another work: the question is answered Yes.
   hands::Answers yes({mrYes}, &asked);
   hands::WithModal<TFrmXmlImport>([&] { hands::Press(Works->tlbStd, Works->actImport); },
                                   [&](TFrmXmlImport* d) {
                                     EXPECT_EQ(d->windowTitle(), QStringLiteral("Εισαγωγή αναλυτικής επιμέτρησης"));
-                                    hands::Focus(d->edtXMLName);
-                                    hands::Type(File);
+                                    if (Pick) {
+                                      hands::WithModal<QFileDialog>(
+                                          [&] { hands::Click(d->edtXMLName->Button()); },
+                                          [&](QFileDialog* open) {
+                                            EXPECT_EQ(open->windowTitle(), QStringLiteral("Επιλογή αρχείου αναλυτικής επιμέτρησης"));
+                                            hands::PickInFileDialog(open, QFileInfo(File).fileName());
+                                          });
+                                      EXPECT_EQ(QFileInfo(d->edtXMLName->text()).canonicalFilePath(),
+                                                QFileInfo(File).canonicalFilePath());
+                                    } else {
+                                      hands::Focus(d->edtXMLName);
+                                      hands::Type(File);
+                                    }
                                     hands::Focus(d->edtCode);
                                     hands::Type(Code);
                                     d->actImport->Update();
