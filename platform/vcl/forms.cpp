@@ -1,6 +1,7 @@
 #include "platform/vcl/forms.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -311,6 +312,26 @@ QScreen* TForm::TargetScreen() const {
   return QGuiApplication::primaryScreen();
 }
 
+void TForm::KeepTitleWidth(int Width) {
+  // A layout that fixes the window to its contents' size would take the
+  // title's width back at its next change: a column of its own as wide as
+  // the title keeps it (a spacer takes no spacing around it).
+  auto* box = qobject_cast<QBoxLayout*>(layout());
+  if (!box || box->sizeConstraint() != QLayout::SetFixedSize) return;
+  if (box->direction() != QBoxLayout::TopToBottom && box->direction() != QBoxLayout::BottomToTop) return;
+  const QMargins margins = box->contentsMargins();
+  const int strut = std::max(0, Width - margins.left() - margins.right());
+  if (FTitleStrut && box->indexOf(FTitleStrut) >= 0) {
+    if (FTitleStrut->sizeHint().width() == strut) return;
+    FTitleStrut->changeSize(strut, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    box->invalidate();
+  } else {
+    FTitleStrut = new QSpacerItem(strut, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    box->addItem(FTitleStrut);
+  }
+  box->activate();
+}
+
 void TForm::FitToScreen() {
   QScreen* screen = TargetScreen();
   if (!screen) return;
@@ -318,6 +339,7 @@ void TForm::FitToScreen() {
   const QMargins m = FrameMargins(this);
   // A window is never narrower than its title, nor larger than the screen.
   const int title = TitleWidth(windowTitle());
+  KeepTitleWidth(std::min(title, area.width() - m.left() - m.right()));
   if (title > maximumWidth() && minimumWidth() == maximumWidth()) setFixedWidth(title);
   int w = std::max(width(), std::min(title, maximumWidth()));
   int h = height();

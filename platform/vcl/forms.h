@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QSpacerItem;
+
 #include "platform/vcl/vcltypes.h"
 #include "platform/classes/winmessages.h"
 
@@ -120,7 +122,12 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
   // Makes the window at least as wide as its title and no larger than the
   // free area of its screen, and moves its frame onto that area.
   void FitToScreen();
+  // Keeps a window whose layout fixes its size at least Width wide.
+  void KeepTitleWidth(int Width);
   QPointer<QObject> FOwner;
+  // Keeps a window that a layout fixes to its contents' size as wide as its
+  // title (owned by that layout).
+  QSpacerItem* FTitleStrut = nullptr;
   TPosition FPosition = TPosition::poDesigned;
   int FHelpContext = 0;
   bool FKeyPreview = false;

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "base/data/uglo.h"
 #include "base/forms/fbasic.h"
@@ -203,6 +206,29 @@ TEST_F(WindowBasesTest, AWindowIsAtLeastAsWideAsItsTitle) {
   f->Show();
   EXPECT_GE(f->width(), TitleWidth(f->Caption()));
   EXPECT_TRUE(testsupport::FitFaults(f.get()).isEmpty());
+}
+
+TEST_F(WindowBasesTest, AWindowFixedToItsContentsStaysAsWideAsItsTitle) {
+  TFormPtr<TForm> f(CreateForm<TForm>(nullptr));
+  f->SetCaption(QStringLiteral("Προεπισκόπηση-εκτύπωση αποθηκευμένων εκτυπώσεων"));
+  auto* layout = new QVBoxLayout(f.get());
+  auto* label = new QLabel(QStringLiteral("Αρχείο"), f.get());
+  layout->addWidget(label);
+  layout->addWidget(new QLabel(QStringLiteral("Σελίδα"), f.get()));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  f->Show();
+  EXPECT_GE(f->width(), TitleWidth(f->Caption()));
+  // A change of the contents lays the window out again.
+  label->setText(QStringLiteral("Αρχείο για εκτύπωση"));
+  QApplication::processEvents();
+  EXPECT_GE(f->width(), TitleWidth(f->Caption()));
+  EXPECT_LT(f->width(), TitleWidth(f->Caption()) + 20) << "no wider than its title needs";
+  EXPECT_TRUE(testsupport::FitFaults(f.get()).isEmpty());
+  // Shown again, it keeps one strut.
+  f->hide();
+  f->Show();
+  QApplication::processEvents();
+  EXPECT_EQ(layout->count(), 3);
 }
 
 TEST_F(WindowBasesTest, ShiftAndCtrlSkipThePlacement) {

@@ -1,15 +1,32 @@
-// The reports' parameter dialogs as the sheet editor's print actions open
-// them, on a 1366 x 768 screen: each lies on the screen and shows its texts
-// whole on every page (see testsupport::FitFaults). Their pictures go into
+// The reports' windows on a 1366 x 768 screen, each opened as the program
+// opens it: the parameter dialogs as the sheet editor's print actions open
+// them (on every page), the previews of the reinforcement tables from them,
+// the summary sheet window's print page and its print's preview, and the
+// saved-report window with its preview. Each lies on the screen and shows
+// its texts whole (see testsupport::FitFaults). Their pictures go into
 // $TV_SHELL_PICTURES when set.
 
 #include <QGuiApplication>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 
+#include "base/controls/uepc.h"
+#include "base/data/uglo.h"
+#include "platform/report/ui/qrpreview.h"
+#include "platform/vcl/stdctrls.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
+#include "reports/ui/frmqrpreview.h"
+#include "reports/ui/printtextfile.h"
+#include "takeoff/dmerga.h"
+#include "takeoff/dmqusu.h"
+#include "takeoff/ui/frmerga.h"
+#include "takeoff/ui/frmqsgroup.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/reports/reportstest.h"
+#include "tests/takeoff/summary/summarytest.h"
 
 using namespace reportstest;
 using testsupport::ExpectWindowFits;
@@ -56,4 +73,114 @@ TEST_F(ReportsPictures, ThePrintParameterDialogs) {
   LookAtEveryPage<TFrmLabelsPrintparams>(QStringLiteral("labelsparams"), shown);
   ShowLabelsPrintParams(nullptr, Sheet(), QStringLiteral("IId"));
   EXPECT_TRUE(shown);
+}
+
+// The preview of each reinforcement table, from the parameter dialog's
+// preview button, on a sheet of three pages; the saved-report window on a
+// table saved from that preview, and its own preview.
+TEST_F(ReportsPictures, TheTablePreviewsAndTheSavedReportWindow) {
+  Sheet()->Cancel();
+  FillStandardSheet();
+  Recalculate();
+  Sheet()->Edit();
+  QTemporaryDir dir;
+  const QString saved = dir.filePath(QStringLiteral("πίνακας οπλισμού.qrp"));
+  for (int kind : {1, 2}) {
+    bool shown = false;
+    WhenModalShows<TFrmPrintparams>([&, kind](TFrmPrintparams* d) {
+      WhenModalShows<TFrmReportPreview>([&, kind](TFrmReportPreview* p) {
+        shown = true;
+        ExpectWindowFits(p, QStringLiteral("tablepreview%1").arg(kind));
+        p->actLastPage->Execute();
+        ExpectWindowFits(p, QStringLiteral("tablepreview%1-last").arg(kind));
+        if (kind == 1) p->SaveTo(saved);
+        p->actClose->Execute();
+      });
+      d->Button1->click();
+      d->Close();
+    });
+    ShowPrintParams(nullptr, Sheet(), kind, QStringLiteral("IId"));
+    EXPECT_TRUE(shown) << kind;
+  }
+  bool shown = false, previewed = false;
+  WhenModalShows<TFrmQrPreview>([&](TFrmQrPreview* q) {
+    shown = true;
+    ExpectWindowFits(q, QStringLiteral("qrpreview-empty"));
+    q->edtFileName->setText(saved);
+    ExpectWindowFits(q, QStringLiteral("qrpreview"));
+    WhenModalShows<TFrmReportPreview>([&](TFrmReportPreview* p) {
+      previewed = true;
+      ExpectWindowFits(p, QStringLiteral("qrpreview-preview"));
+      p->actClose->Execute();
+    });
+    q->BitBtn2->click();
+    q->Close();
+  });
+  ShowQrPreview();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(previewed);
+}
+
+namespace {
+
+// The summary sheet of the summary fixture in the works window of its work.
+class SummaryPictures : public summarytest::SummaryTest {
+ protected:
+  void SetUp() override {
+    SummaryTest::SetUp();
+    AddRecord(QStringLiteral("FQsErg"), {{"PreId", summarytest::kWork}, {"PreDescr", QStringLiteral("Σχολείο")}});
+    AddText(summarytest::kWork, QStringLiteral("ΚΥΡΙΟΣ"), QStringLiteral("ΔΗΜΟΣ ΑΘΗΝΑΙΩΝ\r\nΔιεύθυνση Τεχνικών Υπηρεσιών"));
+    AddText(summarytest::kWork, QStringLiteral("ΕΡΓΟ"), QStringLiteral("ΕΡΓΟ: Αναβάθμιση σχολικού συγκροτήματος"));
+    AddStandardMembers();
+    std::copy(std::begin(Globals->DefaultPrintParams), std::end(Globals->DefaultPrintParams), Globals->PrintParams);
+    SheetWindows().QsGroup = ShowQsGroup;
+    InstallQsGroupPrinting();
+  }
+  void TearDown() override {
+    if (TFrmErga* w = ErgaWindow()) w->Free();
+    SheetWindows() = {};
+    QsGroupPrinting() = {};
+    SummaryTest::TearDown();
+  }
+  static void ClickTab(TPageControl* pages, int index) {
+    QTabBar* tabs = pages->TabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+  }
+};
+
+}  // namespace
+
+// The summary sheet window's print page for each print, and the preview
+// its "Συνέχεια" opens.
+TEST_F(SummaryPictures, TheSummaryPrintPageAndItsPreview) {
+  ShowErgaWindow();
+  TFrmErga* w = ErgaWindow();
+  ASSERT_TRUE(w->DmErga()->FData->Locate(QStringLiteral("PreId"), summarytest::kWork));
+  ClickTab(w->pcErga, 1);
+  ASSERT_TRUE(w->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), summarytest::kSummary));
+  int previews = 0;
+  bool shown = false;
+  WhenModalShows<TFrmQsGroup>([&](TFrmQsGroup* q) {
+    shown = true;
+    ClickTab(q->pcAnalLine, 1);
+    q->actCalc->Execute();
+    for (TAction* print : {q->actAnalPrint, q->actGroupPrint}) {
+      const QString name = print == q->actAnalPrint ? QStringLiteral("length") : QStringLiteral("weight");
+      q->aclFormActions->UpdateActions();
+      print->Execute();
+      ASSERT_EQ(q->pcAnalLine->ActivePage(), q->PreviewTab);
+      ExpectWindowFits(q, QStringLiteral("qsgroup-print-") + name);
+      WhenModalShows<TFrmReportPreview>([&, name](TFrmReportPreview* p) {
+        ++previews;
+        ExpectWindowFits(p, QStringLiteral("qsgroup-preview-") + name);
+        p->actClose->Execute();
+      });
+      q->Button1->click();
+      ClickTab(q->pcAnalLine, 1);
+    }
+    q->Close();
+  });
+  w->OpenQs();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(previews, 2);
 }
