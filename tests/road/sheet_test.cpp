@@ -24,7 +24,6 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -34,9 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -49,15 +46,12 @@
 #include "base/controls/ugroupgrid.h"
 #include "base/data/ddb.h"
 #include "base/data/uglo.h"
-#include "base/kernel/messages.h"
 #include "drawing/ui/frmselectdrawing.h"
-#include "platform/core/format.h"
 #include "platform/report/ui/qrpreview.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dbctrls.h"
 #include "reports/ui/frmprintparams.h"
 #include "shell/frmmain.h"
-#include "takeoff/dmanal.h"
 #include "takeoff/ui/fravariable.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmcalcresult.h"
