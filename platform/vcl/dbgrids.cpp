@@ -474,9 +474,15 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
       FGrid->keyPressEvent(e);
       return;
     }
-    // The grid's key events see the editor's keys too.
+    // The grid's key events see the editor's keys too. Left, Right, Home and
+    // End that are not the grid's move the caret: the grid's handler hears
+    // them, but its column moves must not take them.
     int k = key;
-    FGrid->KeyDown(k, ShiftOf(mods));
+    const bool caretKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+    if (!caretKey)
+      FGrid->KeyDown(k, ShiftOf(mods));
+    else if (FGrid->OnKeyDown)
+      FGrid->OnKeyDown(FGrid, k, ShiftOf(mods));
     if (k == 0) return;
     const QString typed = FieldKeyText(e, FGrid->SelectedField());
     const bool character = !typed.isEmpty() && typed[0].unicode() >= 32 && !(mods & (Qt::ControlModifier | Qt::AltModifier));

@@ -913,7 +913,7 @@ TEST_F(SheetRoad, FromANewWorkToThePrintedReinforcementTables) { Run(QStringLite
 // in the grid's cell editor goes to the end of the text. Waits for the cell
 // editor to leave Home, End, Left and Right to its text (today the grid
 // takes them and moves to another column).
-TEST_F(SheetRoad, DISABLED_TheEndKeyInACellGoesToTheEndOfItsText) {
+TEST_F(SheetRoad, TheEndKeyInACellGoesToTheEndOfItsText) {
   Run(QStringLiteral("road_sheet"), {QStringLiteral("end-key")}, 60000);
 }
 
