@@ -182,6 +182,17 @@ TEST_F(WorksPictures, TheWorksWindowAndItsDialogs) {
   });
   w->actPrintParams->Execute();
   EXPECT_TRUE(shown);
+  // Deleting a sheet asks first, in two lines.
+  shown = false;
+  WhenModalShows<TMessageForm>([&](TMessageForm* m) {
+    shown = true;
+    ExpectWindowFits(m, QStringLiteral("erga-deleteqs"));
+    for (TButton* b : m->Buttons())
+      if (b->ModalResult() == mrNo) b->click();
+  });
+  Guard([w] { w->DmQuSU()->fDrQuSu->Delete(); })();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(w->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), summarytest::kAdded)) << "kept";
 }
 
 // The summary sheet window as the works window opens it, on each page, and
