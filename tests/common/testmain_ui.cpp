@@ -2,8 +2,18 @@
 // the offscreen platform, and the child-process mode used by tests that need
 // a second program on the same data folder.
 
+#include <gtest/gtest.h>
+
 #include "platform/vcl/application.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
+
+namespace {
+// A wait for a modal window that never came ends with its test.
+class TEndModalWaits : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { testsupport::StopModalWaits(); }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,5 +24,6 @@ int main(int argc, char** argv) {
   // and stall the test; it fails the test instead. Tests of the handler
   // itself set their own.
   Application->OnException = testsupport::FailOnException;
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TEndModalWaits);
   return testsupport::RunTests(argc, argv);
 }
