@@ -2,8 +2,18 @@
 // the offscreen platform, and the child-process mode used by tests that need
 // a second program on the same data folder. The screen is a small laptop's.
 
+#include <gtest/gtest.h>
+
 #include "platform/vcl/application.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
+
+namespace {
+// A wait for a modal window that never came ends with its test.
+class TEndModalWaits : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { testsupport::StopModalWaits(); }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   // The offscreen platform's one screen is 1366 x 768, the smallest the
@@ -18,5 +28,6 @@ int main(int argc, char** argv) {
   // and stall the test; it fails the test instead. Tests of the handler
   // itself set their own.
   Application->OnException = testsupport::FailOnException;
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TEndModalWaits);
   return testsupport::RunTests(argc, argv);
 }

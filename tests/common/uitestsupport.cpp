@@ -16,6 +16,17 @@ void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
+namespace {
+int& Round() {
+  static int round = 0;
+  return round;
+}
+}  // namespace
+
+int ModalWaitRound() { return Round(); }
+
+void StopModalWaits() { ++Round(); }
+
 void AnswerNextMessage(TModalResult result, QString* message) {
   WhenModalShows<TMessageForm>([result, message](TMessageForm* dlg) {
     if (message) *message = dlg->Message();

@@ -15,20 +15,34 @@ namespace testsupport {
 // Types any text (Greek included, which QTest::keyClicks refuses) into a widget.
 void TypeText(QWidget* widget, const QString& text);
 
+// The count of StopModalWaits calls: a wait started before the last one ends.
+int ModalWaitRound();
+
+// Ends the waits of WhenModalShows (and AnswerNextMessage) whose window has
+// not come, so that none acts on a window of a later step. The end of each
+// test ends them too (the widget test main sees to it).
+void StopModalWaits();
+
 // Runs `act` on the modal window of type D as soon as it is up (call it
-// before the code that opens the window).
+// before the code that opens the window). It polls until that window comes
+// or StopModalWaits ends the wait.
 template <typename D>
 void WhenModalShows(std::function<void(D*)> act) {
+  const int round = ModalWaitRound();
+  // Each timer holds the poll; the poll holds only itself weakly, so a wait
+  // that ends frees it.
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, poll] {
+  std::weak_ptr<std::function<void()>> self = poll;
+  *poll = [act, self, round] {
+    if (ModalWaitRound() != round) return;
     auto* dlg = dynamic_cast<D*>(QApplication::activeModalWidget());
     if (dlg && dlg->isVisible()) {
       act(dlg);
       return;
     }
-    QTimer::singleShot(5, *poll);
+    if (auto next = self.lock()) QTimer::singleShot(5, [next] { (*next)(); });
   };
-  QTimer::singleShot(0, *poll);
+  QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 // Answers the next message dialog with its button of `result`; `message`,

@@ -71,10 +71,11 @@ class ServerLoginTest : public ::testing::Test {
 
 TEST_F(ServerLoginTest, TheProgramAsksForThePasswordAndKeepsItNowhere) {
   InstallProgramHooks();
-  // Cancelled, or a wrong password: no connection.
+  // Cancelled, or a wrong password: no connection. Each step ends its wait,
+  // so that a dialog that did not come leaves none to answer the next one.
   int shown = 0;
   for (const QString& typed : {QString(), QStringLiteral("λάθος")}) {
-    WhenModalShows<TFrmServerLogin>([&](TFrmServerLogin* d) {
+    WhenModalShows<TFrmServerLogin>([&shown, this, typed](TFrmServerLogin* d) {
       ++shown;
       EXPECT_EQ(d->lblUser->text(), User);
       EXPECT_TRUE(d->lblServer->text().contains(Server->SocketFolder())) << d->lblServer->text().toStdString();
@@ -87,6 +88,7 @@ TEST_F(ServerLoginTest, TheProgramAsksForThePasswordAndKeepsItNowhere) {
       }
     });
     EXPECT_THROW(Open(), EDBEngineError);
+    testsupport::StopModalWaits();
   }
   EXPECT_EQ(shown, 2);
   WhenModalShows<TFrmServerLogin>([](TFrmServerLogin* d) {
