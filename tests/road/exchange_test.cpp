@@ -121,12 +121,14 @@ TV_TEST_CHILD(road_exchange) {
     hands::ClickDataCell(works->dgrErgQs, row, 1);
     EXPECT_EQ(hands::CellText(works->dgrErgQs, row, 1), QStringLiteral("Πάσσαλοι βάθρου Β1"));
     EXPECT_EQ(hands::CellText(works->dgrErgQs, row, 3), QStringLiteral("Γιώργος Παπαδόπουλος"));
+    testsupport::SavePicture(works, QStringLiteral("road-exchange-works"));
     const int copy = worksteps::SheetKey(school, QStringLiteral("Π2"));
     EXPECT_NE(copy, piles);
     EXPECT_EQ(RowsStored(copy), pilesRows) << "the rows as the bridge's sheet has them";
     QStringList copyShown;
     worksteps::InSheetEditor(works, QStringLiteral("Π2"), [&](TFrmAnal* editor) {
       copyShown = RowsShown(editor);
+      testsupport::SavePicture(editor, QStringLiteral("road-exchange-imported-sheet"));
       hands::Click(editor->tlbtnClose);
     });
     EXPECT_EQ(copyShown, pilesShown);
