@@ -18,6 +18,8 @@ struct TFixedColumn {
 };
 constexpr TFixedColumn kAA{0, 24}, kDescr{28, 145}, kShape{179, 161}, kTypeTitle{345, 45}, kLength{396, 37},
     kCount{439, 38}, kIdenticals{484, 29}, kPieces{517, 40};
+// How far the shape stands from the line above and below its row.
+constexpr double kRowLineClearance = 1;
 // The pieces' group caption over count, identicals and pieces.
 constexpr TFixedColumn kPiecesGroup{438, 122};
 // Rules between the fixed columns: x and pen width.
@@ -281,7 +283,7 @@ void TBarTableReport::FormShow() {
   for (t->First(); !t->Eof(); t->Next()) {
     if (FRows->fDrQuSuAnaDrawingId->IsNull()) continue;
     NoteRow();
-    FImages->RenderRowImage();
+    FImages->CheckRowDrawing();
   }
   BuildColumns();
   PlaceToWidth();
@@ -334,11 +336,14 @@ void TBarTableReport::DetailBand1BeforePrint(bool& PrintBand) {
   PrintBand = true;
   TDmAnal* r = FRows;
   const bool bar = !r->fDrQuSuAnaDrawingId->IsNull();
-  QRImage->SetHeight(kMinImageHeight);
+  QRImage->SetBounds(kShape.Left, 0, kShape.Width, kMinImageHeight);
   QRLblAA->SetTop(0);
   QRLblAA->SetCaption(QString::number(RowCounter));
   DetailBand1->SetHeight(kDetailHeight);
 
+  // Each row's shape is drawn as the row first prints, so that the first
+  // page does not wait for the shapes of the whole sheet.
+  if (bar) FImages->RenderRowImage();
   const TRowImage* image = FImages->Image(r->fDrQuSuAnaAnalId->AsInteger());
   ShowRowImage(QRImage, image);
   QRImage->SetHeight(PlacedImageHeight(image, FOptions.VariableHeight, FOptions.DrawingHeight, QRImage->Width()));
@@ -369,4 +374,14 @@ void TBarTableReport::DetailBand1BeforePrint(bool& PrintBand) {
   }
   QRLDescr->SetTop(RoundHalfEven((h - kLineHeight * lines.size()) / 2));
   QRExpr1->SetEnabled(bar);
+  // The shape keeps its own proportions inside the room the column gives it,
+  // clear of the lines between the rows (half a line reaches into the band
+  // at its top and at its bottom), so that neither its lines nor its values
+  // are pulled out of shape or drawn over the table's lines.
+  if (image) {
+    const QRectF room = QRImage->Bounds().intersected(QRectF(kShape.Left, kRowLineClearance, kShape.Width,
+                                                             h - 2 * kRowLineClearance));
+    const QRectF fitted = FittedImageBox(room, QSizeF(image->Size));
+    QRImage->SetBounds(fitted.left(), fitted.top(), fitted.width(), fitted.height());
+  }
 }

@@ -37,8 +37,10 @@ class TBarTableReport : public QObject {
   TBarTableReport(QObject* Owner, TDataSet* SheetDataSet, const TTablePrintOptions& Options);
   ~TBarTableReport() override;
 
-  // Walks the rows once: each row's shape, then the value columns (done once,
-  // before the first run; Prepare does it when it has not been done).
+  // Walks the rows once: the columns the rows need and a check that each
+  // drawing they name reads, then the value columns (done once, before the
+  // first run; Prepare does it when it has not been done). Each row's shape
+  // is drawn as the row first prints and kept for later runs.
   void FormShow();
   // Runs the report; the pages are in PrintAnal->Document().
   TReportDocumentPtr Prepare();

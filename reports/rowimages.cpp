@@ -39,14 +39,25 @@ void TRowImages::FillSegmentLabels() {
   }
 }
 
+void TRowImages::CheckRowDrawing() {
+  const QVariant drawingId = FRows->fDrQuSuAnaDrawingId->Value();
+  if (drawingId.isNull() || FCheckedDrawings.count(drawingId.toInt())) return;
+  FCheckedDrawings.insert(drawingId.toInt());
+  if (!FRows->luDrawing->FindKey({drawingId})) return;
+  TField* data = FRows->luDrawing->FieldByName(QStringLiteral("Data"));
+  if (data->IsNull()) return;
+  FSurface->ClearDrawing();
+  FController->LoadFromStream(data->AsString());
+}
+
 void TRowImages::RenderRowImage() {
+  const int analId = FRows->fDrQuSuAnaAnalId->AsInteger();
+  if (FImages.count(analId)) return;
   FSurface->ClearDrawing();
   const QVariant drawingId = FRows->fDrQuSuAnaDrawingId->Value();
   if (drawingId.isNull() || !FRows->luDrawing->FindKey({drawingId})) return;
   TField* data = FRows->luDrawing->FieldByName(QStringLiteral("Data"));
   if (data->IsNull()) return;
-  const int analId = FRows->fDrQuSuAnaAnalId->AsInteger();
-  if (FImages.count(analId)) return;
   FController->LoadFromStream(data->AsString());
   FillSegmentLabels();
   const TRect r = FSurface->GetDrawingBounds();
@@ -73,6 +84,14 @@ int PlacedImageHeight(const TRowImage* Image, bool VariableHeight, int DrawingHe
   if (!VariableHeight) return qMax(kMinImageHeight, DrawingHeight);
   const int h = Image->Size.width() > 0 ? int(ImageWidth * Image->Size.height() / Image->Size.width()) : 0;
   return qMax(kMinImageHeight, h);
+}
+
+QRectF FittedImageBox(const QRectF& Box, const QSizeF& Natural) {
+  if (Box.isEmpty() || Natural.isEmpty()) return Box;
+  const double k = qMin(Box.width() / Natural.width(), Box.height() / Natural.height());
+  QRectF fitted(QPointF(), Natural * k);
+  fitted.moveCenter(Box.center());
+  return fitted;
 }
 
 void ShowRowImage(TQRImage* Element, const TRowImage* Image) {

@@ -6,8 +6,10 @@
 // row's AnalId. The reports walk the rows once before they run and take
 // the pictures as each row prints.
 
+#include <QRectF>
 #include <QSize>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "platform/report/reportpages.h"
@@ -42,6 +44,10 @@ class TRowImages {
   // stored and the row has none yet. An unreadable document raises the
   // drawing reader's error.
   void RenderRowImage();
+  // Reads the current row's stored drawing once per drawing number, so that
+  // an unreadable document raises the reader's error before any row is
+  // rendered (the tables render each row as it prints).
+  void CheckRowDrawing();
   // The picture of a row, or null.
   const TRowImage* Image(int AnalId) const;
   int Count() const { return int(FImages.size()); }
@@ -51,6 +57,7 @@ class TRowImages {
   std::unique_ptr<TDrawingSurface> FSurface;
   std::unique_ptr<TSimpleDrawingSurfaceController> FController;
   std::map<int, TRowImage> FImages;
+  std::set<int> FCheckedDrawings;
 };
 
 // The height of the shape in a table row's image element of width
@@ -60,3 +67,6 @@ int PlacedImageHeight(const TRowImage* Image, bool VariableHeight, int DrawingHe
 // Shows a row's picture in a band's image element (stretched to it), or
 // nothing.
 void ShowRowImage(TQRImage* Element, const TRowImage* Image);
+// Where a picture of size Natural stands in Box: as large as fits, at its
+// own proportions, centred. Box itself when either is empty.
+QRectF FittedImageBox(const QRectF& Box, const QSizeF& Natural);

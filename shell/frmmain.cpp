@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -35,6 +36,14 @@ class TTaskIndent : public QStyledItemDelegate {
 constexpr int kToolBarHeight = 52;
 constexpr int kOutlookWidth = 124;
 constexpr int kDividerWidth = 9;
+
+// The divider's width: 9 pixels, wider where its arrow's font needs it.
+int DividerWidth(const QLabel* divider) {
+  const QFontMetrics fm(divider->font());
+  const int arrow = std::max(fm.boundingRect(QRect(), Qt::AlignCenter, QStringLiteral("<")).width(),
+                             fm.boundingRect(QRect(), Qt::AlignCenter, QStringLiteral(">")).width());
+  return std::max(kDividerWidth, arrow);
+}
 constexpr int kItemTaskRole = Qt::UserRole + 1;
 
 struct TTaskInfo {
@@ -375,7 +384,7 @@ void TFrmMain::SetTaskListHidden(bool Value) {
   if (Value) {
     pnlDivider->setToolTip(LoadStr(65216));
     FShownClientWidth = width();
-    const int narrow = obMain->x() + obMain->width() + kDividerWidth;
+    const int narrow = obMain->x() + obMain->width() + DividerWidth(pnlDivider);
     setFixedWidth(narrow);
     pnlDivider->setText(QStringLiteral(">"));
   } else {
@@ -395,9 +404,10 @@ void TFrmMain::LayOut() {
   const int w = width(), h = height();
   ToolBar1->setGeometry(0, 0, w, kToolBarHeight);
   obMain->setGeometry(0, kToolBarHeight, kOutlookWidth, h - kToolBarHeight);
-  pnlDivider->setGeometry(kOutlookWidth, kToolBarHeight, kDividerWidth, h - kToolBarHeight);
-  lvMain->setGeometry(kOutlookWidth + kDividerWidth, kToolBarHeight,
-                      std::max(0, w - kOutlookWidth - kDividerWidth), h - kToolBarHeight);
+  const int divider = DividerWidth(pnlDivider);
+  pnlDivider->setGeometry(kOutlookWidth, kToolBarHeight, divider, h - kToolBarHeight);
+  lvMain->setGeometry(kOutlookWidth + divider, kToolBarHeight, std::max(0, w - kOutlookWidth - divider),
+                      h - kToolBarHeight);
   FormResize();
 }
 

@@ -43,7 +43,9 @@ TFrmUsers::TFrmUsers(QObject* Owner) : TFrmBasic(Owner) {
   tlbStd->AddSeparator(8);
   slblUserInfo = new QLabel(tlbStd);
   slblUserInfo->setObjectName(QStringLiteral("slblUserInfo"));
-  slblUserInfo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // The style's panel: a sunken panel's light right and bottom edges vanish
+  // against a light toolbar.
+  slblUserInfo->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   QFont bold = slblUserInfo->font();
   bold.setBold(true);
   slblUserInfo->setFont(bold);

@@ -4,10 +4,17 @@
 // bitmap), by default letting the white of a bitmap show the background,
 // draws a focus frame, and reports the mouse entering and leaving.
 
+#include <QImage>
 #include <functional>
 
 #include "platform/classes/colors.h"
 #include "platform/vcl/dbctrls.h"
+
+// A picture brought to Size so that its lines stay: each pixel of the result
+// takes the darkest of the pixels it stands for, so a one-pixel black line
+// on white is never dropped however far the picture is shrunk (the way the
+// screen's own stretching keeps black on white). Enlarging repeats pixels.
+QImage StretchKeepingLines(const QImage& Source, const QSize& Size);
 
 class TDBTransparentImage : public TDBImage {
   Q_OBJECT

@@ -1,16 +1,20 @@
-// The summary reinforcement table of a 1,000-row sheet laid out on a real
-// data folder: with a bar shape drawn on every row, and the same rows
-// without shapes (their drawing missing), which is the engine's own figure
-// for the rows. The time to the first page is taken when the second begins
-// (the shapes of all rows are drawn before the layout starts); the preview
-// itself shows once all pages are laid out. Goals, printed at the end:
-// under 300 ms to the first page, under 3 s to all.
+// The summary reinforcement table laid out on a real data folder, as its
+// preview does: the first page, which the preview shows at once, and then
+// the rest, which it lays out while the first is on the screen. Sheets of
+// 1,000 and 10,000 rows with a bar shape drawn on every row, and the 1,000
+// rows without shapes (their drawing missing), which is the engine's own
+// figure for the rows. The time to the first page runs from the making of
+// the table (the rows opened and walked) until its first page is whole; it
+// should not grow with the sheet. Goals, printed at the end: under 300 ms to
+// the first page for both sheets, under 3 s to all pages of 1,000 rows.
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <cstdio>
+#include <limits>
+#include <map>
 
 #include "bench/common/benchprogram.h"
 #include "bench/common/ushapedrawing.h"
@@ -19,12 +23,14 @@
 
 namespace {
 
-constexpr int kRows = 1000;
 constexpr int kWithShapes = 1;
 constexpr int kWithoutShapes = 2;
+constexpr int kLongSheet = 3;
 
-// A data folder with two sheets of the same 1,000 rows of three types; the
-// second sheet's rows name a drawing that is not stored.
+int RowsOf(int qs) { return qs == kLongSheet ? 10000 : 1000; }
+
+// A data folder with three sheets of rows of three types: 1,000 rows, the
+// same 1,000 naming a drawing that is not stored, and 10,000 rows.
 struct Program : TBenchProgram {
   std::unique_ptr<TEnhTable> sheets;
 
@@ -36,17 +42,17 @@ struct Program : TBenchProgram {
         Add(QStringLiteral("FDrTypeDet"), {{"Code", type}, {"Thickness", th}, {"Weight", w}});
     }
     Add(QStringLiteral("FDrawing"), {{"ID", 5}, {"Data", kBenchUDrawing}});
-    for (int qs : {kWithShapes, kWithoutShapes})
+    for (int qs : {kWithShapes, kWithoutShapes, kLongSheet})
       Add(QStringLiteral("FDrQuSu"), {{"QsId", qs}, {"PreId", 1}, {"Code", QString::number(qs)}, {"IsAnal", true}});
     auto rows = db->NewTable(QStringLiteral("FDrQuSuAna"), true);
     db->StartTransaction();
-    for (int qs : {kWithShapes, kWithoutShapes})
-      for (int i = 1; i <= kRows; ++i) {
+    for (int qs : {kWithShapes, kWithoutShapes, kLongSheet})
+      for (int i = 1; i <= RowsOf(qs); ++i) {
         rows->Append();
         rows->FieldByName("QsId")->SetAsInteger(qs);
-        rows->FieldByName("AnalId")->SetAsInteger(qs * 10000 + i);
+        rows->FieldByName("AnalId")->SetAsInteger(qs * 100000 + i);
         rows->FieldByName("Id")->SetAsInteger(i);
-        rows->FieldByName("DrawingId")->SetAsInteger(qs == kWithShapes ? 5 : 6);
+        rows->FieldByName("DrawingId")->SetAsInteger(qs == kWithoutShapes ? 6 : 5);
         rows->FieldByName("Description")->SetAsString(QStringLiteral("Συνδετήρας δοκού Δ%1").arg(i));
         rows->FieldByName("Type")->SetAsInteger(1 + i % 3);
         rows->FieldByName("Thickness")->SetAsInteger(8 + 2 * (i % 3));
@@ -71,9 +77,11 @@ Program& TheProgram() {
   return program;
 }
 
-double FirstPageMs = 0;
+// The best time to the first page of each sheet, ms.
+std::map<int, double> FirstPageMs;
 
-// Also notes when the first page is laid out (the second begins).
+// The table as its preview lays it out: made and walked, the first page,
+// then the rest.
 void Table(benchmark::State& state, int qs) {
   Program& p = TheProgram();
   int pages = 0;
@@ -81,23 +89,26 @@ void Table(benchmark::State& state, int qs) {
     QElapsedTimer clock;
     clock.start();
     TFrmPrintAnal form(nullptr, p.Sheet(qs), TTablePrintOptions());
-    auto header = form.ColumnHeaderBand1->BeforePrint;
-    form.ColumnHeaderBand1->BeforePrint = [&](QObject* sender, bool& print) {
-      if (form.PrintAnal->PageNumber() == 2 && qs == kWithShapes) FirstPageMs = clock.nsecsElapsed() / 1e6;
-      header(sender, print);
-    };
-    pages = int(form.Prepare()->Pages.size());
+    form.FormShow();
+    form.PrintAnal->BeginPrepare();
+    form.PrintAnal->PrepareUntil(1);
+    const double first = clock.nsecsElapsed() / 1e6;
+    if (!FirstPageMs.count(qs) || first < FirstPageMs[qs]) FirstPageMs[qs] = first;
+    form.PrintAnal->PrepareUntil(std::numeric_limits<int>::max());
+    pages = form.PrintAnal->PageCount();
   }
   state.counters["pages"] = pages;
 }
 
 void BM_WithShapes(benchmark::State& state) { Table(state, kWithShapes); }
 void BM_WithoutShapes(benchmark::State& state) { Table(state, kWithoutShapes); }
+void BM_LongSheet(benchmark::State& state) { Table(state, kLongSheet); }
 
 }  // namespace
 
 BENCHMARK(BM_WithShapes)->Name("synoptic_1000/shapes")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WithoutShapes)->Name("synoptic_1000/engine")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongSheet)->Name("synoptic_10000/shapes")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -107,13 +118,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Runs are reported under their name and their fixed iteration count.
   const double shapes = reporter.Times["synoptic_1000/shapes/iterations:3"],
-               engine = reporter.Times["synoptic_1000/engine/iterations:3"];
-  if (shapes > 0 && engine > 0) {
-    std::printf("\n1,000-row summary table (the preview shows once all pages are laid out):\n");
-    std::printf("  first page laid out  %8.1f ms  (goal 300 ms) %s\n", FirstPageMs, FirstPageMs < 300 ? "ok" : "OVER");
-    std::printf("  all pages            %8.1f ms  (goal 3000 ms) %s\n", shapes, shapes < 3000 ? "ok" : "OVER");
-    std::printf("  all pages, no shapes %8.1f ms  (the engine with the same rows)\n", engine);
+               engine = reporter.Times["synoptic_1000/engine/iterations:3"],
+               longSheet = reporter.Times["synoptic_10000/shapes/iterations:2"];
+  std::printf("\nSummary table (the preview shows the first page; the rest is laid out behind it):\n");
+  for (const auto& [qs, rows, name] : {std::tuple{kWithShapes, 1000, "1,000"}, {kLongSheet, 10000, "10,000"}}) {
+    if (!FirstPageMs.count(qs)) continue;
+    const double ms = FirstPageMs[qs];
+    std::printf("first page laid out, %6s rows  %8.1f ms  (goal 300 ms) %s\n", name, ms, ms < 300 ? "ok" : "OVER");
   }
+  if (shapes > 0) std::printf("  all pages,  1,000 rows  %8.1f ms  (goal 3000 ms) %s\n", shapes, shapes < 3000 ? "ok" : "OVER");
+  if (longSheet > 0) std::printf("  all pages, 10,000 rows  %8.1f ms\n", longSheet);
+  if (engine > 0) std::printf("  all pages,  1,000 rows without shapes  %8.1f ms  (the engine with the same rows)\n", engine);
   benchmark::Shutdown();
   return 0;
 }

@@ -30,14 +30,27 @@ constexpr int kMaxRows = 50;
 // ---- the thumbnails ----
 
 // The panels' picture box: hidden, it is drawn as a copy into each panel
-// with that panel's record's picture.
+// with that panel's record's picture. Unstretched, a thumbnail larger than
+// its panel is shown whole: brought down to fit at its own proportions (the
+// box keeps every line of it), in the middle of the panel's box.
 class TDrawingTiles::TPanelImage : public TDBTransparentImage {
  public:
   using TDBTransparentImage::TDBTransparentImage;
   void PaintCopy(QPainter& painter, const QRect& box, const QPixmap& picture) {
-    resize(box.size());
     FPicture = picture;
-    painter.drawPixmap(box.topLeft(), grab());
+    const QSize whole = picture.size();
+    if (Stretch() || whole.isEmpty() || (whole.width() <= box.width() && whole.height() <= box.height())) {
+      resize(box.size());
+      painter.drawPixmap(box.topLeft(), grab());
+      return;
+    }
+    QRect fitted(QPoint(), whole.scaled(box.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    fitted.moveCenter(box.center());
+    painter.fillRect(box, ColorToQColor(Color()));
+    resize(fitted.size());
+    SetStretch(true);
+    painter.drawPixmap(fitted.topLeft(), grab());
+    SetStretch(false);
   }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/report/quickrep.h"
 
+#include <limits>
+
 #include "platform/core/exceptions.h"
 #include "platform/db/dataset.h"
 
@@ -30,7 +32,11 @@ TQuickRep::TQuickRep(QObject* Owner) : QObject(Owner), FFont(QStringLiteral("Ari
   FFont.setPointSize(10);
 }
 
-TQuickRep::~TQuickRep() = default;
+TQuickRep::~TQuickRep() {
+  // A run left going: its dataset's controls come back; the report's own
+  // hooks are not called any more.
+  if (FRunning) EndRun();
+}
 
 TQRBand* TQuickRep::AddBand(TQRBandType Type) {
   if (Type == rbChild) throw EInvalidOperation(QStringLiteral("A child band is made by its parent band"));
@@ -57,35 +63,13 @@ std::vector<TQRBand*> TQuickRep::SubDetails() const {
 }
 
 void TQuickRep::Prepare() {
-  FDoc = std::make_shared<TReportDocument>();
-  FDoc->Setup = FPage;
-  FDoc->Title = FTitle;
-  FPageNumber = 0;
-  FY = FBodyTop = FFooterY = 0;
-  FPendingNewPage = false;
-  FRunDateTime = QDateTime::currentDateTime();
-  bool print = true;
-  if (BeforePrint) BeforePrint(this, print);
-  if (!print) return;
-  FRunning = true;
-  try {
-    Run();
-  } catch (...) {
-    FRunning = false;
-    FDoc = std::make_shared<TReportDocument>();
-    FDoc->Setup = FPage;
-    FDoc->Title = FTitle;
-    try {
-      if (AfterPrint) AfterPrint(this);
-    } catch (...) {
-    }
-    throw;
-  }
-  FRunning = false;
-  if (AfterPrint) AfterPrint(this);
+  BeginPrepare();
+  PrepareUntil(std::numeric_limits<int>::max());
 }
 
 namespace {
+
+bool HasRecords(TDataSet* ds) { return ds && ds->Active() && !ds->IsEmpty(); }
 
 // Keeps the controls of a dataset still while the report walks it.
 class TControlsDisabled {
@@ -103,28 +87,87 @@ class TControlsDisabled {
   QPointer<TDataSet> FDataSet;
 };
 
-bool HasRecords(TDataSet* ds) { return ds && ds->Active() && !ds->IsEmpty(); }
-
 }  // namespace
 
-void TQuickRep::Run() {
-  TControlsDisabled still(FDataSet);
-  if (FDataSet && FDataSet->Active()) FDataSet->First();
-  StartPage();
-  bool any = false;
-  while (FetchRecord()) {
-    any = true;
-    for (TQRBand* sub : SubDetails()) PrintSubDetail(sub);
-    PrintChain(FBands[rbDetail], TRegion::Body);
-    if (FDataSet) FDataSet->Next();
+void TQuickRep::BeginPrepare() {
+  CancelPrepare();
+  FDoc = std::make_shared<TReportDocument>();
+  FDoc->Setup = FPage;
+  FDoc->Title = FTitle;
+  FPageNumber = 0;
+  FY = FBodyTop = FFooterY = 0;
+  FPendingNewPage = false;
+  FAnyRecord = false;
+  FRunDateTime = QDateTime::currentDateTime();
+  bool print = true;
+  if (BeforePrint) BeforePrint(this, print);
+  if (!print) return;
+  FRunning = true;
+  try {
+    if (FDataSet) {
+      // Its controls stay still from here to the end of the run.
+      FDataSet->DisableControls();
+      FStill = FDataSet;
+    }
+    if (FDataSet && FDataSet->Active()) FDataSet->First();
+    StartPage();
+  } catch (...) {
+    FailRun();
+    throw;
   }
-  if (!any && !FPrintIfEmpty) {
-    FDoc->Pages.clear();
-    FPageNumber = 0;
-    return;
+}
+
+bool TQuickRep::PrepareUntil(int Pages) {
+  if (!FRunning) return true;
+  try {
+    while (CompletePages() < Pages) {
+      if (FetchRecord()) {
+        FAnyRecord = true;
+        for (TQRBand* sub : SubDetails()) PrintSubDetail(sub);
+        PrintChain(FBands[rbDetail], TRegion::Body);
+        if (FDataSet) FDataSet->Next();
+        continue;
+      }
+      if (!FAnyRecord && !FPrintIfEmpty) {
+        FDoc->Pages.clear();
+        FPageNumber = 0;
+      } else {
+        PrintChain(FBands[rbSummary], TRegion::Body);
+        EndPage();
+      }
+      EndRun();
+      if (AfterPrint) AfterPrint(this);
+      return true;
+    }
+  } catch (...) {
+    FailRun();
+    throw;
   }
-  PrintChain(FBands[rbSummary], TRegion::Body);
-  EndPage();
+  return false;
+}
+
+void TQuickRep::CancelPrepare() {
+  if (!FRunning) return;
+  EndRun();
+  if (AfterPrint) AfterPrint(this);
+}
+
+void TQuickRep::EndRun() {
+  FRunning = false;
+  if (TDataSet* ds = FStill) ds->EnableControls();
+  FStill = nullptr;
+}
+
+// A run that failed leaves an empty document.
+void TQuickRep::FailRun() {
+  EndRun();
+  FDoc = std::make_shared<TReportDocument>();
+  FDoc->Setup = FPage;
+  FDoc->Title = FTitle;
+  try {
+    if (AfterPrint) AfterPrint(this);
+  } catch (...) {
+  }
 }
 
 bool TQuickRep::FetchRecord() {

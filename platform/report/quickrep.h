@@ -59,7 +59,13 @@
 //
 // Run. Prepare() lays the report out; every run starts from nothing (page
 // number, pages, pending page break), so it may run any number of times and
-// a run that failed leaves no half document behind. Document() holds the
+// a run that failed leaves no half document behind. A run may also go in
+// steps, for a preview that shows the first pages while the rest are laid
+// out: BeginPrepare() starts it, PrepareUntil(n) lays out until n pages are
+// whole (or the report ends) and may be called again, from the event loop,
+// until it says the run ended; CompletePages() counts the whole pages so
+// far (the page being laid out is not one of them) and CancelPrepare() stops
+// a run that is not to be finished. Document() holds the
 // pages as display lists (reportpages.h): preview them with the preview
 // window (platform/report/ui/qrpreview.h: PreviewReport(rep)), print them
 // through its print dialog, save them as a ".qrp" file (qrpfile.h), export
@@ -163,8 +169,19 @@ class TQuickRep : public QObject {
 
   // Lays the report out into a new Document().
   void Prepare();
+  // The same in steps: a new Document() is begun (the report's BeforePrint
+  // may refuse the run, which then has ended at once with no pages) ...
+  void BeginPrepare();
+  // ... and laid out until Pages pages are whole or the report has ended;
+  // true when it has ended (AfterPrint has run). An error ends the run as
+  // Prepare's does and passes on.
+  bool PrepareUntil(int Pages);
+  // Ends a run that is still going; its pages so far stay in Document().
+  void CancelPrepare();
   const TReportDocumentPtr& Document() const { return FDoc; }
   int PageCount() const { return FDoc ? int(FDoc->Pages.size()) : 0; }
+  // The pages laid out whole: all of them once the run has ended.
+  int CompletePages() const { return FRunning ? qMax(0, PageCount() - 1) : PageCount(); }
 
   // While a run lays the report out:
   bool Running() const { return FRunning; }
@@ -179,7 +196,8 @@ class TQuickRep : public QObject {
  private:
   friend class TQRBand;
   enum class TRegion { Header, Body, Footer };
-  void Run();
+  void FailRun();
+  void EndRun();
   bool FetchRecord();
   void PrintSubDetail(TQRBand* band);
   void PrintChain(TQRBand* band, TRegion region);
@@ -206,5 +224,8 @@ class TQuickRep : public QObject {
   double FBodyTop = 0;
   double FFooterY = 0;
   bool FPendingNewPage = false;
+  bool FAnyRecord = false;
+  // The dataset whose controls are kept still while a run walks it.
+  QPointer<TDataSet> FStill;
   QDateTime FRunDateTime;
 };

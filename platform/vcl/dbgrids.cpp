@@ -225,9 +225,20 @@ int TColumn::Width() const {
   const QFontMetrics fm(Font());
   int w = 64;
   if (TField* f = Field()) w = f->DisplayWidth() * fm.horizontalAdvance(QLatin1Char('0')) + 4;
-  if (FGrid->Options().testFlag(dgTitles))
-    w = std::max(w, QFontMetrics(FTitle.Font()).horizontalAdvance(FTitle.Caption().section(QLatin1Char('~'), 0, 0)) + 4);
+  if (FGrid->Options().testFlag(dgTitles)) w = std::max(w, TitleWidth());
   return w;
+}
+
+int TColumn::TitleWidth() const {
+  const QFontMetrics fm(FTitle.Font());
+  int w = 0;
+  for (const QString& line : FTitle.Caption().split(QLatin1Char('~'))) w = std::max(w, fm.horizontalAdvance(line));
+  // 2 pixels inside the cell, and a pixel more inside a raised edge.
+  return w + 2 * (FGrid->Ctl3D() ? 3 : 2);
+}
+
+void TColumn::WidenToTitle() {
+  if (FGrid->Options().testFlag(dgTitles) && Width() < TitleWidth()) SetWidth(TitleWidth());
 }
 
 void TColumn::SetWidth(int width) {
@@ -463,9 +474,15 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
       FGrid->keyPressEvent(e);
       return;
     }
-    // The grid's key events see the editor's keys too.
+    // The grid's key events see the editor's keys too. Left, Right, Home and
+    // End that are not the grid's move the caret: the grid's handler hears
+    // them, but its column moves must not take them.
     int k = key;
-    FGrid->KeyDown(k, ShiftOf(mods));
+    const bool caretKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+    if (!caretKey)
+      FGrid->KeyDown(k, ShiftOf(mods));
+    else if (FGrid->OnKeyDown)
+      FGrid->OnKeyDown(FGrid, k, ShiftOf(mods));
     if (k == 0) return;
     const QString typed = FieldKeyText(e, FGrid->SelectedField());
     const bool character = !typed.isEmpty() && typed[0].unicode() >= 32 && !(mods & (Qt::ControlModifier | Qt::AltModifier));

@@ -158,6 +158,12 @@ class TColumn {
   const TColumnTitle& Title() const { return FTitle; }
   int Width() const;
   void SetWidth(int width);
+  // The width the title needs: its widest line, drawn inside the title
+  // cell's edge.
+  int TitleWidth() const;
+  // A set width is where the column starts: it grows until its title shows
+  // whole (call it once the title, or the field it comes from, is there).
+  void WidenToTitle();
   TColor Color() const { return FColor; }
   void SetColor(TColor color);
   const QFont& Font() const;

@@ -1,9 +1,11 @@
 #include "platform/vcl/forms.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWindow>
 
@@ -270,15 +272,117 @@ void TForm::closeEvent(QCloseEvent* e) {
 
 void TForm::reject() { Guard([this] { Close(); })(); }
 
+namespace {
+
+// Frame a window manager puts around a window before it has one of its own
+// to measure: a title bar and thin borders.
+constexpr int kTitleBarHeight = 30;
+constexpr int kBorder = 4;
+// Room a title bar takes besides the title: the icon and up to three buttons.
+constexpr int kTitleBarRoom = 112;
+// Each window at the default position opens this far right and down of the
+// one before, as the old platform cascaded them.
+constexpr int kCascadeStep = 26;
+int CascadeIndex = 0;
+
+QMargins FrameMargins(const QWidget* w) {
+  const QRect frame = w->frameGeometry(), inner = w->geometry();
+  if (frame != inner)
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+  // No frame yet: as much as a window manager's would take, unless the
+  // platform draws none (the offscreen platform, tests).
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return {};
+  return {kBorder, kTitleBarHeight, kBorder, kBorder};
+}
+
+}  // namespace
+
+int TitleWidth(const QString& title) {
+  if (title.isEmpty()) return 0;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+}
+
+QScreen* TForm::TargetScreen() const {
+  if (QScreen* s = QGuiApplication::screenAt(frameGeometry().center())) return s;
+  if (FOwner && FOwner->isWidgetType())
+    if (QScreen* s = static_cast<QWidget*>(FOwner.data())->screen()) return s;
+  return QGuiApplication::primaryScreen();
+}
+
+void TForm::KeepTitleWidth(int Width) {
+  // A layout that fixes the window to its contents' size would take the
+  // title's width back at its next change: a column of its own as wide as
+  // the title keeps it (a spacer takes no spacing around it).
+  auto* box = qobject_cast<QBoxLayout*>(layout());
+  if (!box || box->sizeConstraint() != QLayout::SetFixedSize) return;
+  if (box->direction() != QBoxLayout::TopToBottom && box->direction() != QBoxLayout::BottomToTop) return;
+  const QMargins margins = box->contentsMargins();
+  const int strut = std::max(0, Width - margins.left() - margins.right());
+  if (FTitleStrut && box->indexOf(FTitleStrut) >= 0) {
+    if (FTitleStrut->sizeHint().width() == strut) return;
+    FTitleStrut->changeSize(strut, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    box->invalidate();
+  } else {
+    FTitleStrut = new QSpacerItem(strut, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    box->addItem(FTitleStrut);
+  }
+  box->activate();
+}
+
+void TForm::FitToScreen() {
+  QScreen* screen = TargetScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins m = FrameMargins(this);
+  // A window is never narrower than its title, nor larger than the screen.
+  const int title = TitleWidth(windowTitle());
+  KeepTitleWidth(std::min(title, area.width() - m.left() - m.right()));
+  if (title > maximumWidth() && minimumWidth() == maximumWidth()) setFixedWidth(title);
+  int w = std::max(width(), std::min(title, maximumWidth()));
+  int h = height();
+  w = std::max(std::min(w, area.width() - m.left() - m.right()), minimumWidth());
+  h = std::max(std::min(h, area.height() - m.top() - m.bottom()), minimumHeight());
+  if (w != width() || h != height()) resize(w, h);
+  // The frame's top left, kept on the screen.
+  const QSize frame(width() + m.left() + m.right(), height() + m.top() + m.bottom());
+  QPoint at = pos();
+  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+  if (at != pos()) move(at);
+}
+
 void TForm::PlaceOnFirstShow() {
   QRect area;
+  QScreen* screen = TargetScreen();
   if (FPosition == TPosition::poOwnerFormCenter && FOwner && FOwner->isWidgetType())
     area = static_cast<QWidget*>(FOwner.data())->window()->frameGeometry();
   else if (FPosition == TPosition::poMainFormCenter && Application->MainForm())
     area = Application->MainForm()->frameGeometry();
-  else if (FPosition != TPosition::poDesigned && FPosition != TPosition::poDefault && QGuiApplication::primaryScreen())
-    area = QGuiApplication::primaryScreen()->availableGeometry();
-  if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+  else if (FPosition == TPosition::poScreenCenter && screen)
+    area = screen->availableGeometry();
+  else if ((FPosition == TPosition::poOwnerFormCenter || FPosition == TPosition::poMainFormCenter) && screen)
+    area = screen->availableGeometry();
+  if (area.isValid()) {
+    const QMargins m = FrameMargins(this);
+    move(area.center() - QPoint((width() + m.left() + m.right()) / 2, (height() + m.top() + m.bottom()) / 2));
+  } else if (FPosition == TPosition::poDefault && screen) {
+    // The next place of the cascade, from the top left again where the
+    // window would leave the screen.
+    const QRect free = screen->availableGeometry();
+    const QMargins m = FrameMargins(this);
+    const QSize frame(width() + m.left() + m.right(), height() + m.top() + m.bottom());
+    QPoint at = free.topLeft() + QPoint(CascadeIndex, CascadeIndex) * kCascadeStep;
+    if (at.x() + frame.width() > free.right() + 1 || at.y() + frame.height() > free.bottom() + 1) {
+      CascadeIndex = 0;
+      at = free.topLeft();
+    }
+    ++CascadeIndex;
+    move(at);
+  }
+  FitToScreen();
 }
 
 void TForm::showEvent(QShowEvent* e) {

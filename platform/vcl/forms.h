@@ -10,8 +10,11 @@
 #include <QDialog>
 #include <QFlags>
 #include <QPointer>
+#include <QScreen>
 #include <functional>
 #include <memory>
+
+class QSpacerItem;
 
 #include "platform/vcl/vcltypes.h"
 #include "platform/classes/winmessages.h"
@@ -32,6 +35,8 @@ std::function<Qt::KeyboardModifiers()>& KeyboardModifiersSource();
 bool ShiftAndCtrlDown();
 int ScreenWidth();
 int ScreenHeight();
+// The width a window needs to show its title whole in a title bar.
+int TitleWidth(const QString& title);
 
 class TForm : public QDialog, public IMessageTarget, public IFreeable {
   Q_OBJECT
@@ -110,8 +115,19 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
 
  private:
   bool PreviewKey(QKeyEvent* e);
+  // The place of the window's position rule, then FitToScreen.
   void PlaceOnFirstShow();
+  // The screen the window shows on: the one under it, else its owner's.
+  QScreen* TargetScreen() const;
+  // Makes the window at least as wide as its title and no larger than the
+  // free area of its screen, and moves its frame onto that area.
+  void FitToScreen();
+  // Keeps a window whose layout fixes its size at least Width wide.
+  void KeepTitleWidth(int Width);
   QPointer<QObject> FOwner;
+  // Keeps a window that a layout fixes to its contents' size as wide as its
+  // title (owned by that layout).
+  QSpacerItem* FTitleStrut = nullptr;
   TPosition FPosition = TPosition::poDesigned;
   int FHelpContext = 0;
   bool FKeyPreview = false;

@@ -19,12 +19,23 @@ void Preview(QObject* Owner, F prepare) {
 
 }  // namespace
 
+// A reinforcement table shows from its first page; the rest is laid out
+// while the preview is up (the table lives until the preview closes).
+template <typename T>
+void PreviewTable(QObject* Owner, TDataSet* SheetDataSet, const TTablePrintOptions& Options) {
+  SetWaitCursor(true);
+  T table(nullptr, SheetDataSet, Options);
+  table.FormShow();
+  SetWaitCursor(false);
+  PreviewReport(*table.PrintAnal, Owner);
+}
+
 void PreviewSynopticTable(QObject* Owner, TDataSet* SheetDataSet, const TTablePrintOptions& Options) {
-  Preview(Owner, [&] { return PrepareSynopticTable(SheetDataSet, Options); });
+  PreviewTable<TFrmPrintAnal>(Owner, SheetDataSet, Options);
 }
 
 void PreviewAnalyticTable(QObject* Owner, TDataSet* SheetDataSet, const TTablePrintOptions& Options) {
-  Preview(Owner, [&] { return PrepareAnalyticTable(SheetDataSet, Options); });
+  PreviewTable<TFrmPrintAnal2>(Owner, SheetDataSet, Options);
 }
 
 void PreviewLabels(QObject* Owner, TDataSet* SheetDataSet, const TLabelsPrintOptions& Options) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QToolButton>
@@ -62,6 +63,10 @@ TAnalPrintHooks& AnalPrintHooks() {
   return hooks;
 }
 
+namespace {
+void FitColumns(TDBGrid* Grid);
+}  // namespace
+
 TFrmAnal::TFrmAnal(QObject* Owner, TDataSet* Sheet)
     : TFrmBasic(Owner), FSheet(Sheet), FQsId(Sheet->FieldByName(QStringLiteral("QsId"))->AsInteger()) {
   setObjectName(QStringLiteral("FrmAnal"));
@@ -105,6 +110,7 @@ TFrmAnal::TFrmAnal(QObject* Owner, TDataSet* Sheet)
   FController = std::make_unique<TSimpleDrawingSurfaceController>(DrawingSurface);
   WireListeners();
   dsFDrQuSuAna->SetDataSet(FDm->fDrQuSuAna);
+  FitColumns(dgrAnal);
   FDm->fDrQuSuAna->First();  // its AfterScroll builds the first row's panels
   if (ScreenWidth() > 800 && width() < 1000) resize(1000, height());
   SetCaption(Format(LoadStr(65177), {Sheet->FieldByName(QStringLiteral("Descr"))->AsString()}));
@@ -210,6 +216,46 @@ void TFrmAnal::BuildToolBar() {
   tlbtnPrint->setPopupMode(QToolButton::InstantPopup);
   tlbStd->addWidget(tlbtnPrint);
 }
+
+namespace {
+
+// A column's width is where it starts: it grows to show its title's lines
+// (drawn 3 pixels inside a raised edge) and its widest value, in the cell
+// (2 pixels inside it) and in the grid's editor (2 pixels inside, a pixel
+// for the caret, and beside the button of a column that has one).
+void FitColumn(TColumn* Column, const QString& Widest) {
+  int need = 0;
+  const QFontMetrics title(Column->Title().Font());
+  for (const QString& line : Column->Title().Caption().split(u'~'))
+    need = std::max(need, title.horizontalAdvance(line) + 6);
+  if (!Widest.isEmpty())
+    need = std::max(need, QFontMetrics(Column->Font()).horizontalAdvance(Widest) + 5 + (Column->HasButton() ? 16 : 0));
+  if (need > Column->Width()) Column->SetWidth(need);
+}
+
+// Every column fitted to its title (the field's label, once the grid has its
+// fields) and to the widest value it is made for: row numbers of four
+// digits, lengths in the thousands, totals in the ten thousands.
+void FitColumns(TDBGrid* Grid) {
+  for (int i = 0; i < Grid->Columns().Count(); ++i) {
+    TColumn* column = Grid->Columns().Items(i);
+    const QString field = column->FieldName();
+    QString widest;
+    if (field == QLatin1String("Id") || field == QLatin1String("DrawingId") || field == QLatin1String("Count"))
+      widest = QStringLiteral("9999");
+    else if (field == QLatin1String("Thickness"))
+      widest = QStringLiteral("99");
+    else if (field == QLatin1String("Identicals"))
+      widest = QStringLiteral("999");
+    else if (field == QLatin1String("Length") || field.startsWith(QLatin1String("calcVar")))
+      widest = QStringLiteral("9.999,99");
+    else if (field == QLatin1String("TotalLength") || field == QLatin1String("TotalWeight"))
+      widest = QStringLiteral("99.999,99");
+    FitColumn(column, widest);
+  }
+}
+
+}  // namespace
 
 void TFrmAnal::BuildGrid() {
   auto* layout = new QHBoxLayout(ClientArea());

@@ -52,6 +52,7 @@ TFrmLocalErga::TFrmLocalErga(QObject* Owner) : TFrmBasic(Owner) {
   FDm = CreateComponent<TDmLocalErga>(this);
   FDm->FData->Open();
   dsData->SetDataSet(FDm->FData);
+  for (int i = 0; i < EnhDBGrid1->Columns().Count(); ++i) EnhDBGrid1->Columns().Items(i)->WidenToTitle();
 }
 
 TFrmLocalErga::~TFrmLocalErga() {

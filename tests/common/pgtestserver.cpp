@@ -4,7 +4,10 @@
 #include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,6 +69,28 @@ void ExecOn(PGconn* conn, const QString& sql) {
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(QStringLiteral("%1: %2").arg(sql, error));
 }
 
+// Takes a lock on `path` (made when missing) and waits for it; -1 when it
+// cannot be had. The file is the one the path names once the lock is held:
+// a stop that removed it meanwhile leaves the lock on a file no one else
+// takes, so it is opened anew then.
+int LockFile(const QString& path, int operation) {
+  const QByteArray name = path.toUtf8();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = ::open(name.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    int rc;
+    do rc = flock(fd, operation);
+    while (rc != 0 && errno == EINTR);
+    struct stat held, named;
+    if (rc == 0 && fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+    if (rc != 0) return -1;
+  }
+  return -1;
+}
+
 std::unique_ptr<TPgTestServer>& Instance() {
   static std::unique_ptr<TPgTestServer> server;
   return server;
@@ -89,8 +114,13 @@ TPgTestServer* TPgTestServer::Get(QString* why) {
     made->FFolder = QString::fromUtf8(pattern);
   } else {
     made->FFolder = shared;
-    QDir().mkpath(shared);
   }
+  // Held while this program lives: the cleanup of a run (this one's, or
+  // another's on the same build) and the watchdog stop the server only when
+  // no program holds it. Taken before the folder is made, which a stop removes.
+  made->FUseLock = LockFile(made->FFolder + QStringLiteral(".use"), LOCK_SH);
+  if (made->FUseLock < 0) Fail(QStringLiteral("Cannot lock %1.use").arg(made->FFolder));
+  if (!shared.isEmpty()) QDir().mkpath(shared);
   made->Start(shared.isEmpty());
   server = std::move(made);
   return server.get();
@@ -113,8 +143,8 @@ void TPgTestServer::Start(bool own) {
   };
   // One program makes and starts the shared server; the others wait for it.
   const QString lockPath = FFolder + QStringLiteral(".lock");
-  const int lock = ::open(lockPath.toUtf8().constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (lock < 0 || flock(lock, LOCK_EX) != 0) Fail(QStringLiteral("Cannot lock %1").arg(lockPath));
+  const int lock = LockFile(lockPath, LOCK_EX);
+  if (lock < 0) Fail(QStringLiteral("Cannot lock %1").arg(lockPath));
   const QString data = FFolder + QStringLiteral("/data");
   const QString socketHost = FFolder;
   try {
@@ -128,17 +158,17 @@ void TPgTestServer::Start(bool own) {
       if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("Cannot write pg_hba.conf"));
       hba.write("local all +tvpassword scram-sha-256\nlocal all all trust\n");
     }
-    if (PQping(QStringLiteral("host=%1 port=5432 dbname=postgres").arg(socketHost).toUtf8().constData()) != PQPING_OK) {
+    if (PQping(QStringLiteral("host=%1 port=5432 dbname=postgres user=%2").arg(socketHost, SuperUser()).toUtf8().constData()) !=
+        PQPING_OK) {
       // Room for the programs of parallel tests (one test starts six programs on twelve stores).
       const QString options = QStringLiteral("-k %1 -c listen_addresses= -c max_connections=400 -F -p 5432").arg(socketHost);
       if (run(QStringLiteral("pg_ctl"), QStringLiteral("-D %1 -l %2/server.log -w -t 60 -o %3 start >/dev/null 2>&1")
                                             .arg(Quote(data), Quote(FFolder), Quote(options))) != 0)
         Fail(QStringLiteral("The test server did not start; see %1/server.log").arg(FFolder));
       // The server stops itself once unused, whatever becomes of this run.
-      const QString watch = QStringLiteral("setsid sh %1 %2 %3 %4 %5 </dev/null >/dev/null 2>&1 &")
-                                .arg(Quote(QStringLiteral(TV_SOURCE_DIR "/tests/common/pgserver_watchdog.sh")),
-                                     Quote(FFolder), Quote(FBinDir), Quote(FRunAs),
-                                     own ? QStringLiteral("remove") : QStringLiteral("keep"));
+      const QString watch = QStringLiteral("setsid sh %1 %2 %3 %4 </dev/null >/dev/null 2>&1 &")
+                                .arg(Quote(Script(QStringLiteral("pgserver_watchdog.sh"))), Quote(FFolder),
+                                     Quote(FBinDir), own ? QStringLiteral("remove") : QStringLiteral("keep"));
       std::system(watch.toUtf8().constData());
     }
     auto conn = Connect(socketHost, QStringLiteral("postgres"));
@@ -157,14 +187,21 @@ void TPgTestServer::Start(bool own) {
   ::close(lock);
 }
 
+QString TPgTestServer::Script(const QString& name) { return QStringLiteral(TV_SOURCE_DIR "/tests/common/") + name; }
+
 TPgTestServer::~TPgTestServer() {
-  if (!FOwn) return;
+  if (!FOwn) {
+    if (FUseLock >= 0) ::close(FUseLock);
+    return;
+  }
   QString command = Quote(FBinDir + QStringLiteral("/pg_ctl")) +
                     QStringLiteral(" -D %1 -m immediate -w stop >/dev/null 2>&1").arg(Quote(FFolder + QStringLiteral("/data")));
   if (!FRunAs.isEmpty()) command = QStringLiteral("runuser -u %1 -- %2").arg(FRunAs, command);
   std::system(command.toUtf8().constData());
   QDir(FFolder).removeRecursively();
   QFile::remove(FFolder + QStringLiteral(".lock"));
+  QFile::remove(FFolder + QStringLiteral(".use"));
+  if (FUseLock >= 0) ::close(FUseLock);
 }
 
 void TPgTestServer::Exec(const QString& sql) {

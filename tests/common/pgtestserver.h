@@ -7,7 +7,10 @@
 // tv_pgserver_stop; a test program run on its own starts a server of its
 // own and stops it when it ends. Each test works in a schema of its own.
 // A watchdog stops a server that no client has used for ten minutes (a run
-// cut off), and the server listens on no TCP port at all.
+// cut off), and the server listens on no TCP port at all. Every program that
+// uses the server holds the file <folder>.use (a shared lock) while it
+// lives; the cleanup and the watchdog stop the server only when they can
+// lock that file alone, so neither stops it under a program of another run.
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +35,8 @@ class TPgTestServer {
   void Exec(const QString& sql);
 
   const QString& SocketFolder() const { return FFolder; }
+  // The path of a script of tests/common (pgserver_stop.sh ...).
+  static QString Script(const QString& name);
   static QString Database() { return QStringLiteral("tvtest"); }
   static QString SuperUser() { return QStringLiteral("tvtest"); }
 
@@ -44,6 +49,7 @@ class TPgTestServer {
   QString FBinDir;
   QString FRunAs;  // the user that runs the server programs (empty: this one)
   bool FOwn = false;
+  int FUseLock = -1;  // the shared lock on <folder>.use
 };
 
 }  // namespace testsupport

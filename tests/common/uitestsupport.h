@@ -44,3 +44,28 @@ void SavePicture(QWidget* widget, const QString& name);
 void Look(QWidget* widget, const QString& name);
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+// What a user cannot see whole in a shown window, one line a fault (empty
+// when all of it shows): the window's frame beyond the free area of its
+// screen, a title wider than the window's title bar, and every text of a
+// visible label, button, check box, radio button, group box, tab, grid title
+// or header section that its control cuts, measured with the control's own
+// font against the rectangle the text is drawn in; numbers in edits, combo
+// boxes and grid cells too (a value that loses digits reads as another
+// value). Texts covered by a control stacked above them count as cut.
+enum class TFitCheck { All, TitleMayBeCut };
+QStringList FitFaults(QWidget* window, TFitCheck check = TFitCheck::All);
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+// Checks that a shown window fits (FitFaults finds nothing) and saves its
+// picture as <name>.png into the folder $TV_SHELL_PICTURES when that is set.
+// TitleMayBeCut: a window narrowed on purpose (the main window down to its
+// bar) need not show its whole title.
+void ExpectWindowFits(QWidget* window, const QString& name, TFitCheck check = TFitCheck::All);
+
+}  // namespace testsupport

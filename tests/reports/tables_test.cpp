@@ -319,7 +319,7 @@ TEST_F(TablesTest, ShapeHeightsFollowTheOptions) {
   AddBar(1, 3, 8, 1, 1, 1, 1, 1);
   Recalculate();
   TFrmPrintAnal form(nullptr, Sheet(), Options());
-  form.FormShow();
+  form.Prepare();
   const TRowImage* image = form.Images().Image(500);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(PlacedImageHeight(image, true, 90, 161), qMax(17, int(161.0 * image->Size.height() / image->Size.width())));

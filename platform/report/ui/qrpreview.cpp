@@ -1,6 +1,7 @@
 #include "platform/report/ui/qrpreview.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "platform/report/pagerender.h"
 #include "platform/vcl/application.h"
@@ -77,6 +79,26 @@ void TPreviewPage::paintEvent(QPaintEvent* e) {
 // ---------------------------------------------------------------- window
 
 TFrmReportPreview::TFrmReportPreview(QObject* Owner, TReportDocumentPtr Doc) : TForm(Owner), FDoc(std::move(Doc)) {
+  Build();
+}
+
+TFrmReportPreview::TFrmReportPreview(QObject* Owner, TQuickRep* Report)
+    : TForm(Owner), FDoc(Report->Document()), FReport(Report) {
+  Build();
+  if (Report->Running()) {
+    // The rest of the pages come between the user's events.
+    FLayoutTimer = new QTimer(this);
+    FLayoutTimer->setInterval(0);
+    connect(FLayoutTimer, &QTimer::timeout, this, [this] { LayOutMore(); });
+    FLayoutTimer->start();
+  }
+}
+
+TFrmReportPreview::~TFrmReportPreview() {
+  if (LayingOut()) FReport->CancelPrepare();
+}
+
+void TFrmReportPreview::Build() {
   setObjectName(QStringLiteral("FrmReportPreview"));
   SetCaption(FDoc && !FDoc->Title.isEmpty() ? QStringLiteral("Προεπισκόπηση - ") + FDoc->Title
                                             : QStringLiteral("Προεπισκόπηση"));
@@ -108,9 +130,11 @@ TFrmReportPreview::TFrmReportPreview(QObject* Owner, TReportDocumentPtr Doc) : T
                        QStyle::SP_MediaSeekForward, QKeySequence(Qt::Key_PageDown), [this] { ShowPage(FPage + 1); });
   actLastPage = action("actLastPage", QStringLiteral("Τελευταία"), QStringLiteral("Τελευταία σελίδα"),
                        QStyle::SP_MediaSkipForward, QKeySequence(Qt::Key_End),
-                       [this] { ShowPage(int(FDoc->Pages.size()) - 1); });
+                       [this] { ShowPage(PageCount() - 1); });
   actPrint = action("actPrint", QStringLiteral("Εκτύπωση"), QStringLiteral("Εκτύπωση της αναφοράς"), none,
-                    QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintWithDialog(*FDoc, this); });
+                    QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+                      if (FinishLayout()) PrintWithDialog(*FDoc, this);
+                    });
   actSave = action("actSave", QStringLiteral("Αποθήκευση"), QStringLiteral("Αποθήκευση της εκτύπωσης σε αρχείο"),
                    QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
                      QString name = ProposedFileName(FDoc->Title);
@@ -148,13 +172,13 @@ TFrmReportPreview::TFrmReportPreview(QObject* Owner, TReportDocumentPtr Doc) : T
   }
   edtPage = new QSpinBox(tlbPreview);
   edtPage->setObjectName(QStringLiteral("edtPage"));
-  edtPage->setRange(1, qMax(1, FDoc ? int(FDoc->Pages.size()) : 1));
+  edtPage->setRange(1, qMax(1, PageCount()));
   edtPage->setToolTip(QStringLiteral("Σελίδα"));
   connect(edtPage, &QSpinBox::valueChanged, this, Guard([this](int v) { ShowPage(v - 1); }));
   tlbPreview->addWidget(edtPage);
   lblPages = new QLabel(tlbPreview);
   lblPages->setObjectName(QStringLiteral("lblPages"));
-  lblPages->setText(QStringLiteral(" από %1 ").arg(FDoc ? FDoc->Pages.size() : 0));
+
   tlbPreview->addWidget(lblPages);
   for (TAction* a : {actNextPage, actLastPage}) {
     tlbPreview->AddButton(a);
@@ -186,11 +210,76 @@ TFrmReportPreview::TFrmReportPreview(QObject* Owner, TReportDocumentPtr Doc) : T
 
   resize(900, 700);
   SetPosition(TPosition::poScreenCenter);
+  ShowPageCount();
   ShowPage(0);
 }
 
+bool TFrmReportPreview::LayingOut() const { return FReport && FReport->Running() && !FLayoutError; }
+
+int TFrmReportPreview::PageCount() const {
+  if (LayingOut()) return FReport->CompletePages();
+  return FDoc ? int(FDoc->Pages.size()) : 0;
+}
+
+const TReportDocumentPtr& TFrmReportPreview::Document() {
+  FinishLayout();
+  return FDoc;
+}
+
+bool TFrmReportPreview::Continue(int Pages) {
+  try {
+    FReport->PrepareUntil(Pages);
+  } catch (...) {
+    // Nothing of a report that failed is shown or printed as if whole: the
+    // preview closes and its caller hands the error on.
+    FLayoutError = std::current_exception();
+    if (FLayoutTimer) FLayoutTimer->stop();
+    FDoc = FReport->Document();
+    QTimer::singleShot(0, this, [this] { Close(); });
+    return false;
+  }
+  if (!FReport->Running()) {
+    if (FLayoutTimer) FLayoutTimer->stop();
+    FDoc = FReport->Document();
+  }
+  return true;
+}
+
+void TFrmReportPreview::LayOutMore() {
+  if (!LayingOut()) {
+    FLayoutTimer->stop();
+    return;
+  }
+  // A few pages at a time: the window stays quick to answer meanwhile.
+  QElapsedTimer slice;
+  slice.start();
+  while (LayingOut() && slice.elapsed() < 20)
+    if (!Continue(FReport->CompletePages() + 1)) return;
+  ShowPageCount();
+}
+
+bool TFrmReportPreview::FinishLayout() {
+  if (FLayoutError) return false;
+  if (!LayingOut()) return true;
+  bool done;
+  {
+    TWaitCursor wait;
+    done = Continue(std::numeric_limits<int>::max());
+  }
+  ShowPageCount();
+  return done;
+}
+
+void TFrmReportPreview::ShowPageCount() {
+  const int count = PageCount();
+  edtPage->setMaximum(qMax(1, count));
+  // While the rest is laid out the count says it is not the last word.
+  lblPages->setText(QStringLiteral(" από %1%2 ").arg(count).arg(LayingOut() ? QStringLiteral("…") : QString()));
+  alPreview->UpdateActions();
+}
+
 void TFrmReportPreview::ShowPage(int index) {
-  const int count = FDoc ? int(FDoc->Pages.size()) : 0;
+  const int count = PageCount();
   FPage = qBound(0, index, qMax(0, count - 1));
   if (edtPage->value() != FPage + 1) {
     const QSignalBlocker quiet(edtPage);
@@ -225,7 +314,7 @@ void TFrmReportPreview::resizeEvent(QResizeEvent* e) {
 }
 
 void TFrmReportPreview::UpdateActions(QObject* Sender) {
-  const int count = FDoc ? int(FDoc->Pages.size()) : 0;
+  const int count = PageCount();
   auto* a = static_cast<TAction*>(Sender);
   if (a == actFirstPage || a == actPriorPage) a->SetEnabled(FPage > 0);
   else if (a == actNextPage || a == actLastPage) a->SetEnabled(FPage + 1 < count);
@@ -235,13 +324,16 @@ void TFrmReportPreview::UpdateActions(QObject* Sender) {
   else if (a != actClose) a->SetEnabled(count > 0);
 }
 
-void TFrmReportPreview::SaveTo(const QString& FileName) { SaveReportFile(*FDoc, FileName); }
+void TFrmReportPreview::SaveTo(const QString& FileName) {
+  if (FinishLayout()) SaveReportFile(*FDoc, FileName);
+}
 
 void TFrmReportPreview::ExportTo(TExportFormat Format, const QString& FileName) {
-  ExportReport(*FDoc, Format, FileName);
+  if (FinishLayout()) ExportReport(*FDoc, Format, FileName);
 }
 
 void TFrmReportPreview::Export(TExportFormat format) {
+  if (!FinishLayout()) return;
   QString name = ProposedFileName(FDoc->Title);
   if (PromptForFileName(name, ExportFilter(format), ExportExtension(format), QStringLiteral("Εξαγωγή εκτύπωσης"),
                         QString(), true))
@@ -258,9 +350,16 @@ void PreviewDocument(TReportDocumentPtr Doc, QObject* Owner) {
 void PreviewReport(TQuickRep& Report, QObject* Owner) {
   {
     TWaitCursor wait;
-    Report.Prepare();
+    Report.BeginPrepare();
+    Report.PrepareUntil(1);
   }
-  PreviewDocument(Report.Document(), Owner);
+  std::exception_ptr error;
+  {
+    TFormPtr<TFrmReportPreview> form(CreateForm<TFrmReportPreview>(Owner, &Report));
+    form->ShowModal();
+    error = form->LayoutError();
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 void SetupPrinter(QPrinter& Printer, const TReportDocument& Doc) {

@@ -4,13 +4,18 @@
 // (PgUp, PgDn, Home, End), printed through the print dialog on the report's
 // own paper and orientation, saved as a ".qrp" file, or exported as PDF,
 // RTF, spreadsheet or plain text. Shown modally: the caller waits until it
-// is closed.
+// is closed. A report still being laid out shows from its first page: the
+// rest are laid out while the preview is up and the page count grows with
+// them; printing, saving and exporting take the whole report (they wait for
+// the layout to end), and closing the preview stops the layout.
 
 #include <QPointer>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTimer>
+#include <exception>
 
 #include "platform/report/exports.h"
 #include "platform/report/quickrep.h"
@@ -41,8 +46,20 @@ class TFrmReportPreview : public TForm {
   Q_OBJECT
  public:
   TFrmReportPreview(QObject* Owner, TReportDocumentPtr Doc);
+  // The pages of Report, whose run may still be going (BeginPrepare).
+  TFrmReportPreview(QObject* Owner, TQuickRep* Report);
+  ~TFrmReportPreview() override;
 
-  const TReportDocumentPtr& Document() const { return FDoc; }
+  // The whole report: a layout still going is finished first.
+  const TReportDocumentPtr& Document();
+  // The pages the preview shows so far.
+  int PageCount() const;
+  // The rest of the report is still being laid out.
+  bool LayingOut() const;
+  // Lays out the rest of the report now; false when that failed (the
+  // preview then closes and LayoutError() holds the error).
+  bool FinishLayout();
+  std::exception_ptr LayoutError() const { return FLayoutError; }
   int PageIndex() const { return FPage; }
   void ShowPage(int index);
   TPreviewZoom ZoomMode() const { return FZoomMode; }
@@ -75,10 +92,18 @@ class TFrmReportPreview : public TForm {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void Build();
   void Export(TExportFormat format);
   void ApplyZoom();
   void UpdateActions(QObject* Sender);
+  // Lays out more pages, for a while; on a failure the preview closes.
+  void LayOutMore();
+  bool Continue(int Pages);
+  void ShowPageCount();
   TReportDocumentPtr FDoc;
+  QPointer<TQuickRep> FReport;
+  QTimer* FLayoutTimer = nullptr;
+  std::exception_ptr FLayoutError;
   int FPage = 0;
   TPreviewZoom FZoomMode = TPreviewZoom::WholePage;
   QScrollArea* FScroll;
@@ -86,7 +111,9 @@ class TFrmReportPreview : public TForm {
   QLabel* lblPages;
 };
 
-// Prepares the report and shows its preview modally.
+// Lays out the report's first page, shows the preview modally while the rest
+// is laid out, and returns when it is closed. An error of the layout closes
+// the preview and passes on from here.
 void PreviewReport(TQuickRep& Report, QObject* Owner = nullptr);
 // Shows laid-out pages modally.
 void PreviewDocument(TReportDocumentPtr Doc, QObject* Owner = nullptr);

@@ -178,6 +178,51 @@ TEST_F(DbControlsTest, TransparentPictureShowsTheBackgroundThroughWhite) {
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(Qt::white));
 }
 
+// A stretched picture keeps each of its one-pixel lines however far it is
+// shrunk or pulled, and a shrunk line stays one pixel wide.
+TEST_F(DbControlsTest, AStretchedPictureKeepsEveryLine) {
+  // A frame of one-pixel lines on white, every seventh pixel across and down.
+  QImage picture(211, 97, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  for (int x = 3; x < picture.width(); x += 7)
+    for (int y = 0; y < picture.height(); ++y) picture.setPixel(x, y, qRgb(0, 0, 0));
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  picture.save(&buf, "PNG");
+  T->Edit();
+  T->FieldByName("Image")->SetAsBytes(png);
+  T->Post();
+  TDBTransparentImage image;
+  image.SetDataSource(Source);
+  image.SetDataField("Image");
+  image.SetStretch(true);
+  image.SetColor(clWhite);
+  for (const QSize size : {QSize(60, 40), QSize(31, 13), QSize(20, 50), QSize(100, 200), QSize(211, 97), QSize(500, 30)}) {
+    image.resize(size);
+    const QImage shown = image.grab().toImage();
+    // Each source line falls on its own column: as many dark columns as
+    // lines fit (all of them when shrinking), each dark from top to bottom.
+    int columns = 0, lines = 0;
+    for (int x = 0; x < size.width(); ++x) {
+      int dark = 0;
+      for (int y = 0; y < size.height(); ++y) dark += qGray(shown.pixel(x, y)) < 128;
+      if (dark == 0) continue;
+      ++columns;
+      EXPECT_EQ(dark, size.height()) << size.width() << "x" << size.height() << " column " << x;
+    }
+    for (int x = 3; x < picture.width(); x += 7) ++lines;
+    if (size.width() < picture.width() / 7) {
+      EXPECT_EQ(columns, size.width()) << size.width();  // every column takes a line
+    } else if (size.width() <= picture.width()) {
+      EXPECT_EQ(columns, lines) << size.width() << "x" << size.height();
+    } else {
+      EXPECT_GE(columns, lines) << size.width() << "x" << size.height();
+    }
+  }
+  EXPECT_TRUE(StretchKeepingLines(QImage(), QSize(5, 5)).isNull());
+}
+
 TEST_F(DbControlsTest, NoPictureShowsTheFieldLabel) {
   T->FieldByName("Image")->SetDisplayLabel(QStringLiteral("Εικόνα"));
   TDBTransparentImage image;

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "base/data/uglo.h"
 #include "base/forms/fbasic.h"
@@ -147,6 +152,83 @@ TEST_F(WindowBasesTest, PlacementIsClampedAndStored) {
   f = CreateForm<TFrmItems>(nullptr);
   EXPECT_EQ(f->WindowState(), TWindowState::wsMaximized);
   f->Free();
+}
+
+TEST_F(WindowBasesTest, AStoredPlacementComesBackOnTheScreenItIsShownOn) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    int Left, Top, Width, Height;
+  } cases[] = {
+      {5000, 5000, 400, 300},                                              // beyond the right and the bottom
+      {screen.width() - 150, screen.height() - 120, 400, 300},             // partly off
+      {-30, 10, screen.width() + 200, screen.height() + 300},              // larger than the screen
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Left);
+    {
+      TIniFile ini = UserIni();
+      ini.WriteInteger("TFrmItems", "Left", c.Left);
+      ini.WriteInteger("TFrmItems", "Top", c.Top);
+      ini.WriteInteger("TFrmItems", "Width", c.Width);
+      ini.WriteInteger("TFrmItems", "Height", c.Height);
+    }
+    TFormPtr<TFrmItems> f(CreateForm<TFrmItems>(nullptr));
+    f->Show();
+    EXPECT_TRUE(screen.contains(f->frameGeometry())) << f->frameGeometry().x() << "," << f->frameGeometry().y() << " "
+                                                     << f->width() << "x" << f->height();
+    EXPECT_TRUE(testsupport::FitFaults(f.get()).isEmpty());
+  }
+}
+
+TEST_F(WindowBasesTest, WindowsAtTheDefaultPositionCascadeAndStayOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  std::vector<TFormPtr<TForm>> windows;
+  for (int i = 0; i < 40; ++i) {
+    windows.emplace_back(CreateForm<TForm>(nullptr));
+    TForm* w = windows.back().get();
+    w->resize(500, 400);
+    w->SetPosition(TPosition::poDefault);
+    w->Show();
+    EXPECT_TRUE(screen.contains(w->frameGeometry())) << i;
+    if (i > 0) {
+      const QPoint before = windows[size_t(i) - 1]->pos(), now = w->pos();
+      // The next place down and right, or back at the top left.
+      EXPECT_TRUE((now.x() > before.x() && now.y() > before.y()) || now == screen.topLeft()) << i;
+      EXPECT_NE(now, before) << i;
+    }
+  }
+}
+
+TEST_F(WindowBasesTest, AWindowIsAtLeastAsWideAsItsTitle) {
+  TFormPtr<TForm> f(CreateForm<TForm>(nullptr));
+  f->SetCaption(QStringLiteral("Παράμετροι εκτύπωσης συγκεντρωτικής επιμέτρησης"));
+  f->setFixedSize(120, 80);
+  f->Show();
+  EXPECT_GE(f->width(), TitleWidth(f->Caption()));
+  EXPECT_TRUE(testsupport::FitFaults(f.get()).isEmpty());
+}
+
+TEST_F(WindowBasesTest, AWindowFixedToItsContentsStaysAsWideAsItsTitle) {
+  TFormPtr<TForm> f(CreateForm<TForm>(nullptr));
+  f->SetCaption(QStringLiteral("Προεπισκόπηση-εκτύπωση αποθηκευμένων εκτυπώσεων"));
+  auto* layout = new QVBoxLayout(f.get());
+  auto* label = new QLabel(QStringLiteral("Αρχείο"), f.get());
+  layout->addWidget(label);
+  layout->addWidget(new QLabel(QStringLiteral("Σελίδα"), f.get()));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  f->Show();
+  EXPECT_GE(f->width(), TitleWidth(f->Caption()));
+  // A change of the contents lays the window out again.
+  label->setText(QStringLiteral("Αρχείο για εκτύπωση"));
+  QApplication::processEvents();
+  EXPECT_GE(f->width(), TitleWidth(f->Caption()));
+  EXPECT_LT(f->width(), TitleWidth(f->Caption()) + 20) << "no wider than its title needs";
+  EXPECT_TRUE(testsupport::FitFaults(f.get()).isEmpty());
+  // Shown again, it keeps one strut.
+  f->hide();
+  f->Show();
+  QApplication::processEvents();
+  EXPECT_EQ(layout->count(), 3);
 }
 
 TEST_F(WindowBasesTest, ShiftAndCtrlSkipThePlacement) {

@@ -79,6 +79,59 @@ TEST(ReportEngine, AFailedRunLeavesNothingAndTheNextRunIsWhole) {
   EXPECT_EQ(PageListText(*sheet.Report.Document()), whole);
 }
 
+// A run in steps, as the preview lays a report out behind its first page:
+// the pages come whole one after the other and end as a whole run's do; a
+// run stopped half way or failing half way gives the dataset's controls
+// back and tells its end once.
+TEST(ReportEngine, ARunInStepsGivesTheWholeRunsPages) {
+  TSheetReport sheet(120);
+  sheet.Report.Prepare();
+  const QString whole = PageListText(*sheet.Report.Document());
+  const int pages = sheet.Report.PageCount();
+  int afterPrints = 0;
+  sheet.Report.AfterPrint = [&](QObject*) { ++afterPrints; };
+
+  sheet.Report.BeginPrepare();
+  EXPECT_TRUE(sheet.Report.Running());
+  EXPECT_EQ(sheet.Report.CompletePages(), 0);
+  EXPECT_TRUE(sheet.Rows->ControlsDisabled());
+  // (The last pages come together: the summary and what follows it.)
+  for (int n = 1; n < pages - 1; ++n) {
+    EXPECT_FALSE(sheet.Report.PrepareUntil(n)) << n;
+    EXPECT_EQ(sheet.Report.CompletePages(), n);
+    EXPECT_EQ(sheet.Report.PageCount(), n + 1) << "the page being laid out is not yet whole";
+  }
+  EXPECT_EQ(afterPrints, 0);
+  EXPECT_TRUE(sheet.Report.PrepareUntil(pages + 5));
+  EXPECT_FALSE(sheet.Report.Running());
+  EXPECT_FALSE(sheet.Rows->ControlsDisabled());
+  EXPECT_EQ(afterPrints, 1);
+  EXPECT_EQ(sheet.Report.CompletePages(), pages);
+  EXPECT_EQ(PageListText(*sheet.Report.Document()), whole);
+  EXPECT_TRUE(sheet.Report.PrepareUntil(1)) << "an ended run stays ended";
+
+  // Stopped after its first page.
+  sheet.Report.BeginPrepare();
+  sheet.Report.PrepareUntil(1);
+  sheet.Report.CancelPrepare();
+  EXPECT_FALSE(sheet.Report.Running());
+  EXPECT_FALSE(sheet.Rows->ControlsDisabled());
+  EXPECT_EQ(afterPrints, 2);
+
+  // Failing on page 3: nothing of it is left to show.
+  int rows = 0;
+  sheet.Report.Band(rbDetail)->BeforePrint = [&](QObject*, bool&) {
+    if (++rows == 90) throw Exception(QStringLiteral("stopped"));
+  };
+  sheet.Report.BeginPrepare();
+  EXPECT_FALSE(sheet.Report.PrepareUntil(1));
+  EXPECT_THROW(sheet.Report.PrepareUntil(pages), Exception);
+  EXPECT_FALSE(sheet.Report.Running());
+  EXPECT_FALSE(sheet.Rows->ControlsDisabled());
+  EXPECT_EQ(sheet.Report.PageCount(), 0);
+  EXPECT_EQ(afterPrints, 3);
+}
+
 // The order the carried sums rely on, around a page break.
 TEST(ReportEngine, BandEventsFollowThePageBreakOrder) {
   QStringList log;

@@ -270,7 +270,10 @@ TEST_F(GridTest, ALookupCellTakesAValueOfItsListIntoTheKeyField) {
   Show();
   Grid->SetSelectedIndex(3);
   testsupport::TypeText(Grid, QStringLiteral("Πλέγμα"));
+  // Left moves the caret in the cell's text; Enter takes the value.
   Key(Qt::Key_Left);
+  EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 2);
+  Key(Qt::Key_Return);
   EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 3);
   EXPECT_EQ(T->FieldByName("luKind")->AsString(), QStringLiteral("Πλέγμα"));
   // A value that is not in the list is refused with a message.
@@ -278,7 +281,7 @@ TEST_F(GridTest, ALookupCellTakesAValueOfItsListIntoTheKeyField) {
   Application->OnException = [&error](const std::exception& e) { error = QString::fromUtf8(e.what()); };
   Grid->SetSelectedIndex(3);
   testsupport::TypeText(Grid, QStringLiteral("Άγνωστο"));
-  Key(Qt::Key_Left);
+  Key(Qt::Key_Return);
   Application->OnException = testsupport::FailOnException;
   EXPECT_TRUE(error.contains(QStringLiteral("Άγνωστο"))) << error.toStdString();
   EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 3);

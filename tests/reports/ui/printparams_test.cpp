@@ -3,10 +3,17 @@
 // they store, Shift and Ctrl held, and how they look.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QTest>
+#include <algorithm>
 
 #include "base/data/uglo.h"
 #include "platform/report/ui/qrpreview.h"
+#include "platform/vcl/application.h"
+#include "reports/printanal.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
 #include "takeoff/dmkeimena.h"
@@ -132,6 +139,108 @@ TEST_F(PrintParamsTest, PreviewShowsTheTable) {
   EXPECT_TRUE(texts.contains("ΕΡΓΟ: Ανέγερση σχολείου"));
   // The preview stored the options with the work first.
   EXPECT_EQ(OptionValue(WorkText(kTableOptionsCode), "Ypografes"), "ΥΠΟΓΡΑΦΕΣ");
+}
+
+namespace {
+
+// What the preview showed as it came up, before any event of its own ran.
+class PreviewShowWatch : public QObject {
+ public:
+  PreviewShowWatch() { qApp->installEventFilter(this); }
+  ~PreviewShowWatch() override { qApp->removeEventFilter(this); }
+  bool Seen = false, LayingOut = false;
+  int Pages = -1, PageShown = -1;
+  QString Count;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && !Seen)
+      if (auto* p = qobject_cast<TFrmReportPreview*>(o)) {
+        Seen = true;
+        LayingOut = p->LayingOut();
+        Pages = p->PageCount();
+        PageShown = p->PageView()->PageIndex();
+        Count = p->findChild<QLabel*>(QStringLiteral("lblPages"))->text();
+      }
+    return false;
+  }
+};
+
+}  // namespace
+
+// A long sheet: the preview comes up on its first page while the rest is
+// still being laid out, and its page count grows to the whole table.
+TEST_F(PrintParamsTest, ThePreviewShowsTheFirstPageWhileTheRestIsLaidOut) {
+  for (int id = 2; id <= 120; ++id) AddBar(id, 3, id % 2 ? 8 : 10, 1 + id % 5, 0.5, 0.35, 1 + id % 4, 0, QStringLiteral("Ράβδος %1").arg(id));
+  Recalculate();
+  auto dialog = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
+  dialog->LoadOptions();
+  dialog->FormShow(nullptr);
+  const int whole = int(PrepareSynopticTable(Sheet(), dialog->TablePrintOptions())->Pages.size());
+  ASSERT_GT(whole, 3);
+  PreviewShowWatch watch;
+  QList<int> counts;
+  QString lastCount;
+  int finalPages = -1;
+  testsupport::WhenModalShows<TFrmReportPreview>([&](TFrmReportPreview* preview) {
+    auto* label = preview->findChild<QLabel*>(QStringLiteral("lblPages"));
+    preview->resize(1000, 760);
+    testsupport::SavePicture(preview, QStringLiteral("preview-laying-out"));
+    counts << preview->PageCount();
+    while (preview->LayingOut()) {
+      QApplication::processEvents();
+      if (counts.last() != preview->PageCount()) counts << preview->PageCount();
+    }
+    lastCount = label->text();
+    testsupport::SavePicture(preview, QStringLiteral("preview-laid-out"));
+    finalPages = int(preview->Document()->Pages.size());
+    preview->Close();
+  });
+  QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+  ASSERT_TRUE(watch.Seen);
+  EXPECT_TRUE(watch.LayingOut);
+  EXPECT_EQ(watch.Pages, 1);
+  EXPECT_EQ(watch.PageShown, 0);
+  EXPECT_EQ(watch.Count, QStringLiteral(" από 1… "));
+  EXPECT_TRUE(std::is_sorted(counts.cbegin(), counts.cend())) << counts.size();
+  EXPECT_EQ(counts.last(), whole);
+  EXPECT_EQ(finalPages, whole);
+  EXPECT_EQ(lastCount, QStringLiteral(" από %1 ").arg(whole));
+}
+
+// A row that fails as the rest is laid out closes the preview; its error
+// reaches the user and nothing of the broken table is saved.
+TEST_F(PrintParamsTest, AnErrorLaterInTheTableClosesThePreviewAndIsShown) {
+  for (int id = 2; id <= 80; ++id) AddBar(id, 3, 8, 1, 0.5, 0.35, 2, 0);
+  Recalculate();
+  {
+    auto rows = Table(QStringLiteral("FDrQuSuAna"));
+    ASSERT_TRUE(rows->Locate(QStringLiteral("Id"), 75));
+    rows->Edit();
+    rows->FieldByName(QStringLiteral("Variables"))->SetAsString(QStringLiteral("<δεν είναι ροή>"));
+    rows->Post();
+  }
+  auto dialog = Dialog<TFrmPrintparams>(1, QStringLiteral("IId"), Sheet());
+  dialog->LoadOptions();
+  dialog->FormShow(nullptr);
+  QStringList errors;
+  Application->OnException = [&errors](const std::exception& e) {
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    errors << (ex ? ex->Message() : QString::fromUtf8(e.what()));
+  };
+  const QString pdf = QDir(QDir::tempPath()).filePath(QStringLiteral("tv-broken-table.pdf"));
+  QFile::remove(pdf);
+  bool shown = false;
+  testsupport::WhenModalShows<TFrmReportPreview>([&](TFrmReportPreview* preview) {
+    shown = true;
+    preview->ExportTo(TExportFormat::Pdf, pdf);
+  });
+  QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+  Application->OnException = testsupport::FailOnException;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+  EXPECT_FALSE(QFile::exists(pdf));
+  EXPECT_FALSE(QApplication::activeModalWidget() && qobject_cast<TFrmReportPreview*>(QApplication::activeModalWidget()));
 }
 
 TEST_F(PrintParamsTest, LabelsDialog) {

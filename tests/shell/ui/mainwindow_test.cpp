@@ -225,7 +225,9 @@ TEST_F(MainWindowTest, TheColumnFillsTheListAndTheDividerHidesIt) {
   Main->resize(517, 564);
   const int shown = Main->width();
   Main->SetTaskListHidden(true);
-  EXPECT_EQ(Main->width(), Main->obMain->x() + Main->obMain->width() + 9);
+  // The divider: 9 pixels, or as wide as its arrow needs.
+  EXPECT_GE(Main->pnlDivider->width(), 9);
+  EXPECT_EQ(Main->width(), Main->obMain->x() + Main->obMain->width() + Main->pnlDivider->width());
   EXPECT_EQ(Main->minimumWidth(), Main->maximumWidth());
   EXPECT_EQ(Main->pnlDivider->text(), QStringLiteral(">"));
   EXPECT_EQ(Main->pnlDivider->toolTip(), LoadStr(65216));

@@ -1,11 +1,13 @@
-// Pictures of the shell's windows for a look by eye: written as PNG files
-// into the folder $TV_SHELL_PICTURES when it is set, else skipped.
+// Every window of the main program's own folder, shown as the program shows
+// it on a 1366 x 768 screen: each lies on the screen and shows its texts
+// whole. Their pictures go into the folder $TV_SHELL_PICTURES when it is set.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 
+#include "base/controls/gx_outlook.h"
 #include "platform/vcl/application.h"
 #include "shell/frmabout.h"
 #include "shell/frmfilecheck.h"
@@ -18,31 +20,27 @@
 #include "shell/frmnotify.h"
 #include "shell/frmpassword.h"
 #include "shell/frmserverlogin.h"
-#include "base/controls/gx_outlook.h"
+#include "shell/frmusers.h"
+#include "shell/frmwebupdate.h"
+#include "tests/common/uitestsupport.h"
 #include "tests/shell/shelltest.h"
+
+using testsupport::ExpectWindowFits;
 
 namespace {
 
 class Pictures : public shelltest::ShellTest {
  protected:
-  void SetUp() override {
-    Folder = qEnvironmentVariable("TV_SHELL_PICTURES");
-    if (Folder.isEmpty()) GTEST_SKIP() << "TV_SHELL_PICTURES not set";
-    QDir().mkpath(Folder);
-    ShellTest::SetUp();
-  }
-  void Save(QWidget* w, const QString& name) {
+  void Look(QWidget* w, const QString& name) {
     w->show();
-    QApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(QDir(Folder).filePath(name + QStringLiteral(".png"))));
+    ExpectWindowFits(w, name);
     w->hide();
   }
   template <typename T, typename... A>
   void Picture(const QString& name, A... args) {
     TFormPtr<T> w(CreateForm<T>(static_cast<TApplication*>(Application), args...));
-    Save(w.get(), name);
+    Look(w.get(), name);
   }
-  QString Folder;
 };
 
 }  // namespace
@@ -56,34 +54,52 @@ TEST_F(Pictures, EveryWindow) {
   Picture<TFrmMaint>(QStringLiteral("maint"));
   {
     TFormPtr<TFrmFileCheck> check(CreateForm<TFrmFileCheck>(static_cast<TApplication*>(Application)));
-    Save(check.get(), QStringLiteral("filecheck0"));
+    Look(check.get(), QStringLiteral("filecheck0"));
     check->nbkFCheck->setCurrentIndex(1);
-    Save(check.get(), QStringLiteral("filecheck1"));
+    Look(check.get(), QStringLiteral("filecheck1"));
   }
   TFrmNotify* notice = ShowNotify(QStringLiteral("Ελεγχος αρχείων"));
-  Save(notice, QStringLiteral("notify"));
+  ExpectWindowFits(notice, QStringLiteral("notify"));
   TFrmNotify::CloseNotify(notice);
   ShowHelp(3100);
-  Save(FrmHelp, QStringLiteral("help"));
+  ExpectWindowFits(FrmHelp, QStringLiteral("help"));
   FrmHelp->Free();
   {
-    LogIn(AddUser(QStringLiteral("BOSS"), QStringLiteral("b1"), true), true);
+    TFormPtr<TFrmWebUpdate> update(CreateForm<TFrmWebUpdate>(static_cast<TApplication*>(Application)));
+    update->show();
+    for (int page = 0; page < update->pcWebUpdate->PageCount(); ++page) {
+      update->pcWebUpdate->SetActivePageIndex(page);
+      ExpectWindowFits(update.get(), QStringLiteral("webupdate%1").arg(page));
+    }
+  }
+  {
+    LogIn(AddUser(QStringLiteral("BOSS"), QStringLiteral("b1"), true, QStringLiteral("Γιώργος Παπαδόπουλος")), true);
+    AddUser(QStringLiteral("MARIA"), QStringLiteral("m1"), false, QStringLiteral("Μαρία Νικολάου"));
     TFormPtr<TFrmMain> main(CreateForm<TFrmMain>(static_cast<TApplication*>(Application)));
     main->InitMainWindow();
-    Save(main.get(), QStringLiteral("main"));
+    Look(main.get(), QStringLiteral("main"));
     main->obMain->SetSmoothScrolling(false);
     main->obMain->SetSelectedButton(1);
-    Save(main.get(), QStringLiteral("main-others"));
+    Look(main.get(), QStringLiteral("main-others"));
     main->Show();
     main->SetTaskListHidden(true);
-    Save(main.get(), QStringLiteral("main-hidden"));
-    TFormPtr<TForm> other(CreateForm<TForm>(static_cast<TApplication*>(Application)));
-    other->SetCaption(QStringLiteral("Εργα - Επιμετρήσεις"));
-    other->Show();
-    main->Show();
-    Application->FormActivated(main.get());
-    TFormPtr<TFrmMoreWindows> list(CreateForm<TFrmMoreWindows>(main.get()));
-    Save(list.get(), QStringLiteral("morewindows"));
+    main->show();
+    ExpectWindowFits(main.get(), QStringLiteral("main-hidden"), testsupport::TFitCheck::TitleMayBeCut);
+    TFrmUsers* users = ShowUsersWindow();
+    ExpectWindowFits(users, QStringLiteral("users"));
+    {
+      // The window list of the main window, with another window open.
+      TFormPtr<TForm> other(CreateForm<TForm>(static_cast<TApplication*>(Application)));
+      other->SetCaption(QStringLiteral("Εργα - Επιμετρήσεις"));
+      other->Show();
+      main->Show();
+      Application->FormActivated(main.get());
+      // The list is the main window's: it goes with it.
+      TFrmMoreWindows* list = CreateForm<TFrmMoreWindows>(main.get());
+      Look(list, QStringLiteral("morewindows"));
+      list->Free();
+    }
+    users->Free();
     main.reset();
     CreateGlobals();
   }

@@ -13,11 +13,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QSpinBox>
 #include <QTest>
 
 #include "base/controls/uepc.h"
 #include "base/data/uglo.h"
+#include "drawing/dmdrawing.h"
 #include "drawing/ui/frmdesigner.h"
+#include "drawing/ui/frmselectdrawing.h"
 #include "platform/report/ui/qrpreview.h"
 #include "platform/db/table.h"
 #include "platform/vcl/application.h"
@@ -277,6 +280,143 @@ TEST_F(ProgramHooksTest, TheWorksWindowOpensTheEditorWhosePrintMenuReachesTheRep
   EXPECT_TRUE(shown[0].contains(QStringLiteral("Θεμέλια"))) << shown[0].toStdString();
   EXPECT_EQ(shown.mid(1), (QStringList{QStringLiteral("Παράμετροι συνοπτικής εκτύπωσης"),
                                        QStringLiteral("Παράμετροι αναλυτικής εκτύπωσης"), QStringLiteral("labels")}));
+}
+
+namespace {
+
+bool Dark(QRgb c) { return qGray(c) < 128; }
+
+// The box of the dark pixels of an image within r.
+QRect DarkBox(const QImage& image, const QRect& r) {
+  QRect box;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (Dark(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// A straight line of a thumbnail: a run of dark pixels across (along row
+// Fixed) or down (along column Fixed), From to To.
+struct ThumbLine {
+  bool Across;
+  int Fixed, From, To;
+};
+
+// The lines of a thumbnail: runs of at least 12 dark pixels across or down.
+QList<ThumbLine> LinesOf(const QImage& thumb) {
+  QList<ThumbLine> lines;
+  for (bool across : {true, false}) {
+    const int outer = across ? thumb.height() : thumb.width(), inner = across ? thumb.width() : thumb.height();
+    for (int f = 0; f < outer; ++f) {
+      int start = -1;
+      for (int i = 0; i <= inner; ++i) {
+        const bool dark = i < inner && Dark(across ? thumb.pixel(i, f) : thumb.pixel(f, i));
+        if (dark && start < 0) start = i;
+        if (!dark && start >= 0) {
+          if (i - start >= 12) lines.append({across, f, start, i - 1});
+          start = -1;
+        }
+      }
+    }
+  }
+  return lines;
+}
+
+// Where the picker's tile shows the thumbnail: each line of the thumbnail,
+// brought to the tile's scale, must be dark there along its whole length
+// (a pixel to either side of it counts, for the rounding). Says what fails.
+QStringList MissingLines(const QImage& thumb, const QImage& shot, const QRect& tile, bool proportional) {
+  QStringList missing;
+  const QRect from = DarkBox(thumb, thumb.rect()), to = DarkBox(shot, tile);
+  if (to.isEmpty()) return {QStringLiteral("nothing shown")};
+  // Corner to corner: the thumbnail's dark box onto the tile's.
+  const double kx = from.width() > 1 ? (to.width() - 1.0) / (from.width() - 1) : 1;
+  const double ky = from.height() > 1 ? (to.height() - 1.0) / (from.height() - 1) : 1;
+  // Whole, at its own proportions: not cut, not pulled out of shape (the
+  // longer side gives the scale; two pixels either way for the rounding).
+  const double k = from.width() >= from.height() ? kx : ky;
+  if (proportional && (qAbs(to.width() - from.width() * k) > 2 || qAbs(to.height() - from.height() * k) > 2))
+    missing << QStringLiteral("shown %1x%2 for %3x%4").arg(to.width()).arg(to.height()).arg(from.width()).arg(from.height());
+  auto darkAcross = [&](int x, int y, bool along) {
+    for (int d = -1; d <= 1; ++d) {
+      const QPoint p = along ? QPoint(x, y + d) : QPoint(x + d, y);
+      if (tile.contains(p) && Dark(shot.pixel(p))) return true;
+    }
+    return false;
+  };
+  for (const ThumbLine& l : LinesOf(thumb)) {
+    int gaps = 0;
+    // The ends may come a pixel short by the rounding.
+    for (int i = l.From + 1; i < l.To; ++i) {
+      const int sx = l.Across ? i : l.Fixed, sy = l.Across ? l.Fixed : i;
+      const int x = to.left() + qRound((sx - from.left()) * kx), y = to.top() + qRound((sy - from.top()) * ky);
+      if (!darkAcross(x, y, l.Across)) ++gaps;
+    }
+    if (gaps > 0)
+      missing << QStringLiteral("line %1 %2 from %3 to %4: %5 pixels lost")
+                     .arg(l.Across ? "across row" : "down column")
+                     .arg(l.Fixed)
+                     .arg(l.From)
+                     .arg(l.To)
+                     .arg(gaps);
+  }
+  return missing;
+}
+
+}  // namespace
+
+// The picker beside the sheet editor shows each library shape whole, with
+// every line of its stored thumbnail, however small its panels are made.
+TEST_F(ProgramHooksTest, ThePickerShowsEveryLineOfEachLibraryShape) {
+  AddWorkWithADetailedSheet();
+  TFrmErga* works = OpenWorksOnSheet(1);
+  ASSERT_TRUE(works);
+  QStringList failures;
+  int tilesChecked = 0;
+  WhenModalShows<TFrmAnal>([&](TFrmAnal* editor) {
+    TFrmSelectDrawing* picker = DrawingPicker();
+    if (!picker) {
+      failures << QStringLiteral("no picker beside the editor");
+      editor->Close();
+      return;
+    }
+    picker->resize(1000, 760);
+    auto type = [](QSpinBox* box, int value) {
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClicks(box, QString::number(value));
+    };
+    const struct {
+      int Cols, Rows;
+      bool Stretch;
+    } layouts[] = {{3, 4, false}, {5, 4, false}, {10, 8, false}, {5, 6, true}};
+    for (const auto& layout : layouts) {
+      type(picker->edtColCount, layout.Cols);
+      type(picker->edtRowCount, layout.Rows);
+      if (picker->actStretch->Checked() != layout.Stretch) Press(picker, picker->actStretch);
+      QApplication::processEvents();
+      const QString name = QStringLiteral("picker%1x%2%3").arg(layout.Cols).arg(layout.Rows).arg(layout.Stretch ? "s" : "");
+      SavePicture(picker, name);
+      const QImage shot = picker->grab().toImage();
+      TDrawingTiles* tiles = picker->DBCtrlGrid1;
+      TDataSet* drawings = picker->DmDrawing()->fDrawing;
+      for (int i = tiles->TopIndex(); i < drawings->RecordCount(); ++i) {
+        const QRect box = tiles->ImageRect(i);
+        if (box.isEmpty()) break;
+        const QRect onWindow(tiles->viewport()->mapTo(picker, box.topLeft()), box.size());
+        const int id = drawings->RowValue(i, drawings->FieldByName(QStringLiteral("ID"))).toInt();
+        const QImage thumb = QImage::fromData(drawings->RowValue(i, drawings->FieldByName(QStringLiteral("Image"))).toByteArray());
+        if (thumb.isNull()) continue;
+        ++tilesChecked;
+        for (const QString& m : MissingLines(thumb, shot, onWindow, !layout.Stretch))
+          failures << QStringLiteral("%1, drawing %2: %3").arg(name).arg(id).arg(m);
+      }
+    }
+    editor->Close();
+  });
+  works->OpenQs();
+  EXPECT_EQ(tilesChecked, 4 * int(InitialDrawings().size()));
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 TEST_F(ProgramHooksTest, TheWorksWindowOpensASummarySheetWhosePrintReachesThePreview) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 
 #include "base/controls/uedbgrid.h"
 #include "base/kernel/messages.h"
@@ -74,6 +76,41 @@ TEST_F(UsersWindowTest, ALongNameStaysInSightOnTheToolbar) {
   testsupport::SavePicture(w, QStringLiteral("users-longname"));
   EXPECT_TRUE(w->slblUserInfo->isVisible());
   EXPECT_LE(w->slblUserInfo->mapTo(w, QPoint(w->slblUserInfo->width(), 0)).x(), w->width());
+}
+
+// The name's frame shows on all four sides against the toolbar, and its
+// text keeps as much room from the frame's right as from its left: measured
+// on the label's pixels.
+TEST_F(UsersWindowTest, TheNameStandsWholeInsideItsFrame) {
+  LogIn(Boss, true);
+  TFrmUsers* w = ShowUsersWindow();
+  QApplication::processEvents();
+  QLabel* label = w->slblUserInfo;
+  const QImage image = label->grab().toImage();
+  const QImage bar = w->tlbStd->grab().toImage();
+  const int background = qGray(bar.pixel(bar.width() - 3, bar.height() / 2));
+  const int middle = image.height() / 2, centre = image.width() / 2;
+  const struct {
+    const char* Edge;
+    QPoint At;
+  } edges[] = {{"left", {0, middle}},
+               {"right", {image.width() - 1, middle}},
+               {"top", {centre, 0}},
+               {"bottom", {centre, image.height() - 1}}};
+  for (const auto& e : edges)
+    EXPECT_GE(std::abs(qGray(image.pixel(e.At)) - background), 40) << e.Edge << " edge of the frame";
+  const int frame = label->frameWidth();
+  int left = image.width(), right = -1;
+  for (int y = frame + 1; y < image.height() - frame - 1; ++y)
+    for (int x = frame; x < image.width() - frame; ++x)
+      if (qGray(image.pixel(x, y)) < 110) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0) << "no text drawn";
+  const int leftRoom = left - frame, rightRoom = image.width() - frame - 1 - right;
+  EXPECT_GE(rightRoom, 2) << "left " << leftRoom << ", right " << rightRoom;
+  EXPECT_LE(std::abs(leftRoom - rightRoom), 2) << "left " << leftRoom << ", right " << rightRoom;
 }
 
 TEST_F(UsersWindowTest, TheCodeActionFollowsTheRights) {

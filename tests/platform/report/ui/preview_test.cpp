@@ -95,6 +95,39 @@ TEST(ReportPreview, SavesAndExportsThroughTheirFileDialogs) {
   }
 }
 
+// A report still being laid out: the preview pages through what is whole
+// so far, takes the whole report to save it, and stops the layout when it
+// closes first.
+TEST(ReportPreview, ASavedReportIsWholeThoughThePreviewCameUpBeforeItsLayoutEnded) {
+  QTemporaryDir dir;
+  TSheetReport sheet(120);
+  sheet.Report.Prepare();
+  const QString whole = PageListText(*sheet.Report.Document());
+  sheet.Report.BeginPrepare();
+  sheet.Report.PrepareUntil(1);
+  {
+    TFormPtr<TFrmReportPreview> form(CreateForm<TFrmReportPreview>(nullptr, &sheet.Report));
+    form->Show();
+    EXPECT_TRUE(form->LayingOut());
+    EXPECT_EQ(form->PageCount(), 1);
+    form->actLastPage->trigger();
+    EXPECT_EQ(form->PageIndex(), 0) << "the last page is the last one whole";
+    const QString saved = dir.filePath(QStringLiteral("πίνακας.qrp"));
+    form->SaveTo(saved);
+    EXPECT_FALSE(form->LayingOut());
+    EXPECT_EQ(PageListText(*LoadReportFile(saved)), whole);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPages"))->text(), QStringLiteral(" από 4 "));
+  }
+  sheet.Report.BeginPrepare();
+  sheet.Report.PrepareUntil(1);
+  {
+    TFormPtr<TFrmReportPreview> form(CreateForm<TFrmReportPreview>(nullptr, &sheet.Report));
+    form->Show();
+  }
+  EXPECT_FALSE(sheet.Report.Running()) << "closing the preview stops the layout";
+  EXPECT_FALSE(sheet.Rows->ControlsDisabled());
+}
+
 TEST(ReportPreview, PrintsOnTheReportsPaperAndOrientation) {
   TSheetReport wide(60);
   wide.Report.Page().SetOrientation(TQROrientation::poLandscape);
