@@ -21,6 +21,7 @@
 #include "shell/frmmain.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
+#include "takeoff/ui/frmpasteqs.h"
 #include "tests/common/testsupport.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/road/hands.h"
@@ -113,20 +114,22 @@ TV_TEST_CHILD(road_exchange) {
     EXPECT_NE(schoolOptions, bridgeOptions);
 
     // The bridge's sheet into the school.
-    // Picked where the export saved it.
-    asked = worksteps::ImportSheet(works, exported, QStringLiteral("Π2"), true);
+    // Picked where the export saved it; the code of the school's own sheet is taken.
+    asked = worksteps::ImportSheet(works, exported, QStringLiteral("Π2"), true, QStringLiteral("Δ1"));
     EXPECT_EQ(asked, QStringList{Format(LoadStr(65143), {kBridge})});
     EXPECT_EQ(hands::ColumnTexts(works->dgrErgQs, 0), (QStringList{QStringLiteral("Δ1"), QStringLiteral("Π2")}));
     const int row = worksteps::SheetRow(works, QStringLiteral("Π2"));
     hands::ClickDataCell(works->dgrErgQs, row, 1);
     EXPECT_EQ(hands::CellText(works->dgrErgQs, row, 1), QStringLiteral("Πάσσαλοι βάθρου Β1"));
     EXPECT_EQ(hands::CellText(works->dgrErgQs, row, 3), QStringLiteral("Γιώργος Παπαδόπουλος"));
+    testsupport::SavePicture(works, QStringLiteral("road-exchange-works"));
     const int copy = worksteps::SheetKey(school, QStringLiteral("Π2"));
     EXPECT_NE(copy, piles);
     EXPECT_EQ(RowsStored(copy), pilesRows) << "the rows as the bridge's sheet has them";
     QStringList copyShown;
     worksteps::InSheetEditor(works, QStringLiteral("Π2"), [&](TFrmAnal* editor) {
       copyShown = RowsShown(editor);
+      testsupport::SavePicture(editor, QStringLiteral("road-exchange-imported-sheet"));
       hands::Click(editor->tlbtnClose);
     });
     EXPECT_EQ(copyShown, pilesShown);
@@ -136,6 +139,29 @@ TV_TEST_CHILD(road_exchange) {
     expected.sort();
     EXPECT_EQ(worksteps::WorkTexts(school), expected);
     EXPECT_EQ(worksteps::WorkTexts(bridge), bridgeTexts) << "the bridge is left as it was";
+
+    // The school's copy copied back into the bridge through the sheet clipboard.
+    hands::ClickDataCell(works->dgrErgQs, worksteps::SheetRow(works, QStringLiteral("Π2")), 1);
+    hands::Press(works->tlbStd, works->actCopyQs);
+    worksteps::ShowSheetsOf(works, kBridge);
+    hands::WithModal<TFrmPasteQs>([&] { hands::Press(works->tlbStd, works->actPasteQs); }, [](TFrmPasteQs* d) {
+      EXPECT_EQ(d->windowTitle(), QStringLiteral("Επικόλληση επιμέτρησης"));
+      EXPECT_EQ(d->edtCode->text(), QString());
+      EXPECT_EQ(d->edtDescr->text(), QStringLiteral("Πάσσαλοι βάθρου Β1"));
+      d->aclPaste->UpdateActions();
+      EXPECT_FALSE(d->btnOK->isEnabled()) << "OK before a code";
+      hands::Focus(d->edtCode);
+      hands::Type(QStringLiteral("Π3"));
+      hands::Focus(d->edtDescr);
+      d->edtDescr->selectAll();
+      hands::Type(QStringLiteral("Πάσσαλοι βάθρου Β2"));
+      d->aclPaste->UpdateActions();
+      hands::Click(d->btnOK);
+    });
+    EXPECT_EQ(hands::ColumnTexts(works->dgrErgQs, 0), (QStringList{QStringLiteral("Π1"), QStringLiteral("Π3")}));
+    EXPECT_EQ(hands::CellText(works->dgrErgQs, hands::CurrentRow(works->dgrErgQs), 1), QStringLiteral("Πάσσαλοι βάθρου Β2"));
+    EXPECT_EQ(RowsStored(worksteps::SheetKey(bridge, QStringLiteral("Π3"))), pilesRows);
+    EXPECT_EQ(worksteps::WorkTexts(bridge), bridgeTexts) << "a paste brings no texts";
     works->close();
   });
 }

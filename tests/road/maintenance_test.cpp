@@ -13,6 +13,7 @@
 #include "shell/frmusers.h"
 #include "takeoff/ui/frmerga.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 #include "tests/road/hands.h"
 #include "tests/road/roadtest.h"
 #include "tests/road/worksteps.h"
@@ -62,6 +63,7 @@ TV_TEST_CHILD(road_maintenance) {
       QTest::mouseClick(m->lstFiles->viewport(), Qt::LeftButton, {},
                         m->lstFiles->visualItemRect(m->lstFiles->item(0)).center());
       EXPECT_TRUE(m->btnbitRebuild->isEnabled());
+      testsupport::SavePicture(m, QStringLiteral("road-maintenance"));
       hands::Click(m->chkRecreateIndexes);
       hands::Click(m->chkPackDB);
       EXPECT_TRUE(m->chkPackDB->isChecked());

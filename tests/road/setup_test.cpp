@@ -26,6 +26,7 @@
 #include "shell/frmmain.h"
 #include "shell/frmwebupdate.h"
 #include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
 #include "tests/platform/update/updateserver.h"
 #include "tests/road/hands.h"
 #include "tests/road/roadtest.h"
@@ -123,6 +124,7 @@ TV_TEST_CHILD(road_web_update) {
       for (int i = 0; i < w->chklstComponents->count(); ++i)
         if (w->chklstComponents->item(i)->checkState() == Qt::Checked) checked << w->chklstComponents->item(i)->text();
       EXPECT_TRUE(checked.contains(kNewVersion)) << "the new version is not chosen";
+      testsupport::SavePicture(w, QStringLiteral("road-webupdate-entries"));
       hands::Click(w->btnNext);
       EXPECT_EQ(w->PageIndex(), 3);
       ASSERT_TRUE(road::WaitUntil([w] { return !w->WebUpdate1->Busy(); }, 120000));

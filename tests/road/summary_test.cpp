@@ -135,7 +135,9 @@ TV_TEST_CHILD(road_summary) {
       ASSERT_EQ(group->pcAnalLine->ActivePage(), group->tsGroupCalc);
       group->aclFormActions->UpdateActions();
       EXPECT_FALSE(group->actPrint->isVisible()) << "nothing to print before a calculation";
+      testsupport::SavePicture(group, QStringLiteral("road-summary-members"));
       hands::Press(group->tlbStd, group->actCalc);
+      testsupport::SavePicture(group, QStringLiteral("road-summary-totals"));
       totalsShown = RowsShown(group->EnhDBGrid1);
       group->aclFormActions->UpdateActions();
       EXPECT_TRUE(group->actPrint->isVisible());
@@ -158,6 +160,7 @@ TV_TEST_CHILD(road_summary) {
       hands::Press(group->tlbStd, group->actPrint);
       ASSERT_TRUE(road::WaitUntil([&] { return group->pcAnalLine->ActivePage() == group->PreviewTab; }));
       memo = group->PMemo->toPlainText();
+      testsupport::SavePicture(group, QStringLiteral("road-summary-print-text"));
       hands::WithModal<TFrmReportPreview>([&] { hands::Click(group->Button1); },
                                           [&](TFrmReportPreview* preview) {
                                             hands::WithModal<QFileDialog>(

@@ -99,7 +99,7 @@ void ShowSheetsOf(TFrmErga* Works, const QString& Work) {
 
 int SheetRow(TFrmErga* Works, const QString& Code) { return RowShowing(Works->dgrErgQs, 0, Code); }
 
-QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Code, bool Pick) {
+QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Code, bool Pick, const QString& TakenCode) {
   QStringList asked;
   // The file comes from another work: the question is answered Yes.
   hands::Answers yes({mrYes}, &asked);
@@ -119,7 +119,18 @@ QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Cod
                                       hands::Focus(d->edtXMLName);
                                       hands::Type(File);
                                     }
-                                    hands::Focus(d->edtCode);
+                                    if (!TakenCode.isEmpty()) {
+                                      hands::Focus(d->edtCode);
+                                      hands::Type(TakenCode);
+                                      d->actImport->Update();
+                                      EXPECT_EQ(hands::ErrorsShown([&] { hands::Click(d->tlbtnImport); }),
+                                                QStringList{LoadStr(65246) + QLatin1Char('.')});
+                                      EXPECT_TRUE(d->isVisible()) << "the dialog closed on a code the work has";
+                                      hands::Focus(d->edtCode);
+                                      d->edtCode->selectAll();
+                                    } else {
+                                      hands::Focus(d->edtCode);
+                                    }
                                     hands::Type(Code);
                                     d->actImport->Update();
                                     EXPECT_TRUE(d->tlbtnImport->isEnabled());

@@ -30,8 +30,10 @@ int SheetRow(TFrmErga* Works, const QString& Code);
 // The import of an exchange file as the new sheet `Code` of the shown work
 // through the import dialog, a question about the file's work answered Yes;
 // the questions asked. The file's path is typed, or, with `Pick`, the file
-// is picked by its name in the file dialog of the edit's "..." button.
-QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Code, bool Pick = false);
+// is picked by its name in the file dialog of the edit's "..." button. A
+// `TakenCode` is tried first: refused, the dialog stays for the right code.
+QStringList ImportSheet(TFrmErga* Works, const QString& File, const QString& Code, bool Pick = false,
+                        const QString& TakenCode = {});
 // A double click on the sheet's code opens its window; `Steps` run there.
 void InSheetEditor(TFrmErga* Works, const QString& Code, const std::function<void(TFrmAnal*)>& Steps);
 // A double click on the sheet's code opens its window (the editor of a
