@@ -429,6 +429,13 @@ bool TInplaceEdit::event(QEvent* e) {
       return true;
     }
   }
+  // A double click in the cell's text is the grid's double click (the click
+  // before it opened this editor over the cell).
+  if (e->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    const bool handled = QLineEdit::event(e);
+    Guard([this] { FGrid->DblClick(); })();
+    return handled;
+  }
   return QLineEdit::event(e);
 }
 

@@ -188,8 +188,8 @@ TV_TEST_CHILD(road_open_current_sheet) {
 
 class Exchange : public road::RoadTest {};
 
-// Waits for the grid's cell editor to pass its double clicks on to the grid.
-TEST_F(Exchange, DISABLED_ASheetOpensByADoubleClickOnTheCellTheGridIsOn) {
+// A double click on the current cell opens its sheet, though the first click opened the cell's editor.
+TEST_F(Exchange, ASheetOpensByADoubleClickOnTheCellTheGridIsOn) {
   Run(QStringLiteral("road_open_current_sheet"));
 }
 
