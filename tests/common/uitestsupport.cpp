@@ -199,35 +199,41 @@ void CheckLabel(QStringList& faults, const QLabel* l) {
   CheckText(faults, l, QStringLiteral("label"), l->text(), TextSize(l->fontMetrics(), text, cr, flags), cr);
 }
 
-void CheckPushButton(QStringList& faults, const QPushButton* b) {
-  if (b->text().isEmpty()) return;
+// A button's style option as it paints itself.
+QStyleOptionButton ButtonOption(const QAbstractButton* b) {
   QStyleOptionButton opt;
   opt.initFrom(b);
   opt.text = b->text();
   opt.icon = b->icon();
   opt.iconSize = b->iconSize();
+  return opt;
+}
+
+// The room the style gives a button's text (beside its icon), against the
+// size its text needs.
+void CheckButtonText(QStringList& faults, const QAbstractButton* b, const QString& kind, QRect room) {
+  if (!b->icon().isNull()) room.setLeft(room.left() + b->iconSize().width() + 4);
+  const QString text = Plain(b->text());
+  const QSize need(b->fontMetrics().horizontalAdvance(text), b->fontMetrics().height());
+  CheckText(faults, b, kind, text, need, room);
+}
+
+void CheckPushButton(QStringList& faults, const QPushButton* b) {
+  if (b->text().isEmpty()) return;
+  QStyleOptionButton opt = ButtonOption(b);
   if (b->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
   if (b->isFlat()) opt.features |= QStyleOptionButton::Flat;
   QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
-  if (!b->icon().isNull()) room.setLeft(room.left() + b->iconSize().width() + 4);
   if (b->menu()) room.setRight(room.right() - b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, b));
-  const QString text = Plain(b->text());
-  const QSize need(b->fontMetrics().horizontalAdvance(text), b->fontMetrics().height());
-  CheckText(faults, b, QStringLiteral("button"), text, need, room);
+  CheckButtonText(faults, b, QStringLiteral("button"), room);
 }
 
 void CheckCheckOrRadio(QStringList& faults, const QAbstractButton* b, bool radio) {
   if (b->text().isEmpty()) return;
-  QStyleOptionButton opt;
-  opt.initFrom(b);
-  opt.text = b->text();
-  opt.icon = b->icon();
-  opt.iconSize = b->iconSize();
-  QRect room = b->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
-  if (!b->icon().isNull()) room.setLeft(room.left() + b->iconSize().width() + 4);
-  const QString text = Plain(b->text());
-  const QSize need(b->fontMetrics().horizontalAdvance(text), b->fontMetrics().height());
-  CheckText(faults, b, radio ? QStringLiteral("radio button") : QStringLiteral("check box"), text, need, room);
+  const QStyleOptionButton opt = ButtonOption(b);
+  const QRect room =
+      b->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
+  CheckButtonText(faults, b, radio ? QStringLiteral("radio button") : QStringLiteral("check box"), room);
 }
 
 void CheckToolButton(QStringList& faults, const QToolButton* b) {
