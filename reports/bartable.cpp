@@ -91,7 +91,15 @@ TQRDBText* TBarTableReport::AddField(TQRBand* Band, double Left, double Width, c
   t->SetBounds(Left, 3, Width, kLineHeight);
   t->SetDataSet(FRows->fDrQuSuAna);
   t->SetDataField(Field);
+  t->SetFigure(true);
   return t;
+}
+
+TQRLabel* TBarTableReport::AddFigure(TQRBand* Band, double Left, double Top, double Width, TAlignment Align) {
+  TQRLabel* l = AddLabel(Band, Left, Top, Width, kLineHeight, QString(), Align);
+  l->SetFont(FCellFont);
+  l->SetFigure(true);
+  return l;
 }
 
 TQRShape* TBarTableReport::AddRule(TQRBand* Band, double X, double Top, double Height, double PenWidth) {
@@ -250,6 +258,7 @@ void TBarTableReport::BuildFixedColumns() {
   QRDBText8->SetEnabled(!FOptions.PrintAA);
   QRLblAA = AddLabel(DetailBand1, kAA.Left, 0, kAA.Width, kLineHeight, QString(), taCenter);
   QRLblAA->SetEnabled(FOptions.PrintAA);
+  QRLblAA->SetFigure(true);
   QRLDescr = DetailBand1->Add<TQRMemo>();
   QRLDescr->SetTransparent(true);
   QRLDescr->SetFont(BaseFont());
@@ -267,6 +276,7 @@ void TBarTableReport::BuildFixedColumns() {
   QRExpr1->SetTransparent(true);
   QRExpr1->SetFont(BaseFont());
   QRExpr1->SetAlignment(taRightJustify);
+  QRExpr1->SetFigure(true);
   QRExpr1->SetBounds(kPieces.Left, 3, kPieces.Width, kLineHeight);
   TDmAnal* rows = FRows;
   QRExpr1->Expression = [rows]() -> QVariant {

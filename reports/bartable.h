@@ -101,7 +101,10 @@ class TBarTableReport : public QObject {
   // Elements made in the table's font, in report pixels.
   TQRLabel* AddLabel(TQRBand* Band, double Left, double Top, double Width, double Height, const QString& Caption,
                      TAlignment Align);
+  // A field of the row: a figure, never cut at its box.
   TQRDBText* AddField(TQRBand* Band, double Left, double Width, const QString& Field, TAlignment Align);
+  // A value cell of a value column: a figure in the cells' font.
+  TQRLabel* AddFigure(TQRBand* Band, double Left, double Top, double Width, TAlignment Align = taRightJustify);
   // A vertical rule through x (the detail band's rules follow its height).
   TQRShape* AddRule(TQRBand* Band, double X, double Top, double Height, double PenWidth = 1);
   // A header caption over a column, broken into lines.

@@ -28,6 +28,7 @@ TFrmPrintAnal::TFrmPrintAnal(QObject* Owner, TDataSet* SheetDataSet, const TTabl
   }
   QRDBText7 = AddField(DetailBand1, kTotalLengthLeft, kTotalLengthWidth, QStringLiteral("TotalLength"), taRightJustify);
   QRLabel17 = AddLabel(DetailBand1, kWeightLeft, 3, kWeightWidth, kLineHeight, QString(), taRightJustify);
+  QRLabel17->SetFigure(true);
   TDmAnal* rows = Rows();
   QRLabel17->OnPrint = [rows](QObject*, QString& value) {
     value.clear();
@@ -95,15 +96,13 @@ void TFrmPrintAnal::BuildColumns() {
     AddRule(ColumnHeaderBand1, x + w + 2, last ? 0 : 12, last ? kHeaderHeight : kHeaderHeight - 12, 3);
 
     ValueColumnLefts[code] = x;
-    TQRLabel* cell = AddLabel(DetailBand1, x, 3, w, kLineHeight, QString(), taRightJustify);
-    cell->SetFont(CellFont());
+    TQRLabel* cell = AddFigure(DetailBand1, x, 3, w);
     cell->SetTag(code);
     cell->OnPrint = [this, cell](QObject*, QString& v) { PrintTypeWeight(cell, v); };
     AddRule(DetailBand1, x + w + 2, 0, kDetailHeight, 3);
 
     for (TQRBand* band : {ChildBand1, PageFooterBand1, SummaryBand1}) {
-      TQRLabel* sum = AddLabel(band, x, 2, w, kLineHeight, QString(), taRightJustify);
-      sum->SetFont(CellFont());
+      TQRLabel* sum = AddFigure(band, x, 2, w);
       sum->SetTag(code);
       sum->OnPrint = [this, sum](QObject*, QString& v) { PrintTypeSum(sum, v); };
       AddRule(band, x + w + 2, -1, kSumsHeight + 1, 3);

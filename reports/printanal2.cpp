@@ -103,7 +103,7 @@ void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End) {
   AddRule(ColumnHeaderBand1, End, 0, kHeaderHeight, 3);
   QFont bold = CellFont();
   bold.setBold(true);
-  TQRLabel* total = AddLabel(ChildBand2, Start, 2, End - Start + 1, kLineHeight, QString(), taCenter);
+  TQRLabel* total = AddFigure(ChildBand2, Start, 2, End - Start + 1, taCenter);
   total->SetFont(bold);
   total->SetTag(Type);
   total->OnPrint = [this, total](QObject*, QString& v) { PrintTypeWeight(total, v); };
@@ -134,8 +134,7 @@ void TFrmPrintAnal2::BuildColumns() {
     AddRule(ColumnHeaderBand1, x + w + 2, 15, kHeaderHeight - 15, 3);
 
     auto cell = [&](TQRBand* band, double top, void (TFrmPrintAnal2::*print)(TQRCustomLabel*, QString&)) {
-      TQRLabel* l = AddLabel(band, x, top, w, kLineHeight, QString(), taRightJustify);
-      l->SetFont(CellFont());
+      TQRLabel* l = AddFigure(band, x, top, w);
       l->SetTag(tag);
       l->OnPrint = [this, l, print](QObject*, QString& v) { (this->*print)(l, v); };
     };

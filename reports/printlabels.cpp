@@ -142,6 +142,7 @@ void TFrmPrintLabels::LayoutReport() {
     t->SetBounds(left, top, width, kValueLine);
     t->SetDataSet(rows);
     t->SetDataField(name);
+    t->SetFigure(true);
     return t;
   };
   QRDBText8 = field(QStringLiteral("Id"), 0, 0, 26, taLeftJustify, true);
@@ -166,6 +167,7 @@ void TFrmPrintLabels::LayoutReport() {
   QRExpr1->SetAutoSize(false);
   QRExpr1->SetTransparent(true);
   QRExpr1->SetFont(ValueFont());
+  QRExpr1->SetFigure(true);
   QRExpr1->SetBounds(x, 2 * kValueLine, valueWidth, kValueLine);
   TDmAnal* dm = FRows;
   QRExpr1->Expression = [dm]() -> QVariant {
@@ -180,6 +182,7 @@ void TFrmPrintLabels::LayoutReport() {
   QRLabel17->SetAutoSize(false);
   QRLabel17->SetTransparent(true);
   QRLabel17->SetFont(ValueFont());
+  QRLabel17->SetFigure(true);
   QRLabel17->SetBounds(x, 4 * kValueLine, valueWidth, kValueLine);
   QRLabel17->OnPrint = [dm, on = o.WperM, unit = o.Units[3]](QObject*, QString& value) {
     value.clear();

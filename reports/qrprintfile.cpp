@@ -33,7 +33,8 @@ TQRPrintFile::TQRPrintFile(const QString& FileName, std::span<const int, kPrintP
   HeaderTitles->SetTransparent(true);
   ColumnHeaderBand1 = AddBand(rbColumnHeader);
   ColumnHeaderBand1->SetHeight(20);
-  // Printed before every line, also when it has no dataset of its own.
+  // Before every line of the file that prints, the icon dataset's picture;
+  // without an icon dataset the band takes no room (QRSubDetailBeforePrint).
   QRSubDetail = AddBand(rbSubDetail);
   QRSubDetail->SetHeight(kIconHeight);
   QRSubDetail->SetPrintIfEmpty(true);
@@ -159,7 +160,12 @@ void TQRPrintFile::QRPrintFileNeedData(QObject*, bool& MoreData) {
   }
 }
 
-void TQRPrintFile::QRSubDetailBeforePrint(QObject*, bool&) {}
+void TQRPrintFile::QRSubDetailBeforePrint(QObject*, bool& PrintBand) {
+  // The lines stand at the detail band's pitch: no room for an icon that
+  // cannot come, and none before a control line, which prints nothing.
+  PrintBand = FIconDataSet && !FSkipLine &&
+              (FCurrentKind == TPrintLineKind::Text || FCurrentKind == TPrintLineKind::Icon);
+}
 
 void TQRPrintFile::QRSubDetailAfterPrint(QObject*, bool BandPrinted) {
   if (BandPrinted) QRSubDetail->SetHeight(kIconHeight);

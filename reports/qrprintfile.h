@@ -12,9 +12,11 @@
 // obeyed whole in every strip and never printed, and the slice of a text
 // line is printed even when it happens to start with "@".
 //
-// Before every line of the file stands the icon band: the picture in the
-// field "ICON" of the icon dataset's current record, when one is given; the
-// band takes its room whether or not there is a picture.
+// With an icon dataset, the icon band stands before every line that prints
+// (and every "@ICON" line, the place for a picture): the picture in the
+// field "ICON" of each of its records. Without one the band takes no room,
+// so that the lines stand at the detail band's pitch; a control line takes
+// none either.
 
 #include <QPointer>
 #include <QStringList>

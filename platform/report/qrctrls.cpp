@@ -149,6 +149,14 @@ void TQRCustomLabel::Print(TQRPageWriter& out, QPointF origin) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const double top = box.top() + i * lh;
     if (i > 0 && top + lh > box.bottom() + 0.01) break;  // lines that do not fit are cut off
+    if (FFigure && !FAutoSize) {
+      // Drawn smaller on the same baseline, or as asterisks; never cut.
+      const TFittedFigure fit = FitFigure(font, lines[i], box.width());
+      const double shift = FontAscent(font) - FontAscent(fit.Font);
+      out.Text(QRectF(box.left(), top + shift, box.width(), LineHeight(fit.Font)), fit.Text, fit.Font, FFontColor,
+               align, false);
+      continue;
+    }
     out.Text(QRectF(box.left(), top, box.width(), lh), lines[i], font, FFontColor, align, !FAutoSize);
   }
   out.Frame(box, Frame());

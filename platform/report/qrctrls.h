@@ -98,7 +98,9 @@ class TQRPrintable : public QObject {
 // and drawn in its font and alignment. AutoSize fits the box to the text
 // (kept at the side the alignment names), when the text or font is set and
 // again as it prints; WordWrap breaks the text at the width; AutoStretch lets
-// a wrapped text grow the band.
+// a wrapped text grow the band. A figure (Figure on) is never cut at its
+// box: one too wide is drawn smaller until it fits, or as asterisks filling
+// the box below a readable size (FitFigure); a text is cut at its box.
 class TQRCustomLabel : public TQRPrintable {
   Q_OBJECT
  public:
@@ -115,6 +117,8 @@ class TQRCustomLabel : public TQRPrintable {
   void SetAutoStretch(bool on) { FAutoStretch = on; }
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool on) { FWordWrap = on; }
+  bool Figure() const { return FFigure; }
+  void SetFigure(bool on) { FFigure = on; }
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool on) { FTransparent = on; }
   QColor Color() const { return FColor; }
@@ -146,6 +150,7 @@ class TQRCustomLabel : public TQRPrintable {
   bool FAutoSize = true;
   bool FAutoStretch = false;
   bool FWordWrap = false;
+  bool FFigure = false;
   bool FTransparent = false;
   QColor FColor = Qt::white;
   QFont FFont;

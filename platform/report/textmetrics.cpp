@@ -82,6 +82,19 @@ double LineHeight(const TPageFont& font) { return Entry(font).Metrics.height(); 
 
 double FontAscent(const TPageFont& font) { return Entry(font).Metrics.ascent(); }
 
+TFittedFigure FitFigure(const TPageFont& font, const QString& text, double width, double minSize) {
+  if (text.isEmpty() || TextWidth(font, text) <= width) return {font, text};
+  // Fonts are drawn in whole pixels: try each smaller pixel size in turn.
+  const auto pixels = [](double points) { return int(std::lround(points * ReportPixelsPerInch / 72.0)); };
+  TPageFont smaller = font;
+  for (int px = pixels(font.Size) - 1; px >= qMax(1, pixels(minSize)); --px) {
+    smaller.Size = px * 72.0 / ReportPixelsPerInch;
+    if (TextWidth(smaller, text) <= width) return {smaller, text};
+  }
+  const double star = TextWidth(font, QStringLiteral("*"));
+  return {font, QString(star > 0 ? qMax(0, int(width / star)) : 0, u'*')};
+}
+
 QStringList BreakText(const TPageFont& font, const QString& text, double width) {
   QString plain = text;
   plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));

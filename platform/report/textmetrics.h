@@ -31,6 +31,18 @@ double TextWidth(const TPageFont& font, const QString& text);
 double LineHeight(const TPageFont& font);
 double FontAscent(const TPageFont& font);
 
+// The smallest size, in points, a figure is drawn in to fit its box.
+constexpr double kMinFigureSize = 5;
+// A figure (a number, a count) in a box `width` wide, never cut: in `font`
+// when it fits; else in the largest smaller size that fits, down to
+// minSize; below that, asterisks filling the width in `font`, so that no
+// figure other than the stored one can be read.
+struct TFittedFigure {
+  TPageFont Font;
+  QString Text;
+};
+TFittedFigure FitFigure(const TPageFont& font, const QString& text, double width, double minSize = kMinFigureSize);
+
 // The lines of a text: broken at its line breaks, and, when width > 0, at
 // word boundaries (inside a word only when the word alone is too wide) so
 // that no line is wider than width. Blanks ending a broken line are dropped.

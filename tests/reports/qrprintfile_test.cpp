@@ -162,8 +162,9 @@ TEST_F(QRPrintFileTest, LinesThatFitPrintWholeAndTypedPageBreaksWork) {
   EXPECT_EQ(PageTexts(*rep.Document(), 2), (QStringList{QStringLiteral("@newpage"), QStringLiteral("1 - Σελίδα 3")}));
 }
 
-TEST_F(QRPrintFileTest, TheIconBandStandsBeforeEveryLine) {
-  const QString path = WriteFile({QStringLiteral("πρώτη"), QStringLiteral("δεύτερη"), QStringLiteral("τρίτη")});
+TEST_F(QRPrintFileTest, TheIconBandTakesRoomOnlyForIconsAndControlLinesTakeNone) {
+  const QString path = WriteFile({QStringLiteral("πρώτη"), QStringLiteral("@TITLESON"), QStringLiteral("@TITLESOFF"),
+                                  QStringLiteral("δεύτερη"), QStringLiteral("@ENDGRID"), QStringLiteral("τρίτη")});
   // The lines' tops and the pictures' boxes of the first page.
   auto layout = [](const TReportDocument& doc) {
     std::pair<QList<double>, QList<QRectF>> out;
@@ -174,14 +175,14 @@ TEST_F(QRPrintFileTest, TheIconBandStandsBeforeEveryLine) {
         out.second << item.Box;
     return out;
   };
-  // Without icons the band keeps its room: the lines stand 10 further apart.
+  // Without icons the lines stand at the detail band's pitch, single-spaced.
   TQRPrintFile plain(path, kDefaults);
   EXPECT_EQ(plain.QRDBImage->DataSet(), nullptr);
   plain.Prepare();
   const auto [tops, none] = layout(*plain.Document());
   ASSERT_EQ(tops.size(), 3);
-  EXPECT_DOUBLE_EQ(tops[1] - tops[0], 16 + 10);
-  EXPECT_DOUBLE_EQ(tops[2] - tops[1], 16 + 10);
+  EXPECT_DOUBLE_EQ(tops[1] - tops[0], 16);
+  EXPECT_DOUBLE_EQ(tops[2] - tops[1], 16);
   EXPECT_TRUE(none.isEmpty());
 
   // With icons: the current record's picture, stretched to the band, above each line.
@@ -202,11 +203,15 @@ TEST_F(QRPrintFileTest, TheIconBandStandsBeforeEveryLine) {
   EXPECT_EQ(withIcons.QRDBImage->DataField(), QStringLiteral("ICON"));
   withIcons.Prepare();
   const auto [lineTops, pictures] = layout(*withIcons.Document());
-  EXPECT_EQ(lineTops, tops);
-  ASSERT_EQ(pictures.size(), 3);
+  ASSERT_EQ(lineTops.size(), 3);
+  EXPECT_DOUBLE_EQ(lineTops[0], tops[0] + 10);
+  ASSERT_EQ(pictures.size(), 3) << "one before each line, none before a control line";
   for (int i = 0; i < 3; ++i) {
     EXPECT_DOUBLE_EQ(pictures[i].height(), 10);
     EXPECT_DOUBLE_EQ(pictures[i].bottom(), lineTops[i]) << i;
+    if (i > 0) {
+      EXPECT_DOUBLE_EQ(lineTops[i] - lineTops[i - 1], 16 + 10) << i;
+    }
   }
 }
 

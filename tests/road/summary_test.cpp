@@ -49,16 +49,6 @@ QStringList RowsShown(TDBGrid* Grid) {
   return rows;
 }
 
-// Picks sheets in the selection dialog by a click on each code.
-void PickSheets(TFrmSelectQS* Dialog, const QStringList& Offered, const QString& Code) {
-  EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Επιλογή πολλαπλών επιμετρήσεων"));
-  EXPECT_EQ(hands::ColumnTexts(Dialog->dgrQS, 0), Offered);
-  const int row = int(hands::ColumnTexts(Dialog->dgrQS, 0).indexOf(Code));
-  ASSERT_GE(row, 0);
-  hands::ClickDataCell(Dialog->dgrQS, row, 0);
-  hands::Click(Dialog->Button1);
-}
-
 // The text of a PDF as pdftotext lays it out.
 QString PdfText(const QString& File) {
   QProcess p;
@@ -80,17 +70,7 @@ TV_TEST_CHILD(road_summary) {
 
     // A new sheet typed into the sheets grid, its "Αναλυτική Επιμέτρηση" unchecked.
     TEnhDBGrid* sheets = works->dgrErgQs;
-    EXPECT_EQ(sheets->Columns()[2]->Title().Caption(), QStringLiteral("Αναλυτική~Επιμέτρηση"));
-    hands::Focus(sheets);
-    hands::Key(Qt::Key_Insert);
-    hands::Type(QStringLiteral("Σ1"));
-    hands::Key(Qt::Key_Tab);
-    hands::Type(QStringLiteral("Σύνολο γέφυρας"));
-    hands::Key(Qt::Key_Tab);
-    EXPECT_EQ(sheets->SelectedIndex(), 2) << "the check cell is next";
-    EXPECT_FALSE(sheets->EditorMode()) << "a check cell opens no text editor";
-    hands::Key(Qt::Key_Space);
-    hands::Press(works->dnavData, TNavigateBtn::nbPost);
+    worksteps::MakeSummarySheet(works, QStringLiteral("Σ1"), QStringLiteral("Σύνολο γέφυρας"));
     const int summary = worksteps::SheetKey(bridge, QStringLiteral("Σ1"));
     EXPECT_EQ(hands::Stored(QStringLiteral("FDrQuSu"), QStringLiteral("QsId"), summary,
                             {QStringLiteral("Descr"), QStringLiteral("IsAnal"), QStringLiteral("PrnParams")}),
@@ -109,11 +89,11 @@ TV_TEST_CHILD(road_summary) {
       EXPECT_EQ(group->windowTitle(), QStringLiteral("Στοιχεία Συγκεντρωτικής Επιμέτρησης (Σύνολο γέφυρας)"));
       // Without members the selection comes up at once.
       hands::WithModal<TFrmSelectQS>([] {}, [](TFrmSelectQS* d) {
-        PickSheets(d, {QStringLiteral("Δ1"), QStringLiteral("Π1")}, QStringLiteral("Π1"));
+        worksteps::PickSheet(d, {QStringLiteral("Δ1"), QStringLiteral("Π1")}, QStringLiteral("Π1"));
       });
       // Another one through the navigator's insert.
       hands::WithModal<TFrmSelectQS>([&] { hands::Press(group->dnavData, TNavigateBtn::nbInsert); },
-                                     [](TFrmSelectQS* d) { PickSheets(d, {QStringLiteral("Δ1")}, QStringLiteral("Δ1")); });
+                                     [](TFrmSelectQS* d) { worksteps::PickSheet(d, {QStringLiteral("Δ1")}, QStringLiteral("Δ1")); });
       TEnhDBGrid* members = group->dgrQsGroup;
       // The second member is subtracted: its sign picked from the cell's list.
       hands::ClickDataCell(members, 1, 1);

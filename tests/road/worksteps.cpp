@@ -11,17 +11,20 @@
 #include "base/controls/uedbgrid.h"
 #include "base/controls/uedbmemo.h"
 #include "base/controls/uedit.h"
+#include "base/controls/umsgrid.h"
 #include "base/controls/uepc.h"
 #include "base/kernel/messages.h"
 #include "platform/core/format.h"
 #include "platform/report/ui/qrpreview.h"
 #include "platform/vcl/dbctrls.h"
+#include "platform/vcl/stdctrls.h"
 #include "reports/ui/frmprintparams.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
 #include "takeoff/ui/frmkeimena.h"
 #include "takeoff/ui/frmlocalerga.h"
 #include "takeoff/ui/frmqsgroup.h"
+#include "takeoff/ui/frmselectqs.h"
 #include "takeoff/ui/frmxmlimport.h"
 #include "tests/road/hands.h"
 #include "tests/road/roadtest.h"
@@ -170,6 +173,30 @@ void PrintSummaryTableOnce(TFrmAnal* Editor, const std::function<void(QWidget*)>
                                             });
         hands::Click(d->Button2);
       });
+}
+
+void MakeSummarySheet(TFrmErga* Works, const QString& Code, const QString& Description) {
+  TEnhDBGrid* sheets = Works->dgrErgQs;
+  EXPECT_EQ(sheets->Columns()[2]->Title().Caption(), QStringLiteral("Αναλυτική~Επιμέτρηση"));
+  hands::Focus(sheets);
+  hands::Key(Qt::Key_Insert);
+  hands::Type(Code);
+  hands::Key(Qt::Key_Tab);
+  hands::Type(Description);
+  hands::Key(Qt::Key_Tab);
+  EXPECT_EQ(sheets->SelectedIndex(), 2) << "the check cell is next";
+  EXPECT_FALSE(sheets->EditorMode()) << "a check cell opens no text editor";
+  hands::Key(Qt::Key_Space);
+  hands::Press(Works->dnavData, TNavigateBtn::nbPost);
+}
+
+void PickSheet(TFrmSelectQS* Dialog, const QStringList& Offered, const QString& Code) {
+  EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Επιλογή πολλαπλών επιμετρήσεων"));
+  EXPECT_EQ(hands::ColumnTexts(Dialog->dgrQS, 0), Offered);
+  const int row = int(hands::ColumnTexts(Dialog->dgrQS, 0).indexOf(Code));
+  ASSERT_GE(row, 0);
+  hands::ClickDataCell(Dialog->dgrQS, row, 0);
+  hands::Click(Dialog->Button1);
 }
 
 int WorkKey(const QString& Work) {

@@ -12,6 +12,7 @@ class QWidget;
 class TFrmAnal;
 class TFrmErga;
 class TFrmMain;
+class TFrmSelectQS;
 
 namespace worksteps {
 
@@ -42,6 +43,13 @@ void OpenSheet(TFrmErga* Works, const QString& Code, const std::function<void(QW
 // From the editor: the summary table per type ("Εκτύπωση συνοπτικού πίνακα οπλισμού")
 // previewed once, after `Options` ran on its print dialog.
 void PrintSummaryTableOnce(TFrmAnal* Editor, const std::function<void(QWidget* Dialog)>& Options = {});
+
+// A new summary sheet typed into the shown work's sheets grid ("Αναλυτική
+// Επιμέτρηση" unchecked) and posted.
+void MakeSummarySheet(TFrmErga* Works, const QString& Code, const QString& Description);
+// In the selection dialog of a summary sheet's members: the sheets offered
+// (their codes), then a click on `Code` and on OK.
+void PickSheet(TFrmSelectQS* Dialog, const QStringList& Offered, const QString& Code);
 
 // Keys of what is stored.
 int WorkKey(const QString& Work);

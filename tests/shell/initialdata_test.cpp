@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <cmath>
 
@@ -182,5 +183,94 @@ TEST_P(NewFolderTest, ProgramsStartingTogetherFillItOnce) {
     q.Open();
     EXPECT_EQ(q.Fields(0)->AsInteger(), n) << sql.toStdString();
     q.Close();
+  }
+}
+
+namespace {
+
+// The points of each segment's line, by the segment's order, and all of
+// them as a picture of the surface.
+struct TSegmentLines {
+  explicit TSegmentLines(const TDrawingSurface& Surface) : All(Surface.size(), QImage::Format_RGB32) {
+    All.fill(Qt::white);
+    for (TCustomDrawingObject* o : Surface.DrawingObjects()) {
+      QImage own(Surface.size(), QImage::Format_RGB32);
+      own.fill(Qt::white);
+      QPainter p(&own);
+      o->PaintTo(p);
+      p.end();
+      Points.emplace_back();
+      for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+          if (qGray(own.pixel(x, y)) < 128) {
+            Points.back().push_back(QPoint(x, y));
+            All.setPixel(x, y, qRgb(0, 0, 0));
+          }
+    }
+  }
+  // The points of a line inside a box.
+  int In(const QRect& Box) const {
+    int n = 0;
+    const QRect inside = Box.intersected(All.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x)
+        if (qGray(All.pixel(x, y)) < 128) ++n;
+    return n;
+  }
+  // The segments whose lines come nearest to a point.
+  std::vector<size_t> Nearest(QPoint c) const {
+    std::vector<size_t> nearest;
+    double best = 1e18;
+    for (size_t k = 0; k < Points.size(); ++k) {
+      double d = 1e18;
+      for (const QPoint& q : Points[k]) d = std::min(d, double(QPoint::dotProduct(q - c, q - c)));
+      if (d < best) nearest.clear(), best = d;
+      if (d == best) nearest.push_back(k);
+    }
+    return nearest;
+  }
+  QImage All;
+  std::vector<std::vector<QPoint>> Points;
+};
+
+}  // namespace
+
+// Each library drawing's labels stand beside their lines: no label's box
+// crosses a line of the shape, nor another label, with the letters the
+// designer shows or with values as the reports write them (a label keeps
+// its centre as its text grows); and each stands nearer its own segment
+// than any other.
+TEST(LibraryDrawings, EveryLabelStandsBesideItsLineClearOfTheShape) {
+  const QList<TLibraryDrawing> library = InitialDrawings();
+  ASSERT_GE(library.size(), 8);
+  for (const TLibraryDrawing& d : library) {
+    for (const QString& value : {QString(), QStringLiteral("3,056"), QStringLiteral("12,345")}) {
+      SCOPED_TRACE(QStringLiteral("drawing %1, %2").arg(d.Id).arg(value.isEmpty() ? QStringLiteral("letters") : value).toStdString());
+      TDrawingSurface surface;
+      surface.resize(1000, 700);
+      TSimpleDrawingSurfaceController controller(&surface);
+      controller.LoadFromStream(d.Document);
+      surface.SetShowNames(value.isEmpty());
+      const QList<TCustomDrawingObject*> segments = surface.DrawingObjects();
+      for (TCustomDrawingObject* o : segments) o->SetObjectValue(value);
+      const TSegmentLines lines(surface);
+      for (int k = 0; k < segments.size(); ++k) {
+        const TAngleStaticText* label = segments[k]->Label();
+        ASSERT_TRUE(label);
+        const std::string name = segments[k]->LabelName().toStdString();
+        EXPECT_EQ(label->Caption(), value.isEmpty() ? segments[k]->LabelName() : value);
+        const QRect box(label->Left(), label->Top(), label->Width(), label->Height());
+        EXPECT_EQ(lines.In(box), 0) << name << " at " << box.left() << "," << box.top() << " " << box.width() << "x"
+                                    << box.height();
+        for (TCustomDrawingObject* other : segments)
+          if (other != segments[k]) {
+            const QRect otherBox(other->Label()->Left(), other->Label()->Top(), other->Label()->Width(),
+                                 other->Label()->Height());
+            EXPECT_FALSE(box.intersects(otherBox)) << name << " over " << other->LabelName().toStdString();
+          }
+        const QPoint middle(label->Left() + label->Width() / 2, label->Top() + label->Height() / 2);
+        EXPECT_EQ(lines.Nearest(middle), std::vector<size_t>{size_t(k)}) << "the line nearest to the label of " << name;
+      }
+    }
   }
 }

@@ -74,6 +74,69 @@ TEST(ReportElements, LabelsStandWhereTheirAlignmentAndAutoSizeSay) {
   }
 }
 
+// A figure too wide for its box is drawn smaller on the same baseline until
+// it fits, and below 5 pt as asterisks filling the box; it is never cut. A
+// text is still cut at its box.
+TEST(ReportElements, FiguresAreDrawnSmallerOrAsAsterisksButNeverCut) {
+  const TPageFont font = PageFontOf(TQuickRep().Font());
+  const QString figure = QStringLiteral("22.477,50");
+  const double whole = TextWidth(font, figure);
+  const double star = TextWidth(font, QStringLiteral("*"));
+  const struct {
+    const char* Name;
+    double Width;
+    bool Figure;
+    const char* Drawn;  // "figure", "smaller", "asterisks", "cut"
+  } cases[] = {
+      {"fits", whole + 1, true, "figure"},
+      {"a little too wide", whole * 0.8, true, "smaller"},
+      {"much too wide: 5 pt at least", whole * 0.6, true, "smaller"},
+      {"far too wide", whole * 0.3, true, "asterisks"},
+      {"a text is cut", whole * 0.8, false, "cut"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOneBand r;
+    auto* l = r.Detail->Add<TQRLabel>();
+    l->SetAutoSize(false);
+    l->SetAlignment(taRightJustify);
+    l->SetBounds(100, 5, c.Width, 14);
+    l->SetCaption(figure);
+    l->SetFigure(c.Figure);
+    l->SetTransparent(true);
+    const TPageItems& items = r.Run();
+    ASSERT_EQ(items.size(), 1u);
+    const TPageItem& t = items[0];
+    const TPageFont& drawn = r.Report.Document()->Fonts().at(size_t(t.Index));
+    const QString kind = QString::fromLatin1(c.Drawn);
+    EXPECT_EQ(t.Clip, kind == u"cut");
+    EXPECT_DOUBLE_EQ(t.Box.left(), 100);
+    EXPECT_DOUBLE_EQ(t.Box.width(), c.Width);
+    if (kind == u"asterisks") {
+      EXPECT_EQ(t.Text, QString(int(c.Width / star), u'*'));
+      EXPECT_EQ(drawn, font);
+    } else {
+      EXPECT_EQ(t.Text, figure);
+    }
+    if (kind == u"smaller") {
+      EXPECT_LT(drawn.Size, font.Size);
+      EXPECT_GE(drawn.Size, kMinFigureSize);
+      // The largest size that fits, standing on the line the full size stands on.
+      EXPECT_LE(TextWidth(drawn, figure), c.Width);
+      TPageFont larger = drawn;
+      larger.Size += 0.75;
+      EXPECT_GT(TextWidth(larger, figure), c.Width);
+      EXPECT_NEAR(t.Box.top() + FontAscent(drawn), 5 + FontAscent(font), 0.01);
+    } else {
+      EXPECT_EQ(drawn, font);
+      EXPECT_DOUBLE_EQ(t.Box.top(), 5);
+    }
+    if (kind != u"cut") {
+      EXPECT_LE(TextWidth(drawn, t.Text), c.Width) << "drawn whole inside its box";
+    }
+  }
+}
+
 // A form sets a band's height from a label's height after changing its font.
 TEST(ReportElements, SizedLabelsFollowTheirTextAndFont) {
   TOneBand r;
