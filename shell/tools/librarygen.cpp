@@ -1,7 +1,8 @@
 // Writes the library of bar shapes of a new data folder: one drawing
 // document per shape under resources/initialdata/drawings (named by its
 // drawing number), drawn with the program's own segments and length
-// formulas, and resources/initialdata.qrc listing them with the steel table.
+// formulas, each segment's label beside its line and clear of the shape,
+// and resources/initialdata.qrc listing them with the steel table.
 // Run by hand after changing a shape; the build only uses the committed files.
 //   librarygen <resources folder> [<folder for preview PNGs>]
 

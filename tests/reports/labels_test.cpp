@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "platform/report/exports.h"
+#include "platform/report/textmetrics.h"
 #include "reports/printlabels.h"
 #include "tests/reports/reportstest.h"
 
@@ -71,6 +72,25 @@ TEST_F(LabelsTest, Options) {
   EXPECT_TRUE(first.contains(QStringLiteral("(2*1)")));
   for (const TReportPage& page : doc->Pages)
     for (const TPageItem& item : page.Items) EXPECT_NE(item.Kind, TItemKind::Picture);
+}
+
+// A value whose unit text is too long for the label is drawn smaller inside
+// its box, whole; never cut.
+TEST_F(LabelsTest, AValueTooWideForItsBoxIsDrawnSmallerNotCut) {
+  const QString unit = QStringLiteral("μέτρα ανά τεμάχιο ράβδου οπλισμού της πλάκας");
+  const TReportDocumentPtr doc = Run([&](TLabelsOptions& o) { o.Units[0] = unit; });
+  const QString value = QStringLiteral("2,35 ") + unit;
+  const TPageItem* drawn = nullptr;
+  for (const TPageItem& it : doc->Pages.at(0).Items)
+    if (it.Kind == TItemKind::Text && it.Text == value) drawn = &it;
+  ASSERT_TRUE(drawn) << "the length with its unit, whole";
+  const TPageFont& font = doc->Fonts().at(size_t(drawn->Index));
+  TPageFont designed = font;
+  designed.Size = 9;
+  EXPECT_GT(TextWidth(designed, value), drawn->Box.width()) << "too wide at the label's own size";
+  EXPECT_LT(font.Size, 9);
+  EXPECT_LE(TextWidth(font, value), drawn->Box.width());
+  EXPECT_FALSE(drawn->Clip);
 }
 
 TEST_F(LabelsTest, Paper) {
