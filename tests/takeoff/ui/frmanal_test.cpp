@@ -449,6 +449,8 @@ TEST_F(EditorTest, TheEditorAndItsPickerShareTheScreenUnlessAPlacementOnItWasSto
       EXPECT_GT(Editor->height(), area.height() / 3);
       EXPECT_GT(picker->height(), area.height() / 3);
       EXPECT_TRUE(testsupport::FitFaults(picker).isEmpty()) << testsupport::FitFaults(picker).join(u'\n').toStdString();
+      testsupport::SavePicture(Editor, QStringLiteral("editor_below"));
+      testsupport::SavePicture(picker, QStringLiteral("picker_above"));
     }
     CloseEditor();
   }
