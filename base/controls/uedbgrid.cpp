@@ -81,9 +81,11 @@ void TEnhDBGrid::QueueWidenToValues() {
 }
 
 void TEnhDBGrid::WidenColumnsToValues() {
-  // A hidden grid has no width of its own yet to take the room from.
+  // A hidden grid has no width of its own yet to take the room from; a
+  // record being edited counts once it is stored (not at every keystroke).
   if (!LinkActive() || !isVisible()) return;
   TDataSet* d = DataSet();
+  if (d->State() == dsEdit || d->State() == dsInsert) return;
   const int free = viewport()->width() - horizontalHeader()->length();
   int grown = 0;
   bool windowMayGrow = false;

@@ -277,6 +277,29 @@ TEST_F(EditorTest, ACommaTypedIntoTheCountFormulaIsAPoint) {
   EXPECT_EQ(Stored(11, "Count"), 13);
 }
 
+// The count formulas' column grows to the longest formula once it is
+// stored, never beyond the grid.
+TEST_F(EditorTest, TheCountFormulasColumnGrowsToItsLongestFormula) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}, {"FormulaCount", "2*4"}});
+  OpenEditor();
+  TDBMSGrid* grid = Editor->dgrAnal;
+  TColumn* column = grid->ColumnByFieldName(QStringLiteral("FormulaCount"));
+  QApplication::processEvents();
+  const int designed = column->Width();
+  const QString formula = QStringLiteral("2*(4500-2*25)/150+1+10/5");
+  grid->setFocus();
+  grid->SetSelectedIndex(7);
+  ASSERT_EQ(grid->SelectedField(), Dm()->fDrQuSuAnaFormulaCount);
+  testsupport::TypeText(grid, formula);
+  EXPECT_EQ(column->Width(), designed) << "not while it is typed";
+  Guard([&] { Dm()->fDrQuSuAna->Post(); })();
+  QApplication::processEvents();
+  EXPECT_EQ(Stored(11, "FormulaCount"), formula);
+  EXPECT_EQ(column->Width(), std::min(column->WidthFor(formula), grid->viewport()->width()));
+  EXPECT_GT(column->Width(), designed);
+  EXPECT_TRUE(testsupport::FitFaults(Editor).isEmpty()) << testsupport::FitFaults(Editor).join(u'\n').toStdString();
+}
+
 // ---- the drawing picker beside the editor ----
 
 TEST_F(EditorTest, ThePickerWritesAnotherDrawingIntoTheRowAfterAskingAndDoesNotPost) {
