@@ -533,6 +533,8 @@ class TSheetRoad {
       // landscape page; both on A4.
       EXPECT_EQ(p->rgrpOrientation->ItemIndex(), caption.contains(QStringLiteral("συνοπτικής")) ? 0 : 1);
       EXPECT_EQ(p->cmbPaper->currentText(), "A4");
+      // Opened over the editor, with its title bar on the screen.
+      EXPECT_TRUE(p->screen()->availableGeometry().contains(WindowFrame(p))) << WindowFrame(p).y();
       testsupport::SavePicture(p, QStringLiteral("road_sheet_") + QFileInfo(fileName).baseName() + QStringLiteral("_params"));
       OnModal<TFrmReportPreview>([&](TFrmReportPreview* v) {
         previewed = true;
