@@ -276,9 +276,9 @@ void TEnhCalendar::paintEvent(QPaintEvent* e) {
 // TEnhPopupCalendar
 
 // While the calendar is dropped: a press on any other control of the
-// program, a label or a window's background closes it. Presses on the
-// owner and its parts (the edit's button, the grid's cells) are the
-// owner's: it closes the calendar itself, or drops it again.
+// program, a label or a window's background closes it. Presses the owner
+// takes as its own (the edit's button, the grid's cells) are left to it: it
+// closes the calendar itself, or drops it again.
 class TEnhPopupCalendar::TPressWatcher : public QObject {
  public:
   explicit TPressWatcher(TEnhPopupCalendar* calendar) : QObject(calendar), FCalendar(calendar) {}
@@ -288,8 +288,11 @@ class TEnhPopupCalendar::TPressWatcher : public QObject {
     if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || !FCalendar->Dropped() || w == FCalendar || FCalendar->isAncestorOf(w)) return false;
-    QWidget* owner = FCalendar->parentWidget();
-    if (owner && (w == owner || owner->isAncestorOf(w))) return false;
+    if (FCalendar->IsOwnerPress) {
+      if (FCalendar->IsOwnerPress(w)) return false;
+    } else if (QWidget* owner = FCalendar->parentWidget(); owner && (w == owner || owner->isAncestorOf(w))) {
+      return false;
+    }
     Guard([this] { FCalendar->CloseUp(); })();
     return false;
   }
@@ -341,7 +344,11 @@ void TEnhPopupCalendar::CloseUp() {
   FDropped = false;
   qApp->removeEventFilter(FWatcher);
   HideCalendar();
-  if (QWidget* owner = parentWidget(); owner && owner->isVisible() && owner->isEnabled())
+  // The owner takes the focus, unless one of its parts has it (the grid's
+  // cell editor that a press just went into).
+  QWidget* focus = QApplication::focusWidget();
+  if (QWidget* owner = parentWidget(); owner && owner->isVisible() && owner->isEnabled() &&
+                                       !(focus && (focus == owner || owner->isAncestorOf(focus))))
     owner->setFocus(Qt::PopupFocusReason);
 }
 

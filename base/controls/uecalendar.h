@@ -125,6 +125,11 @@ class TEnhPopupCalendar : public TEnhCalendar {
   // The popup never takes the focus: its owner keeps it.
   void TakeFocus() override {}
 
+  // Which presses, while dropped, are the owner's to handle (it closes the
+  // calendar itself or drops it again); every other press closes it. Unset:
+  // the owner and everything in it.
+  std::function<bool(QWidget* Pressed)> IsOwnerPress;
+
  protected:
   // Only a click on a day of the month shown picks it.
   void DateSelected(bool dayOfShownMonth) override;

@@ -1,6 +1,7 @@
 #include "base/controls/uedbgrid.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -12,6 +13,7 @@
 #include "platform/core/formatsettings.h"
 #include "platform/core/numtext.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
 
 TEnhDBGrid::TEnhDBGrid(QWidget* parent) : TDBGrid(parent) {
   QString mask;
@@ -46,6 +48,79 @@ void TEnhDBGrid::DrawTitleText(QPainter& p, const QRect& rect, TColumn* column) 
   QString caption = column->Title().Caption();
   ReplaceAllText(caption, QStringLiteral("~"), QStringLiteral("\n"));
   p.drawText(rect.adjusted(1, 1, -1, -1), h | Qt::AlignTop | Qt::TextExpandTabs, caption);
+}
+
+// -- columns as wide as their values --
+
+void TEnhDBGrid::WidenToValues(TColumn* Column, bool WindowMayGrow) {
+  FValueColumns << TValueColumn{Column->FieldName(), WindowMayGrow};
+  QueueWidenToValues();
+}
+
+void TEnhDBGrid::RowsChanged() {
+  TDBGrid::RowsChanged();
+  QueueWidenToValues();
+}
+
+void TEnhDBGrid::showEvent(QShowEvent* e) {
+  TDBGrid::showEvent(e);
+  QueueWidenToValues();
+}
+
+void TEnhDBGrid::QueueWidenToValues() {
+  // Once the changes of a step are over (a record changes field by field).
+  if (FValueColumns.isEmpty() || FWidenQueued) return;
+  FWidenQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FWidenQueued = false;
+        Guard([this] { WidenColumnsToValues(); })();
+      },
+      Qt::QueuedConnection);
+}
+
+void TEnhDBGrid::WidenColumnsToValues() {
+  // A hidden grid has no width of its own yet to take the room from; a
+  // record being edited counts once it is stored (not at every keystroke).
+  if (!LinkActive() || !isVisible()) return;
+  TDataSet* d = DataSet();
+  if (d->State() == dsEdit || d->State() == dsInsert) return;
+  const int free = viewport()->width() - horizontalHeader()->length();
+  int grown = 0;
+  bool windowMayGrow = false;
+  for (const TValueColumn& value : std::as_const(FValueColumns)) {
+    TColumn* column = ColumnByFieldName(value.Field);
+    TField* field = column ? column->Field() : nullptr;
+    if (!field || !column->Visible()) continue;
+    const QFontMetrics fm(column->Font());
+    QString widest;
+    int most = 0;
+    for (int i = 0; i < d->RecordCount(); ++i) {
+      const QString text = d->RowDisplayText(i, field);
+      if (const int w = fm.horizontalAdvance(text); w > most) {
+        most = w;
+        widest = text;
+      }
+    }
+    const int need = std::min(column->WidthFor(widest), viewport()->width());
+    if (need <= column->Width()) continue;
+    grown += need - column->Width();
+    windowMayGrow = windowMayGrow || value.WindowMayGrow;
+    column->SetWidth(need);
+  }
+  // What the grid's free width cannot give, the window gives.
+  const int missing = windowMayGrow ? grown - std::max(0, free) : 0;
+  QWidget* w = window();
+  if (missing <= 0 || w == this || !w->screen() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  const QRect area = w->screen()->availableGeometry();
+  QRect frame = WindowFrame(w);
+  const int wider = std::min(frame.width() + missing, area.width());
+  if (wider <= frame.width()) return;
+  frame.setWidth(wider);
+  if (frame.right() > area.right()) frame.moveRight(area.right());
+  SetWindowFrame(w, frame);
 }
 
 // -- frozen columns --
@@ -317,8 +392,13 @@ void TEnhDBGrid::DropDownCalendar() {
   if (!FCalendar) {
     FCalendar = new TEnhPopupCalendar(this);
     FCalendar->OnChange = [this](QObject*) { CalendarChange(); };
+    FCalendar->IsOwnerPress = [this](QWidget* w) { return CalendarOwnerPress(w); };
   }
-  // The button closes an open calendar.
+  // A press on the editor's button closed the calendar: its click drops none.
+  if (FSkipDropDown) {
+    FSkipDropDown = false;
+    return;
+  }
   if (FCalendar->Dropped()) {
     FCalendar->CloseUp();
     return;
@@ -331,6 +411,18 @@ void TEnhDBGrid::DropDownCalendar() {
   }
   const QRect cell = CellRect(Col(), Row());
   FCalendar->DropDown(cell.translated(2, 2), this, date);
+}
+
+bool TEnhDBGrid::CalendarOwnerPress(QWidget* w) {
+  // The grid's cells, titles and bars are the grid's: its own mouse-down
+  // closes the calendar. The cell editor is a control of its own: a press
+  // there closes it, and a press on its button does not drop it again.
+  const TInplaceEdit* editor = InplaceEditor();
+  if (editor && (w == editor || editor->isAncestorOf(w))) {
+    FSkipDropDown = editor->Button() && (w == editor->Button() || editor->Button()->isAncestorOf(w));
+    return false;
+  }
+  return w == this || isAncestorOf(w);
 }
 
 void TEnhDBGrid::CalendarChange() {

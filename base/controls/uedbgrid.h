@@ -42,6 +42,11 @@ class TEnhDBGrid : public TDBGrid {
   static bool IsCheckField(const TField* Field);
   // Toggles the current check cell (when the grid and column may change it).
   void ToggleCheckField();
+  // The column grows to show its widest value whenever the rows change,
+  // taking the grid's free width first, then (WindowMayGrow) widening the
+  // window as far as its screen's free area goes; it never narrows, nor
+  // grows beyond the grid's width less its frozen columns.
+  void WidenToValues(TColumn* Column, bool WindowMayGrow = true);
   // The raw cell (column, row) under the last mouse press.
   TGridCoord LastMouseCell() const { return FLastMouseCell; }
   TEnhPopupCalendar* Calendar() const { return FCalendar; }
@@ -70,22 +75,35 @@ class TEnhDBGrid : public TDBGrid {
   void SetColumnAttributes() override;
   bool EditorKeyDown(QKeyEvent* e) override;
   void FocusLost(QWidget* next) override;
+  void RowsChanged() override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // Draws the check box of a check cell.
   void DrawCheckBox(TGridCanvas& Canvas, const QRect& Rect, TField* Field);
   void CalendarChange();
 
  private:
+  // While the calendar is dropped: is a press on `w` the grid's to handle?
+  bool CalendarOwnerPress(QWidget* w);
   bool IsCheckCell() const;
   bool WheelStep(int distance, TShiftState Shift, const QPoint& MousePos, bool handled);
+  void QueueWidenToValues();
+  void WidenColumnsToValues();
   int FTitleLines = 1;
   int FFixedCols = 0;  // while not linked to an open dataset
   TEnhPopupCalendar* FCalendar = nullptr;
   int FDateOrder = 1;
   int FYearDigits = 4;
   bool FSettingDate = false;
+  bool FSkipDropDown = false;
   bool FAdjustColumnWidth = false;
   bool FAdjusting = false;
   int FExtraWidth = 0;
   TGridCoord FLastMouseCell;
+  struct TValueColumn {
+    QString Field;
+    bool WindowMayGrow;
+  };
+  QList<TValueColumn> FValueColumns;  // the columns that grow to their values
+  bool FWidenQueued = false;
 };

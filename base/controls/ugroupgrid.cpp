@@ -8,6 +8,7 @@ void TDBGroupedGrid::GetRowKey(QString& Key) {
 }
 
 void TDBGroupedGrid::RowsChanged() {
+  TEnhDBGrid::RowsChanged();
   FShaded.clear();
   FLastKey.clear();
 }

@@ -1,5 +1,7 @@
 #include "base/forms/fbasic.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "base/data/ddb.h"
@@ -59,6 +61,22 @@ void TFrmBasic::LoadPlacement() {
     resize(w, h);
     SetPosition(TPosition::poDesigned);
   }
+}
+
+bool TFrmBasic::StoredPlacementOnScreen() {
+  if (ShiftAndCtrlDown()) return false;
+  std::unique_ptr<TIniFile> ini = OpenPlacementIni();
+  if (!ini) return false;
+  QString section;
+  GetIniSection(section);
+  if (ini->ReadInteger(section, QStringLiteral("WState"), 0) == 2) return true;
+  const int h = ini->ReadInteger(section, QStringLiteral("Height"), 0);
+  if (h == 0) return false;
+  const QRect stored(ini->ReadInteger(section, QStringLiteral("Left"), Left()),
+                     ini->ReadInteger(section, QStringLiteral("Top"), Top()),
+                     std::max(ini->ReadInteger(section, QStringLiteral("Width"), 0), 100), h);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen && screen->availableGeometry().contains(stored);
 }
 
 void TFrmBasic::SavePlacement() {

@@ -34,6 +34,9 @@ class TFrmBasic : public TEnhanceForm {
   virtual void GetIniSection(QString& Section);
   virtual void LoadPlacement();
   virtual void SavePlacement();
+  // A placement is stored (and not skipped with Shift and Ctrl) that lies
+  // whole on the free area of the screen, or is a maximized window.
+  bool StoredPlacementOnScreen();
   // The ini file of the placement, or none when the window keeps none.
   virtual std::unique_ptr<TIniFile> OpenPlacementIni();
   void DoCreate() override;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -496,7 +497,8 @@ std::unique_ptr<TIniFile> TFrmSelectDrawing::OpenPlacementIni() {
 }
 
 void TFrmSelectDrawing::LoadPlacement() {
-  TFrmBasic::LoadPlacement();
+  if (FHost && !StoredPlacementOnScreen()) PlaceBesideHost();
+  else TFrmBasic::LoadPlacement();
   if (ShiftAndCtrlDown()) return;
   std::unique_ptr<TIniFile> ini = OpenPlacementIni();
   if (!ini) return;
@@ -504,6 +506,22 @@ void TFrmSelectDrawing::LoadPlacement() {
   GetIniSection(section);
   SetColCount(ini->ReadInteger(section, QStringLiteral("FDrSelectCols"), FColCount));
   SetRowCount(ini->ReadInteger(section, QStringLiteral("FDrSelectRows"), FRowCount));
+}
+
+void TFrmSelectDrawing::PlaceBesideHost() {
+  auto* editor = dynamic_cast<QWidget*>(FHost);
+  const QScreen* screen = editor ? editor->screen() : nullptr;
+  if (!screen) return;
+  // The larger of the free bands above and below the editor's frame, its
+  // whole height: the editor's rows stay in sight while rows are added.
+  const QRect area = screen->availableGeometry();
+  const QRect host = WindowFrame(editor->window());
+  const QRect above(area.left(), area.top(), area.width(), std::max(0, host.top() - area.top()));
+  const QRect below(area.left(), host.bottom() + 1, area.width(), std::max(0, area.bottom() - host.bottom()));
+  const QRect band = above.height() >= below.height() ? above : below;
+  const QMargins m = WindowFrameMargins(this);
+  if (band.height() < minimumSizeHint().height() + m.top() + m.bottom()) return;
+  SetWindowFrame(this, QRect(area.left() + Left(), band.top(), width() + m.left() + m.right(), band.height()));
 }
 
 void TFrmSelectDrawing::SavePlacement() {

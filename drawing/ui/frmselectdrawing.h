@@ -147,6 +147,9 @@ class TFrmSelectDrawing : public TFrmBasic {
  private:
   void OpenData();
   int HostRowDrawing() const;
+  // Without a stored placement on the screen, the modeless picker takes the
+  // free band above or below its editor.
+  void PlaceBesideHost();
   int FColCount = 2;
   int FRowCount = 3;
   QString* FStream;

@@ -20,6 +20,9 @@ namespace {
 
 QColor C(TColor c) { return ColorToQColor(c); }
 
+// The width of the editor's button (ellipsis or drop-down arrow).
+constexpr int kEditorButtonWidth = 16;
+
 Qt::Alignment AlignmentOf(TAlignment a) {
   switch (a) {
     case taRightJustify: return Qt::AlignRight;
@@ -241,6 +244,13 @@ void TColumn::WidenToTitle() {
   if (FGrid->Options().testFlag(dgTitles) && Width() < TitleWidth()) SetWidth(TitleWidth());
 }
 
+int TColumn::WidthFor(const QString& text) const {
+  if (text.isEmpty()) return 0;
+  // The editor stands inside the cell's line.
+  const int line = FGrid->Options().testFlag(dgColLines) ? 1 : 0;
+  return QFontMetrics(Font()).horizontalAdvance(text) + 5 + line + (HasButton() ? kEditorButtonWidth : 0);
+}
+
 void TColumn::SetWidth(int width) {
   FWidth = std::max(width, 0);
   FGrid->ColumnChanged(this, true);
@@ -408,9 +418,14 @@ void TInplaceEdit::SetButtonKind(int kind) {
   FButton->setText(kind == kEllipsis ? QStringLiteral("...") : QString());
   FButton->setArrowType(kind == kDropDown ? Qt::DownArrow : Qt::NoArrow);
   FButton->setVisible(kind != kNoButton);
-  const int w = kind != kNoButton ? 16 : 0;
+  const int w = kind != kNoButton ? kEditorButtonWidth : 0;
   setTextMargins(0, 0, w, 0);
   FButton->setGeometry(width() - w, 0, w, height());
+}
+
+void TInplaceEdit::SelectAllFromStart() {
+  // The cursor at the start: a text wider than the cell shows its beginning.
+  setSelection(int(text().size()), -int(text().size()));
 }
 
 void TInplaceEdit::SetText(const QString& text) {
@@ -1184,7 +1199,7 @@ void TDBGrid::ShowEditor() {
   FEditor->FSetting = false;
   FEditor->SetText(FEditText);
   PlaceEditor();
-  if (!wasShowing) FEditor->selectAll();
+  if (!wasShowing) FEditor->SelectAllFromStart();
   if (hasFocus() || FEditor->hasFocus() || !wasShowing) FEditor->setFocus(Qt::OtherFocusReason);
   InvalidateRow(CurrentRow());
 }
@@ -1224,7 +1239,7 @@ void TDBGrid::ResetEditText() {
   if (!FEditorShowing) return;
   const bool all = FEditor->hasSelectedText() && FEditor->selectedText() == FEditor->text();
   FEditor->SetText(FEditText);
-  if (all) FEditor->selectAll();
+  if (all) FEditor->SelectAllFromStart();
 }
 
 void TDBGrid::SetEditText(const QString& text) {
@@ -1334,7 +1349,7 @@ void TDBGrid::CloseUp(bool accept) {
   } else {
     SetEditText(item->text());
   }
-  FEditor->selectAll();
+  FEditor->SelectAllFromStart();
 }
 
 // ---------------------------------------------------------------------------
@@ -1575,7 +1590,7 @@ void TDBGrid::KeyPress(QChar& Key) {
   ShowEditor();
   if (!FEditorShowing) return;
   // The first character replaces the text; later ones go on typing.
-  if (!wasShowing) FEditor->selectAll();
+  if (!wasShowing) FEditor->SelectAllFromStart();
   QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(Key));
   FEditor->QLineEdit::keyPressEvent(&typed);
   Key = QChar();

@@ -164,6 +164,14 @@ class TColumn {
   // A set width is where the column starts: it grows until its title shows
   // whole (call it once the title, or the field it comes from, is there).
   void WidenToTitle();
+  // The width that shows `text` whole in the column's cells and in its
+  // editor (inside the column's line, 2 pixels each side, a pixel for the
+  // caret, and beside the editor's button when the column has one).
+  int WidthFor(const QString& text) const;
+  // The window gives the column its width for good: it does not grow to
+  // its values, which it may cut.
+  bool FixedWidth() const { return FFixedWidth; }
+  void SetFixedWidth(bool value) { FFixedWidth = value; }
   TColor Color() const { return FColor; }
   void SetColor(TColor color);
   const QFont& Font() const;
@@ -205,6 +213,7 @@ class TColumn {
   int FDropDownRows = 7;
   QStringList FPickList;
   bool FVisible = true;
+  bool FFixedWidth = false;
 };
 
 class TDBGridColumns {
@@ -536,6 +545,8 @@ class TInplaceEdit : public QLineEdit {
   // Shows the button for a column: none, "..." or the drop-down arrow.
   void SetButtonKind(int kind);
   void SetText(const QString& text);
+  // Selects the whole text, shown from its start.
+  void SelectAllFromStart();
 
  protected:
   bool event(QEvent* e) override;

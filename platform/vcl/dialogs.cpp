@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -65,6 +66,30 @@ QStyle::StandardPixmap Icon(TMsgDlgType type) {
 
 }  // namespace
 
+QString BreakablePaths(const QString& text) {
+  // A path: a separator, then more of them, up to the next blank.
+  static const QRegularExpression path(QStringLiteral("(?:[A-Za-z]:)?[/\\\\]\\S*[/\\\\]\\S*"));
+  QString out;
+  qsizetype from = 0;
+  for (auto it = path.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += text.mid(from, m.capturedStart() - from);
+    const QString p = m.captured();
+    // A zero-width space after each separator but the leading one, which
+    // a word joiner keeps with the first folder's name: the line breaks
+    // between folders, never inside a name.
+    bool leading = true;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+      out += p[i];
+      if ((p[i] != u'/' && p[i] != u'\\') || i + 1 == p.size()) continue;
+      out += QChar(leading ? 0x2060 : 0x200B);
+      leading = false;
+    }
+    from = m.capturedEnd();
+  }
+  return out + text.mid(from);
+}
+
 TModalResult ModalResultOf(TMsgDlgBtn kind) {
   const int i = KindIndex(kind);
   return i < 0 ? mrNone : kResults[i];
@@ -83,7 +108,7 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons 
     icon->setAlignment(Qt::AlignTop);
     top->addWidget(icon);
   }
-  auto* text = new QLabel(msg, this);
+  auto* text = new QLabel(BreakablePaths(msg), this);
   text->setObjectName(QStringLiteral("Message"));
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
@@ -155,13 +180,18 @@ QStringList QtNameFilters(const QString& filter) {
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     const QString description = parts[i].trimmed();
-    const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    // The file dialog matches names without regard to case: patterns that
+    // differ only in case are one pattern.
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      if (!patterns.contains(p.trimmed(), Qt::CaseInsensitive)) patterns << p.trimmed();
     // Qt reads the patterns from the last parentheses of a filter.
     if (description.endsWith(QLatin1Char(')')) &&
-        description.mid(description.lastIndexOf(QLatin1Char('(')) + 1).chopped(1).trimmed() == patterns)
+        description.mid(description.lastIndexOf(QLatin1Char('(')) + 1).chopped(1).trimmed().compare(
+            patterns.join(QLatin1Char(' ')), Qt::CaseInsensitive) == 0)
       out << description;
     else
-      out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+      out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }
   return out;
 }

@@ -69,6 +69,9 @@ std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgTyp
 // A file-dialog filter of the "Description|*.a;*.b|..." form as Qt's name
 // filters ("Description (*.a *.b)", one per entry).
 QStringList QtNameFilters(const QString& filter);
+// A message's text as its box shows it: long paths break at their folder
+// separators, keeping folder names whole.
+QString BreakablePaths(const QString& text);
 
 // The platform's file dialog over the active window: a save dialog (any name,
 // asking before a file is replaced) or an open dialog (an existing file),

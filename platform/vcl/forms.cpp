@@ -285,18 +285,27 @@ constexpr int kTitleBarRoom = 112;
 constexpr int kCascadeStep = 26;
 int CascadeIndex = 0;
 
-QMargins FrameMargins(const QWidget* w) {
-  const QRect frame = w->frameGeometry(), inner = w->geometry();
-  if (frame != inner)
+}  // namespace
+
+QMargins WindowFrameMargins(const QWidget* window) {
+  if ((window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+      (window->windowFlags() & Qt::FramelessWindowHint))
+    return {};
+  // The offscreen platform (tests) draws a mere line around a window.
+  const QRect frame = window->frameGeometry(), inner = window->geometry();
+  if (frame != inner && QGuiApplication::platformName() != QLatin1String("offscreen"))
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
             frame.bottom() - inner.bottom()};
-  // No frame yet: as much as a window manager's would take, unless the
-  // platform draws none (the offscreen platform, tests).
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return {};
   return {kBorder, kTitleBarHeight, kBorder, kBorder};
 }
 
-}  // namespace
+QRect WindowFrame(const QWidget* window) { return window->geometry().marginsAdded(WindowFrameMargins(window)); }
+
+void SetWindowFrame(QWidget* window, const QRect& frame) {
+  // The window's own rectangle: a window not yet framed is placed by it (a
+  // move would place its client area where its title bar belongs).
+  window->setGeometry(frame.marginsRemoved(WindowFrameMargins(window)));
+}
 
 int TitleWidth(const QString& title) {
   if (title.isEmpty()) return 0;
@@ -336,7 +345,7 @@ void TForm::FitToScreen() {
   QScreen* screen = TargetScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  const QMargins m = FrameMargins(this);
+  const QMargins m = WindowFrameMargins(this);
   // A window is never narrower than its title, nor larger than the screen.
   const int title = TitleWidth(windowTitle());
   KeepTitleWidth(std::min(title, area.width() - m.left() - m.right()));
@@ -346,41 +355,40 @@ void TForm::FitToScreen() {
   w = std::max(std::min(w, area.width() - m.left() - m.right()), minimumWidth());
   h = std::max(std::min(h, area.height() - m.top() - m.bottom()), minimumHeight());
   if (w != width() || h != height()) resize(w, h);
-  // The frame's top left, kept on the screen.
-  const QSize frame(width() + m.left() + m.right(), height() + m.top() + m.bottom());
-  QPoint at = pos();
-  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
-  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
-  if (at != pos()) move(at);
+  // The frame, title bar included, kept on the screen.
+  QRect frame = geometry().marginsAdded(m);
+  frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+  frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+  if (frame != geometry().marginsAdded(m)) SetWindowFrame(this, frame);
 }
 
 void TForm::PlaceOnFirstShow() {
   QRect area;
   QScreen* screen = TargetScreen();
   if (FPosition == TPosition::poOwnerFormCenter && FOwner && FOwner->isWidgetType())
-    area = static_cast<QWidget*>(FOwner.data())->window()->frameGeometry();
+    area = WindowFrame(static_cast<QWidget*>(FOwner.data())->window());
   else if (FPosition == TPosition::poMainFormCenter && Application->MainForm())
-    area = Application->MainForm()->frameGeometry();
+    area = WindowFrame(Application->MainForm());
   else if (FPosition == TPosition::poScreenCenter && screen)
     area = screen->availableGeometry();
   else if ((FPosition == TPosition::poOwnerFormCenter || FPosition == TPosition::poMainFormCenter) && screen)
     area = screen->availableGeometry();
+  QRect frame = WindowFrame(this);
   if (area.isValid()) {
-    const QMargins m = FrameMargins(this);
-    move(area.center() - QPoint((width() + m.left() + m.right()) / 2, (height() + m.top() + m.bottom()) / 2));
+    frame.moveCenter(area.center());
+    SetWindowFrame(this, frame);
   } else if (FPosition == TPosition::poDefault && screen) {
     // The next place of the cascade, from the top left again where the
     // window would leave the screen.
     const QRect free = screen->availableGeometry();
-    const QMargins m = FrameMargins(this);
-    const QSize frame(width() + m.left() + m.right(), height() + m.top() + m.bottom());
     QPoint at = free.topLeft() + QPoint(CascadeIndex, CascadeIndex) * kCascadeStep;
     if (at.x() + frame.width() > free.right() + 1 || at.y() + frame.height() > free.bottom() + 1) {
       CascadeIndex = 0;
       at = free.topLeft();
     }
     ++CascadeIndex;
-    move(at);
+    frame.moveTopLeft(at);
+    SetWindowFrame(this, frame);
   }
   FitToScreen();
 }

@@ -37,6 +37,15 @@ int ScreenWidth();
 int ScreenHeight();
 // The width a window needs to show its title whole in a title bar.
 int TitleWidth(const QString& title);
+// What a window's frame adds around it: the window manager's, once it has
+// framed the window; until then (and where the platform draws none) what a
+// window manager's would take, a title bar and thin borders. A maximized or
+// full-screen window has none of its own on the screen.
+QMargins WindowFrameMargins(const QWidget* window);
+// The window's frame on the screen, title bar included.
+QRect WindowFrame(const QWidget* window);
+// Places a window so that its frame (title bar included) is `frame`.
+void SetWindowFrame(QWidget* window, const QRect& frame);
 
 class TForm : public QDialog, public IMessageTarget, public IFreeable {
   Q_OBJECT

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,6 +135,24 @@ void TFrmAnal::DoCreate() {
   TFrmBasic::DoCreate();
 }
 
+void TFrmAnal::LoadPlacement() {
+  if (StoredPlacementOnScreen()) {
+    TFrmBasic::LoadPlacement();
+    return;
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // The frame from its designed top down, as far as the screen goes; on a
+  // low screen it starts higher, so that it keeps more than half of it.
+  const QRect area = screen->availableGeometry();
+  const QMargins m = WindowFrameMargins(this);
+  QRect frame = WindowFrame(this);
+  frame.moveTopLeft(QPoint(area.left() + Left(), area.top() + std::min(Top(), area.height() * 45 / 100)));
+  frame.setBottom(std::min(frame.bottom(), area.bottom()));
+  frame.setHeight(std::max(frame.height(), minimumHeight() + m.top() + m.bottom()));
+  SetWindowFrame(this, frame);
+}
+
 void TFrmAnal::GetIniSection(QString& Section) {
   Section = Format(QStringLiteral("FanalUser%d"), {Globals ? Globals->UserId() : 0});
 }
@@ -228,8 +248,7 @@ void FitColumn(TColumn* Column, const QString& Widest) {
   const QFontMetrics title(Column->Title().Font());
   for (const QString& line : Column->Title().Caption().split(u'~'))
     need = std::max(need, title.horizontalAdvance(line) + 6);
-  if (!Widest.isEmpty())
-    need = std::max(need, QFontMetrics(Column->Font()).horizontalAdvance(Widest) + 5 + (Column->HasButton() ? 16 : 0));
+  need = std::max(need, Column->WidthFor(Widest));
   if (need > Column->Width()) Column->SetWidth(need);
 }
 
@@ -305,6 +324,8 @@ void TFrmAnal::BuildGrid() {
     column->SetWidth(36);
     column->SetColor(clInfoBk);
   }
+  // The count formulas show whole, as far as the grid goes.
+  dgrAnal->WidenToValues(dgrAnal->ColumnByFieldName(QStringLiteral("FormulaCount")), false);
   dgrAnal->OnEditButtonClick = [this](QObject*) { dgrAnalEditButtonClick(); };
   dgrAnal->OnDrawColumnCell = [this](QObject*, TGridCanvas& Canvas, const QRect& Rect, int DataCol, TColumn* Column,
                                      TGridDrawState) { DrawColumnCell(Canvas, Rect, DataCol, Column); };

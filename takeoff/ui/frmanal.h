@@ -123,6 +123,9 @@ class TFrmAnal : public TFrmBasic, public IDrawingPickerHost {
   void GetIniSection(QString& Section) override;
   std::unique_ptr<TIniFile> OpenPlacementIni() override;
   void DoCreate() override;
+  // Without a stored placement on the screen: the lower part of the screen,
+  // leaving the drawing picker its share above.
+  void LoadPlacement() override;
 
  private:
   void BuildToolBar();

@@ -186,6 +186,8 @@ void TFrmErga::BuildLayout() {
     column->SetWidth(c.Width);
     column->SetReadOnly(c.ReadOnly);
   }
+  // The users' names show whole.
+  dgrErgQs->WidenToValues(dgrErgQs->Columns()[3]);
   dgrErgQs->OnDblClick = [this](QObject* s) { dgrErgQsDblClick(s); };
   auto* titlePanel = new QWidget(splQuSu);
   auto* titleLayout = new QVBoxLayout(titlePanel);

@@ -44,6 +44,7 @@ TFrmLocalErga::TFrmLocalErga(QObject* Owner) : TFrmBasic(Owner) {
   TColumn* user = EnhDBGrid1->Columns().Add();
   user->SetFieldName(QStringLiteral("luUsrName"));
   user->SetWidth(150);
+  EnhDBGrid1->WidenToValues(user);  // the users' names show whole
   EnhDBGrid1->OnEnter = [this](QObject* Sender) { EnhDBGrid1Enter(Sender); };
   layout->addWidget(EnhDBGrid1);
 

@@ -138,6 +138,7 @@ TFrmQsGroup::TFrmQsGroup(QObject* Owner, TDmQuSU* Sheets) : TFrmBasic(Owner) {
   dgrQsGroup = NewGrid(tsGroup, "dgrQsGroup", dsQsGroup, {{"luUsedQsId", 245}, {"Sign", 94}, {"luUserName", 94}});
   dgrQsGroup->Columns()[1]->SetAlignment(taLeftJustify);  // the sign's text
   dgrQsGroup->Columns()[2]->SetButtonStyle(TColumnButtonStyle::cbsNone);
+  dgrQsGroup->Columns()[2]->SetFixedWidth(true);
   (new QVBoxLayout(tsGroup))->addWidget(dgrQsGroup);
 
   tsGroupCalc = new TTabSheet(pcAnalLine, QStringLiteral("Συγκεντρωτικά στοιχεία"));
@@ -205,8 +206,12 @@ void TFrmQsGroup::OpenModules() {
 void TFrmQsGroup::InitWindow(const QString& Descr) {
   SetCaption(QStringLiteral("%1 (%2)").arg(Caption(), Descr));
   pcAnalLine->SetActivePage(tsGroup);
-  if (TColumn* sign = dgrQsGroup->ColumnByFieldName(QStringLiteral("Sign")))
+  if (TColumn* sign = dgrQsGroup->ColumnByFieldName(QStringLiteral("Sign"))) {
     sign->SetPickList(MembersModule->SignTexts);
+    // Each sign's text shows whole beside the list's button.
+    for (const QString& text : std::as_const(MembersModule->SignTexts))
+      sign->SetWidth(std::max(sign->Width(), sign->WidthFor(text)));
+  }
   PreviewTab->SetTabVisible(false);
   aclFormActions->UpdateActions();
   // A sheet without members starts with the selection of its members.

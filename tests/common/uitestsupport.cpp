@@ -83,6 +83,9 @@ namespace testsupport {
 
 namespace {
 
+// The Tag bit that makes a field a grid's check cell.
+constexpr qintptr kCheckFieldBit = 0x10000;
+
 QString NameOf(const QWidget* w) {
   QString name = w->objectName();
   if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
@@ -316,12 +319,17 @@ void CheckDBGrid(QStringList& faults, const TDBGrid* grid) {
       }
     }
     const QFontMetrics fm(column->Font());
+    // Texts too, unless the window fixed the column's width; check boxes
+    // show no text.
+    const TField* field = column->Field();
+    if (field && (field->DataType() == ftBoolean || (field->Tag() & kCheckFieldBit))) continue;
+    const bool texts = !column->FixedWidth();
     const int top = grid->TopRow();
     for (int r = top; r < std::min(model->rowCount(), top + grid->VisibleRowCount()); ++r) {
       const QRect cell = grid->CellRect(c + io, r + to);
       if (cell.isEmpty() || !shown.contains(cell)) continue;
       const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
-      if (!LooksLikeNumber(text)) continue;
+      if (!texts && !LooksLikeNumber(text)) continue;
       CheckText(faults, grid, QStringLiteral("cell"), text, QSize(fm.horizontalAdvance(text), fm.height()),
                 cell.adjusted(2, 0, -2, 0));
     }
@@ -374,9 +382,15 @@ void CheckTableCells(QStringList& faults, const QTableView* view) {
   }
 }
 
+// A grid's cell editor with a drop-down list (its button's arrow).
+bool IsListEditor(const QLineEdit* e) {
+  const auto* editor = qobject_cast<const TInplaceEdit*>(e);
+  return editor && editor->Button() && editor->Button()->isVisible() && editor->Button()->arrowType() == Qt::DownArrow;
+}
+
 void CheckLineEdit(QStringList& faults, const QLineEdit* e) {
   const QString text = e->displayText();
-  if (e->echoMode() != QLineEdit::Normal || !LooksLikeNumber(text)) return;
+  if (e->echoMode() != QLineEdit::Normal || !(LooksLikeNumber(text) || IsListEditor(e))) return;
   QStyleOptionFrame opt;
   opt.initFrom(e);
   opt.rect = e->contentsRect();
@@ -417,7 +431,9 @@ QStringList FitFaults(QWidget* window, TFitCheck check) {
   const QScreen* screen = window->screen();
   if (screen) {
     const QRect area = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
+    // The frame as a window manager puts it, title bar included (the
+    // offscreen platform draws none).
+    const QRect frame = WindowFrame(window);
     if (!area.contains(frame))
       faults << QStringLiteral("window %1 (%2,%3 %4x%5) lies beyond the screen (%6x%7)")
                     .arg(NameOf(window))
@@ -429,11 +445,11 @@ QStringList FitFaults(QWidget* window, TFitCheck check) {
                     .arg(area.height());
   }
   const int titleWidth = TitleWidth(window->windowTitle());
-  if (check != TFitCheck::TitleMayBeCut && titleWidth > window->frameGeometry().width())
+  if (check != TFitCheck::TitleMayBeCut && titleWidth > WindowFrame(window).width())
     faults << QStringLiteral("window %1 \"%2\": title needs width %3, has %4")
                   .arg(NameOf(window), window->windowTitle())
                   .arg(titleWidth)
-                  .arg(window->frameGeometry().width());
+                  .arg(WindowFrame(window).width());
   const QList<QWidget*> all = window->findChildren<QWidget*>();
   for (QWidget* w : all) {
     if (!w->isVisible() || w->window() != window) continue;

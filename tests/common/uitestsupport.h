@@ -66,9 +66,11 @@ namespace testsupport {
 // screen, a title wider than the window's title bar, and every text of a
 // visible label, button, check box, radio button, group box, tab, grid title
 // or header section that its control cuts, measured with the control's own
-// font against the rectangle the text is drawn in; numbers in edits, combo
-// boxes and grid cells too (a value that loses digits reads as another
-// value). Texts covered by a control stacked above them count as cut.
+// font against the rectangle the text is drawn in; numbers in edits and
+// combo boxes too (a value that loses digits reads as another value), the
+// texts of grid cells (numbers only in a column whose width the window
+// fixed) and of a grid's list editor. Texts covered by a control stacked
+// above them count as cut.
 enum class TFitCheck { All, TitleMayBeCut };
 QStringList FitFaults(QWidget* window, TFitCheck check = TFitCheck::All);
 

@@ -533,6 +533,8 @@ class TSheetRoad {
       // landscape page; both on A4.
       EXPECT_EQ(p->rgrpOrientation->ItemIndex(), caption.contains(QStringLiteral("συνοπτικής")) ? 0 : 1);
       EXPECT_EQ(p->cmbPaper->currentText(), "A4");
+      // Opened over the editor, with its title bar on the screen.
+      EXPECT_TRUE(p->screen()->availableGeometry().contains(WindowFrame(p))) << WindowFrame(p).y();
       testsupport::SavePicture(p, QStringLiteral("road_sheet_") + QFileInfo(fileName).baseName() + QStringLiteral("_params"));
       OnModal<TFrmReportPreview>([&](TFrmReportPreview* v) {
         previewed = true;
@@ -594,6 +596,7 @@ class TSheetRoad {
   // to the grid and types the drawing's number into the row.
   void StartRow(int row, const QString& drawing, const QString& description) {
     ASSERT_TRUE(road::WaitUntil([] { return DrawingPicker()->isActiveWindow(); })) << "the picker for row " << row;
+    PickerBesideEditor(row);
     Activate(Editor);
     ASSERT_EQ(Rows(Grid), row + 1);
     ASSERT_TRUE(IsUnder(Focus(), Grid)) << "row " << row;
@@ -606,6 +609,26 @@ class TSheetRoad {
     Key(Qt::Key_Tab);
     Type(description);
     Key(Qt::Key_Tab);  // into the type
+  }
+
+  // The picker that came up for the new row leaves the editor's toolbar,
+  // its title row and the new row in sight, and both windows lie whole on
+  // the screen, title bars included.
+  void PickerBesideEditor(int row) {
+    const QRect area = Editor->screen()->availableGeometry();
+    const QRect picker = WindowFrame(DrawingPicker());
+    EXPECT_TRUE(area.contains(picker)) << "row " << row;
+    EXPECT_TRUE(area.contains(WindowFrame(Editor))) << "row " << row;
+    const auto onScreen = [](QWidget* w, const QRect& r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); };
+    const QRect title = Grid->CellRect(0, 0), current = Grid->CellRect(0, Grid->Row());
+    ASSERT_TRUE(title.isValid() && current.isValid()) << "row " << row;
+    const struct {
+      const char* What;
+      QRect Where;
+    } parts[] = {{"toolbar", onScreen(Editor->tlbStd, Editor->tlbStd->rect())},
+                 {"title row", onScreen(Grid, QRect(0, title.top(), Grid->width(), title.height()))},
+                 {"current row", onScreen(Grid, QRect(0, current.top(), Grid->width(), current.height()))}};
+    for (const auto& p : parts) EXPECT_FALSE(picker.intersects(p.Where)) << p.What << ", row " << row;
   }
 
   // Leaves the row typed for a new one at the end: a click on the row in the

@@ -315,6 +315,53 @@ TEST_F(EnhGridTest, TheCalendarOfADateCellClosesOnAClickElsewhereInTheWindow) {
   }
 }
 
+// While a date cell's calendar is dropped, a press closes it unless it is
+// on the grid (whose own press closes it) or on the calendar; the cell
+// editor is a control of its own, and a press on its button does not drop
+// the calendar again.
+TEST_F(EnhGridTest, TheCalendarStaysOpenOnlyForPressesOnTheGridOrItself) {
+  auto* g = MakeGrid<TEnhDBGrid>({"Id", "Day"});
+  g->Columns().Items(1)->SetButtonStyle(TColumnButtonStyle::cbsEllipsis);
+  g->SetSelectedIndex(1);
+  const struct {
+    const char* Where;
+    std::function<std::pair<QWidget*, QPoint>()> Press;
+    bool Dropped;
+  } cases[] = {
+      {"the cell editor's text", [g] { return std::pair<QWidget*, QPoint>(g->InplaceEditor(), QPoint(4, 4)); }, false},
+      {"the cell editor's button",
+       [g] { return std::pair<QWidget*, QPoint>(g->InplaceEditor()->Button(), g->InplaceEditor()->Button()->rect().center()); },
+       false},
+      {"another cell", [g] { return std::pair<QWidget*, QPoint>(g->viewport(), g->CellRect(1, 3).center() - g->viewport()->pos()); },
+       false},
+      {"the calendar", [g] { return std::pair<QWidget*, QPoint>(g->Calendar(), QPoint(3, 3)); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Where);
+    g->setFocus();
+    T->First();
+    g->SetSelectedIndex(1);
+    QTest::keyClick(g, Qt::Key_F2);
+    QTest::mouseClick(g->InplaceEditor()->Button(), Qt::LeftButton);
+    ASSERT_TRUE(g->Calendar() && g->Calendar()->Dropped());
+    const auto [widget, at] = c.Press();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(g->Calendar()->Dropped(), c.Dropped);
+    EXPECT_EQ(g->Calendar()->isVisible(), c.Dropped);
+    EXPECT_TRUE(T->FieldByName("Day")->IsNull());
+    if (widget == g->InplaceEditor()) {
+      EXPECT_TRUE(g->InplaceEditor()->isVisible());
+      EXPECT_EQ(Form->focusWidget(), g->InplaceEditor());  // the text goes on being edited
+    }
+    if (g->Calendar()->Dropped()) g->Calendar()->CloseUp();
+  }
+  // After the button closed it, the next press on the button drops it.
+  QTest::mouseClick(g->InplaceEditor()->Button(), Qt::LeftButton);
+  EXPECT_TRUE(g->Calendar()->Dropped());
+  g->Calendar()->CloseUp();
+}
+
 TEST_F(EnhGridTest, EditingARowPostsWhatWasTypedAndEscRestores) {
   auto* g = MakeGrid<TEnhDBGrid>({"Id", "Name"});
   g->SetSelectedIndex(1);

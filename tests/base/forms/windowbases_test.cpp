@@ -174,7 +174,7 @@ TEST_F(WindowBasesTest, AStoredPlacementComesBackOnTheScreenItIsShownOn) {
     }
     TFormPtr<TFrmItems> f(CreateForm<TFrmItems>(nullptr));
     f->Show();
-    EXPECT_TRUE(screen.contains(f->frameGeometry())) << f->frameGeometry().x() << "," << f->frameGeometry().y() << " "
+    EXPECT_TRUE(screen.contains(WindowFrame(f.get()))) << f->frameGeometry().x() << "," << f->frameGeometry().y() << " "
                                                      << f->width() << "x" << f->height();
     EXPECT_TRUE(testsupport::FitFaults(f.get()).isEmpty());
   }
@@ -189,9 +189,9 @@ TEST_F(WindowBasesTest, WindowsAtTheDefaultPositionCascadeAndStayOnTheScreen) {
     w->resize(500, 400);
     w->SetPosition(TPosition::poDefault);
     w->Show();
-    EXPECT_TRUE(screen.contains(w->frameGeometry())) << i;
+    EXPECT_TRUE(screen.contains(WindowFrame(w))) << i;
     if (i > 0) {
-      const QPoint before = windows[size_t(i) - 1]->pos(), now = w->pos();
+      const QPoint before = WindowFrame(windows[size_t(i) - 1].get()).topLeft(), now = WindowFrame(w).topLeft();
       // The next place down and right, or back at the top left.
       EXPECT_TRUE((now.x() > before.x() && now.y() > before.y()) || now == screen.topLeft()) << i;
       EXPECT_NE(now, before) << i;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -282,6 +284,33 @@ TEST(Forms, WindowStateAndBounds) {
     f->Show();
     f->ShowModal();
   }, EInvalidOperation);
+}
+
+// A window is placed by its frame, title bar included: a dialog centred on
+// a window at the top of the screen, larger than it, and a window asked to
+// start above the screen both keep their title bars on the screen.
+TEST(Forms, WindowsArePlacedByTheirFrameTitleBarIncluded) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TFormPtr<TFrmExample> owner(CreateForm<TFrmExample>(nullptr));
+  owner->resize(700, 120);
+  SetWindowFrame(owner.get(), QRect(area.topLeft(), WindowFrame(owner.get()).size()));
+  owner->Show();
+  TFormPtr<TFrmExample> dialog(CreateForm<TFrmExample>(owner.get()));
+  dialog->SetCaption(QStringLiteral("Παράμετροι συνοπτικής εκτύπωσης"));
+  dialog->resize(631, 528);
+  dialog->SetPosition(TPosition::poOwnerFormCenter);
+  TFormPtr<TFrmExample> high(CreateForm<TFrmExample>(nullptr));
+  high->SetBounds(40, -200, 400, 300);
+  for (TFrmExample* f : {dialog.get(), high.get()}) {
+    SCOPED_TRACE(f == high.get() ? "above the screen" : "centred on its owner");
+    f->Show();
+    const QRect frame = WindowFrame(f);
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_GE(f->geometry().top() - area.top(), WindowFrameMargins(f).top()) << "the title bar above the client area";
+    EXPECT_TRUE(testsupport::FitFaults(f).isEmpty()) << testsupport::FitFaults(f).join(u'\n').toStdString();
+  }
+  // Centred on its owner as far as the screen lets it.
+  EXPECT_EQ(WindowFrame(dialog.get()).center().x(), WindowFrame(owner.get()).center().x());
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
 
 #include "base/data/ddb.h"
 #include "base/kernel/messages.h"
 #include "platform/db/table.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
 #include "shell/frmfilecheck.h"
 #include "shell/frmlogin.h"
 #include "tests/common/uitestsupport.h"
@@ -95,6 +98,28 @@ TEST_F(LoginTest, TheLayoutOfTheWindow) {
   EXPECT_TRUE(info.contains(QStringLiteral("\nΚατάλογος  Δεδομένων : ") + QDir::toNativeSeparators(Data.path())))
       << info.toStdString();
   EXPECT_TRUE(info.contains(QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
+}
+
+// The information box of the login shows both paths whole, broken only
+// between folders.
+TEST_F(LoginTest, TheInformationBoxBreaksItsPathsBetweenFolders) {
+  bool shown = false;
+  WhenModalShows<TFrmLogin>([&shown](TFrmLogin* login) {
+    WhenModalShows<TMessageForm>([&shown](TMessageForm* box) {
+      shown = true;
+      auto* label = box->findChild<QLabel*>(QStringLiteral("Message"));
+      ASSERT_TRUE(label);
+      EXPECT_EQ(box->Message(), TFrmLogin::InfoText());
+      EXPECT_EQ(label->text(), BreakablePaths(TFrmLogin::InfoText()));
+      EXPECT_TRUE(label->text().contains(QStringLiteral("/") + QChar(0x200B))) << "the folders may part";
+      testsupport::ExpectWindowFits(box, QStringLiteral("login-info"));
+      box->reject();
+    });
+    QTest::mouseClick(login->EnhSpeedButton1, Qt::LeftButton);
+    login->btnbitCancel->click();
+  });
+  EXPECT_FALSE(ExecuteLogin());
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(LoginTest, APlainUserCannotConvertAnOldFolder) {

@@ -3,6 +3,8 @@
 // the clipboard actions, the order and the drawing picker beside it.
 
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 
 #include "base/controls/umsgrid.h"
@@ -275,6 +277,29 @@ TEST_F(EditorTest, ACommaTypedIntoTheCountFormulaIsAPoint) {
   EXPECT_EQ(Stored(11, "Count"), 13);
 }
 
+// The count formulas' column grows to the longest formula once it is
+// stored, never beyond the grid.
+TEST_F(EditorTest, TheCountFormulasColumnGrowsToItsLongestFormula) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}, {"FormulaCount", "2*4"}});
+  OpenEditor();
+  TDBMSGrid* grid = Editor->dgrAnal;
+  TColumn* column = grid->ColumnByFieldName(QStringLiteral("FormulaCount"));
+  QApplication::processEvents();
+  const int designed = column->Width();
+  const QString formula = QStringLiteral("2*(4500-2*25)/150+1+10/5");
+  grid->setFocus();
+  grid->SetSelectedIndex(7);
+  ASSERT_EQ(grid->SelectedField(), Dm()->fDrQuSuAnaFormulaCount);
+  testsupport::TypeText(grid, formula);
+  EXPECT_EQ(column->Width(), designed) << "not while it is typed";
+  Guard([&] { Dm()->fDrQuSuAna->Post(); })();
+  QApplication::processEvents();
+  EXPECT_EQ(Stored(11, "FormulaCount"), formula);
+  EXPECT_EQ(column->Width(), std::min(column->WidthFor(formula), grid->viewport()->width()));
+  EXPECT_GT(column->Width(), designed);
+  EXPECT_TRUE(testsupport::FitFaults(Editor).isEmpty()) << testsupport::FitFaults(Editor).join(u'\n').toStdString();
+}
+
 // ---- the drawing picker beside the editor ----
 
 TEST_F(EditorTest, ThePickerWritesAnotherDrawingIntoTheRowAfterAskingAndDoesNotPost) {
@@ -398,6 +423,60 @@ TEST_F(EditorTest, ThePlacementIsKeptPerUserInTheProgramIni) {
   OpenEditor();
   EXPECT_EQ(Editor->Width(), 900);
   EXPECT_EQ(Editor->Height(), 500);
+}
+
+// The editor and its picker share the screen, neither over the other,
+// unless the user stored placements of them that lie on the screen; a
+// placement beyond the screen is the default's again.
+TEST_F(EditorTest, TheEditorAndItsPickerShareTheScreenUnlessAPlacementOnItWasStored) {
+  Globals->SetUserId(3);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* Name;
+    QRect Editor, Picker;  // stored (Left, Top, Width, Height); empty: none
+    bool Stored;
+  } cases[] = {
+      {"nothing stored", QRect(), QRect(), false},
+      {"stored on the screen", QRect(100, 300, 900, 400), QRect(300, 40, 800, 250), true},
+      {"stored beyond the screen", QRect(100, 5000, 900, 400), QRect(300, -900, 800, 250), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      TIniFile ini(Globals->ProgramIniFileName());
+      ini.EraseSection(QStringLiteral("FanalUser3"));
+      ini.EraseSection(QStringLiteral("FDrSelect3"));
+      for (const auto& [section, r] : {std::pair{QStringLiteral("FanalUser3"), c.Editor},
+                                       std::pair{QStringLiteral("FDrSelect3"), c.Picker}}) {
+        if (r.isNull()) continue;
+        ini.WriteInteger(section, QStringLiteral("Left"), r.x());
+        ini.WriteInteger(section, QStringLiteral("Top"), r.y());
+        ini.WriteInteger(section, QStringLiteral("Width"), r.width());
+        ini.WriteInteger(section, QStringLiteral("Height"), r.height());
+      }
+    }
+    OpenEditor();
+    TFrmSelectDrawing* picker = DrawingPicker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    const QRect editor = WindowFrame(Editor), beside = WindowFrame(picker);
+    EXPECT_TRUE(area.contains(editor)) << editor.y() << " " << editor.height();
+    EXPECT_TRUE(area.contains(beside)) << beside.y() << " " << beside.height();
+    if (c.Stored) {
+      EXPECT_EQ(QRect(Editor->pos(), Editor->size()), c.Editor);
+      EXPECT_EQ(QRect(picker->pos(), picker->size()), c.Picker);
+    } else {
+      EXPECT_FALSE(editor.intersects(beside));
+      EXPECT_EQ(beside.left(), 20);
+      EXPECT_EQ(picker->width(), 1000);
+      // Each has its share of the screen's height.
+      EXPECT_GT(Editor->height(), area.height() / 3);
+      EXPECT_GT(picker->height(), area.height() / 3);
+      EXPECT_TRUE(testsupport::FitFaults(picker).isEmpty()) << testsupport::FitFaults(picker).join(u'\n').toStdString();
+      testsupport::SavePicture(Editor, QStringLiteral("editor_below"));
+      testsupport::SavePicture(picker, QStringLiteral("picker_above"));
+    }
+    CloseEditor();
+  }
 }
 
 TEST_F(EditorTest, TheThicknessEllipsisWritesThePickedThicknessIntoTheRow) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -377,6 +378,9 @@ TEST_F(ErgaWindowTest, AnImportAfterAnExportKeepsTheTextsTheWorkHas) {
     ClickCell(w->dgrErgQs, 1, w->dgrErgQs->TitleOffset() + c.SheetRow);
     const QString target = QString::fromLatin1(c.ExportFile) == "file" ? file : unwritten;
     testsupport::WhenModalShows<QFileDialog>([target](QFileDialog* dlg) {
+      // The file type reads its pattern once.
+      auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      EXPECT_EQ(types ? types->currentText() : QString(), QStringLiteral("Επιμετρήσεις οπλισμού (*.xml)"));
       dlg->selectFile(target);
       static_cast<QDialog*>(dlg)->accept();
     });

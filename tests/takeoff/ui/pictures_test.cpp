@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include "base/controls/uedbgrid.h"
 #include "base/controls/uepc.h"
 #include "base/controls/umsgrid.h"
 #include "base/data/uglo.h"
@@ -39,14 +40,15 @@ class TakeoffPictures : public EditorTest {};
 }  // namespace
 
 // A long sheet: row numbers of three digits, segment values with three
-// decimals, long totals; the editor, its recalculation's result and the
-// user's totals.
+// decimals, long totals and count formulas; the editor, its
+// recalculation's result and the user's totals.
 TEST_F(TakeoffPictures, TheSheetEditorAndItsDialogs) {
   const QList<TSegmentInfo> segments{{0, "a", "TLineDraw"}, {2, "b", "TAngleLineDraw"}};
   const QString stream = StreamOf(segments, {{1234.302, 4567.125, 9876.302}, {86.602, QVariant(), 1000.302}}, QString());
   for (int i = 1; i <= 120; ++i)
     AddRow(10 + i, i,
-           {{"DrawingId", kMixed}, {"Type", 1}, {"Thickness", 10}, {"Variables", stream}, {"Count", 1250}});
+           {{"DrawingId", kMixed}, {"Type", 1}, {"Thickness", 10}, {"Variables", stream}, {"Count", 1250},
+            {"FormulaCount", i % 3 ? QStringLiteral("(1100-50)/150+1") : QStringLiteral("2*(4500-2*25)/150+1")}});
   OpenEditor();
   ExpectWindowFits(Editor, QStringLiteral("anal"));
   GotoRow(130);
@@ -207,6 +209,16 @@ TEST_F(WorksPictures, TheSummarySheetWindow) {
   WhenModalShows<TFrmQsGroup>([&](TFrmQsGroup* q) {
     shown = true;
     ExpectWindowFits(q, QStringLiteral("qsgroup-members"));
+    // The sign's list editor shows its text from the start, whole.
+    TEnhDBGrid* members = q->dgrQsGroup;
+    members->setFocus();
+    members->SetSelectedIndex(1);
+    members->SetEditorMode(true);
+    ASSERT_TRUE(members->InplaceEditor()->isVisible());
+    EXPECT_EQ(members->InplaceEditor()->cursorPosition(), 0);
+    EXPECT_EQ(members->InplaceEditor()->selectedText(), members->InplaceEditor()->text());
+    ExpectWindowFits(q, QStringLiteral("qsgroup-sign"));
+    QTest::keyClick(members->InplaceEditor(), Qt::Key_Escape);
     WhenModalShows<TFrmSelectQS>([&](TFrmSelectQS* s) {
       selected = true;
       ExpectWindowFits(s, QStringLiteral("selectqs"));
