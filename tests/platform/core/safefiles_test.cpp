@@ -8,13 +8,49 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextStream>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <cerrno>
+
 #include "platform/core/exceptions.h"
+#include "platform/core/inifiles.h"
 #include "platform/core/safefiles.h"
+#include "platform/core/systemerrors.h"
+#include "tests/common/testsupport.h"
 #include "tests/common/hostilefolders.h"
+
+// args: a folder. With files limited to 1,000 bytes (as a full disk stops
+// a write), writes a file through TFileInside and an ini file there, and
+// prints what each failure said, one a line.
+TV_TEST_CHILD(write_past_the_limit) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1000, 1000};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const QString folder = args.value(0);
+  QTextStream out(stdout);
+  try {
+    TFileInside file(folder, folder + "/BIG.DB");
+    file.Open();
+    file.Write(QByteArray(5000, 'x'));
+    file.Commit();
+    out << "written\n";
+  } catch (const Exception& e) {
+    out << e.Message() << '\n';
+  }
+  try {
+    TIniFile(folder + "/big.ini").WriteString("S", "k", QString(5000, u'x'));
+    out << "written\n";
+  } catch (const Exception& e) {
+    out << e.Message() << '\n';
+  }
+  return 0;
+}
 
 namespace {
 
@@ -151,6 +187,31 @@ TEST_F(SafeFilesTest, ALinkSlippedInAfterTheCheckIsReplacedNotFollowed) {
     }
     QFile::remove(Root("FILE.DB"));
   }
+}
+
+// A write the disk refuses names the cause in Greek, never "(Unknown error)".
+TEST_F(SafeFilesTest, AFailedWriteSaysWhyInGreek) {
+  const std::pair<int, const char*> causes[] = {
+      {ENOSPC, "ο δίσκος είναι γεμάτος"},
+      {EROFS, "ο φάκελος είναι μόνο για ανάγνωση"},
+      {EACCES, "δεν υπάρχει δικαίωμα πρόσβασης"},
+      {EDQUOT, "ο χώρος του χρήστη στο δίσκο έχει εξαντληθεί"},
+      {EFBIG, "το αρχείο είναι πολύ μεγάλο για το δίσκο"},
+  };
+  for (const auto& [code, text] : causes) EXPECT_EQ(SystemErrorText(code), QString::fromUtf8(text)) << code;
+  EXPECT_TRUE(SystemErrorText(EPROTO).startsWith(QStringLiteral("σφάλμα συστήματος %1: ").arg(EPROTO)));
+
+  QProcess child;
+  child.start(testsupport::ProgramPath(), testsupport::ChildArguments("write_past_the_limit", {Root()}));
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QStringList said = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
+  EXPECT_EQ(said[0], QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
+                         .arg(Root("BIG.DB")));
+  EXPECT_EQ(said[1], QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
+                         .arg(Root("big.ini")));
+  // Nothing half written is left, and no file took the place of the old one.
+  EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.ini.lock"}));
 }
 
 TEST_F(SafeFilesTest, ModeAndDateGoOnTheFileNotOnWhatHoldsItsNameLater) {
