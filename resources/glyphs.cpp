@@ -2,6 +2,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 #include <mutex>
 
@@ -48,3 +51,42 @@ QPixmap LoadNumbered(const char *set, int index) {
 
 QPixmap TaskListGlyph(int index) { return LoadNumbered("tasks", index); }
 QPixmap OutlookGlyph(int index) { return LoadNumbered("outlook", index); }
+
+namespace {
+
+const QColor kIconSteel(0x20, 0x4a, 0x87);
+const QColor kIconSky(0x72, 0x9f, 0xcf);
+const QColor kIconBarDark(0x55, 0x57, 0x53);
+
+}  // namespace
+
+QPixmap ProgramIconGlyph(int Size) {
+  QPixmap pixmap(Size, Size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = Size / 32.0;
+  QLinearGradient sky(0, 0, Size, Size);
+  sky.setColorAt(0.0, kIconSky);
+  sky.setColorAt(1.0, kIconSteel);
+  p.setPen(Qt::NoPen);
+  p.setBrush(sky);
+  p.drawRoundedRect(QRectF(1 * s, 1 * s, 30 * s, 30 * s), 5 * s, 5 * s);
+  // A bar bent into a U with a hook: the bar shapes the program draws.
+  QPainterPath bar;
+  bar.moveTo(8 * s, 7 * s);
+  bar.lineTo(8 * s, 20 * s);
+  bar.quadTo(8 * s, 25 * s, 13 * s, 25 * s);
+  bar.lineTo(19 * s, 25 * s);
+  bar.quadTo(24 * s, 25 * s, 24 * s, 20 * s);
+  bar.lineTo(24 * s, 9 * s);
+  bar.quadTo(24 * s, 6 * s, 21 * s, 6 * s);
+  bar.quadTo(18 * s, 6 * s, 18 * s, 9 * s);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kIconBarDark, 4.2 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(bar);
+  p.setPen(QPen(Qt::white, 2.0 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(bar);
+  p.end();
+  return pixmap;
+}

@@ -25,3 +25,8 @@ int MainToolBarGlyphCount();
 // outlook bar's (38 x 38: 0 to 9, 22, 23). A null pixmap for any other.
 QPixmap TaskListGlyph(int index);
 QPixmap OutlookGlyph(int index);
+
+// The program's own icon, Size x Size: a bar bent into a U with a hook on a
+// steel-blue tile (the windows' icon, and the one the setup installs for
+// the desktop's menu).
+QPixmap ProgramIconGlyph(int Size);

@@ -30,8 +30,8 @@ QString ExtensionPart(const QString& name) {
 bool LooksExecutable(const QByteArray& head) { return head.startsWith("\x7F" "ELF") || head.startsWith("#!"); }
 
 // A replaced data file takes no rollback journal of the file it replaced.
-void RemoveStaleJournals(const QString& path) {
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+void RemoveStaleJournals(const TFolderInside& folder, const QString& name) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) folder.Remove(name + QLatin1String(suffix));
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ QString ExistingFileName(const QString& Folder, const QString& Name) {
   return {};
 }
 
-int TMergeFiles::ExtractPackage(const QString& Folder, const QString& Masks) {
+int TMergeFiles::ExtractPackage(const QString& Folder, const QString& Masks, const QString& Root) {
   FilesWritten = 0;
   MergeCounters = false;
   struct TCloser {
@@ -58,6 +58,8 @@ int TMergeFiles::ExtractPackage(const QString& Folder, const QString& Masks) {
     }
   } closer{this};
   OpenPackage(Masks);
+  // The folder is opened once: every file goes through this one handle.
+  if (!FEntries.empty()) FFolder = std::make_unique<TFolderInside>(Root.isEmpty() ? Folder : Root, Folder);
   for (const PackageEntry& entry : FEntries) ExtractEntry(Folder, entry);
   if (MergeCounters && !PackagePath.contains(QLatin1String("anath.pak"))) MergeAutoIncTable(Folder);
   return FilesWritten;
@@ -80,6 +82,7 @@ void TMergeFiles::OpenPackage(const QString& Masks) {
 }
 
 void TMergeFiles::ClosePackage() {
+  FFolder.reset();
   FPackage.close();
   FEntries.clear();
   FBuffer.clear();
@@ -115,10 +118,10 @@ void TMergeFiles::ExtractEntry(const QString& Folder, const PackageEntry& Entry)
   auto readError = [this, &Entry] {
     return EInOutError(QStringLiteral("Το πακέτο %s δεν περιέχει ολόκληρο το αρχείο %s."), {PackagePath, Entry.Name});
   };
-  // Written as a file of the folder, never through a link at its name.
-  TFileInside file(Folder, target);
+  // Written as a file of the folder, never through a link at its name; its
+  // mode and date are set on the open file.
+  TFileInside file(*FFolder, name);
   file.Open();
-  QFile& out = file.Device();
   if (!FPackage.seek(Entry.Offset)) throw readError();
   QByteArray head;
   qint64 copied = 0;
@@ -126,17 +129,15 @@ void TMergeFiles::ExtractEntry(const QString& Folder, const PackageEntry& Entry)
     const qint64 n = FPackage.read(FBuffer.data(), qMin<qint64>(FBuffer.size(), Entry.Size - copied));
     if (n <= 0) throw readError();
     if (head.size() < 4) head += QByteArray(FBuffer.constData(), int(qMin<qint64>(n, 4)));
-    if (out.write(FBuffer.constData(), n) != n)
-      throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %s (%s)."), {target, out.errorString()});
+    file.Write(FBuffer.constData(), n);
     copied += n;
   }
-  file.Commit();
-  if (!existing.isEmpty()) RemoveStaleJournals(target);
   if (LooksExecutable(head))
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
-                                      QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    file.AddPermissions(QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+  file.SetModified(DateTimeOfDos(Entry.FileDate));
+  file.Commit();
+  if (!existing.isEmpty()) RemoveStaleJournals(*FFolder, name);
   ++FilesWritten;
-  SetFileDateByName(target, Entry.FileDate);
 }
 
 void TMergeFiles::MergeAutoIncTable(const QString& Folder) {

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "platform/core/safefiles.h"
 #include "setup/package.h"
 
 class TMergeFiles {
@@ -35,8 +37,10 @@ class TMergeFiles {
   // whose FAUTOINC stays beside the old one as "_FAUTOINC..."). Each file is
   // written beside its target and renamed into place, so a failure leaves
   // the old file whole; a symbolic link at a name to be written is refused
-  // (safefiles.h). Returns FilesWritten.
-  int ExtractPackage(const QString& Folder, const QString& Masks);
+  // (safefiles.h). Root is the trusted folder Folder lies in (Folder itself
+  // when empty): every folder between them must be a real folder. Returns
+  // FilesWritten.
+  int ExtractPackage(const QString& Folder, const QString& Masks, const QString& Root = QString());
 
  private:
   void OpenPackage(const QString& Masks);
@@ -46,6 +50,7 @@ class TMergeFiles {
   bool KeepsExisting(const QString& Name) const;
 
   QFile FPackage;
+  std::unique_ptr<TFolderInside> FFolder;
   std::vector<PackageEntry> FEntries;
   QByteArray FBuffer;
 };

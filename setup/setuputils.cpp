@@ -10,6 +10,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/safefiles.h"
+#include "resources/glyphs.h"
 #include "setup/package.h"
 
 void SetFileDateByName(const QString& FileName, qint32 FileDate) {
@@ -24,7 +25,7 @@ bool SetFileModified(const QString& FileName, const QDateTime& Time) {
 }
 
 bool CopyOneFile(const QString& SourceName, const QString& TargetName, const QString& SourceDir,
-                 bool ClearReadOnly, const QString& TargetDir, QString* ErrorText) {
+                 bool ClearReadOnly, const QString& TargetDir, QString* ErrorText, const QString& Root) {
   const QString source = QDir(SourceDir).filePath(SourceName);
   const QString target = QDir(TargetDir).filePath(TargetName);
   auto fail = [ErrorText](const QString& reason) {
@@ -34,42 +35,38 @@ bool CopyOneFile(const QString& SourceName, const QString& TargetName, const QSt
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
   // Written beside the target and renamed into place: a failed copy leaves
-  // the old target as it was, and a link at its name is refused.
-  TFileInside file(TargetDir, target);
+  // the old target as it was, and a link at its name or on the way to its
+  // folder is refused. Its date and permissions go on the open copy.
+  TFileInside file(Root.isEmpty() ? TargetDir : Root, target);
   try {
     file.Open();
-  } catch (const EInOutError& e) {
-    return fail(e.Message());
-  }
-  QFile& out = file.Device();
-  char buffer[64000];
-  for (;;) {
-    const qint64 n = in.read(buffer, sizeof buffer);
-    if (n < 0) return fail(in.errorString());
-    if (n == 0) break;
-    if (out.write(buffer, n) != n) return fail(out.errorString());
-  }
-  QFileDevice::Permissions perms = in.permissions();
-  if (ClearReadOnly) perms |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-  try {
+    char buffer[64000];
+    for (;;) {
+      const qint64 n = in.read(buffer, sizeof buffer);
+      if (n < 0) return fail(in.errorString());
+      if (n == 0) break;
+      file.Write(buffer, n);
+    }
+    QFileDevice::Permissions perms = in.permissions();
+    if (ClearReadOnly) perms |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    file.SetPermissions(perms);
+    file.SetModified(QFileInfo(source).lastModified());
     file.Commit();
   } catch (const EInOutError& e) {
     return fail(e.Message());
   }
-  SetFileModified(target, QFileInfo(source).lastModified());
-  QFile::setPermissions(target, perms);
   return true;
 }
 
 void CopyFileIfNewer(const QString& SourceName, const QString& TargetName, const QString& SourceDir,
-                     bool NewerOnly, bool ClearReadOnly, const QString& TargetDir) {
+                     bool NewerOnly, bool ClearReadOnly, const QString& TargetDir, const QString& Root) {
   if (NewerOnly) {
     const QFileInfo target(QDir(TargetDir).filePath(TargetName));
     if (target.exists() && target.lastModified() >= QFileInfo(QDir(SourceDir).filePath(SourceName)).lastModified())
       return;
   }
   QString reason;
-  if (!CopyOneFile(SourceName, TargetName, SourceDir, ClearReadOnly, TargetDir, &reason))
+  if (!CopyOneFile(SourceName, TargetName, SourceDir, ClearReadOnly, TargetDir, &reason, Root))
     throw EInOutError(QStringLiteral("Σφάλμα αντιγραφής του αρχείου %s%s(%s)."),
                       {SourceName, QStringLiteral("\r\n"), reason});
 }
@@ -155,10 +152,77 @@ QString MenuSubFolder(const QString& programs, const QString& folder) {
   return dir;
 }
 
+QString XmlText(const QString& text) { return text.toHtmlEscaped(); }
+
+// A file of the user's menus, written whole.
+void WriteMenuFile(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+    throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η δημιουργία του φακέλου εικονιδίων %s (%s)."), {path, f.errorString()});
+}
+
+// The program's icon in the user's icon theme, at the sizes desktops ask for.
+void InstallProgramIcon() {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (data.isEmpty()) return;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString folder = QStringLiteral("%1/icons/hicolor/%2x%2/apps").arg(data).arg(size);
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(ProgramIconName + QStringLiteral(".png"));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !ProgramIconGlyph(size).save(&f, "PNG") || !f.commit())
+      throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του εικονιδίου %s (%s)."), {path, f.errorString()});
+  }
+}
+
+// The menu folder as a submenu, the way desktop menus read one: a directory
+// entry for each level and a menu file merged into the applications menu
+// that puts the entries there (and takes them out of the Office menu their
+// category would put them in too).
+void InstallMenuFolder(const QString& programs, const QString& folder, const QStringList& entryIds) {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (data.isEmpty() || config.isEmpty()) return;
+  const QStringList levels = QDir(programs).relativeFilePath(folder).split(u'/', Qt::SkipEmptyParts);
+  if (levels.isEmpty()) return;
+  QString menu = QStringLiteral(
+      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+      "<Menu>\n  <Name>Applications</Name>\n");
+  QString indent = QStringLiteral("  ");
+  QStringList chain;
+  for (qsizetype i = 0; i < levels.size(); ++i) {
+    chain << levels[i];
+    const QString directory = chain.join(u'-') + QStringLiteral(".directory");
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Directory\nVersion=1.0\n");
+    entry += QStringLiteral("Name=") + EntryValue(levels[i]) + u'\n';
+    entry += QStringLiteral("Icon=") + (i + 1 == levels.size() ? ProgramIconName : QStringLiteral("folder")) + u'\n';
+    WriteMenuFile(QDir(data).filePath(QStringLiteral("desktop-directories/") + directory), entry.toUtf8());
+    menu += indent + QStringLiteral("<Menu>\n");
+    indent += QStringLiteral("  ");
+    menu += indent + QStringLiteral("<Name>%1</Name>\n").arg(XmlText(levels[i]));
+    menu += indent + QStringLiteral("<Directory>%1</Directory>\n").arg(XmlText(directory));
+  }
+  menu += indent + QStringLiteral("<Include>\n");
+  for (const QString& id : entryIds) menu += indent + QStringLiteral("  <Filename>%1</Filename>\n").arg(XmlText(id));
+  menu += indent + QStringLiteral("</Include>\n");
+  for (qsizetype i = levels.size(); i > 0; --i) {
+    indent.chop(2);
+    menu += indent + QStringLiteral("</Menu>\n");
+  }
+  menu += QStringLiteral("  <Menu>\n    <Name>Office</Name>\n    <Exclude>\n");
+  for (const QString& id : entryIds) menu += QStringLiteral("      <Filename>%1</Filename>\n").arg(XmlText(id));
+  menu += QStringLiteral("    </Exclude>\n  </Menu>\n</Menu>\n");
+  WriteMenuFile(QDir(config).filePath(QStringLiteral("menus/applications-merged/") + chain.join(u'-') +
+                                      QStringLiteral(".menu")),
+                menu.toUtf8());
+}
+
 }  // namespace
 
 void CreateShellLink(const QString& Target, const QString& WorkingDir, const QStringList& Arguments, bool Desktop,
-                     const QString& Folder, const QString& LinkName) {
+                     const QString& Folder, const QString& LinkName, const QString& Categories) {
   const QString programs = ProgramsFolder();
   if (programs.isEmpty())
     throw EInOutError(QStringLiteral("Δεν βρέθηκε ο φάκελος των εφαρμογών του χρήστη."));
@@ -168,6 +232,8 @@ void CreateShellLink(const QString& Target, const QString& WorkingDir, const QSt
   text += QStringLiteral("Name=") + EntryValue(LinkName) + u'\n';
   text += QStringLiteral("Exec=") + EntryValue(exec.join(u' ')) + u'\n';
   if (!WorkingDir.isEmpty()) text += QStringLiteral("Path=") + EntryValue(WorkingDir) + u'\n';
+  text += QStringLiteral("Icon=") + ProgramIconName + u'\n';
+  if (!Categories.isEmpty()) text += QStringLiteral("Categories=") + EntryValue(Categories) + u'\n';
   text += QStringLiteral("Terminal=false\n");
   const QByteArray bytes = text.toUtf8();
   const QString file = LinkName + QStringLiteral(".desktop");
@@ -189,11 +255,21 @@ void CreateShortcuts(const QString& ProgramDir, const QString& ExeName, const QS
   QDir().mkpath(QDir(programs).filePath(QStringLiteral("Nordaxel")));
   const QString dir = QDir::cleanPath(ProgramDir);
   const QDir program(dir);
-  CreateShellLink(program.filePath(ExeName), dir, {}, DesktopLink, MenuFolder, ProductName);
+  InstallProgramIcon();
+  CreateShellLink(program.filePath(ExeName), dir, {}, DesktopLink, MenuFolder, ProductName,
+                  QStringLiteral("Office;Science;Engineering;"));
   // Documents open in the desktop's program for their kind.
   const QString opener = QStringLiteral("xdg-open");
-  CreateShellLink(opener, dir, {program.filePath(HelpFileName)}, false, MenuFolder, HelpFileName);
-  CreateShellLink(opener, dir, {program.filePath(ManualFileName)}, false, MenuFolder, ManualFileName);
+  CreateShellLink(opener, dir, {program.filePath(HelpFileName)}, false, MenuFolder, HelpFileName,
+                  QStringLiteral("Office;"));
+  CreateShellLink(opener, dir, {program.filePath(ManualFileName)}, false, MenuFolder, ManualFileName,
+                  QStringLiteral("Office;"));
+  // The desktop-file ids of the entries: their path in the menu folder, '/' as '-'.
+  const QString folder = MenuSubFolder(programs, MenuFolder);
+  QStringList ids;
+  for (const QString& name : {ProductName, HelpFileName, ManualFileName})
+    ids << QDir(programs).relativeFilePath(QDir(folder).filePath(name + QStringLiteral(".desktop"))).replace(u'/', u'-');
+  InstallMenuFolder(programs, folder, ids);
 }
 
 QString BackupFolder(const QString& Folder) {
@@ -214,12 +290,12 @@ QString BackupFolder(const QString& Folder) {
       continue;
     const QFileInfo info = it.fileInfo();
     if (info.isDir()) {
-      QDir().mkpath(QDir(target).filePath(rel));
+      TFolderInside(target, QDir(target).filePath(rel), true);
       continue;
     }
-    QDir().mkpath(QFileInfo(QDir(target).filePath(rel)).path());
-    CopyFileIfNewer(info.fileName(), info.fileName(), info.path(), false, false,
-                    QFileInfo(QDir(target).filePath(rel)).path());
+    const QString folder = QFileInfo(QDir(target).filePath(rel)).path();
+    TFolderInside(target, folder, true);
+    CopyFileIfNewer(info.fileName(), info.fileName(), info.path(), false, false, folder, target);
   }
   return target;
 }

@@ -15,6 +15,8 @@ inline const QString ManualFileName = QStringLiteral("Tavrimeko32.pdf");
 // The setup program's own name beside the main program, where the web
 // update starts it on the packages it brought.
 inline const QString SetupProgramName = QStringLiteral("setup");
+// The name of the program's icon in the user's icon theme.
+inline const QString ProgramIconName = QStringLiteral("tavrimeko32");
 
 // Sets the modification time of a file from a packed MS-DOS date and time
 // (nothing when it is 0 or less, not a date, or the file cannot be opened).
@@ -24,13 +26,17 @@ bool SetFileModified(const QString& FileName, const QDateTime& Time);
 
 // Copies SourceDir/SourceName onto TargetDir/TargetName (replacing it),
 // keeping the source's date and permissions; with ClearReadOnly the target
-// can be written afterwards. False on failure, with the reason in ErrorText.
+// can be written afterwards. Root is the trusted folder TargetDir lies in
+// (TargetDir itself when empty): the copy is written only as a regular file
+// reached from it through real folders (safefiles.h). False on failure, with
+// the reason in ErrorText.
 bool CopyOneFile(const QString& SourceName, const QString& TargetName, const QString& SourceDir,
-                 bool ClearReadOnly, const QString& TargetDir, QString* ErrorText = nullptr);
+                 bool ClearReadOnly, const QString& TargetDir, QString* ErrorText = nullptr,
+                 const QString& Root = QString());
 // CopyOneFile unless NewerOnly and the target is not older than the source;
 // a failure raises "Σφάλμα αντιγραφής του αρχείου ...".
 void CopyFileIfNewer(const QString& SourceName, const QString& TargetName, const QString& SourceDir,
-                     bool NewerOnly, bool ClearReadOnly, const QString& TargetDir);
+                     bool NewerOnly, bool ClearReadOnly, const QString& TargetDir, const QString& Root = QString());
 // Every file of SourceDir whose name matches Mask (without regard to case,
 // hidden files included) onto TargetDir under its own name; TargetDir is
 // made when missing.
@@ -52,12 +58,16 @@ QString ProgramsFolder();
 
 // A desktop entry LinkName.desktop in the subfolder Folder of the
 // applications menu folder (and on the desktop when Desktop is set) that runs
-// Target with Arguments in WorkingDir.
+// Target with Arguments in WorkingDir, with the program's icon and the menu
+// categories given (";"-separated).
 void CreateShellLink(const QString& Target, const QString& WorkingDir, const QStringList& Arguments, bool Desktop,
-                     const QString& Folder, const QString& LinkName);
+                     const QString& Folder, const QString& LinkName, const QString& Categories = QString());
 
 // The entries of the installed system in the menu folder MenuFolder: the
-// program (also on the desktop when DesktopLink), its help and its manual.
+// program (also on the desktop when DesktopLink), its help and its manual;
+// with them the program's icon in the user's icon theme, and the menu folder
+// as a submenu of the applications menu (a directory entry per level under
+// desktop-directories, a menu file under menus/applications-merged).
 void CreateShortcuts(const QString& ProgramDir, const QString& ExeName, const QString& ProductName,
                      const QString& MenuFolder, bool DesktopLink);
 

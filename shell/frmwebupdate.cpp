@@ -166,6 +166,11 @@ void TFrmBasicWebUpdate::BuildWindow() {
   lstStatusWebUpdate->setContextMenuPolicy(Qt::ActionsContextMenu);
   lstStatusWebUpdate->addAction(actClear);
   lstStatusWebUpdate->setFixedHeight(96);
+  // A long line (a failure with its technical text) wraps within the list.
+  lstStatusWebUpdate->setWordWrap(true);
+  lstStatusWebUpdate->setTextElideMode(Qt::ElideNone);
+  lstStatusWebUpdate->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstStatusWebUpdate->setResizeMode(QListView::Adjust);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -299,10 +304,12 @@ void TFrmBasicWebUpdate::WriteSelectionFiles() {
   const QString state = revisions.join(u'\n') + QChar(0) + times.join(u'\n');
   if (state == FSelectionFiles) return;  // the actions are updated whenever the program goes idle
   FSelectionFiles = state;
-  QString folder = QStringLiteral("{TEMP}");
+  QString folder = QStringLiteral("{TEMP}"), db;
   ConvertPrefix(folder);
-  WriteSelectionFile(folder + QStringLiteral("/Anath.txt"), revisions);
-  WriteSelectionFile(folder + QStringLiteral("/timar.txt"), times);
+  GetDatabaseDir(db);
+  const QString root = UpdateTrustedRoots(db).value(1);  // the folder base of "{TEMP}"
+  WriteSelectionFile(folder + QStringLiteral("/Anath.txt"), revisions, root);
+  WriteSelectionFile(folder + QStringLiteral("/timar.txt"), times, root);
 }
 
 void TFrmBasicWebUpdate::actNextExecute(QObject*) {
@@ -323,6 +330,7 @@ void TFrmBasicWebUpdate::actNextExecute(QObject*) {
     GetUpdateUrl(url);
     GetDatabaseDir(folder);
     WebUpdate1->SetUpdateUrl(url);
+    WebUpdate1->SetTrustedRoots(UpdateTrustedRoots(folder));
     WebUpdate1->SetConnectMode(cmbUpdateConnect->currentIndex());
     const QString base = UpdateBaseFolder(folder);
     WebUpdate1->SetLogFileName(base.isEmpty() ? QString() : base + QStringLiteral("WUPDATE.LOG"));

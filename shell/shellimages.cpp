@@ -58,36 +58,7 @@ QPixmap ProgramBanner(int Width, int Height) {
   return pixmap;
 }
 
-QPixmap ProgramIconPixmap(int Size) {
-  QPixmap pixmap(Size, Size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double s = Size / 32.0;
-  QLinearGradient sky(0, 0, Size, Size);
-  sky.setColorAt(0.0, kSky);
-  sky.setColorAt(1.0, kSteel);
-  p.setPen(Qt::NoPen);
-  p.setBrush(sky);
-  p.drawRoundedRect(QRectF(1 * s, 1 * s, 30 * s, 30 * s), 5 * s, 5 * s);
-  // A bar bent into a U with a hook: the bar shapes the program draws.
-  QPainterPath bar;
-  bar.moveTo(8 * s, 7 * s);
-  bar.lineTo(8 * s, 20 * s);
-  bar.quadTo(8 * s, 25 * s, 13 * s, 25 * s);
-  bar.lineTo(19 * s, 25 * s);
-  bar.quadTo(24 * s, 25 * s, 24 * s, 20 * s);
-  bar.lineTo(24 * s, 9 * s);
-  bar.quadTo(24 * s, 6 * s, 21 * s, 6 * s);
-  bar.quadTo(18 * s, 6 * s, 18 * s, 9 * s);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(kBarDark, 4.2 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPath(bar);
-  p.setPen(QPen(Qt::white, 2.0 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPath(bar);
-  p.end();
-  return pixmap;
-}
+QPixmap ProgramIconPixmap(int Size) { return ProgramIconGlyph(Size); }
 
 QIcon ProgramIcon() {
   QIcon icon;

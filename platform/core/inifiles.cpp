@@ -1,14 +1,22 @@
 #include "platform/core/inifiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cerrno>
 
 #include "platform/core/codepages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numtext.h"
+#include "platform/core/systemerrors.h"
 
 struct TIniFile::TData {
   QStringList Lines;
@@ -19,17 +27,41 @@ struct TIniFile::TData {
   bool Changed = false;  // inside Update: lines not saved yet
 };
 
-// The lock of the file across programs: a lock file beside it, taken from a
-// program that died without letting go when its process is gone.
+// The lock of the file across programs: an advisory lock on a lock file
+// beside it, held by the open file and so ended by the system when its
+// holder ends, killed or not. What the lock file holds, and whether it is
+// there, means nothing. A writer waits while others write, asking again
+// every few milliseconds, for as long as a queue of writers may take.
 class TIniFile::TLock {
  public:
-  explicit TLock(const QString& fileName) : FLock(fileName + QStringLiteral(".lock")) {
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    if (!FLock.tryLock(10000)) throw EInOutError(QStringLiteral("Unable to write to %s"), {fileName});
+  explicit TLock(const QString& fileName) {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    QDir().mkpath(folder);
+    const QByteArray lockName = QFile::encodeName(fileName + QStringLiteral(".lock"));
+    FHandle = ::open(lockName.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (FHandle < 0 && (errno == EACCES || errno == EROFS))
+      FHandle = ::open(lockName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (FHandle < 0) Fail(fileName, errno);
+    QElapsedTimer waited;
+    waited.start();
+    while (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) Fail(fileName, errno);
+      if (waited.elapsed() > kLongestWait) Fail(fileName, EWOULDBLOCK);
+      QThread::usleep(1000 + QRandomGenerator::global()->bounded(2000));
+    }
   }
+  ~TLock() { ::close(FHandle); }  // the lock ends with the file
+  TLock(const TLock&) = delete;
+  TLock& operator=(const TLock&) = delete;
 
  private:
-  QLockFile FLock;
+  static constexpr qint64 kLongestWait = 60000;
+  [[noreturn]] void Fail(const QString& fileName, int code) {
+    if (FHandle >= 0) ::close(FHandle);
+    const QString why = code == EWOULDBLOCK ? QStringLiteral("το αρχείο γράφεται από άλλο πρόγραμμα") : SystemErrorText(code);
+    throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %s (%s)."), {QDir::toNativeSeparators(fileName), why});
+  }
+  int FHandle = -1;
 };
 
 namespace {
@@ -145,17 +177,47 @@ void TIniFile::Update(const std::function<void()>& changes) {
 }
 
 void TIniFile::Save() {
-  QDir().mkpath(QFileInfo(FFileName).absolutePath());
-  QSaveFile f(FFileName);
-  bool ok = f.open(QIODevice::WriteOnly);
-  if (ok) {
-    QString text = FData->Lines.join(QLatin1Char('\n'));
-    if (!FData->Lines.isEmpty()) text += QLatin1Char('\n');
-    ok = f.write(text.toUtf8()) >= 0 && f.commit();
+  // Written whole beside the file and renamed over it (over what a link at
+  // its name points to, as before), so a reader never meets half a file.
+  QString target = FFileName;
+  const QFileInfo named(target);
+  if (named.isSymLink()) target = named.symLinkTarget();
+  const QString folder = QFileInfo(target).absolutePath();
+  QDir().mkpath(folder);
+  const QByteArray finalName = QFile::encodeName(target);
+  QByteArray tempName;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    tempName = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName() + u'.' +
+                                 QString::number(QRandomGenerator::global()->generate(), 16));
+    fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (!ok) {
+  auto fail = [this](int code) {
     FData->Loaded = false;  // the next read sees the file as it is on disk
-    throw EInOutError(QStringLiteral("Unable to write to %s"), {FFileName});
+    throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %s (%s)."),
+                      {QDir::toNativeSeparators(FFileName), SystemErrorText(code)});
+  };
+  if (fd < 0) fail(errno);
+  QString text = FData->Lines.join(QLatin1Char('\n'));
+  if (!FData->Lines.isEmpty()) text += QLatin1Char('\n');
+  const QByteArray bytes = text.toUtf8();
+  int code = 0;
+  for (qsizetype done = 0; code == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) code = n < 0 ? errno : ENOSPC;
+    else done += n;
+  }
+  // The file keeps its permissions.
+  struct stat old{};
+  if (code == 0 && ::stat(finalName.constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  if (::close(fd) != 0 && code == 0) code = errno;
+  if (code == 0 && ::rename(tempName.constData(), finalName.constData()) != 0) code = errno;
+  if (code != 0) {
+    ::unlink(tempName.constData());
+    fail(code);
   }
   const QFileInfo info(FFileName);
   FData->Modified = info.lastModified();

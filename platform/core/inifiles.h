@@ -5,7 +5,8 @@
 // UTF-8; files in code page 1253 are read too.
 //
 // Several programs may write one file at once (the machine settings with
-// the aliases): each write takes the file's lock (a lock file beside it),
+// the aliases): each write takes the file's lock (an advisory lock on a
+// lock file beside it, which ends with its holder, killed or not),
 // reads the file anew, changes it and writes it whole, a temporary file
 // renamed into place, so a reader sees the file before a write or after it,
 // never a part of it. Update() makes several changes one such write.

@@ -5,22 +5,26 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/systemerrors.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PathOf(const QString& p) { return fs::path(QDir::cleanPath(QDir(p).absolutePath()).toStdU16String()); }
+QString Clean(const QString& p) { return QDir::cleanPath(QDir(p).absolutePath()); }
 
-QString Native(const QString& p) { return QDir::toNativeSeparators(QDir::cleanPath(QDir(p).absolutePath())); }
+QString Native(const QString& p) { return QDir::toNativeSeparators(Clean(p)); }
+
+QByteArray Encoded(const QString& name) { return QFile::encodeName(name); }
 
 // True when `inner` is `outer` or lies below it (both clean, absolute).
 bool IsInside(const QString& inner, const QString& outer) {
@@ -29,9 +33,9 @@ bool IsInside(const QString& inner, const QString& outer) {
   return inner.startsWith(base);
 }
 
-QString Canonical(const fs::path& p) {
+QString Canonical(const QString& p) {
   std::error_code ec;
-  const fs::path real = fs::canonical(p, ec);
+  const fs::path real = fs::canonical(fs::path(p.toStdU16String()), ec);
   return ec ? QString() : QString::fromStdU16String(real.u16string());
 }
 
@@ -39,94 +43,275 @@ QString Canonical(const fs::path& p) {
   throw EInOutError(QStringLiteral("Ο φάκελος %1 οδηγεί έξω από το φάκελο %2 και δεν γράφεται.").arg(Native(Folder), Native(Root)));
 }
 
+// A link where a folder should be: refused wherever it leads; the message
+// says when it leads out.
+[[noreturn]] void RefuseFolderLink(const QString& Folder, const QString& Root) {
+  const QString real = Canonical(Folder);
+  const QString realRoot = Canonical(Root);
+  if (real.isEmpty() || realRoot.isEmpty() || !IsInside(real, realRoot)) RefuseFolder(Folder, Root);
+  throw EInOutError(QStringLiteral("Ο φάκελος %1 είναι σύνδεσμος (symbolic link) και δεν γράφεται.").arg(Native(Folder)));
+}
+
+[[noreturn]] void NotAFolder(const QString& Folder) {
+  throw EInOutError(QStringLiteral("Το %1 δεν είναι φάκελος.").arg(Native(Folder)));
+}
+
+[[noreturn]] void FolderError(const QString& Folder, int Code) {
+  throw EInOutError(QStringLiteral("Δεν ήταν δυνατό το άνοιγμα του φακέλου %1 (%2).").arg(Native(Folder), SystemErrorText(Code)));
+}
+
+enum class TWalk { Check, Open, Create };
+
+// Opens Root, then each folder below it from its parent's handle. Returns
+// the folder's handle, or -1 in Check mode when a part is still to be made.
+int Walk(const QString& Root, const QString& Folder, TWalk Mode, QStringList* Created) {
+  const QString root = Clean(Root);
+  const QString folder = Clean(Folder);
+  if (!IsInside(folder, root)) RefuseFolder(Folder, Root);
+  int fd = ::open(Encoded(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    if (Mode == TWalk::Check) return -1;  // the root is still to be made, and all below it
+    if (Mode == TWalk::Open) throw EInOutError(QStringLiteral("Ο φάκελος %1 δεν υπάρχει.").arg(Native(root)));
+    // The root is the folder its settings name: made as named.
+    QStringList missing;
+    for (QString f = root; !QFileInfo::exists(f) && !QFileInfo(f).isSymLink(); f = QFileInfo(f).path()) {
+      missing.prepend(f);
+      if (QFileInfo(f).path() == f) break;
+    }
+    if (!QDir().mkpath(root)) FolderError(root, errno);
+    if (Created) *Created += missing;
+    fd = ::open(Encoded(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    if (errno == ENOTDIR) NotAFolder(root);
+    FolderError(root, errno);
+  }
+  const QStringList parts = folder == root ? QStringList() : folder.mid(root.size() + (root.endsWith(u'/') ? 0 : 1)).split(u'/');
+  QString path = root;
+  for (const QString& part : parts) {
+    path = path.endsWith(u'/') ? path + part : path + u'/' + part;
+    const QByteArray name = Encoded(part);
+    bool made = false;
+    for (;;) {
+      const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next >= 0) {
+        ::close(fd);
+        fd = next;
+        break;
+      }
+      const int code = errno;
+      struct stat st{};
+      if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        ::close(fd);
+        if (S_ISLNK(st.st_mode)) RefuseFolderLink(path, Root);
+        if (!S_ISDIR(st.st_mode)) NotAFolder(path);
+        FolderError(path, code);
+      }
+      if (errno != ENOENT) {
+        const int why = errno;
+        ::close(fd);
+        FolderError(path, why);
+      }
+      if (Mode == TWalk::Check) {
+        ::close(fd);
+        return -1;  // the rest may still be made
+      }
+      if (Mode == TWalk::Open || made) {
+        ::close(fd);
+        throw EInOutError(QStringLiteral("Ο φάκελος %1 δεν υπάρχει.").arg(Native(path)));
+      }
+      if (::mkdirat(fd, name.constData(), 0777) == 0) {
+        if (Created) Created->append(path);
+      } else if (errno != EEXIST) {
+        const int why = errno;
+        ::close(fd);
+        throw EInOutError(QStringLiteral("Δεν δημιουργήθηκε ο φάκελος %1 (%2).").arg(Native(path), SystemErrorText(why)));
+      }
+      made = true;
+    }
+  }
+  return fd;
+}
+
 }  // namespace
 
+mode_t ModeOfPermissions(QFileDevice::Permissions p) {
+  mode_t m = 0;
+  if (p & (QFileDevice::ReadOwner | QFileDevice::ReadUser)) m |= S_IRUSR;
+  if (p & (QFileDevice::WriteOwner | QFileDevice::WriteUser)) m |= S_IWUSR;
+  if (p & (QFileDevice::ExeOwner | QFileDevice::ExeUser)) m |= S_IXUSR;
+  if (p & QFileDevice::ReadGroup) m |= S_IRGRP;
+  if (p & QFileDevice::WriteGroup) m |= S_IWGRP;
+  if (p & QFileDevice::ExeGroup) m |= S_IXGRP;
+  if (p & QFileDevice::ReadOther) m |= S_IROTH;
+  if (p & QFileDevice::WriteOther) m |= S_IWOTH;
+  if (p & QFileDevice::ExeOther) m |= S_IXOTH;
+  return m;
+}
+
 void CheckFolderInside(const QString& Root, const QString& Folder) {
-  const QString root = QDir::cleanPath(QDir(Root).absolutePath());
-  const QString folder = QDir::cleanPath(QDir(Folder).absolutePath());
-  if (!IsInside(folder, root)) RefuseFolder(Folder, Root);
-  // The deepest part that is there (a dangling link is there too).
-  QString existing = folder;
-  std::error_code ec;
-  while (!fs::exists(fs::symlink_status(PathOf(existing), ec))) {
-    if (existing == root) return;  // the root is still to be made, and all below it
-    existing = QFileInfo(existing).path();
-  }
-  const QString real = Canonical(PathOf(existing));
-  const QString realRoot = Canonical(PathOf(root));
-  if (real.isEmpty() || realRoot.isEmpty() || !IsInside(real, realRoot)) RefuseFolder(existing, Root);
-  if (!QFileInfo(real).isDir()) throw EInOutError(QStringLiteral("Το %1 δεν είναι φάκελος.").arg(Native(existing)));
+  const int fd = Walk(Root, Folder, TWalk::Check, nullptr);
+  if (fd >= 0) ::close(fd);
 }
 
 void CheckFileInside(const QString& Root, const QString& Path) {
-  const QFileInfo info(QDir::cleanPath(QDir(Path).absolutePath()));
-  CheckFolderInside(Root, info.path());
-  if (!QFileInfo(info.path()).isDir())
-    throw EInOutError(QStringLiteral("Ο φάκελος %1 δεν υπάρχει.").arg(Native(info.path())));
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(PathOf(info.filePath()), ec);
-  if (fs::is_symlink(status))
+  const QFileInfo info(Clean(Path));
+  const int fd = Walk(Root, info.path(), TWalk::Check, nullptr);
+  if (fd < 0) throw EInOutError(QStringLiteral("Ο φάκελος %1 δεν υπάρχει.").arg(Native(info.path())));
+  ::close(fd);
+  TFolderInside(Root, info.path()).CheckName(info.fileName());
+}
+
+TFolderInside::TFolderInside(const QString& Root, const QString& Folder, bool Create, QStringList* Created)
+    : FPath(Clean(Folder)) {
+  FHandle = Walk(Root, Folder, Create ? TWalk::Create : TWalk::Open, Created);
+}
+
+TFolderInside::~TFolderInside() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+QString TFolderInside::FilePath(const QString& Name) const { return FPath + u'/' + Name; }
+
+bool TFolderInside::CheckName(const QString& Name, mode_t* Mode) const {
+  struct stat st{};
+  if (::fstatat(FHandle, Encoded(Name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η πρόσβαση στο αρχείο %1 (%2).")
+                          .arg(Native(FilePath(Name)), SystemErrorText(errno)));
+  }
+  if (S_ISLNK(st.st_mode))
     throw EInOutError(QStringLiteral("Στη θέση του αρχείου %1 υπάρχει σύνδεσμος (symbolic link): το αρχείο δεν "
                                      "γράφεται. Διαγράψτε το σύνδεσμο και ξαναπροσπαθήστε.")
-                          .arg(Native(info.filePath())));
-  if (fs::exists(status) && !fs::is_regular_file(status))
-    throw EInOutError(
-        QStringLiteral("Το %1 δεν είναι αρχείο και δεν αντικαθίσταται.").arg(Native(info.filePath())));
+                          .arg(Native(FilePath(Name))));
+  if (!S_ISREG(st.st_mode))
+    throw EInOutError(QStringLiteral("Το %1 δεν είναι αρχείο και δεν αντικαθίσταται.").arg(Native(FilePath(Name))));
+  if (Mode) *Mode = st.st_mode & 07777;
+  return true;
 }
 
-void ReplaceWithFile(const QString& Temp, const QString& Path) {
-  std::error_code ec;
-  fs::rename(PathOf(Temp), PathOf(Path), ec);
-  if (ec)
-    throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (%2).")
-                          .arg(Native(Path), QString::fromLocal8Bit(ec.message().c_str())));
+bool TFolderInside::Rename(const QString& From, const QString& To, bool NoReplace) const {
+  const QByteArray from = Encoded(From), to = Encoded(To);
+  if (NoReplace) {
+    if (::renameat2(FHandle, from.constData(), FHandle, to.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: the name is checked just before.
+    struct stat st{};
+    if (::fstatat(FHandle, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+  }
+  return ::renameat(FHandle, from.constData(), FHandle, to.constData()) == 0;
 }
 
-TFileInside::TFileInside(const QString& Root, const QString& Path)
-    : FRoot(Root), FPath(QDir::cleanPath(QDir(Path).absolutePath())) {}
+bool TFolderInside::Remove(const QString& Name) const { return ::unlinkat(FHandle, Encoded(Name).constData(), 0) == 0; }
+
+bool TFolderInside::RemoveFolder(const QString& Name) const {
+  return ::unlinkat(FHandle, Encoded(Name).constData(), AT_REMOVEDIR) == 0;
+}
+
+void TFolderInside::Sync() const { ::fsync(FHandle); }
+
+TFileInside::TFileInside(const QString& Root, const QString& Path) : FRoot(Root), FPath(Clean(Path)) {
+  FName = QFileInfo(FPath).fileName();
+}
+
+TFileInside::TFileInside(const TFolderInside& Folder, const QString& Name)
+    : FFolder(&Folder), FPath(Folder.FilePath(Name)), FName(Name) {}
 
 TFileInside::~TFileInside() {
-  FTemp.close();
-  if (!FCommitted && !FTempName.isEmpty()) QFile::remove(FTempName);
+  if (FHandle >= 0) ::close(FHandle);
+  if (!FCommitted && !FTempName.isEmpty() && FFolder) FFolder->Remove(FTempName);
+}
+
+void TFileInside::Fail(int Code) const {
+  throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (%2).").arg(QDir::toNativeSeparators(FPath), SystemErrorText(Code)));
 }
 
 void TFileInside::Open() {
-  CheckFileInside(FRoot, FPath);
-  const QFileInfo info(FPath);
-  // A name of its own beside the file, made here and now (never an existing
-  // name or a link); the process's default permissions.
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    FTempName = info.path() + QStringLiteral("/.") + info.fileName() + u'.' +
-                QString::number(QRandomGenerator::global()->generate(), 16);
-    fd = ::open(QFile::encodeName(FTempName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const QString why = QString::fromLocal8Bit(std::strerror(errno));
-    FTempName.clear();
-    throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (%2).").arg(QDir::toNativeSeparators(FPath), why));
-  }
-  if (!FTemp.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+  if (!FFolder) {
+    const QString folder = QFileInfo(FPath).path();
+    const int fd = Walk(FRoot, folder, TWalk::Check, nullptr);
+    if (fd < 0) throw EInOutError(QStringLiteral("Ο φάκελος %1 δεν υπάρχει.").arg(Native(folder)));
     ::close(fd);
-    throw EInOutError(
-        QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (%2).").arg(QDir::toNativeSeparators(FPath), FTemp.errorString()));
+    FOwnFolder = std::make_unique<TFolderInside>(FRoot, folder);
+    FFolder = FOwnFolder.get();
+  }
+  FFolder->CheckName(FName);
+  // A name of its own beside the file, made here and now inside the folder's
+  // handle (never an existing name or a link); the process's default permissions.
+  for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {
+    FTempName = u'.' + FName + u'.' + QString::number(QRandomGenerator::global()->generate(), 16);
+    FHandle = ::openat(FFolder->Handle(), Encoded(FTempName).constData(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (FHandle < 0 && errno != EEXIST) break;
+  }
+  if (FHandle < 0) {
+    const int code = errno;
+    FTempName.clear();
+    Fail(code);
   }
 }
 
+void TFileInside::Write(const char* Data, qint64 Size) {
+  if (FHandle < 0) Fail(EBADF);
+  while (Size > 0) {
+    const ssize_t n = ::write(FHandle, Data, size_t(Size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (n == 0) Fail(ENOSPC);
+    Data += n;
+    Size -= n;
+  }
+}
+
+void TFileInside::SetPermissions(QFileDevice::Permissions Permissions) {
+  FHasMode = true;
+  FMode = ModeOfPermissions(Permissions);
+}
+
+void TFileInside::SetMode(mode_t Mode) {
+  FHasMode = true;
+  FMode = Mode & 07777;
+}
+
+void TFileInside::AddPermissions(QFileDevice::Permissions Permissions) { FAddMode |= ModeOfPermissions(Permissions); }
+
+void TFileInside::SetModified(const QDateTime& Time) { FModified = Time; }
+
 void TFileInside::Commit() {
-  auto fail = [this](const QString& why) {
-    return EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (%2).").arg(QDir::toNativeSeparators(FPath), why));
-  };
-  if (!FTemp.isOpen()) throw fail(QStringLiteral("not open"));
-  if (!FTemp.flush()) throw fail(FTemp.errorString());
-  // A regular file it replaces keeps its permissions.
-  struct stat old{};
-  if (::lstat(QFile::encodeName(FPath).constData(), &old) == 0 && S_ISREG(old.st_mode))
-    ::fchmod(FTemp.handle(), old.st_mode & 07777);
-  if (::fsync(FTemp.handle()) != 0) throw fail(QString::fromLocal8Bit(std::strerror(errno)));
-  FTemp.close();
-  CheckFileInside(FRoot, FPath);
-  ReplaceWithFile(FTempName, FPath);
+  if (FHandle < 0) Fail(EBADF);
+  // Mode and date on the open file: nothing is looked up by name again.
+  mode_t mode = 0;
+  if (FHasMode) {
+    mode = FMode;
+  } else if (!FFolder->CheckName(FName, &mode)) {
+    struct stat st{};
+    if (::fstat(FHandle, &st) != 0) Fail(errno);
+    mode = st.st_mode & 07777;
+  }
+  mode |= FAddMode;
+  if (::fchmod(FHandle, mode) != 0) Fail(errno);
+  if (FModified.isValid()) {
+    const qint64 ms = FModified.toMSecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+    times[1].tv_nsec = long(((ms % 1000) + 1000) % 1000) * 1000000L;
+    if (::futimens(FHandle, times) != 0) Fail(errno);
+  }
+  if (::fsync(FHandle) != 0) Fail(errno);
+  const int handle = FHandle;
+  FHandle = -1;
+  if (::close(handle) != 0) Fail(errno);
+  // A link slipped in at the name meanwhile is refused; one slipped in after
+  // this check is replaced by the rename, never followed.
+  FFolder->CheckName(FName);
+  if (!FFolder->Rename(FTempName, FName)) Fail(errno);
   FCommitted = true;
+  FFolder->Sync();
 }

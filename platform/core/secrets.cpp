@@ -6,6 +6,9 @@
 
 namespace {
 const QLatin1String kScheme("pbkdf2-sha256");
+// The length of the hash the program writes: a stored one of any other
+// length is damaged (each 32 bytes more would run every round again).
+constexpr int kHashLength = 32;
 }
 
 QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
@@ -44,7 +47,7 @@ QString HashSecret(const QString& secret, int iterations) {
   Q_ASSERT(iterations > 0 && iterations <= kMaxSecretIterations);
   QByteArray salt(16, 0);
   QRandomGenerator::system()->generate(salt.begin(), salt.end());
-  const QByteArray hash = Pbkdf2Sha256(secret.toUtf8(), salt, iterations, 32);
+  const QByteArray hash = Pbkdf2Sha256(secret.toUtf8(), salt, iterations, kHashLength);
   return QStringList{kScheme, QString::number(iterations), QString::fromLatin1(salt.toBase64()),
                      QString::fromLatin1(hash.toBase64())}
       .join(QLatin1Char('$'));
@@ -63,6 +66,6 @@ bool VerifySecret(const QString& secret, const QString& stored) {
   if (iterations > kMaxSecretIterations) return false;  // damaged: a stored value must not stall the program
   const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
   const QByteArray hash = QByteArray::fromBase64(parts[3].toLatin1());
-  if (hash.isEmpty()) return false;
-  return ConstantTimeEquals(Pbkdf2Sha256(secret.toUtf8(), salt, iterations, static_cast<int>(hash.size())), hash);
+  if (hash.size() != kHashLength) return false;  // damaged, refused before any round is run
+  return ConstantTimeEquals(Pbkdf2Sha256(secret.toUtf8(), salt, iterations, kHashLength), hash);
 }

@@ -15,7 +15,9 @@ constexpr int kMaxSecretIterations = 2 * kSecretIterations;
 // fresh random salt; iterations up to kMaxSecretIterations.
 QString HashSecret(const QString& secret, int iterations = kSecretIterations);
 // True when `secret` gives `stored`; false for anything that is not a hash
-// of this form, and for a hash naming more than kMaxSecretIterations rounds.
+// of this form, for a hash naming more than kMaxSecretIterations rounds, and
+// for a hash of another length than the 32 bytes written (both damaged, and
+// refused before any round is run).
 bool VerifySecret(const QString& secret, const QString& stored);
 // Whether a stored value is a hash of this form (whatever its rounds, so
 // that a damaged hash is never taken for a code of another form).

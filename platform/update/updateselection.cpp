@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "platform/core/exceptions.h"
 #include "platform/core/formatsettings.h"
 #include "platform/core/numtext.h"
+#include "platform/core/safefiles.h"
 
 namespace {
 
@@ -47,6 +48,15 @@ QString UpdateBaseFolder(const QString& DatabaseDir) {
   const QString d = WithoutTrailingSeparator(QDir::fromNativeSeparators(DatabaseDir));
   const qsizetype slash = d.lastIndexOf(u'/');
   return slash < 0 ? QString() : d.left(slash + 1);
+}
+
+QStringList UpdateTrustedRoots(const QString& DatabaseDir) {
+  QStringList roots;
+  const QString d = WithoutTrailingSeparator(QDir::fromNativeSeparators(DatabaseDir));
+  if (!d.isEmpty()) roots << d;
+  const QString b = WithoutTrailingSeparator(UpdateBaseFolder(DatabaseDir));
+  if (!b.isEmpty()) roots << b;
+  return roots;
 }
 
 QString ExpandUpdatePrefix(const QString& Path, const QString& DatabaseDir) {
@@ -128,15 +138,21 @@ QString TimesFileLine(const QString& TimesFolder, const QString& Url) {
   return QDir::toNativeSeparators(WithoutTrailingSeparator(TimesFolder) + u'/' + name + QStringLiteral("db"));
 }
 
-void WriteSelectionFile(const QString& FileName, const QStringList& Lines) {
-  if (!QFileInfo(QFileInfo(FileName).path()).isDir()) return;
-  // A file left from earlier checks would name entries no longer chosen.
-  if (Lines.isEmpty()) {
-    QFile::remove(FileName);
-    return;
+void WriteSelectionFile(const QString& FileName, const QStringList& Lines, const QString& Root) {
+  const QFileInfo info(FileName);
+  try {
+    // Only a real folder below the root, and only as a regular file of it.
+    const TFolderInside folder(Root.isEmpty() ? info.path() : Root, info.path());
+    // A file left from earlier checks would name entries no longer chosen.
+    if (Lines.isEmpty()) {
+      if (folder.CheckName(info.fileName())) folder.Remove(info.fileName());
+      return;
+    }
+    TFileInside file(folder, info.fileName());
+    file.Open();
+    file.Write((Lines.join(u'\n') + u'\n').toUtf8());
+    file.Commit();
+  } catch (const EInOutError&) {
+    // The files only follow the checks: without their folder there are none.
   }
-  QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write((Lines.join(u'\n') + u'\n').toUtf8());
-  file.commit();
 }

@@ -13,6 +13,10 @@
 // has no parent part.
 QString UpdateBaseFolder(const QString& DatabaseDir);
 
+// The folders a web update may write in: the data folder and its parent
+// (the folder base of the prefixes), as the data folder's setting names them.
+QStringList UpdateTrustedRoots(const QString& DatabaseDir);
+
 // "{DOCS}", "{TEMP}", "{DB}", "{DBTEMP}", "{DBTEMPTIMES}", "{DBTEMPDATA}",
 // "{GDTK}" and "{ANA}" (case ignored) become their folders under the data
 // folder or its parent; any other path comes back unchanged.
@@ -54,5 +58,7 @@ QString TimesFileLine(const QString& TimesFolder, const QString& Url);
 bool IsTimesEntry(const QString& Descr);
 
 // Writes Lines to the file, one a line; removes the file when there are no
-// lines. Nothing is written when the folder does not exist.
-void WriteSelectionFile(const QString& FileName, const QStringList& Lines);
+// lines. Nothing is written when the folder does not exist, or is not a
+// real folder below Root (the file's folder itself when empty), or when a
+// link stands at the file's name.
+void WriteSelectionFile(const QString& FileName, const QStringList& Lines, const QString& Root = QString());

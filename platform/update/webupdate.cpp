@@ -1,5 +1,7 @@
 #include "platform/update/webupdate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -12,16 +14,72 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
+#include <cerrno>
 
 #include "platform/classes/windowhooks.h"
 #include "platform/core/numtext.h"
 #include "platform/core/safefiles.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/systemerrors.h"
 
 namespace {
 
 const QString kNothingChanged = QStringLiteral(" Δεν άλλαξε κανένα αρχείο.");
+
+// What went wrong on the network, in the user's words, with Qt's own text
+// after it for whoever looks further.
+QString NetworkFailure(const QNetworkReply* Reply) {
+  QString what;
+  switch (Reply->error()) {
+    case QNetworkReply::HostNotFoundError:
+      what = QStringLiteral("ο διακομιστής %1 δεν βρέθηκε (δεν υπάρχει σύνδεση με το Internet ή η διεύθυνση είναι λάθος)")
+                 .arg(Reply->url().host());
+      break;
+    case QNetworkReply::ConnectionRefusedError:
+      what = QStringLiteral("ο διακομιστής αρνήθηκε τη σύνδεση");
+      break;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+      what = QStringLiteral("δεν υπάρχει σύνδεση με το Internet ή η σύνδεση διακόπηκε");
+      break;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+      what = QStringLiteral("ο διακομιστής δεν απάντησε εγκαίρως");
+      break;
+    case QNetworkReply::SslHandshakeFailedError:
+      what = QStringLiteral("το πιστοποιητικό ασφαλείας του διακομιστή δεν έγινε δεκτό");
+      break;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+      what = QStringLiteral("δεν έγινε σύνδεση μέσω του proxy server");
+      break;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+      what = QStringLiteral("ο proxy server δεν δέχθηκε το όνομα χρήστη ή τον κωδικό");
+      break;
+    case QNetworkReply::ContentNotFoundError:
+      what = QStringLiteral("το αρχείο δεν βρέθηκε στο διακομιστή");
+      break;
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::AuthenticationRequiredError:
+      what = QStringLiteral("ο διακομιστής δεν επιτρέπει τη λήψη του αρχείου");
+      break;
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+      what = QStringLiteral("ο διακομιστής δεν είναι διαθέσιμος αυτή τη στιγμή");
+      break;
+    default:
+      what = QStringLiteral("σφάλμα δικτύου");
+      break;
+  }
+  return QStringLiteral("%1. (%2)").arg(what, Reply->errorString());
+}
 
 QString MessageOf(const std::exception& e) {
   if (const auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
@@ -44,13 +102,18 @@ void FireLast(const F& handler, A&&... args) {
 }  // namespace
 
 struct TWebUpdate::TDownload {
+  ~TDownload() {
+    if (Handle >= 0) ::close(Handle);
+  }
   int Entry = 0;
   QString Target;
-  std::unique_ptr<QTemporaryFile> Temp;
-  QString TempName;
+  QString TempName;  // in the private folder
+  int Handle = -1;
   QCryptographicHash Hash{QCryptographicHash::Sha256};
   qint64 Received = 0;
-  QString Backup;  // the file it replaced, until the update has succeeded
+  std::unique_ptr<TFolderInside> Folder;  // the target's folder, once it goes into place
+  std::unique_ptr<TFileInside> File;      // the new file beside the target
+  QString Backup;  // the name the file it replaced took, until the update has succeeded
   bool Installed = false;
 };
 
@@ -61,6 +124,7 @@ TWebUpdate::~TWebUpdate() {
   ++FGeneration;
   DropReply();
   FDownloads.clear();
+  FPrivate.reset();
   RemoveCreatedFolders();
 }
 
@@ -81,10 +145,20 @@ bool TWebUpdate::Fire(const F& Handler, A&&... Args) {
 
 void TWebUpdate::Status(const QString& Line) {
   if (!FLogFileName.isEmpty()) {
-    QFile log(FLogFileName);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-      const QString stamp = FormatDateTime(FDateFormat + QStringLiteral(" hh:nn:ss"), QDateTime::currentDateTime());
-      log.write((stamp + u' ' + Line + u'\n').toUtf8());
+    // The log lies in a shared folder: appended to only as a regular file of
+    // it, never through a link left at its name.
+    const int fd = ::open(QFile::encodeName(FLogFileName).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      struct stat st{};
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const QString stamp = FormatDateTime(FDateFormat + QStringLiteral(" hh:nn:ss"), QDateTime::currentDateTime());
+        const QByteArray text = (stamp + u' ' + Line + u'\n').toUtf8();
+        if (::write(fd, text.constData(), size_t(text.size())) < 0) {
+          // A line the log cannot take is still shown.
+        }
+      }
+      ::close(fd);
     }
   }
   FireLast(OnStatus, Line);
@@ -156,7 +230,7 @@ void TWebUpdate::DoUpdate() {
 
 void TWebUpdate::ListFinished() {
   if (FReply->error() != QNetworkReply::NoError) {
-    Fail(QStringLiteral("Δεν ήταν δυνατή η λήψη του αρχείου ενημερώσεων: %1").arg(FReply->errorString()));
+    Fail(QStringLiteral("Δεν ήταν δυνατή η λήψη του αρχείου ενημερώσεων: %1").arg(NetworkFailure(FReply)));
     return;
   }
   FListData += FReply->readAll();
@@ -170,8 +244,20 @@ QString TWebUpdate::ExpandTargetDir(const QString& TargetDir, QString& Root) {
   if (OnConvertPrefix) OnConvertPrefix(folder);
   if (folder == dir.Prefix || !QDir::isAbsolutePath(folder))
     throw EWebUpdateError(QStringLiteral("ο φάκελος \"%1\" δεν έχει γνωστό πρόθεμα").arg(TargetDir));
-  Root = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-  return QDir::cleanPath(Root + u'/' + dir.SubFolders.join(u'/'));
+  const QString prefixFolder = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+  // The nearest trusted folder holding it is its root; the prefix's own
+  // folder is one below it, and must be a real folder like any other.
+  Root.clear();
+  for (const QString& r : FTrustedRoots) {
+    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(r));
+    const bool inside =
+        prefixFolder == root || prefixFolder.startsWith(root.endsWith(u'/') ? root : root + u'/');
+    if (!root.isEmpty() && inside && root.size() > Root.size()) Root = root;
+  }
+  if (Root.isEmpty())
+    throw EWebUpdateError(QStringLiteral("ο φάκελος \"%1\" δεν βρίσκεται μέσα στους φακέλους της εφαρμογής")
+                              .arg(QDir::toNativeSeparators(prefixFolder)));
+  return QDir::cleanPath(prefixFolder + u'/' + dir.SubFolders.join(u'/'));
 }
 
 void TWebUpdate::OfferEntries(const QByteArray& Data) {
@@ -207,19 +293,28 @@ void TWebUpdate::OfferEntries(const QByteArray& Data) {
 
 void TWebUpdate::AcceptSequence(qint64 Sequence) {
   // A list once signed stays signed: served again later, an older list
-  // would hold the program on an old version. The highest accepted is kept.
-  TIniFile& settings = Settings(TSettingsScope::Machine);
-  settings.Update([&] {
-    const qint64 highest =
-        settings.ReadString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), QString()).toLongLong();
-    if (Sequence < highest)
-      throw EWebUpdateError(QStringLiteral("Το αρχείο ενημερώσεων είναι παλαιότερο (αύξων αριθμός %1) από ένα που έχει "
-                                           "ήδη γίνει δεκτό (αύξων αριθμός %2) και απορρίφθηκε.")
-                                .arg(Sequence)
-                                .arg(highest));
-    if (Sequence > highest)
-      settings.WriteString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), QString::number(Sequence));
-  });
+  // would hold the program on an old version. The highest accepted is kept
+  // by the user and beside the installation, which other users and fresh
+  // profiles share; the higher of the two counts.
+  const QString section = QStringLiteral("WebUpdate"), key = QStringLiteral("ListSequence");
+  TIniFile& user = Settings(TSettingsScope::Machine);
+  TIniFile installation(QDir(ProgramDataFolder()).filePath(QStringLiteral("WebUpdate.ini")));
+  auto refuse = [Sequence](qint64 highest) {
+    return EWebUpdateError(QStringLiteral("Το αρχείο ενημερώσεων είναι παλαιότερο (αύξων αριθμός %1) από ένα που έχει "
+                                          "ήδη γίνει δεκτό (αύξων αριθμός %2) και απορρίφθηκε.")
+                               .arg(Sequence)
+                               .arg(highest));
+  };
+  const qint64 highest = std::max(user.ReadString(section, key, QString()).toLongLong(),
+                                  installation.ReadString(section, key, QString()).toLongLong());
+  if (Sequence < highest) throw refuse(highest);
+  for (TIniFile* ini : {&installation, &user}) {
+    ini->Update([&] {
+      const qint64 kept = ini->ReadString(section, key, QString()).toLongLong();
+      if (Sequence < kept) throw refuse(kept);  // a newer list was taken meanwhile
+      if (Sequence > kept) ini->WriteString(section, key, QString::number(Sequence));
+    });
+  }
 }
 
 void TWebUpdate::ContinueUpdate() {
@@ -236,6 +331,14 @@ void TWebUpdate::ContinueUpdate() {
     Fail(QStringLiteral("Η ενημέρωση ακυρώθηκε.") + kNothingChanged);
     return;
   }
+  // The downloads wait in a folder of this user's alone until they are checked.
+  FPrivate = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tavrimeko-update-XXXXXX")));
+  if (!FPrivate->isValid()) {
+    Fail(QStringLiteral("Δεν δημιουργήθηκε ο προσωρινός φάκελος της ενημέρωσης: %1.").arg(FPrivate->errorString()) +
+         kNothingChanged);
+    return;
+  }
+  ::chmod(QFile::encodeName(FPrivate->path()).constData(), 0700);
   FState = TState::Downloading;
   FCurrent = 0;
   StartNextDownload();
@@ -252,22 +355,16 @@ bool TWebUpdate::AskCancel() {
   return cancel;
 }
 
-bool TWebUpdate::MakeFolder(const QString& Folder) {
-  // Remembers the folders it makes, so that a failed update takes them away again.
-  QStringList missing;
-  for (QString f = Folder; !QFileInfo::exists(f); f = QFileInfo(f).path()) {
-    missing.prepend(f);
-    if (QFileInfo(f).path() == f) break;
-  }
-  for (const QString& f : missing) {
-    if (!QDir().mkdir(f)) return false;
-    FCreatedFolders.append(f);
-  }
-  return QFileInfo(Folder).isDir();
-}
-
 void TWebUpdate::RemoveCreatedFolders() {
-  while (!FCreatedFolders.isEmpty()) QDir().rmdir(FCreatedFolders.takeLast());
+  // Innermost first, each from its parent's handle.
+  while (!FCreatedFolders.isEmpty()) {
+    const auto [root, folder] = FCreatedFolders.takeLast();
+    try {
+      const QFileInfo info(folder);
+      TFolderInside(root, info.path()).RemoveFolder(info.fileName());
+    } catch (const EInOutError&) {
+    }
+  }
 }
 
 void TWebUpdate::StartNextDownload() {
@@ -280,26 +377,22 @@ void TWebUpdate::StartNextDownload() {
   const TUpdateEntry& e = FEntries[d.Entry];
   if (!Fire(OnBeforeFileDownload, e.FileName)) return;
   const QString& folder = e.Folder;
-  // Nothing is written outside the prefix's folder, nor through a link at
-  // the file's name (a link there is refused before anything is fetched).
+  // Nothing is written outside the prefix's root, nor through a link on the
+  // way or at the file's name (a link there is refused before anything is
+  // fetched; the files go into place only through handles, later).
   try {
     CheckFolderInside(e.Root, folder);
-    if (!MakeFolder(folder)) {
-      Fail(QStringLiteral("Δεν δημιουργήθηκε ο φάκελος %1.").arg(QDir::toNativeSeparators(folder)) + kNothingChanged);
-      return;
-    }
-    CheckFileInside(e.Root, d.Target);
+    if (QFileInfo(folder).isDir()) CheckFileInside(e.Root, d.Target);
   } catch (const EInOutError& err) {
     Fail(err.Message() + kNothingChanged);
     return;
   }
-  d.Temp = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") + e.FileName + QStringLiteral(".XXXXXX"));
-  if (!d.Temp->open()) {
-    Fail(QStringLiteral("Δεν γράφεται ο φάκελος %1: %2").arg(QDir::toNativeSeparators(folder), d.Temp->errorString()) +
-         kNothingChanged);
+  d.TempName = FPrivate->filePath(QString::number(FCurrent));
+  d.Handle = ::open(QFile::encodeName(d.TempName).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (d.Handle < 0) {
+    Fail(QStringLiteral("Δεν γράφτηκε το αρχείο %1: %2.").arg(e.FileName, SystemErrorText(errno)) + kNothingChanged);
     return;
   }
-  d.TempName = d.Temp->fileName();
   Status(QStringLiteral("Λήψη του αρχείου %1").arg(e.FileName));
   FReply = Get(e.Url);
   connect(FReply, &QNetworkReply::readyRead, this, &TWebUpdate::DownloadReadyRead);
@@ -318,9 +411,15 @@ void TWebUpdate::DownloadReadyRead() {
     return;
   }
   d.Hash.addData(chunk);
-  if (d.Temp->write(chunk) != chunk.size()) {
-    Fail(QStringLiteral("Δεν γράφτηκε το αρχείο %1: %2").arg(e.FileName, d.Temp->errorString()) + kNothingChanged);
-    return;
+  for (qsizetype done = 0; done < chunk.size();) {
+    const ssize_t n = ::write(d.Handle, chunk.constData() + done, size_t(chunk.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail(QStringLiteral("Δεν γράφτηκε το αρχείο %1: %2.").arg(e.FileName, SystemErrorText(n < 0 ? errno : ENOSPC)) +
+           kNothingChanged);
+      return;
+    }
+    done += n;
   }
   // Each piece that arrives is reported (the reply's own progress signal is
   // held back while data comes fast, and would leave a cancel waiting).
@@ -331,7 +430,7 @@ void TWebUpdate::DownloadFinished() {
   TDownload& d = *FDownloads[FCurrent];
   const TUpdateEntry& e = FEntries[d.Entry];
   if (FReply->error() != QNetworkReply::NoError) {
-    Fail(QStringLiteral("Η λήψη του αρχείου %1 απέτυχε: %2").arg(e.FileName, FReply->errorString()) + kNothingChanged);
+    Fail(QStringLiteral("Η λήψη του αρχείου %1 απέτυχε: %2").arg(e.FileName, NetworkFailure(FReply)) + kNothingChanged);
     return;
   }
   const quint64 generation = FGeneration;
@@ -345,12 +444,6 @@ void TWebUpdate::DownloadFinished() {
          kNothingChanged);
     return;
   }
-  // On disk before it may replace anything.
-  if (!d.Temp->flush() || ::fsync(d.Temp->handle()) != 0) {
-    Fail(QStringLiteral("Δεν γράφτηκε το αρχείο %1: %2").arg(e.FileName, d.Temp->errorString()) + kNothingChanged);
-    return;
-  }
-  d.Temp->close();
   Status(QStringLiteral("Το αρχείο %1 ελέγχθηκε").arg(e.FileName));
   if (!Fire(OnFileDownloaded, e.FileName)) return;
   ++FCurrent;
@@ -359,69 +452,101 @@ void TWebUpdate::DownloadFinished() {
 
 void TWebUpdate::Install() {
   if (AskCancel()) return;
-  // Each target is moved aside before its new file takes its name, so that
-  // a failure puts every earlier file back.
-  auto rollBack = [this] {
-    for (auto it = FDownloads.rbegin(); it != FDownloads.rend(); ++it) {
-      TDownload& d = **it;
-      if (d.Installed) QFile::remove(d.Target);
-      if (!d.Backup.isEmpty()) {
-        try {
-          ReplaceWithFile(d.Backup, d.Target);
-        } catch (const EInOutError&) {
-        }
-      }
-      d.Installed = false;
-      d.Backup.clear();
-    }
-  };
-  const QFile::Permissions newFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                                     QFile::ReadGroup | QFile::ReadOther;
+  if (!PutFilesInPlace()) return;
   for (const auto& p : FDownloads) {
-    TDownload& d = *p;
-    const QString& temp = d.TempName;
-    try {
-      CheckFileInside(FEntries[d.Entry].Root, d.Target);
-    } catch (const EInOutError& e) {
-      rollBack();
-      Fail(QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1. %2").arg(QDir::toNativeSeparators(d.Target), e.Message()) +
-           kNothingChanged);
-      return;
-    }
-    QFile::setPermissions(temp, QFileInfo::exists(d.Target) ? QFile::permissions(d.Target) : newFile);
-    QString error;
-    if (QFileInfo::exists(d.Target)) {
-      const QString backup = temp + QStringLiteral(".old") + QString::number(QRandomGenerator::global()->generate(), 16);
-      if (!QFile::rename(d.Target, backup)) error = QStringLiteral("δεν μετακινήθηκε το παλιό αρχείο");
-      else d.Backup = backup;
-    }
-    // A rename that replaces the name itself: never a copy through whatever has the name meanwhile.
-    if (error.isEmpty()) {
-      try {
-        ReplaceWithFile(temp, d.Target);
-      } catch (const EInOutError&) {
-        error = QStringLiteral("δεν μετονομάστηκε το νέο αρχείο");
-      }
-    }
-    if (!error.isEmpty()) {
-      rollBack();
-      Fail(QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1: %2.").arg(QDir::toNativeSeparators(d.Target), error) +
-           kNothingChanged);
-      return;
-    }
-    d.Temp->setAutoRemove(false);
-    d.Installed = true;
-  }
-  for (const auto& p : FDownloads) {
-    if (!p->Backup.isEmpty()) QFile::remove(p->Backup);
     FInstalled.append(p->Entry);
     Status(QStringLiteral("Εγκαταστάθηκε το αρχείο %1").arg(QDir::toNativeSeparators(p->Target)));
   }
   FCreatedFolders.clear();
   FDownloads.clear();
+  FPrivate.reset();
   Status(QStringLiteral("Η ενημέρωση ολοκληρώθηκε."));
   Finish();
   FireLast(OnSuccess);
+}
+
+bool TWebUpdate::PutFilesInPlace() {
+  // First every new file is written whole beside its target, its folder
+  // reached from its root through real folders only.
+  for (const auto& p : FDownloads) {
+    TDownload& d = *p;
+    const TUpdateEntry& e = FEntries[d.Entry];
+    try {
+      QStringList created;
+      d.Folder = std::make_unique<TFolderInside>(e.Root, e.Folder, true, &created);
+      for (const QString& f : created) FCreatedFolders.append({e.Root, f});
+      mode_t mode = 0644;
+      d.Folder->CheckName(e.FileName, &mode);  // an old file passes its mode on
+      d.File = std::make_unique<TFileInside>(*d.Folder, e.FileName);
+      d.File->Open();
+      if (::lseek(d.Handle, 0, SEEK_SET) != 0) throw EInOutError(SystemErrorText(errno));
+      QByteArray buffer(64 * 1024, Qt::Uninitialized);
+      for (;;) {
+        const ssize_t n = ::read(d.Handle, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EInOutError(SystemErrorText(errno));
+        if (n == 0) break;
+        d.File->Write(buffer.constData(), n);
+      }
+      d.File->SetMode(mode);
+    } catch (const EInOutError& err) {
+      Fail(QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1. %2").arg(QDir::toNativeSeparators(d.Target), err.Message()) +
+           kNothingChanged);
+      return false;
+    }
+  }
+  // Then each target is moved aside, through the same handle, before its
+  // new file takes its name, so that a failure puts every earlier file back.
+  QString error;
+  const TDownload* failed = nullptr;
+  for (const auto& p : FDownloads) {
+    TDownload& d = *p;
+    const QString& name = FEntries[d.Entry].FileName;
+    try {
+      if (d.Folder->CheckName(name)) {
+        const QString backup = u'.' + name + QStringLiteral(".old") + QString::number(QRandomGenerator::global()->generate(), 16);
+        if (!d.Folder->Rename(name, backup, true))
+          throw EInOutError(QStringLiteral("δεν μετακινήθηκε το παλιό αρχείο (%1).").arg(SystemErrorText(errno)));
+        d.Backup = backup;
+      }
+      d.File->Commit();
+      d.Installed = true;
+    } catch (const EInOutError& err) {
+      error = err.Message();
+      failed = &d;
+      break;
+    }
+  }
+  if (!failed) {
+    for (const auto& p : FDownloads) {
+      if (!p->Backup.isEmpty()) p->Folder->Remove(p->Backup);
+      p->Folder->Sync();
+    }
+    return true;
+  }
+  // Back as it was, through the same handles; a file that cannot go back is named.
+  QStringList notRestored;
+  for (auto it = FDownloads.rbegin(); it != FDownloads.rend(); ++it) {
+    TDownload& d = **it;
+    const QString& name = FEntries[d.Entry].FileName;
+    bool ok = true;
+    if (d.Installed) ok = d.Folder->Remove(name);
+    if (!d.Backup.isEmpty()) ok = d.Folder->Rename(d.Backup, name, true) && ok;
+    if (d.Folder) d.Folder->Sync();
+    if (!ok) notRestored.append(QDir::toNativeSeparators(d.Target));
+    d.Installed = false;
+    d.Backup.clear();
+  }
+  const QString reason =
+      QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1: %2").arg(QDir::toNativeSeparators(failed->Target), error);
+  if (notRestored.isEmpty()) {
+    Fail(reason + kNothingChanged);
+  } else {
+    FCreatedFolders.clear();  // they hold files again
+    Fail(reason + QStringLiteral(" Η ενημέρωση απέτυχε και δεν επανήλθαν στην προηγούμενη μορφή τους τα αρχεία: %1.")
+                      .arg(notRestored.join(QStringLiteral(", "))));
+  }
+  return false;
 }
 
 void TWebUpdate::Finish() {
@@ -435,6 +560,7 @@ void TWebUpdate::Fail(const QString& Reason) {
   Finish();
   DropReply();
   FDownloads.clear();
+  FPrivate.reset();
   RemoveCreatedFolders();
   FLastError = Reason;
   Status(Reason);

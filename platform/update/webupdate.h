@@ -1,10 +1,13 @@
 #pragma once
 // TWebUpdate: the download engine behind the web-update wizard. It fetches
 // the signed update list over HTTPS, offers its entries, downloads the
-// chosen files with progress and cancel, checks each one's size and SHA-256,
-// and only when every chosen file has arrived whole writes them into their
-// folders (each beside its target, then renamed into place). A failed or
-// cancelled update changes no file. Nothing downloaded is ever run.
+// chosen files with progress and cancel into a private folder of its own,
+// checks each one's size and SHA-256, and only when every chosen file has
+// arrived whole writes them into their folders (each beside its target, then
+// renamed into place, through handles reached from a trusted root: see
+// safefiles.h). A failed or cancelled update changes no file, and says so;
+// should a file not go back, the failure names it. Nothing downloaded is
+// ever run.
 //
 // Everything runs on the calling thread's event loop: DoUpdate returns at
 // once; OnGetFileList hands over the offered descriptions and the engine
@@ -13,6 +16,7 @@
 // OnSuccess or OnFailure. Each status line also goes to the log file.
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QString>
@@ -25,6 +29,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTemporaryDir;
 
 class TWebUpdate : public QObject {
   Q_OBJECT
@@ -66,6 +71,10 @@ class TWebUpdate : public QObject {
   // Expands a folder prefix ("{DB}") in place; a prefix left as it is, or
   // expanded to a relative folder, is refused.
   std::function<void(QString& Path)> OnConvertPrefix;
+  // The folders the update may write in (the data folder and its parent):
+  // a prefix's folder must lie at or below one of them, and every folder
+  // below that root, the prefix's own included, must be a real folder.
+  void SetTrustedRoots(const QStringList& Roots) { FTrustedRoots = Roots; }
   std::function<void(const QString& FileName)> OnBeforeFileDownload;
   std::function<void(const QString& FileName, qint64 Size, qint64 Position)> OnFileProgress;
   std::function<void(const QString& FileName)> OnFileDownloaded;
@@ -108,12 +117,15 @@ class TWebUpdate : public QObject {
   void Install();
   void DropReply();
   // Refuses a list older than the newest one accepted before (the machine
-  // setting "WebUpdate/ListSequence"), and keeps a newer one's number.
+  // setting "WebUpdate/ListSequence", and the same key of WebUpdate.ini
+  // beside the installation, the higher of the two), and keeps a newer
+  // one's number in both.
   void AcceptSequence(qint64 Sequence);
-  // The target folder of an entry, and the folder of its prefix in Root.
+  // The target folder of an entry, and the trusted root it lies in in Root.
   QString ExpandTargetDir(const QString& TargetDir, QString& Root);
   void RemoveCreatedFolders();
-  bool MakeFolder(const QString& Folder);
+  // Puts every file in place, or none; false after failing the update.
+  bool PutFilesInPlace();
   // Calls an event handler; false when the update ended meanwhile. An
   // exception from the handler fails the update with its message.
   template <typename F, typename... A>
@@ -127,6 +139,7 @@ class TWebUpdate : public QObject {
   QString FLogFileName;
   QString FDateFormat = QStringLiteral("dd/mm/yyyy");
   QByteArray FPublicKey;
+  QStringList FTrustedRoots;
   QSslConfiguration FSslConfiguration;
   int FTransferTimeout = 60000;
 
@@ -139,7 +152,8 @@ class TWebUpdate : public QObject {
   QList<TUpdateEntry> FEntries;
   std::vector<std::unique_ptr<TDownload>> FDownloads;
   size_t FCurrent = 0;
-  QStringList FCreatedFolders;
+  std::unique_ptr<QTemporaryDir> FPrivate;  // the downloads until they are checked
+  QList<QPair<QString, QString>> FCreatedFolders;  // root, folder
   QList<int> FInstalled;
   QString FLastError;
 };

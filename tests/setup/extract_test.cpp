@@ -264,3 +264,21 @@ TEST_F(ExtractTest, AFolderReachedThroughALinkIsStillTheFolder) {
   EXPECT_EQ(ReadAll(QDir(real).filePath("FDRAWING.DB")), QByteArray("drawings"));
   EXPECT_FALSE(QFileInfo(QDir(real).filePath("FDRAWING.DB")).isSymLink());
 }
+
+// Another user of the data folder swaps the folder being extracted into for
+// a link to his own folder, or keeps putting a link to a file of his at the
+// name of a program being extracted (one that is made executable), while
+// extractions run: nothing appears in his folder and his file keeps its
+// content and mode.
+TEST_F(ExtractTest, ExtractionsRacingALinkSwappedInNeverWriteOrChangeAnythingOutside) {
+  QDir().mkpath(Target("SUB"));
+  WriteRawPackage(Source(), "Pack", {{"run.sh", "#!/bin/sh\nexit 0\n", Dos(2020, 1, 1, 0, 0, 0)}, {"DATA.DB", "data"}});
+  RaceLinksAgainst(Temp.filePath("home"),
+                   {{"the folder", true, Target("SUB"), Target("SUB")}, {"the name", false, Target("run.sh"), Target()}},
+                   600, [this](const QString& folder) {
+                     TMergeFiles merge;
+                     merge.PackagePath = QDir(Source()).filePath("Pack.pak");
+                     merge.IndexPath = QDir(Source()).filePath("Pack.INF");
+                     merge.ExtractPackage(folder, "", Target());
+                   });
+}

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QXmlStreamReader>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,62 @@ TEST_F(ShortcutTest, EntriesForAFolderWithBlanksReadBackAndRunThatProgram) {
   EXPECT_EQ(SplitExec(help.value("Exec")), QStringList({"xdg-open", QDir(program).filePath("Tavrimeko32.html")}));
 }
 
+// Every entry names the program's icon, which is installed in the user's icon
+// theme, and has its menu categories; the menu folder is a submenu the way
+// desktop menus read one: a directory entry per level and a merged menu file
+// that puts the three entries in it.
+TEST_F(ShortcutTest, TheEntriesHaveTheProgramsIconTheirCategoriesAndTheirSubmenu) {
+  CreateShortcuts(Home("prog"), "Tavrimeko32", "Tavrimeko32", "Nordaxel/Tavrimeko32", true);
+  const QString menu = QDir(Applications()).filePath("Nordaxel/Tavrimeko32");
+  QStringList entries;
+  for (const QString& name : QDir(menu).entryList(QDir::Files)) entries << QDir(menu).filePath(name);
+  entries << QDir(Desktop()).filePath("Tavrimeko32.desktop");
+  for (const QString& path : entries) {
+    SCOPED_TRACE(path.toStdString());
+    const auto entry = ReadDesktopEntry(path);
+    EXPECT_EQ(entry.value("Icon"), "tavrimeko32");
+    EXPECT_TRUE(entry.value("Categories").startsWith("Office;")) << entry.value("Categories").toStdString();
+  }
+  EXPECT_EQ(ReadDesktopEntry(QDir(menu).filePath("Tavrimeko32.desktop")).value("Categories"), "Office;Science;Engineering;");
+  for (const int size : {16, 32, 48, 256}) {
+    QImage icon(Home(QString(".local/share/icons/hicolor/%1x%1/apps/tavrimeko32.png").arg(size)));
+    EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+  }
+  const auto top = ReadDesktopEntry(Home(".local/share/desktop-directories/Nordaxel.directory"));
+  EXPECT_EQ(top.value("Type"), "Directory");
+  EXPECT_EQ(top.value("Name"), "Nordaxel");
+  const auto sub = ReadDesktopEntry(Home(".local/share/desktop-directories/Nordaxel-Tavrimeko32.directory"));
+  EXPECT_EQ(sub.value("Name"), "Tavrimeko32");
+  EXPECT_EQ(sub.value("Icon"), "tavrimeko32");
+
+  // The merged menu, read as XML: Applications > Nordaxel > Tavrimeko32 with the three entries.
+  QXmlStreamReader xml(ReadAll(Home(".config/menus/applications-merged/Nordaxel-Tavrimeko32.menu")));
+  QStringList path, directories, included;
+  QString inside;  // the element whose text is read next
+  bool include = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      if (xml.name() == u"Include") include = true;
+      inside = xml.name().toString();
+    } else if (xml.isEndElement()) {
+      if (xml.name() == u"Menu") path.removeLast();
+      if (xml.name() == u"Include") include = false;
+      inside.clear();
+    } else if (xml.isCharacters() && !xml.isWhitespace()) {
+      if (inside == u"Name") path << xml.text().toString();
+      if (inside == u"Directory") directories << path.join('/') + " " + xml.text().toString();
+      if (inside == u"Filename" && include) included << path.join('/') + " " + xml.text().toString();
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(directories, QStringList({"Applications/Nordaxel Nordaxel.directory",
+                                      "Applications/Nordaxel/Tavrimeko32 Nordaxel-Tavrimeko32.directory"}));
+  EXPECT_EQ(included, QStringList({"Applications/Nordaxel/Tavrimeko32 Nordaxel-Tavrimeko32-Tavrimeko32.desktop",
+                                   "Applications/Nordaxel/Tavrimeko32 Nordaxel-Tavrimeko32-Tavrimeko32.html.desktop",
+                                   "Applications/Nordaxel/Tavrimeko32 Nordaxel-Tavrimeko32-Tavrimeko32.pdf.desktop"}));
+}
+
 TEST_F(ShortcutTest, WithoutTheDesktopFlagNothingGoesOnTheDesktop) {
   CreateShortcuts(Home("prog"), "Tavrimeko32", "Tavrimeko32", "Nordaxel\\Tavrimeko32", false);
   EXPECT_FALSE(QFileInfo::exists(Desktop()) && !QDir(Desktop()).isEmpty());
@@ -213,6 +271,20 @@ TEST_F(CopyTest, ALinkAtTheTargetsNameIsRefusedNeverFollowed) {
     EXPECT_EQ(QDir(Temp.filePath("to")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList({"A.DB"}));
   }
+}
+
+// Another user of the data folder swaps the target's folder for a link to
+// his own folder, or puts a link to a file of his at the target's name,
+// while copies run: nothing appears in his folder, and his file keeps its
+// content, mode and time.
+TEST_F(CopyTest, CopiesRacingALinkSwappedInNeverWriteOrChangeAnythingOutside) {
+  QDir().mkpath(Temp.filePath("to/SUB"));
+  RaceLinksAgainst(Temp.filePath("home"),
+                   {{"the folder", true, Temp.filePath("to/SUB"), Temp.filePath("to/SUB")},
+                    {"the name", false, Temp.filePath("to/A.DB"), Temp.filePath("to")}},
+                   1500, [this](const QString& folder) {
+                     CopyFileIfNewer("A.DB", "A.DB", Temp.filePath("from"), false, true, folder, Temp.filePath("to"));
+                   });
 }
 
 TEST_F(CopyTest, CopyByMaskMakesTheFolderAndMatchesWithoutCase) {

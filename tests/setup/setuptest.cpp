@@ -7,10 +7,12 @@
 #include <QPixmap>
 
 #include "base/data/datafiles.h"
+#include "platform/core/exceptions.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/fields.h"
 #include "setup/setupdata.h"
 #include "setup/package.h"
+#include "tests/common/hostilefolders.h"
 
 namespace setuptest {
 
@@ -122,6 +124,47 @@ void SaveShot(QWidget* Window, const QString& Name) {
   EXPECT_FALSE(pixmap.isNull());
   const QString dir = qEnvironmentVariable("TV_SHOTS");
   if (!dir.isEmpty()) pixmap.save(QDir(dir).filePath(Name + ".png"));
+}
+
+void RaceLinksAgainst(const QString& Home, const std::vector<TLinkRace>& Cases, int Times,
+                      const std::function<void(const QString& Folder)>& Write) {
+  const QString mine = QDir(Home).filePath("private");
+  QDir().mkpath(Home);
+  WriteFile(mine, "mine");
+  QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner);
+  const QDateTime time(QDate(2001, 1, 1), QTime(1, 1));
+  {
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(time, QFileDevice::FileModificationTime);
+  }
+  for (const TLinkRace& c : Cases) {
+    SCOPED_TRACE(c.What);
+    int written = 0, refused = 0;
+    {
+      testsupport::TLinkSwapper swapper(
+          c.Folder ? testsupport::TLinkSwapper::TKind::Folder : testsupport::TLinkSwapper::TKind::Name, c.Swapped,
+          c.Folder ? Home : mine);
+      for (int i = 0; i < Times; ++i) {
+        try {
+          Write(c.WriteFolder);
+          ++written;
+        } catch (const Exception&) {
+          ++refused;
+        }
+      }
+      EXPECT_GT(swapper.Rounds(), 0);
+    }
+    EXPECT_EQ(QDir(Home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"private"}));
+    EXPECT_EQ(ReadAll(mine), QByteArray("mine"));
+    EXPECT_EQ(QFile::permissions(mine) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QFileInfo(mine).lastModified(), time);
+    if (c.Folder) {
+      EXPECT_GT(written, 0);
+    }
+    EXPECT_EQ(written + refused, Times);
+  }
 }
 
 void HomeTest::SetUp() {

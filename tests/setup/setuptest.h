@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,21 @@ struct TDrawing {
 };
 void AddDrawings(const QString& Folder, const QString& FileName, const QList<TDrawing>& Drawings);
 QList<TDrawing> ReadDrawings(const QString& Folder);
+
+// Another user of a shared folder at work while the setup writes (see
+// hostilefolders.h): Home holds one file of his, "private" (0600, "mine", an
+// old time). For each case in turn, Write runs Times times into the case's
+// folder while the case's place is swapped for a link into Home (a folder)
+// or to his file (a name); afterwards Home holds his file alone, whole, with
+// its mode and time, and, when a folder was swapped, some writes went through.
+struct TLinkRace {
+  const char* What;
+  bool Folder;     // the folder Swapped becomes a link to Home; else Swapped becomes a link to his file
+  QString Swapped;
+  QString WriteFolder;
+};
+void RaceLinksAgainst(const QString& Home, const std::vector<TLinkRace>& Cases, int Times,
+                      const std::function<void(const QString& Folder)>& Write);
 
 // A user of their own: HOME, the XDG folders and the settings folder in a
 // temporary folder for each test.

@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+#include <vector>
 
 #include "platform/core/codepages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/inifiles.h"
 #include "platform/core/settingsstore.h"
+#include "tests/common/testsupport.h"
 
 namespace {
 
@@ -97,6 +106,72 @@ TEST_F(IniFileTest, UnwritableFileRaisesAndKeepsNothingHalfWritten) {
   TIniFile ini(Path("blocker/x.ini"));
   EXPECT_THROW(ini.WriteString("A", "b", "c"), EInOutError);
   EXPECT_EQ(ini.ReadString("A", "b", "none"), "none");
+}
+
+// args: ini file, the file that says the lock is held. Takes the ini file's
+// lock and holds it until killed.
+TV_TEST_CHILD(ini_lock_holder) {
+  TIniFile ini(args.value(0));
+  ini.Update([&] {
+    QFile(args.value(1)).open(QIODevice::WriteOnly);
+    for (;;) QThread::sleep(1);
+  });
+  return 1;
+}
+
+// args: ini file, writer number, how many writes. Each write a key of its own
+// in the writer's own section, as the aliases are written.
+TV_TEST_CHILD(ini_writer) {
+  TIniFile ini(args.value(0));
+  for (int i = 0, times = args.value(2).toInt(); i < times; ++i)
+    ini.WriteString(QStringLiteral("Alias W%1").arg(args.value(1)), QStringLiteral("Key%1").arg(i), QString::number(i));
+  return 0;
+}
+
+// A writer killed while it holds the lock, after it made the lock file and
+// before it wrote anything into it: the next write goes through at once.
+TEST_F(IniFileTest, AWriterKilledHoldingTheLockStallsNoOther) {
+  WriteAll(Path("test.ini.lock"), "");  // as a killed writer left it
+  const QString held = Path("held");
+  QProcess holder;
+  holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("ini_lock_holder", {Path(), held}));
+  ASSERT_TRUE(holder.waitForStarted());
+  QElapsedTimer wait;
+  wait.start();
+  while (!QFileInfo::exists(held) && wait.elapsed() < 30000) QThread::msleep(5);
+  ASSERT_TRUE(QFileInfo::exists(held)) << holder.readAllStandardError().toStdString();
+  // While it holds the lock, another writer waits.
+  TIniFile ini(Path());
+  ::kill(pid_t(holder.processId()), SIGKILL);
+  EXPECT_NO_THROW(ini.WriteString("S", "after", "kept"));
+  EXPECT_EQ(TIniFile(Path()).ReadString("S", "after", ""), "kept");
+  holder.waitForFinished();
+  EXPECT_EQ(holder.exitStatus(), QProcess::CrashExit);
+}
+
+// Eight programs writing their own aliases into one file at once: every
+// write of every one is kept.
+TEST_F(IniFileTest, EightWritersAtOnceLoseNothing) {
+  constexpr int kWriters = 8, kWrites = 25;
+  std::vector<std::unique_ptr<QProcess>> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    auto p = std::make_unique<QProcess>();
+    p->start(testsupport::ProgramPath(),
+             testsupport::ChildArguments("ini_writer", {Path(), QString::number(w), QString::number(kWrites)}));
+    ASSERT_TRUE(p->waitForStarted());
+    writers.push_back(std::move(p));
+  }
+  for (auto& p : writers) {
+    EXPECT_TRUE(p->waitForFinished(120000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+  }
+  TIniFile ini(Path());
+  for (int w = 0; w < kWriters; ++w) {
+    const QStringList values = ini.ReadSectionValues(QStringLiteral("Alias W%1").arg(w));
+    EXPECT_EQ(values.size(), kWrites) << w;
+    for (int i = 0; i < kWrites; ++i) EXPECT_TRUE(values.contains(QStringLiteral("Key%1=%1").arg(i))) << w << " " << i;
+  }
 }
 
 TEST(SettingsStore, MachineAndUserFilesLiveInTheConfigFolder) {

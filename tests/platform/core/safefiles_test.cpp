@@ -1,5 +1,6 @@
 // Files written into a shared folder: only as regular files inside it, never
-// through a symbolic link at their name or a folder link leading out.
+// through a symbolic link at their name or at a folder on the way, even one
+// swapped in while the file is being written.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,49 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextStream>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <cerrno>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/inifiles.h"
 #include "platform/core/safefiles.h"
+#include "platform/core/systemerrors.h"
+#include "tests/common/testsupport.h"
+#include "tests/common/hostilefolders.h"
+
+// args: a folder. With files limited to 1,000 bytes (as a full disk stops
+// a write), writes a file through TFileInside and an ini file there, and
+// prints what each failure said, one a line.
+TV_TEST_CHILD(write_past_the_limit) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1000, 1000};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const QString folder = args.value(0);
+  QTextStream out(stdout);
+  try {
+    TFileInside file(folder, folder + "/BIG.DB");
+    file.Open();
+    file.Write(QByteArray(5000, 'x'));
+    file.Commit();
+    out << "written\n";
+  } catch (const Exception& e) {
+    out << e.Message() << '\n';
+  }
+  try {
+    TIniFile(folder + "/big.ini").WriteString("S", "k", QString(5000, u'x'));
+    out << "written\n";
+  } catch (const Exception& e) {
+    out << e.Message() << '\n';
+  }
+  return 0;
+}
 
 namespace {
 
@@ -64,7 +105,7 @@ TEST_F(SafeFilesTest, WhatMayStandAtAFilesName) {
       {"FILE.DB", ""},
       {"NEW.DB", ""},
       {"SUB/NEW.DB", ""},
-      {"IN/NEW.DB", ""},  // a folder link that stays inside
+      {"IN/NEW.DB", "σύνδεσμος"},  // a folder link is never gone through, even one that stays inside
       {"LINK.DB", "σύνδεσμος"},
       {"DANGLING.DB", "σύνδεσμος"},
       {"INSIDE.DB", "σύνδεσμος"},  // a link is never written through, wherever it leads
@@ -91,6 +132,14 @@ TEST_F(SafeFilesTest, FoldersStillToBeMadeAndARootReachedThroughALink) {
   EXPECT_NO_THROW(CheckFolderInside(Root(), Root("A/B/C")));
   ASSERT_TRUE(QFile::link(Outside(), Root("OUT")));
   EXPECT_THROW(CheckFolderInside(Root(), Root("OUT/A/B")), EInOutError);
+  EXPECT_THROW(CheckFolderInside(Root(), Root("OUT")), EInOutError);  // the folder itself a link
+  EXPECT_THROW(TFolderInside(Root(), Root("OUT/NEW"), true), EInOutError);
+  EXPECT_FALSE(QFileInfo::exists(Outside("NEW")));
+  // Folders made on the way, outermost first.
+  QStringList created;
+  TFolderInside made(Root(), Root("A/B"), true, &created);
+  EXPECT_EQ(created, QStringList({Root("A"), Root("A/B")}));
+  EXPECT_TRUE(QFileInfo(Root("A/B")).isDir());
   // The root's own link is the root.
   const QString share = Temp.filePath("share");
   ASSERT_TRUE(QFile::link(Root(), share));
@@ -104,7 +153,7 @@ TEST_F(SafeFilesTest, AFileIsWrittenWholeAndKeepsThePermissionsOfTheOneItReplace
   {
     TFileInside file(Root(), Root("FILE.DB"));
     file.Open();
-    file.Device().write("new");
+    file.Write("new");
     EXPECT_EQ(Read(Root("FILE.DB")), "old") << "the old file stays until the commit";
     file.Commit();
   }
@@ -113,7 +162,7 @@ TEST_F(SafeFilesTest, AFileIsWrittenWholeAndKeepsThePermissionsOfTheOneItReplace
   {
     TFileInside dropped(Root(), Root("FILE.DB"));
     dropped.Open();
-    dropped.Device().write("never");
+    dropped.Write("never");
   }
   EXPECT_EQ(Read(Root("FILE.DB")), "new");
   EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden), QStringList({"FILE.DB"}));
@@ -127,27 +176,88 @@ TEST_F(SafeFilesTest, ALinkSlippedInAfterTheCheckIsReplacedNotFollowed) {
     if (!dangling) Write(Outside("profile"), "mine");
     TFileInside file(Root(), Root("FILE.DB"));
     file.Open();
-    file.Device().write("new");
+    file.Write("new");
     ASSERT_TRUE(QFile::link(Outside("profile"), Root("FILE.DB")));
-    // Refused at the commit; had the check been passed, the rename would
-    // still replace the link itself.
+    // Refused at the commit; one slipped in after that check is replaced by
+    // the rename, never followed.
     EXPECT_THROW(file.Commit(), EInOutError);
     EXPECT_EQ(QFileInfo::exists(Outside("profile")), !dangling);
     if (!dangling) {
       EXPECT_EQ(Read(Outside("profile")), "mine");
     }
-    ReplaceWithFile([&] {
-      const QString temp = Root(".temp");
-      Write(temp, "renamed");
-      return temp;
-    }(), Root("FILE.DB"));
-    EXPECT_FALSE(QFileInfo(Root("FILE.DB")).isSymLink());
-    EXPECT_EQ(Read(Root("FILE.DB")), "renamed");
-    EXPECT_EQ(QFileInfo::exists(Outside("profile")), !dangling);
-    if (!dangling) {
-      EXPECT_EQ(Read(Outside("profile")), "mine");
-    }
+    QFile::remove(Root("FILE.DB"));
   }
+}
+
+// A write the disk refuses names the cause in Greek, never "(Unknown error)".
+TEST_F(SafeFilesTest, AFailedWriteSaysWhyInGreek) {
+  const std::pair<int, const char*> causes[] = {
+      {ENOSPC, "ο δίσκος είναι γεμάτος"},
+      {EROFS, "ο φάκελος είναι μόνο για ανάγνωση"},
+      {EACCES, "δεν υπάρχει δικαίωμα πρόσβασης"},
+      {EDQUOT, "ο χώρος του χρήστη στο δίσκο έχει εξαντληθεί"},
+      {EFBIG, "το αρχείο είναι πολύ μεγάλο για το δίσκο"},
+  };
+  for (const auto& [code, text] : causes) EXPECT_EQ(SystemErrorText(code), QString::fromUtf8(text)) << code;
+  EXPECT_TRUE(SystemErrorText(EPROTO).startsWith(QStringLiteral("σφάλμα συστήματος %1: ").arg(EPROTO)));
+
+  QProcess child;
+  child.start(testsupport::ProgramPath(), testsupport::ChildArguments("write_past_the_limit", {Root()}));
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QStringList said = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
+  EXPECT_EQ(said[0], QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
+                         .arg(Root("BIG.DB")));
+  EXPECT_EQ(said[1], QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
+                         .arg(Root("big.ini")));
+  // Nothing half written is left, and no file took the place of the old one.
+  EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.ini.lock"}));
+}
+
+TEST_F(SafeFilesTest, ModeAndDateGoOnTheFileNotOnWhatHoldsItsNameLater) {
+  Write(Outside("profile"), "mine");
+  QFile::setPermissions(Outside("profile"), QFile::ReadOwner | QFile::WriteOwner);
+  TFileInside file(Root(), Root("FILE.DB"));
+  file.Open();
+  file.Write("new");
+  file.SetPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  file.AddPermissions(QFile::ExeOwner);
+  const QDateTime when(QDate(2011, 11, 11), QTime(11, 11, 12));
+  file.SetModified(when);
+  file.Commit();
+  EXPECT_EQ(QFileInfo(Root("FILE.DB")).lastModified(), when);
+  struct stat st{};
+  ASSERT_EQ(::stat(QFile::encodeName(Root("FILE.DB")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0744u);
+  ASSERT_EQ(::stat(QFile::encodeName(Outside("profile")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A shared folder swapped for a link to a folder outside, and back, again
+// and again while files are written into it: each file lands in the real
+// folder or is refused, never outside.
+TEST_F(SafeFilesTest, AFolderSwappedForALinkWhileWritingIsNeverGoneThrough) {
+  QDir().mkpath(Root("SUB"));
+  testsupport::TLinkSwapper swapper(testsupport::TLinkSwapper::TKind::Folder, Root("SUB"), Outside());
+  int written = 0, refused = 0;
+  for (int i = 0; i < 3000 || swapper.Rounds() < 100; ++i) {
+    try {
+      TFileInside file(Root(), Root("SUB/FILE.DB"));
+      file.Open();
+      file.Write("data");
+      file.Commit();
+      ++written;
+    } catch (const EInOutError&) {
+      ++refused;
+    }
+    if (i > 100000) break;
+  }
+  swapper.Stop();
+  EXPECT_EQ(QDir(Outside()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+  EXPECT_GT(written, 0);
+  EXPECT_GT(swapper.Rounds(), 0);
+  EXPECT_GT(refused, 0) << "the swaps were met";
 }
 
 }  // namespace

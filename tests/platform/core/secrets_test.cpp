@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "platform/core/secrets.h"
 
 namespace {
@@ -51,6 +53,30 @@ TEST(Secrets, AHashNamingMoreRoundsThanTheProgramWritesIsDamaged) {
   EXPECT_TRUE(IsSecretHash(over));
   // A count written into a data file is refused before any round is run.
   EXPECT_FALSE(VerifySecret(QStringLiteral("κωδικός"), QStringLiteral("pbkdf2-sha256$10000000$AAAA$AAAA")));
+}
+
+// A stored hash of another length than the 32 bytes written is damaged: one
+// of 1,024 bytes would run every round 32 times over. It is refused before
+// any round, even when it is right for its secret.
+TEST(Secrets, AStoredHashOfAnotherLengthIsRefusedAtOnce) {
+  const QByteArray salt("0123456789abcdef");
+  auto stored = [&salt](int iterations, const QByteArray& hash) {
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+  };
+  const QByteArray secret = QStringLiteral("κωδικός").toUtf8();
+  for (const int length : {1024, 64, 31, 33}) {
+    SCOPED_TRACE(length);
+    const QString right = stored(1000, Pbkdf2Sha256(secret, salt, 1000, length));
+    EXPECT_TRUE(IsSecretHash(right));  // still a hash, never read as a code of the old form
+    EXPECT_FALSE(VerifySecret(QStringLiteral("κωδικός"), right));
+  }
+  EXPECT_TRUE(VerifySecret(QStringLiteral("κωδικός"), stored(1000, Pbkdf2Sha256(secret, salt, 1000, 32))));
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(VerifySecret(QStringLiteral("κωδικός"), stored(kSecretIterations, QByteArray(1024, 'x'))));
+  EXPECT_LT(clock.elapsed(), 5000) << "every round was run";
 }
 
 }  // namespace

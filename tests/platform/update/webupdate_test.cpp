@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "platform/core/inifiles.h"
 #include "platform/core/settingsstore.h"
 #include "platform/update/webupdate.h"
+#include "tests/common/hostilefolders.h"
 #include "tests/platform/update/updateserver.h"
+
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -38,9 +43,11 @@ class WebUpdateTest : public ::testing::Test {
     FSavedConfig = qgetenv("TAVRIMEKO_CONFIG_HOME");
     qputenv("TAVRIMEKO_CONFIG_HOME", Config.path().toUtf8());
     ResetSettingsStore();
+    SetProgramDataFolder(Installation.path());
     B = Temp.path();
     D = B + QStringLiteral("/DB");
     QDir().mkpath(D);
+    Engine.SetTrustedRoots({D, B});
     Engine.SetUpdateUrl(Server.BaseUrl() + kListPath);
     Engine.SetPublicKey(TestUpdateKey().PublicKey);
     Engine.SetSslConfiguration(TrustingTestCertificate());
@@ -48,6 +55,7 @@ class WebUpdateTest : public ::testing::Test {
     Engine.SetTransferTimeout(20000);
     Engine.OnConvertPrefix = [this](QString& path) {
       if (path.compare(u"{DB}", Qt::CaseInsensitive) == 0) path = D;
+      else if (path.compare(u"{DBTEMP}", Qt::CaseInsensitive) == 0) path = D + QStringLiteral("/TEMP");
       else if (path.compare(u"{TEMP}", Qt::CaseInsensitive) == 0) path = B + QStringLiteral("/TEMP");
     };
     Engine.OnStatus = [this](const QString& line) { StatusLines.append(line); };
@@ -91,9 +99,11 @@ class WebUpdateTest : public ::testing::Test {
     else
       qputenv("TAVRIMEKO_CONFIG_HOME", FSavedConfig);
     ResetSettingsStore();
+    SetProgramDataFolder(QString());
   }
 
   QTemporaryDir Config;
+  QTemporaryDir Installation;  // the folder beside the program
   QByteArray FSavedConfig;
   QTemporaryDir Temp;
   QString B, D;
@@ -245,6 +255,36 @@ TEST_F(WebUpdateTest, AnOlderSignedListThanOneAcceptedIsRefused) {
       EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), before);
     }
   }
+  // The highest number is kept beside the installation too: a fresh profile
+  // (another user) is not served an older list, and the higher of the two counts.
+  EXPECT_EQ(TIniFile(Installation.filePath(QStringLiteral("WebUpdate.ini")))
+                .ReadString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), QString()),
+            QStringLiteral("7"));
+  for (const bool freshProfile : {true, false}) {
+    SCOPED_TRACE(freshProfile ? "a fresh profile" : "the installation's number lost");
+    if (freshProfile) {
+      QFile::remove(Config.filePath(QStringLiteral("machine.ini")));
+    } else {
+      QFile::remove(Installation.filePath(QStringLiteral("WebUpdate.ini")));
+    }
+    ResetSettingsStore();
+    Server.Serve(kListPath, MakeUpdateList({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_A.db"),
+                                             QStringLiteral("{DB}"), "version 6"}},
+                                           TestUpdateKey().PrivateKeyPem, 6));
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.contains(QStringLiteral("παλαιότερο (αύξων αριθμός 6)"))) << Failure.toStdString();
+    Server.Serve(kListPath, MakeUpdateList({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_A.db"),
+                                             QStringLiteral("{DB}"), "version 7"}},
+                                           TestUpdateKey().PrivateKeyPem, 7));
+    Server.Serve(QStringLiteral("/updates/files/F_A.db"), "version 7");
+    EXPECT_TRUE(RunUpdate()) << Failure.toStdString();
+    // Taken again, the number is back in both places.
+    EXPECT_EQ(Settings(TSettingsScope::Machine).ReadString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), {}),
+              QStringLiteral("7"));
+    EXPECT_EQ(TIniFile(Installation.filePath(QStringLiteral("WebUpdate.ini")))
+                  .ReadString(QStringLiteral("WebUpdate"), QStringLiteral("ListSequence"), QString()),
+              QStringLiteral("7"));
+  }
   // A signed list without its number is not taken either.
   QByteArray unnumbered = MakeUpdateList({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_A.db"),
                                            QStringLiteral("{DB}"), "x"}},
@@ -326,8 +366,41 @@ TEST_F(WebUpdateTest, ACertificateTheSystemDoesNotTrustIsRefused) {
   Engine.SetSslConfiguration(QSslConfiguration::defaultConfiguration());
   EXPECT_FALSE(RunUpdate());
   EXPECT_TRUE(Failure.startsWith(QStringLiteral("Δεν ήταν δυνατή η λήψη του αρχείου ενημερώσεων"))) << Failure.toStdString();
+  EXPECT_TRUE(Failure.contains(QStringLiteral("πιστοποιητικό"))) << Failure.toStdString();
   EXPECT_TRUE(Offered.isEmpty());
   EXPECT_TRUE(Server.Requests().isEmpty());
+}
+
+// What went wrong on the network is said in Greek, with Qt's own text after it.
+TEST_F(WebUpdateTest, NetworkFailuresAreSaidInTheUsersWords) {
+  QTcpServer closed;  // a port nobody listens on once closed
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  Server.Serve(kListPath, MakeUpdateList({{QStringLiteral("Α"), QStringLiteral("files/A.db"), QStringLiteral("{DB}"), "a"}},
+                                         TestUpdateKey().PrivateKeyPem),
+               TUpdateServer::TMode::StallHalfway);
+  struct Case {
+    const char* What;
+    QString Url;
+    const char* Said;
+  };
+  const Case cases[] = {
+      {"no such host", QStringLiteral("https://tavrimeko-update.invalid/updates/tavrimeko.inf"),
+       "δεν βρέθηκε (δεν υπάρχει σύνδεση με το Internet ή η διεύθυνση είναι λάθος)"},
+      {"refused", QStringLiteral("https://127.0.0.1:%1/updates/tavrimeko.inf").arg(port), "αρνήθηκε τη σύνδεση"},
+      {"no answer in time", Server.BaseUrl() + kListPath, "δεν απάντησε εγκαίρως"},
+  };
+  Engine.SetTransferTimeout(1500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Engine.SetUpdateUrl(c.Url);
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.startsWith(QStringLiteral("Δεν ήταν δυνατή η λήψη του αρχείου ενημερώσεων: ")))
+        << Failure.toStdString();
+    EXPECT_TRUE(Failure.contains(QString::fromUtf8(c.Said) + QStringLiteral(". ("))) << Failure.toStdString();
+    EXPECT_TRUE(Failure.endsWith(u')')) << "the technical text follows: " << Failure.toStdString();
+  }
 }
 
 TEST_F(WebUpdateTest, AFailedRenamePutsTheEarlierFilesBack) {
@@ -399,6 +472,85 @@ TEST_F(WebUpdateTest, ALinkAtAFilesNameOrFolderIsRefusedNeverFollowed) {
     EXPECT_TRUE(QFileInfo(c.Link).isSymLink());
     EXPECT_EQ(FileBytes(D + "/F_KEEP.db"), "old");
     Engine.OnFileDownloaded = nullptr;
+  }
+}
+
+// The prefix's own folder is below the data folder: a link planted there
+// (DB/TEMP leading to a folder of another user) is refused like a link on
+// any folder below it, and nothing is made or written where it leads.
+TEST_F(WebUpdateTest, ALinkAtAPrefixsOwnFolderIsRefused) {
+  QTemporaryDir elsewhere;
+  const QString home = elsewhere.path();
+  ASSERT_TRUE(QFile::link(home, D + QStringLiteral("/TEMP")));
+  for (const QString& target : {QStringLiteral("{DBTEMP}"), QStringLiteral("{DBTEMP}/X")}) {
+    SCOPED_TRACE(target.toStdString());
+    Publish({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_T.db"), target, "times"}});
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.contains(QStringLiteral("οδηγεί έξω"))) << Failure.toStdString();
+    EXPECT_TRUE(Failure.endsWith(QStringLiteral("Δεν άλλαξε κανένα αρχείο."))) << Failure.toStdString();
+    EXPECT_EQ(Snapshot(home), (QMap<QString, QByteArray>()));
+  }
+  // A prefix expanded outside every folder the update may write in is refused too.
+  Engine.OnConvertPrefix = [&home](QString& path) { path = home; };
+  Publish({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_T.db"), QStringLiteral("{DB}"), "times"}});
+  EXPECT_FALSE(RunUpdate());
+  EXPECT_TRUE(Failure.contains(QStringLiteral("έξω από τους φακέλους της εφαρμογής")) ||
+              Failure.contains(QStringLiteral("μέσα στους φακέλους της εφαρμογής")))
+      << Failure.toStdString();
+  EXPECT_EQ(Snapshot(home), (QMap<QString, QByteArray>()));
+}
+
+// Another user swaps the prefix's folder for a link to his own folder and
+// back, or keeps putting a link to a file of his at the name of a file
+// being updated, while updates run one after another: nothing appears in
+// his folder, his file keeps its mode, and an update that fails says so;
+// one that says it changed nothing changed nothing.
+TEST_F(WebUpdateTest, UpdatesRacingALinkSwappedInNeverWriteOrChangeAnythingOutside) {
+  QTemporaryDir elsewhere;
+  const QString home = elsewhere.path();
+  WriteTestFile(home + QStringLiteral("/private"), "mine");
+  QFile::setPermissions(home + QStringLiteral("/private"), QFile::ReadOwner | QFile::WriteOwner);
+  QDir().mkpath(D + QStringLiteral("/TEMP"));
+  struct Case {
+    const char* What;
+    testsupport::TLinkSwapper::TKind Kind;
+    QString Swapped, LinkTo;
+  };
+  const Case cases[] = {
+      {"the prefix's folder", testsupport::TLinkSwapper::TKind::Folder, D + QStringLiteral("/TEMP"), home},
+      {"the file's name", testsupport::TLinkSwapper::TKind::Name, D + QStringLiteral("/TEMP/F_T.db"),
+       home + QStringLiteral("/private")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteTestFile(D + QStringLiteral("/F_A.db"), "round 0");
+    int succeeded = 0, failed = 0;
+    {
+      testsupport::TLinkSwapper swapper(c.Kind, c.Swapped, c.LinkTo);
+      for (int round = 1; round <= 60; ++round) {
+        const QByteArray data = "round " + QByteArray::number(round);
+        Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), data},
+                 {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_T.db"), QStringLiteral("{DBTEMP}"), data}});
+        const QByteArray before = FileBytes(D + QStringLiteral("/F_A.db"));
+        if (RunUpdate()) {
+          ++succeeded;
+          EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), data);
+        } else {
+          ++failed;
+          EXPECT_FALSE(Failure.isEmpty());
+          if (Failure.endsWith(QStringLiteral("Δεν άλλαξε κανένα αρχείο."))) {
+            EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), before) << Failure.toStdString();
+          }
+        }
+      }
+      EXPECT_GT(swapper.Rounds(), 0);
+    }
+    EXPECT_EQ(Snapshot(home), (QMap<QString, QByteArray>{{QStringLiteral("private"), "mine"}}));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(home + QStringLiteral("/private")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(succeeded + failed, 60);
+    EXPECT_GT(failed, 0) << "the swaps were met";
   }
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScrollBar>
+#include <QTcpServer>
 
 #include "base/data/uglo.h"
 #include "base/kernel/messages.h"
@@ -250,6 +252,32 @@ TEST_F(WebUpdateWizardTest, TheProxyPasswordIsUsedAndKeptNowhere) {
   EXPECT_EQ(Form->edtProxy->text(), proxy.Address());
   EXPECT_EQ(Form->edtProxyUserId->text(), u"engineer");
   EXPECT_TRUE(Form->edtProxyPassword->text().isEmpty());
+}
+
+// A server that cannot be reached: the status list says so in Greek, with
+// the technical text after it, and the long line wraps inside the list.
+TEST_F(WebUpdateWizardTest, ANetworkFailureIsSaidInGreekOnALineThatWraps) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  Settings(TSettingsScope::Machine)
+      .WriteString(QStringLiteral("WebUpdate"), QStringLiteral("Host"), QStringLiteral("https://127.0.0.1:%1").arg(port));
+  Open();
+  Next();
+  Next();
+  ASSERT_TRUE(WaitUntil([this] { return !Form->WebUpdate1->Busy(); }));
+  Idle();
+  const QString line = StatusLines().last();
+  EXPECT_TRUE(line.startsWith(QStringLiteral("Δεν ήταν δυνατή η λήψη του αρχείου ενημερώσεων: ο διακομιστής αρνήθηκε τη σύνδεση.")))
+      << line.toStdString();
+  EXPECT_TRUE(line.endsWith(u')')) << line.toStdString();
+  QListWidget* list = Form->lstStatusWebUpdate;
+  const QRect shown = list->visualItemRect(list->item(list->count() - 1));
+  EXPECT_LE(shown.right(), list->viewport()->width());
+  EXPECT_GE(shown.height(), 2 * list->fontMetrics().height()) << "one line, cut off";
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  Grab("webupdate-failure");
 }
 
 TEST_F(WebUpdateWizardTest, NoWizardWhileAnotherWindowHoldsATable) {
