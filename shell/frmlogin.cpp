@@ -105,6 +105,8 @@ void TFrmLogin::btnBitOkClick() {
     Globals->SetUserId(user.UsrId);
     Globals->IsSupervisor = user.Supervisor;
   }
+  // Other programs name him when he holds what they ask for.
+  if (result == mrOk) Session().SetUserName(user.UsrLogName);
   FUsers->Close();
   SetModalResult(result == mrOk ? mrOk : mrCancel);
   SetWaitCursor(false);

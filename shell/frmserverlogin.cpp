@@ -13,9 +13,17 @@ namespace {
 constexpr int kPasswordLength = 128;
 }
 
-TFrmServerLogin::TFrmServerLogin(QObject* Owner, const QString& Server, const QString& User) : TForm(Owner) {
+TFrmServerLogin::TFrmServerLogin(QObject* Owner, const QString& Server, const QString& User, bool Again)
+    : TForm(Owner) {
   SetupDialog(this, "FrmServerLogin", QStringLiteral("Σύνδεση με τον διακομιστή"));
   auto* layout = new QVBoxLayout(this);
+  lblRefused = new QLabel(QStringLiteral("Ο διακομιστής δεν δέχτηκε τον κωδικό πρόσβασης. Δοκιμάστε ξανά."), this);
+  lblRefused->setObjectName(QStringLiteral("lblRefused"));
+  QFont bold = lblRefused->font();
+  bold.setBold(true);
+  lblRefused->setFont(bold);
+  lblRefused->setVisible(Again);
+  layout->addWidget(lblRefused);
   auto* form = new QFormLayout;
   lblServer = new QLabel(Server, this);
   lblServer->setObjectName(QStringLiteral("lblServer"));
@@ -36,11 +44,11 @@ TFrmServerLogin::TFrmServerLogin(QObject* Owner, const QString& Server, const QS
   edtPassword->setFocus();
 }
 
-bool ExecuteServerLogin(const QString& Server, const QString& User, QString& Password) {
+bool ExecuteServerLogin(const QString& Server, const QString& User, QString& Password, bool Again) {
   // The wait cursor of a start must not hide that the program waits for the user.
   SetWaitCursor(false);
   TFormPtr<TFrmServerLogin> dialog(
-      CreateForm<TFrmServerLogin>(static_cast<TApplication*>(Application), Server, User));
+      CreateForm<TFrmServerLogin>(static_cast<TApplication*>(Application), Server, User, Again));
   const bool ok = dialog->ShowModal() == mrOk;
   if (ok) Password = dialog->edtPassword->text();
   dialog->edtPassword->clear();
@@ -48,7 +56,7 @@ bool ExecuteServerLogin(const QString& Server, const QString& User, QString& Pas
 }
 
 void InstallServerLoginPrompt() {
-  tvdb::SetPasswordPrompt([](const QString& Server, const QString& User, QString& Password) {
-    return ExecuteServerLogin(Server, User, Password);
+  tvdb::SetPasswordPrompt([](const QString& Server, const QString& User, QString& Password, bool Again) {
+    return ExecuteServerLogin(Server, User, Password, Again);
   });
 }

@@ -12,8 +12,10 @@
 class TFrmServerLogin : public TForm {
   Q_OBJECT
  public:
-  TFrmServerLogin(QObject* Owner, const QString& Server, const QString& User);
+  // `Again`: the server refused the password given before.
+  TFrmServerLogin(QObject* Owner, const QString& Server, const QString& User, bool Again = false);
 
+  QLabel* lblRefused;  // shown when asked again
   QLabel* lblServer;
   QLabel* lblUser;
   QLabel* lblPassword;
@@ -24,7 +26,7 @@ class TFrmServerLogin : public TForm {
 
 // Shows the dialog; true with Password := what was typed (the edit is
 // cleared), false when cancelled.
-bool ExecuteServerLogin(const QString& Server, const QString& User, QString& Password);
+bool ExecuteServerLogin(const QString& Server, const QString& User, QString& Password, bool Again = false);
 
 // Makes the server connections of the program ask through the dialog.
 void InstallServerLoginPrompt();

@@ -1,8 +1,11 @@
 #include "shell/shelltasks.h"
 
+#include <QApplication>
+
 #include "base/forms/ueform.h"
 #include "drawing/ui/frmdesigner.h"
 #include "drawing/ui/frmdrawinggroup.h"
+#include "platform/db/serverwait.h"
 #include "reports/ui/frmqrpreview.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
@@ -52,6 +55,12 @@ void InstallPrintDialogs() {
 void InstallProgramHooks() {
   // Before the main data module connects: a server login may want a password.
   InstallServerLoginPrompt();
+  // The wait cursor while the office server is waited for.
+  tvdb::SetServerWaitHook([](bool Waiting) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (Waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  });
   InstallTaskOpeners();
   // The works source cannot change while the works window is open.
   WorksWindowExists() = [] { return ErgaWindow() != nullptr; };

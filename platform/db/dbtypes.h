@@ -93,6 +93,8 @@ enum : int {
   TooManyFiles = 10246,
   CorruptFile = 8962,
   General = 13057,
+  ServerNoAnswer = 13070,  // the server did not answer within the bound
+  ConnectionLost = 13071,  // the connection to the server broke
   InvalidPassword = 10754,     // no password of the session opens the table
   InsufficientRights = 10755,  // the password opens the table but not for this
 };

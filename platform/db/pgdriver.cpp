@@ -1,7 +1,9 @@
 #include "platform/db/pgdriver.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QHostInfo>
@@ -9,9 +11,11 @@
 #include <QVarLengthArray>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "platform/db/fielddefs.h"
+#include "platform/db/serverwait.h"
 #include "platform/db/sqlitestore.h"
 #include "platform/db/sqltext.h"
 #include "platform/db/values.h"
@@ -47,6 +51,27 @@ QString ParamValue(const QStringList& params, const QString& key) {
 }
 
 bool IsTextType(TFieldType type) { return type == ftString || type == ftMemo; }
+
+// libpq's text of a failure, each of its lines as the server or libpq said
+// it, without the tabs and blank lines around them.
+QString ServerText(const char* text) {
+  QStringList lines;
+  for (const QString& line : QString::fromUtf8(text).split(u'\n')) {
+    const QString t = line.trimmed();
+    if (!t.isEmpty()) lines << t;
+  }
+  return lines.join(u'\n');
+}
+
+// A Greek sentence and, on a line of its own, the server's text.
+QString WithServerText(const QString& sentence, const QString& text) {
+  return text.isEmpty() ? sentence : sentence + u'\n' + text;
+}
+
+// The bound of a wait for the server when the alias sets none.
+constexpr int kDefaultTimeoutSeconds = 15;
+// Wrong passwords the prompt takes before the connection fails.
+constexpr int kPasswordTries = 3;
 
 // The server's column type of a field type: the stored forms of the
 // embedded store (booleans 0/1, dates and times as ISO text).
@@ -370,6 +395,9 @@ TTranslated Translate(const QString& sql, const QString& schema) {
   } else if (state == "42P07") {
     code = DbiErr::TableExists;
     message = QStringLiteral("Table already exists.");
+  } else if (state == "42501") {
+    code = DbiErr::InsufficientRights;
+    message = QStringLiteral("Ο χρήστης του διακομιστή δεν έχει το δικαίωμα για αυτή την εργασία.\n") + detail;
   } else if (state.startsWith("42")) {
     code = DbiErr::InvalidQuery;
     message = detail;
@@ -387,7 +415,14 @@ class TPgDriver;
 class TPgLocks final : public TRecordLocks {
  public:
   explicit TPgLocks(TPgDriver& driver) : FDriver(driver) {}
+  // Registers the session (its user for the lock messages), after the rows
+  // of sessions the server no longer runs are dropped.
   void Start(const QString& userName);
+  // On a connection made again: the session anew, and the locks it held
+  // taken again (those another program took meanwhile are its own now).
+  void Restart();
+  // The session's row goes at its normal end.
+  void End();
   const QString& SessionId() const override { return FSessionId; }
   void SetUserName(const QString& name) override;
   bool SessionAlive(const QString& sessionId) override;
@@ -421,6 +456,8 @@ class TPgLocks final : public TRecordLocks {
   // (`sub` 1: its use, 2: its records), exclusive only when asked.
   bool OtherHolder(const QString& file, int sub, bool exclusiveOnly, TLockHolder* holder);
   QString FSessionId;
+  QString FStarted;  // when the server session began, as the server tells it
+  QString FUserName;
   TPgDriver& FDriver;
   // The table's oid as it was when its lock was taken: a table that
   // another program dropped and made anew meanwhile has another.
@@ -438,7 +475,10 @@ class TPgDriver final : public TDriver {
   ~TPgDriver() override;
 
   PGconn* Conn() const { return FConn; }
+  // Whether the connection stands (as far as the program knows).
+  bool Alive() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }
   const QString& Schema() const { return FSchema; }
+  int TimeoutMs() const { return FTimeoutMs; }
 
   // Runs one statement with parameters (server SQL); raises on failure.
   TPgResult Run(const QByteArray& sql, const QVariantList& params = {}, const QString& path = {});
@@ -487,10 +527,11 @@ class TPgDriver final : public TDriver {
   }
   std::unique_ptr<TDriverStatement> PrepareQuery(const QString& sql) override;
 
-  bool InTransaction() const override { return PQtransactionStatus(FConn) != PQTRANS_IDLE; }
+  // A transaction that a lost connection cut off lasts until it is rolled back.
+  bool InTransaction() const override { return FTxnLost || (Alive() && PQtransactionStatus(FConn) != PQTRANS_IDLE); }
   void Begin() override { Run(QByteArrayLiteral("BEGIN")); }
   void Commit() override;
-  void Rollback() override { Run(QByteArrayLiteral("ROLLBACK")); }
+  void Rollback() override;
   void SetWriteWait(int ms) override;
 
   TRecordLocks& Locks() override { return FLocks; }
@@ -498,6 +539,46 @@ class TPgDriver final : public TDriver {
 
  private:
   void Connect(const QStringList& params);
+  // A connection on the kept keywords within the bound (failed ones too);
+  // raises when the server does not answer.
+  PGconn* OpenConnection();
+  // What every connection of the session is set to.
+  void SetUpConnection();
+  // The connection made again after it was lost; raises when the server is
+  // still away.
+  void Reconnect();
+  // Before a statement: the answer of one that waits for it (this one was
+  // started meanwhile by a timer or a window's painting) is taken for it
+  // first; a connection that broke while idle is made again; a statement of
+  // a transaction it cut off is refused.
+  void EnsureConnected();
+  // Whether the connection still stands, as the socket tells now; one that
+  // broke is given up.
+  bool CheckAlive();
+  // Sends a statement through `send` (a PQsend call) and gathers its
+  // results, the first kept; raises when the connection breaks or the server
+  // does not answer within the bound.
+  TPgResult Exchange(const std::function<int()>& send);
+  // What was sent waits for: its results, given one by one to Take (a null
+  // after each statement's), which says when the last has come.
+  struct TAnswer {
+    std::function<bool(PGresult*)> Take;
+    QDeadlineTimer Deadline;
+    bool InTransaction = false;
+    bool Done = false;
+    std::exception_ptr Error;  // met by a statement that took the answer for it
+  };
+  // Takes the answer's results as they come (resumed where it stands when a
+  // statement started during the wait took part of them).
+  void Collect(TAnswer& answer);
+  // Waits until what was sent has gone and a result can be read at once, or
+  // the answer was taken by a statement started during the wait.
+  void AwaitAnswer(TAnswer& answer);
+  // Gives the connection up: the running statement is cancelled, the
+  // connection closed; the next statement makes it again.
+  void Drop(bool inTransaction);
+  [[noreturn]] void RaiseNoAnswer(bool inTransaction);
+  [[noreturn]] void RaiseLost(bool inTransaction);
   // The collation and the sessions table, made when missing.
   void EnsureServerObjects();
   // The index definition of an index's comment: name, fields and options.
@@ -507,6 +588,14 @@ class TPgDriver final : public TDriver {
   void Forget(const QString& path);
 
   PGconn* FConn = nullptr;
+  // The connection's keywords and values (the password the prompt gave
+  // included, in memory only), for making it again.
+  std::vector<QByteArray> FConnKeys, FConnValues;
+  QString FServer;  // host:port/database, for the messages
+  int FTimeoutMs = kDefaultTimeoutSeconds * 1000;
+  int FWriteWaitMs = -1;  // lock_timeout as last set
+  TAnswer* FAnswer = nullptr;  // the answer being waited for
+  bool FTxnLost = false;  // a lost connection cut a transaction off
   bool FNumbering = false;  // spAutoInc is there
   QString FSchema;
   QString FPrefix;  // of the table paths: pg://host:port/database/
@@ -679,6 +768,7 @@ class TPgStatement final : public TDriverStatement {
 TPgDriver::TPgDriver(const QStringList& params, const QString& userName) {
   Connect(params);
   try {
+    SetUpConnection();
     EnsureServerObjects();
     FLocks.Start(userName);
   } catch (...) {
@@ -689,7 +779,15 @@ TPgDriver::TPgDriver(const QStringList& params, const QString& userName) {
 }
 
 TPgDriver::~TPgDriver() {
+  if (!FAnswer && !FTxnLost && CheckAlive()) {
+    try {
+      FLocks.End();
+    } catch (const Exception&) {
+      // The row goes with the next start of any program.
+    }
+  }
   if (FConn) PQfinish(FConn);
+  for (QByteArray& v : FConnValues) v.fill('\0');
 }
 
 void TPgDriver::Connect(const QStringList& params) {
@@ -700,11 +798,13 @@ void TPgDriver::Connect(const QStringList& params) {
   const QString user = ParamValue(params, QStringLiteral("USER"));
   FSchema = ParamValue(params, QStringLiteral("SCHEMA")).toLower();
   if (FSchema.isEmpty()) FSchema = QStringLiteral("public");
-  QList<QByteArray> keys, values;
+  bool ok = false;
+  const int seconds = ParamValue(params, QStringLiteral("TIMEOUT")).toInt(&ok);
+  FTimeoutMs = (ok && seconds > 0 ? seconds : kDefaultTimeoutSeconds) * 1000;
   auto add = [&](const char* key, const QString& value) {
     if (value.isEmpty()) return;
-    keys << key;
-    values << value.toUtf8();
+    FConnKeys.emplace_back(key);
+    FConnValues.push_back(value.toUtf8());
   };
   add("host", host);
   add("port", port);
@@ -717,41 +817,252 @@ void TPgDriver::Connect(const QStringList& params) {
   add("sslrootcert", ParamValue(params, QStringLiteral("SSLROOTCERT")));
   add("application_name", QStringLiteral("Tavrimeko32"));
   add("client_encoding", QStringLiteral("UTF8"));
-  auto connect = [&](const QString& password) {
-    QList<QByteArray> k = keys, v = values;
-    if (!password.isEmpty()) {
-      k << "password";
-      v << password.toUtf8();
-    }
-    std::vector<const char*> kp, vp;
-    for (int i = 0; i < k.size(); ++i) {
-      kp.push_back(k[i].constData());
-      vp.push_back(v[i].constData());
-    }
-    kp.push_back(nullptr);
-    vp.push_back(nullptr);
-    return PQconnectdbParams(kp.data(), vp.data(), 0);
+  // A server or a network that went away is noticed within the bound, also
+  // by the system's TCP stack while the connection is idle.
+  add("connect_timeout", QString::number(FTimeoutMs / 1000));
+  add("keepalives", QStringLiteral("1"));
+  add("keepalives_idle", QStringLiteral("10"));
+  add("keepalives_interval", QStringLiteral("3"));
+  add("keepalives_count", QStringLiteral("3"));
+  add("tcp_user_timeout", QString::number(FTimeoutMs));
+  FServer = QStringLiteral("%1:%2/%3").arg(host, port.isEmpty() ? QStringLiteral("5432") : port, database);
+  FConn = OpenConnection();
+  // A password when the server wants one and the password file has none;
+  // asked again while the server refuses it, as a login does.
+  auto refused = [](PGconn* c) {
+    return PQconnectionUsedPassword(c) &&
+           QString::fromUtf8(PQerrorMessage(c)).contains(QLatin1String("password authentication failed"));
   };
-  const QString server = QStringLiteral("%1:%2/%3").arg(host, port.isEmpty() ? QStringLiteral("5432") : port, database);
-  FConn = connect({});
+  int tries = 0;
   if (PQstatus(FConn) != CONNECTION_OK && PQconnectionNeedsPassword(FConn) && PasswordPrompt()) {
-    QString password;
-    if (PasswordPrompt()(server, user, password)) {
+    FConnKeys.emplace_back("password");
+    FConnValues.emplace_back();
+    for (; tries < kPasswordTries; ++tries) {
+      QString password;
+      const bool given = PasswordPrompt()(FServer, user, password, tries > 0);
+      FConnValues.back() = password.toUtf8();
+      password.fill(QChar(0));
+      if (!given) break;
       PQfinish(FConn);
-      FConn = connect(password);
+      FConn = nullptr;
+      FConn = OpenConnection();
+      if (PQstatus(FConn) == CONNECTION_OK || !refused(FConn)) break;
     }
-    password.fill(QChar(0));
   }
   if (PQstatus(FConn) != CONNECTION_OK) {
-    const QString detail = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+    const QString detail = ServerText(PQerrorMessage(FConn));
+    const bool wrongPassword = tries == kPasswordTries;
     PQfinish(FConn);
     FConn = nullptr;
-    throw EDBEngineError(DbiErr::General, QStringLiteral("Cannot connect to the server %1.\n%2").arg(server, detail));
+    for (QByteArray& v : FConnValues) v.fill('\0');
+    if (wrongPassword)
+      throw EDBEngineError(DbiErr::InvalidPassword,
+                           WithServerText(QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τον κωδικό πρόσβασης του χρήστη %2.")
+                                              .arg(FServer, user),
+                                          detail));
+    throw EDBEngineError(DbiErr::General,
+                         WithServerText(QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1.").arg(FServer), detail));
   }
-  FPrefix = QStringLiteral("pg://%1/").arg(server);
+  FPrefix = QStringLiteral("pg://%1/").arg(FServer);
+}
+
+PGconn* TPgDriver::OpenConnection() {
+  std::vector<const char*> keys, values;
+  for (size_t i = 0; i < FConnKeys.size(); ++i) {
+    keys.push_back(FConnKeys[i].constData());
+    values.push_back(FConnValues[i].constData());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
+  if (!conn) throw EDBEngineError(DbiErr::General, QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1.").arg(FServer));
+  // Made step by step, so that the windows paint while the server is waited for.
+  const QDeadlineTimer deadline(FTimeoutMs);
+  PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+  while (PQstatus(conn) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+    if (PQsocket(conn) < 0 || !WaitForSocket(PQsocket(conn), step == PGRES_POLLING_WRITING, deadline)) {
+      if (PQsocket(conn) < 0) break;
+      PQfinish(conn);
+      throw EDBEngineError(DbiErr::ServerNoAnswer,
+                           QStringLiteral("Ο διακομιστής %1 δεν απαντά: δεν έγινε σύνδεση μέσα σε %2 δευτερόλεπτα.")
+                               .arg(FServer)
+                               .arg(FTimeoutMs / 1000));
+    }
+    step = PQconnectPoll(conn);
+  }
+  return conn;
+}
+
+void TPgDriver::SetUpConnection() {
   // The server's notices (a table that is not there to drop ...) are no errors.
   PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
+  // Statements are sent and waited for without blocking the program.
+  PQsetnonblocking(FConn, 1);
   Run(QStringLiteral("SET search_path TO %1").arg(QuoteIdent(FSchema)));
+  if (FWriteWaitMs >= 0) SetWriteWait(FWriteWaitMs);
+}
+
+void TPgDriver::Reconnect() {
+  if (FConn) PQfinish(FConn);
+  FConn = nullptr;
+  // Nothing prepared on the old connection exists on the new one.
+  FPrepared.clear();
+  FStatements.clear();
+  PGconn* conn = nullptr;
+  try {
+    conn = OpenConnection();
+  } catch (const EDBEngineError& e) {
+    throw EDBEngineError(DbiErr::ConnectionLost,
+                         WithServerText(QStringLiteral("Η σύνδεση με τον διακομιστή %1 χάθηκε και δεν έγινε ξανά. "
+                                                       "Δοκιμάστε ξανά σε λίγο.")
+                                            .arg(FServer),
+                                        e.Message()));
+  }
+  if (PQstatus(conn) != CONNECTION_OK) {
+    const QString detail = ServerText(PQerrorMessage(conn));
+    PQfinish(conn);
+    throw EDBEngineError(DbiErr::ConnectionLost,
+                         WithServerText(QStringLiteral("Η σύνδεση με τον διακομιστή %1 χάθηκε και ο διακομιστής δεν "
+                                                       "είναι ακόμα διαθέσιμος. Δοκιμάστε ξανά σε λίγο.")
+                                            .arg(FServer),
+                                        detail));
+  }
+  FConn = conn;
+  try {
+    SetUpConnection();
+    FLocks.Restart();
+  } catch (...) {
+    PQfinish(FConn);
+    FConn = nullptr;
+    throw;
+  }
+}
+
+void TPgDriver::EnsureConnected() {
+  if (TAnswer* waiting = FAnswer) {
+    // One statement at a time on the connection: the waiting one's answer is
+    // taken now, and it finds it taken when it goes on.
+    FAnswer = nullptr;
+    try {
+      Collect(*waiting);
+    } catch (...) {
+      waiting->Error = std::current_exception();
+      waiting->Done = true;
+    }
+  }
+  if (FTxnLost) RaiseLost(true);
+  if (!CheckAlive()) {
+    if (FTxnLost) RaiseLost(true);
+    Reconnect();
+  }
+}
+
+bool TPgDriver::CheckAlive() {
+  if (!Alive()) return false;
+  // A server that ended the session while it was idle (restarted, or the
+  // session ended by its administrator) has said so on the socket.
+  // Its last words come first, then the end of the connection.
+  const bool inTransaction = PQtransactionStatus(FConn) != PQTRANS_IDLE;
+  for (int read = 0; read < 16; ++read) {
+    pollfd p{PQsocket(FConn), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return true;
+    if (PQconsumeInput(FConn) == 0 || PQstatus(FConn) != CONNECTION_OK) {
+      // Whatever was begun on it is gone with it.
+      Drop(inTransaction);
+      return false;
+    }
+  }
+  return true;
+}
+
+TPgResult TPgDriver::Exchange(const std::function<int()>& send) {
+  EnsureConnected();
+  TAnswer answer;
+  answer.InTransaction = PQtransactionStatus(FConn) != PQTRANS_IDLE;
+  answer.Deadline = QDeadlineTimer(FTimeoutMs);
+  TPgResult first;
+  answer.Take = [this, &first, &answer](PGresult* r) {
+    if (r) {
+      if (!first) first.reset(r);
+      else PQclear(r);
+      return false;
+    }
+    if (PQstatus(FConn) != CONNECTION_OK) RaiseLost(answer.InTransaction);
+    return true;
+  };
+  if (send() != 1) RaiseLost(answer.InTransaction);
+  Collect(answer);
+  if (answer.Error) std::rethrow_exception(answer.Error);
+  return first;
+}
+
+void TPgDriver::Collect(TAnswer& answer) {
+  FAnswer = &answer;
+  struct TRelease {
+    TAnswer*& Current;
+    TAnswer* Mine;
+    ~TRelease() {
+      if (Current == Mine) Current = nullptr;
+    }
+  } release{FAnswer, &answer};
+  while (!answer.Done) {
+    AwaitAnswer(answer);
+    if (answer.Done) break;
+    if (answer.Take(PQgetResult(FConn))) answer.Done = true;
+  }
+}
+
+void TPgDriver::AwaitAnswer(TAnswer& answer) {
+  for (;;) {
+    const int pending = PQflush(FConn);
+    if (pending < 0 || PQconsumeInput(FConn) == 0) RaiseLost(answer.InTransaction);
+    if (pending == 0 && !PQisBusy(FConn)) return;
+    const bool ready = WaitForSocket(PQsocket(FConn), pending == 1, answer.Deadline);
+    // A statement started during the wait may have taken the answer, and
+    // the connection may be another one now.
+    if (answer.Done) return;
+    if (!ready) RaiseNoAnswer(answer.InTransaction);
+  }
+}
+
+void TPgDriver::Drop(bool inTransaction) {
+  if (FConn) PQfinish(FConn);
+  FConn = nullptr;
+  if (inTransaction) FTxnLost = true;
+}
+
+void TPgDriver::RaiseNoAnswer(bool inTransaction) {
+  // The cancel request waits for the server's word in libpq; a server that
+  // does not answer must not hold the program, so it is sent aside.
+  if (PGcancel* cancel = PQgetCancel(FConn)) {
+    std::thread([cancel] {
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+    }).detach();
+  }
+  Drop(inTransaction);
+  throw EDBEngineError(DbiErr::ServerNoAnswer,
+                       QStringLiteral("Ο διακομιστής %1 δεν απαντά: η εργασία διακόπηκε μετά από %2 δευτερόλεπτα "
+                                      "χωρίς απάντηση. Δοκιμάστε ξανά σε λίγο.")
+                           .arg(FServer)
+                           .arg(FTimeoutMs / 1000));
+}
+
+void TPgDriver::RaiseLost(bool inTransaction) {
+  const QString detail = FConn ? ServerText(PQerrorMessage(FConn)) : QString();
+  if (FConn) Drop(inTransaction);
+  if (inTransaction)
+    throw EDBEngineError(DbiErr::ConnectionLost,
+                         WithServerText(QStringLiteral("Η σύνδεση με τον διακομιστή %1 χάθηκε στη μέση της εργασίας: "
+                                                       "τίποτα από αυτήν δεν καταχωρήθηκε.")
+                                            .arg(FServer),
+                                        detail));
+  throw EDBEngineError(DbiErr::ConnectionLost,
+                       WithServerText(QStringLiteral("Η σύνδεση με τον διακομιστή %1 χάθηκε. Η επόμενη εργασία θα "
+                                                     "συνδεθεί ξανά.")
+                                          .arg(FServer),
+                                      detail));
 }
 
 void TPgDriver::EnsureServerObjects() {
@@ -816,8 +1127,10 @@ TPgResult TPgDriver::Run(const QByteArray& sql, const QVariantList& params, cons
     lengths[i] = int(encoded[i].Data.size());
     formats[i] = encoded[i].Binary ? 1 : 0;
   }
-  TPgResult r(PQexecParams(FConn, sql.constData(), int(values.size()), nullptr, values.data(), lengths.data(),
-                           formats.data(), 0));
+  TPgResult r = Exchange([&] {
+    return PQsendQueryParams(FConn, sql.constData(), int(values.size()), nullptr, values.data(), lengths.data(),
+                             formats.data(), 0);
+  });
   const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) RaisePg(FConn, r.get(), path);
   return r;
@@ -826,18 +1139,21 @@ TPgResult TPgDriver::Run(const QByteArray& sql, const QVariantList& params, cons
 TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, int count, const Oid* types,
                              const char* const* values, const int* lengths, const int* formats, const QString& path,
                              bool guarded) {
+  EnsureConnected();
+  // A statement kept prepared on a connection that was made again since is
+  // prepared anew on this one.
+  QByteArray name = prepared;
+  if (!name.isEmpty() && FPrepared.value(sql) != name) name = PreparedName(sql, count, path);
   auto send = [&]() {
-    return prepared.isEmpty() ? PQsendQueryParams(FConn, sql.constData(), count, types, values, lengths, formats, 0)
-                              : PQsendQueryPrepared(FConn, prepared.constData(), count, values, lengths, formats, 0);
+    return name.isEmpty() ? PQsendQueryParams(FConn, sql.constData(), count, types, values, lengths, formats, 0)
+                          : PQsendQueryPrepared(FConn, name.constData(), count, values, lengths, formats, 0);
   };
   auto failed = [](const PGresult* r) {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
   };
   if (!InTransaction() || !guarded) {
-    TPgResult r(prepared.isEmpty()
-                    ? PQexecParams(FConn, sql.constData(), count, types, values, lengths, formats, 0)
-                    : PQexecPrepared(FConn, prepared.constData(), count, values, lengths, formats, 0));
+    TPgResult r = Exchange(send);
     if (failed(r.get())) RaisePg(FConn, r.get(), path);
     return r;
   }
@@ -845,29 +1161,37 @@ TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, 
   // nothing again for them.
   const QByteArray savepoint = PreparedName(QByteArrayLiteral("SAVEPOINT tv_write"), 0, path);
   const QByteArray release = PreparedName(QByteArrayLiteral("RELEASE SAVEPOINT tv_write"), 0, path);
+  EnsureConnected();
   if (PQenterPipelineMode(FConn) != 1) RaisePg(FConn, nullptr, path);
   auto sendPrepared = [&](const QByteArray& name) {
     return PQsendQueryPrepared(FConn, name.constData(), 0, nullptr, nullptr, nullptr, 0);
   };
   bool sent = sendPrepared(savepoint) == 1 && send() == 1 && sendPrepared(release) == 1;
   sent = sent && PQpipelineSync(FConn) == 1;
-  // Each step's results end with a null; the sync's result ends the round.
+  if (!sent) RaiseLost(true);
+  // Each step's results end with a null; the sync's result ends the round,
+  // and with it the pipeline, before any other statement is sent.
   TPgResult results[3];
-  for (int step = 0; sent && step < 3; ++step) {
-    for (PGresult* r; (r = PQgetResult(FConn)) != nullptr;) {
-      if (!results[step]) results[step].reset(r);
+  int step = 0, after = 0;
+  TAnswer answer;
+  answer.InTransaction = true;
+  answer.Deadline = QDeadlineTimer(FTimeoutMs);
+  answer.Take = [&](PGresult* r) {
+    if (step < 3) {
+      if (!r) ++step;
+      else if (!results[step]) results[step].reset(r);
       else PQclear(r);
+      return false;
     }
-  }
-  for (int guard = 0; sent && guard < 8; ++guard) {
-    PGresult* r = PQgetResult(FConn);
-    if (!r && PQstatus(FConn) == CONNECTION_BAD) break;
+    if (!r && PQstatus(FConn) != CONNECTION_OK) RaiseLost(true);
     const bool sync = r && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
     PQclear(r);
-    if (sync) break;
-  }
-  PQexitPipelineMode(FConn);
-  if (!sent) RaisePg(FConn, nullptr, path);
+    if (!sync && ++after < 8) return false;
+    PQexitPipelineMode(FConn);
+    return true;
+  };
+  Collect(answer);
+  if (answer.Error) std::rethrow_exception(answer.Error);
   if (failed(results[0].get())) RaisePg(FConn, results[0].get(), path);
   if (failed(results[1].get())) {
     try {
@@ -881,6 +1205,10 @@ TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, 
 }
 
 void TPgDriver::Commit() {
+  if (FTxnLost) {
+    FTxnLost = false;
+    RaiseLost(true);
+  }
   // The server ends a transaction that met an error with a rollback, and
   // says so only in the answer's tag: that is a failed commit.
   TPgResult r = Run(QByteArrayLiteral("COMMIT"));
@@ -889,7 +1217,17 @@ void TPgDriver::Commit() {
                          QStringLiteral("The transaction was rolled back: a statement in it had failed."));
 }
 
+void TPgDriver::Rollback() {
+  // A transaction the lost connection cut off went with it.
+  if (FTxnLost) {
+    FTxnLost = false;
+    return;
+  }
+  if (Alive()) Run(QByteArrayLiteral("ROLLBACK"));
+}
+
 void TPgDriver::SetWriteWait(int ms) {
+  FWriteWaitMs = ms;
   Run(QStringLiteral("SET lock_timeout = %1").arg(std::max(ms, kBusyTimeoutMs)));
 }
 
@@ -899,7 +1237,7 @@ QByteArray TPgDriver::PreparedName(const QByteArray& sql, int params, const QStr
   // Never a name used before on this connection: a statement let go of while
   // the server could not hear it keeps its name there.
   const QByteArray name = "tv" + QByteArray::number(++FPreparedCount);
-  TPgResult r(PQprepare(FConn, name.constData(), sql.constData(), params, nullptr));
+  TPgResult r = Exchange([&] { return PQsendPrepare(FConn, name.constData(), sql.constData(), params, nullptr); });
   if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) RaisePg(FConn, r.get(), path);
   FPrepared.insert(sql, name);
   return name;
@@ -996,8 +1334,13 @@ void TPgDriver::Forget(const QString& path) {
   Q_UNUSED(path);
   FColumns.clear();
   // Kept statements may name the table's old shape.
-  for (auto it = FPrepared.constBegin(); it != FPrepared.constEnd(); ++it)
-    PQclear(PQexec(FConn, QByteArray("DEALLOCATE " + it.value()).constData()));
+  if (!FPrepared.isEmpty() && Alive()) {
+    try {
+      Run(QByteArrayLiteral("DEALLOCATE ALL"));
+    } catch (const Exception&) {
+      // A connection made again has none of them.
+    }
+  }
   FPrepared.clear();
   FStatements.clear();
 }
@@ -1202,15 +1545,68 @@ void TPgDriver::RegenerateIndexes(const QString& path, const TTableShape& shape)
 // and the record's id (objsubid 2).
 qint32 Key32(qint64 v) { return qint32(quint32(quint64(v))); }
 
+// A release that meets a connection that is gone: the lock went with it.
+void IfConnected(const std::function<void()>& release) {
+  try {
+    release();
+  } catch (const EDBEngineError& e) {
+    if (e.ErrorCode() != DbiErr::ConnectionLost && e.ErrorCode() != DbiErr::ServerNoAnswer) throw;
+  }
+}
+
 void TPgLocks::Start(const QString& userName) {
-  const QString pid = QString::number(PQbackendPID(FDriver.Conn()));
-  FSessionId = QStringLiteral("pg:") + pid;
+  FUserName = userName;
+  // The rows of programs that died or lost their connection.
+  try {
+    FDriver.Run(QStringLiteral("DELETE FROM tv_sessions s WHERE NOT EXISTS "
+                               "(SELECT 1 FROM pg_stat_activity a WHERE a.pid = s.pid)"));
+  } catch (const EDBEngineError& e) {
+    // A user without the right to delete leaves them to the next one.
+    if (e.ErrorCode() != DbiErr::InsufficientRights) throw;
+  }
+  TPgResult self = FDriver.Run(QStringLiteral("SELECT pg_backend_pid(), backend_start::text FROM pg_stat_activity "
+                                              "WHERE pid = pg_backend_pid()"));
+  FSessionId = QStringLiteral("pg:") + QString::number(PQbackendPID(FDriver.Conn()));
+  FStarted = PQntuples(self.get()) > 0 ? QString::fromUtf8(PQgetvalue(self.get(), 0, 1)) : QString();
   FDriver.Run(QStringLiteral("INSERT INTO tv_sessions (pid, username, host) VALUES (pg_backend_pid(), $1, $2) "
                              "ON CONFLICT (pid) DO UPDATE SET username = excluded.username, host = excluded.host"),
               {userName, QHostInfo::localHostName()});
 }
 
+void TPgLocks::Restart() {
+  const qint64 formerPid = FSessionId.mid(3).toLongLong();
+  const QString formerStart = FStarted;
+  Start(FUserName);
+  // The former session may still run on the server, holding this session's
+  // locks, when the server did not notice the network cut: it is ended (its
+  // start time tells it from a later session that got the same number).
+  try {
+    FDriver.Run(QStringLiteral("SELECT pg_terminate_backend(pid, $3::bigint) FROM pg_stat_activity "
+                               "WHERE pid = $1::int AND backend_start::text = $2"),
+                {formerPid, formerStart, qint64(FDriver.TimeoutMs() / 2)});
+  } catch (const EDBEngineError& e) {
+    // Without the right to end it, its locks come back when the server ends it.
+    if (e.ErrorCode() == DbiErr::ConnectionLost || e.ErrorCode() == DbiErr::ServerNoAnswer) throw;
+  }
+  for (auto it = FRecords.begin(); it != FRecords.end();) {
+    TPgResult r = FDriver.Run(QStringLiteral("SELECT pg_try_advisory_lock($1::int, $2::int)"),
+                              {Key32(it->Table), Key32(it.key().Id)});
+    if (*PQgetvalue(r.get(), 0, 0) == 't') ++it;
+    else it = FRecords.erase(it);
+  }
+  for (auto it = FUses.begin(); it != FUses.end();) {
+    TPgResult r = FDriver.Run(it->Exclusive ? QStringLiteral("SELECT pg_try_advisory_lock($1::bigint)")
+                                            : QStringLiteral("SELECT pg_try_advisory_lock_shared($1::bigint)"),
+                              {qint64(it->Table)});
+    if (*PQgetvalue(r.get(), 0, 0) == 't') ++it;
+    else it = FUses.erase(it);
+  }
+}
+
+void TPgLocks::End() { FDriver.Run(QStringLiteral("DELETE FROM tv_sessions WHERE pid = pg_backend_pid()")); }
+
 void TPgLocks::SetUserName(const QString& name) {
+  FUserName = name;
   FDriver.Run(QStringLiteral("UPDATE tv_sessions SET username = $1 WHERE pid = pg_backend_pid()"), {name});
 }
 
@@ -1292,7 +1688,11 @@ void TPgLocks::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor)
   if (it == FRecords.end() || it->Cursor != cursor) return;
   const Oid oid = it->Table;
   FRecords.erase(it);
-  FDriver.Run(QStringLiteral("SELECT pg_advisory_unlock($1::int, $2::int)"), {Key32(oid), Key32(recordId)});
+  // A lost connection took the lock with it.
+  if (!FDriver.Alive()) return;
+  IfConnected([&] {
+    FDriver.Run(QStringLiteral("SELECT pg_advisory_unlock($1::int, $2::int)"), {Key32(oid), Key32(recordId)});
+  });
 }
 
 void TPgLocks::UnlockCursor(qint64 cursor) {
@@ -1334,9 +1734,12 @@ void TPgLocks::ReleaseTable(const QString& file, qint64 cursor) {
   const bool exclusive = it->Exclusive;
   const Oid oid = it->Table;
   FUses.erase(it);
-  FDriver.Run(exclusive ? QStringLiteral("SELECT pg_advisory_unlock($1::bigint)")
-                        : QStringLiteral("SELECT pg_advisory_unlock_shared($1::bigint)"),
-              {qint64(oid)});
+  if (!FDriver.Alive()) return;
+  IfConnected([&] {
+    FDriver.Run(exclusive ? QStringLiteral("SELECT pg_advisory_unlock($1::bigint)")
+                          : QStringLiteral("SELECT pg_advisory_unlock_shared($1::bigint)"),
+                {qint64(oid)});
+  });
 }
 
 bool TPgLocks::TableInUse(const QString& file, qint64 exceptCursor, bool otherSessionsOnly, TLockHolder* holder) {

@@ -64,7 +64,9 @@ void TApplication::ShowException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e)) return;
   const auto* ex = dynamic_cast<const Exception*>(&e);
   QString msg = ex ? ex->Message() : QString::fromUtf8(e.what());
-  if (!msg.isEmpty() && !msg.endsWith(QLatin1Char('.')) && !msg.endsWith(QLatin1Char(';'))) msg += QLatin1Char('.');
+  // A sentence gets its full stop; one that ends otherwise keeps its own.
+  static const QString kEnds = QStringLiteral(".;?!");
+  if (!msg.isEmpty() && !kEnds.contains(msg.back())) msg += QLatin1Char('.');
   auto dlg = CreateMessageDialog(msg, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
   if (!FTitle.isEmpty()) dlg->setWindowTitle(FTitle);
   if (ex) dlg->SetHelpContext(ex->HelpContext());

@@ -425,7 +425,7 @@ TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
   EXPECT_EQ(EngineCode(open), 0);
   QFile::remove(passFile);
   QStringList asked;
-  tvdb::SetPasswordPrompt([&](const QString& server, const QString& user, QString& password) {
+  tvdb::SetPasswordPrompt([&](const QString& server, const QString& user, QString& password, bool) {
     asked << user;
     password = QStringLiteral("μυστικό-1");
     return true;
@@ -546,7 +546,7 @@ TEST(PgConnection, TheAliasTlsSettingsReachLibpqAsTheyStand) {
   {
     TTlsProbe probe('N');
     const QString message = OpenOnPort(probe.Port(), {QStringLiteral("SSLMODE=require")});
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot connect to the server 127.0.0.1:"))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("SSL was required"))) << message.toStdString();
     EXPECT_EQ(probe.Seen(), QStringList{QStringLiteral("tls")}) << "nothing sent in clear";
   }

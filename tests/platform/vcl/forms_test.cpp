@@ -316,3 +316,20 @@ TEST(Forms, WindowsArePlacedByTheirFrameTitleBarIncluded) {
 }  // namespace
 
 #include "forms_test.moc"
+
+TEST(ApplicationErrors, AShownErrorEndsWithItsOwnSentenceEnd) {
+  // A full stop is added only where the text has no end of its own.
+  const std::pair<QString, QString> cases[] = {
+      {QStringLiteral("Λάθος στοιχεία"), QStringLiteral("Λάθος στοιχεία.")},
+      {QStringLiteral("Τέλος."), QStringLiteral("Τέλος.")},
+      {QStringLiteral("Δεν έγινε σύνδεση.\nIs the server running on that host and accepting TCP/IP connections?"),
+       QStringLiteral("Δεν έγινε σύνδεση.\nIs the server running on that host and accepting TCP/IP connections?")},
+      {QStringLiteral("Προσοχή!"), QStringLiteral("Προσοχή!")},
+  };
+  for (const auto& [raised, shown] : cases) {
+    QString text;
+    testsupport::AnswerNextMessage(mrOk, &text);
+    Application->ShowException(Exception(raised));
+    EXPECT_EQ(text, shown);
+  }
+}

@@ -25,6 +25,7 @@ class LoginTest : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    if (IsSkipped()) return;
     Boss = AddUser(QStringLiteral("BOSS"), QStringLiteral("b1"), true);
     Plain = AddUser(QStringLiteral("NIKOS"), QStringLiteral("n1"), false);
     Application->OnException = [this](const std::exception& e) {
@@ -162,4 +163,57 @@ TEST_F(LoginTest, TheMaintenanceStartLetsOnlyASupervisorIn) {
   EXPECT_EQ(Globals->UserId(), Boss);
   // No start-up check: the old sheets are as they were.
   EXPECT_FALSE(shelltest::FieldShape(Db(), QStringLiteral("FDRQUSU.DB")).join(u' ').contains(QStringLiteral("RecalcNeeded")));
+}
+
+namespace {
+
+class LoginOnBothEngines : public testsupport::TOnBothEngines<LoginTest> {
+ protected:
+  void TearDown() override {
+    Session().SetUserName(FormerName);
+    LoginTest::TearDown();
+  }
+  QString FormerName = Session().UserName();
+};
+TV_ON_BOTH_ENGINES(LoginOnBothEngines);
+
+}  // namespace
+
+TEST_P(LoginOnBothEngines, ASheetTheProgramHoldsIsRefusedToAnotherProgramNamingItsUser) {
+  {
+    TTable add;
+    AssignDataFileDefs(add, Db(), dfDrQuSu);
+    add.Open();
+    add.Append();
+    add.FieldByName(QStringLiteral("QsId"))->SetAsInteger(7);
+    add.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("Π-7"));
+    add.Post();
+  }
+  Attempts({{QStringLiteral("nikos"), QStringLiteral("n1")}});
+  ASSERT_TRUE(ExecuteLogin());
+  // The program holds the sheet open for change.
+  TTable mine;
+  AssignDataFileDefs(mine, Db(), dfDrQuSu);
+  mine.Open();
+  ASSERT_TRUE(mine.Locate(QStringLiteral("QsId"), 7));
+  mine.Edit();
+  // Another program on the same data, of another user.
+  TSession other;
+  other.SetUserName(QStringLiteral("maria"));
+  TDatabase theirs(nullptr, &other);
+  theirs.SetDatabaseName(QStringLiteral("dbOther"));
+  theirs.SetAliasName(TSession::DefaultAliasName());
+  TTable sheets;
+  sheets.SetDatabase(&theirs);
+  sheets.SetTableName(QStringLiteral("FDRQUSU.DB"));
+  sheets.Open();
+  ASSERT_TRUE(sheets.Locate(QStringLiteral("QsId"), 7));
+  try {
+    sheets.Edit();
+    FAIL() << "the held sheet was given to another program";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked);
+    EXPECT_TRUE(e.Message().endsWith(QStringLiteral("User: NIKOS."))) << e.Message().toStdString();
+  }
+  mine.Cancel();
 }

@@ -141,6 +141,16 @@ TEST_P(WholeProgram, FirstStartAgainAndMaintenance) {
   const QStringList maintenance = Run(QStringLiteral("maintenance"), &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(maintenance, (QStringList{QStringLiteral("login"), QStringLiteral("maintenance")}));
+  if (Store.IsServer()) {
+    // Each run took its session's row away at its end (looked at without a
+    // start of the program, which would drop the rows of ended sessions).
+    QString schema;
+    for (const QString& p : Store.Params())
+      if (p.startsWith(QLatin1String("SCHEMA="))) schema = p.mid(7);
+    EXPECT_NO_THROW(Store.Exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM %1.tv_sessions) THEN "
+                                              "RAISE EXCEPTION 'sessions left'; END IF; END $$")
+                                   .arg(schema)));
+  }
 }
 
 TEST_P(WholeProgram, MaintenancePacksEveryFileOnceNoOtherWindowHoldsData) {

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "platform/core/settingsstore.h"
 #include "platform/db/database.h"
@@ -69,33 +70,43 @@ class ServerLoginTest : public ::testing::Test {
   QString User;
 };
 
+// Answers the password prompts in turn as a user does: each text typed and
+// OK pressed, an empty text cancels; notes whether each prompt said that the
+// password before it was refused.
+void AnswerPrompts(QStringList Typed, QList<bool>* Refused, const QString& Picture = {}) {
+  if (Typed.isEmpty()) return;
+  WhenModalShows<TFrmServerLogin>([Typed, Refused, Picture](TFrmServerLogin* d) {
+    *Refused << d->lblRefused->isVisible();
+    if (d->lblRefused->isVisible() && !Picture.isEmpty()) testsupport::ExpectWindowFits(d, Picture);
+    const QString typed = Typed.first();
+    AnswerPrompts(Typed.mid(1), Refused, Picture);
+    if (typed.isEmpty()) {
+      d->btnbitCancel->click();
+    } else {
+      testsupport::TypeText(d->edtPassword, typed);
+      QTest::keyClick(d->edtPassword, Qt::Key_Return);
+    }
+  });
+}
+
 TEST_F(ServerLoginTest, TheProgramAsksForThePasswordAndKeepsItNowhere) {
   InstallProgramHooks();
-  // Cancelled, or a wrong password: no connection. Each step ends its wait,
-  // so that a dialog that did not come leaves none to answer the next one.
-  int shown = 0;
-  for (const QString& typed : {QString(), QStringLiteral("λάθος")}) {
-    WhenModalShows<TFrmServerLogin>([&shown, this, typed](TFrmServerLogin* d) {
-      ++shown;
-      EXPECT_EQ(d->lblUser->text(), User);
-      EXPECT_TRUE(d->lblServer->text().contains(Server->SocketFolder())) << d->lblServer->text().toStdString();
-      EXPECT_EQ(d->edtPassword->echoMode(), QLineEdit::Password);
-      if (typed.isEmpty()) {
-        d->btnbitCancel->click();
-      } else {
-        testsupport::TypeText(d->edtPassword, typed);
-        d->btnbitOk->click();
-      }
-    });
-    EXPECT_THROW(Open(), EDBEngineError);
-    testsupport::StopModalWaits();
-  }
-  EXPECT_EQ(shown, 2);
-  WhenModalShows<TFrmServerLogin>([](TFrmServerLogin* d) {
-    testsupport::TypeText(d->edtPassword, kPassword);
-    d->btnbitOk->click();
+  WhenModalShows<TFrmServerLogin>([this](TFrmServerLogin* d) {
+    EXPECT_EQ(d->lblUser->text(), User);
+    EXPECT_TRUE(d->lblServer->text().contains(Server->SocketFolder())) << d->lblServer->text().toStdString();
+    EXPECT_EQ(d->edtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(d->lblRefused->isVisible());
+    d->btnbitCancel->click();
   });
+  // Cancelled: no connection.
+  EXPECT_THROW(Open(), EDBEngineError);
+  testsupport::StopModalWaits();
+  // A wrong password is asked again, saying so; the right one connects.
+  QList<bool> refused;
+  AnswerPrompts({QStringLiteral("λάθος"), kPassword}, &refused, QStringLiteral("FrmServerLoginAgain"));
   EXPECT_NO_THROW(Open());
+  EXPECT_EQ(refused, (QList<bool>{false, true}));
+  testsupport::StopModalWaits();
   // Nothing the program wrote holds it.
   QDirIterator files(Config.path(), QDir::Files, QDirIterator::Subdirectories);
   while (files.hasNext()) {
@@ -103,6 +114,24 @@ TEST_F(ServerLoginTest, TheProgramAsksForThePasswordAndKeepsItNowhere) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains(kPassword.toUtf8())) << f.fileName().toStdString();
   }
+}
+
+TEST_F(ServerLoginTest, AfterThreeWrongPasswordsTheServerRefusesInGreek) {
+  InstallProgramHooks();
+  QList<bool> refused;
+  AnswerPrompts({QStringLiteral("ένα"), QStringLiteral("δύο"), QStringLiteral("τρία"), kPassword}, &refused);
+  try {
+    Open();
+    FAIL() << "connected without the password";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::InvalidPassword);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ο διακομιστής %1").arg(Server->SocketFolder())))
+        << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("δεν δέχτηκε τον κωδικό πρόσβασης του χρήστη ") + User))
+        << e.Message().toStdString();
+  }
+  EXPECT_EQ(refused, (QList<bool>{false, true, true})) << "asked three times, no more";
+  testsupport::StopModalWaits();
 }
 
 }  // namespace

@@ -1,0 +1,432 @@
+// The office server's driver when the network or the server misbehaves: a
+// server that takes connections and never answers, a server stopped in the
+// middle of a statement, a server that goes away and comes back on the same
+// port, a session the server ended; and the sessions table, which keeps only
+// the sessions that run.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/db/driver.h"
+#include "tests/common/pgtestserver.h"
+#include "tests/platform/db/dbtestsupport.h"
+
+using namespace dbtest;
+
+namespace {
+
+// A TCP port on 127.0.0.1 that leads to the test server's socket, as a
+// server on the office network is reached. Stop cuts every connection and
+// leaves nothing listening, as a server that went away; Start listens on the
+// same port again. A deaf port takes connections and never answers.
+class TServerPort {
+ public:
+  explicit TServerPort(QString unixSocket = {}) : FTarget(std::move(unixSocket)) { Start(); }
+  ~TServerPort() { Stop(); }
+  int Port() const { return FPort; }
+  void Start() {
+    FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(FListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(quint16(FPort));
+    socklen_t len = sizeof addr;
+    if (bind(FListener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(FListener, 16) != 0 ||
+        getsockname(FListener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      ADD_FAILURE() << "no port to listen on";
+    FPort = ntohs(addr.sin_port);
+    if (pipe(FWake) != 0) ADD_FAILURE() << "no pipe";
+    FThread = std::thread([this] { Serve(); });
+  }
+  void Stop() {
+    if (!FThread.joinable()) return;
+    const char stop = 's';
+    if (write(FWake[1], &stop, 1) != 1) ADD_FAILURE() << "cannot stop the port";
+    FThread.join();
+    close(FWake[0]);
+    close(FWake[1]);
+  }
+
+ private:
+  int ConnectTarget() const {
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = FTarget.toUtf8();
+    qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(s);
+      return -1;
+    }
+    return s;
+  }
+  void Serve() {
+    std::map<int, int> peer;  // each end of a connection -> the other end
+    for (;;) {
+      std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FListener, POLLIN, 0}};
+      for (const auto& [fd, other] : peer) fds.push_back({fd, POLLIN, 0});
+      if (poll(fds.data(), nfds_t(fds.size()), -1) < 0) continue;
+      if (fds[0].revents) break;
+      if (fds[1].revents) {
+        const int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+          const int server = FTarget.isEmpty() ? -1 : ConnectTarget();
+          // Deaf: the client waits for an answer that never comes.
+          peer[client] = server;
+          if (server >= 0) peer[server] = client;
+        }
+      }
+      for (size_t i = 2; i < fds.size(); ++i) {
+        if (!fds[i].revents || !peer.count(fds[i].fd)) continue;
+        const int from = fds[i].fd, to = peer[from];
+        char buffer[16384];
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got > 0 && to >= 0 && WriteAll(to, buffer, size_t(got))) continue;
+        if (got > 0 && to < 0) continue;
+        close(from);
+        peer.erase(from);
+        if (to >= 0) {
+          close(to);
+          peer.erase(to);
+        }
+      }
+    }
+    for (const auto& [fd, other] : peer) close(fd);
+    close(FListener);
+  }
+  static bool WriteAll(int fd, const char* data, size_t n) {
+    while (n > 0) {
+      const ssize_t put = write(fd, data, n);
+      if (put <= 0) return false;
+      data += put;
+      n -= size_t(put);
+    }
+    return true;
+  }
+
+  QString FTarget;
+  int FPort = 0;
+  int FListener = -1;
+  int FWake[2] = {-1, -1};
+  std::thread FThread;
+};
+
+// Stops processes and lets them go on again when it goes, whatever the test did.
+class TStopped {
+ public:
+  explicit TStopped(QList<qint64> pids) : FPids(std::move(pids)) {
+    for (qint64 pid : FPids) kill(pid_t(pid), SIGSTOP);
+  }
+  ~TStopped() { Resume(); }
+  void Resume() {
+    for (qint64 pid : FPids) kill(pid_t(pid), SIGCONT);
+    FPids.clear();
+  }
+
+ private:
+  QList<qint64> FPids;
+};
+
+// Counts the ticks of a timer of the program's thread.
+class TTicks {
+ public:
+  TTicks() {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { ++FCount; });
+    FTimer.start(50);
+  }
+  int Count() const { return FCount; }
+
+ private:
+  QTimer FTimer;
+  int FCount = 0;
+};
+
+class PgFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString why;
+    FServer = testsupport::TPgTestServer::Get(&why);
+    if (!FServer) GTEST_SKIP() << why.toStdString();
+    FParams = FServer->NewSchema();
+  }
+  void TearDown() override {
+    FTables.clear();
+    if (FServer) FServer->DropSchema(FParams);
+  }
+  // A program's database on the test schema, in a session of its own whose
+  // user is `user`, reached through `port` (the server's socket without it),
+  // waiting at most two seconds for the server.
+  std::unique_ptr<TDatabase> Connect(const QString& user, TServerPort* port = nullptr) {
+    QStringList params = FParams;
+    if (port) {
+      params.removeIf([](const QString& p) { return p.startsWith(QLatin1String("HOST=")) || p.startsWith(QLatin1String("PORT=")); });
+      params << QStringLiteral("HOST=127.0.0.1") << QStringLiteral("PORT=%1").arg(port->Port())
+             << QStringLiteral("SSLMODE=disable");
+    }
+    params << QStringLiteral("TIMEOUT=2");
+    FSessions.push_back(std::make_unique<TSession>());
+    FSessions.back()->SetUserName(user);
+    auto db = std::make_unique<TDatabase>(nullptr, FSessions.back().get());
+    db->SetDatabaseName(UniqueName("faults"));
+    db->SetDriverName(QStringLiteral("POSTGRES"));
+    db->SetParams(params);
+    db->Open();
+    return db;
+  }
+  TTable* Table(TDatabase* db) {
+    auto t = std::make_unique<TTable>();
+    t->SetDatabase(db);
+    t->SetTableName(QStringLiteral("FDrGroup"));
+    t->Open();
+    FTables.push_back(std::move(t));
+    return FTables.back().get();
+  }
+  void MakeGroups(TDatabase* db) {
+    MakeTable(db, QStringLiteral("FDrGroup.db"), {{"GrId", ftInteger, 0, true}, {"Description", ftString, 60}},
+              {{"", "GrId", ixPrimary}});
+    auto t = std::make_unique<TTable>();
+    t->SetDatabase(db);
+    t->SetTableName(QStringLiteral("FDrGroup"));
+    t->Open();
+    AppendRows(t.get(), {{1, QStringLiteral("πρώτη")}, {2, QStringLiteral("δεύτερη")}, {3, QStringLiteral("τρίτη")}});
+  }
+  static qint64 BackendPid(TDatabase* db) { return db->Locks().SessionId().mid(3).toLongLong(); }
+  qint64 PostmasterPid() const {
+    QFile f(FServer->SocketFolder() + QStringLiteral("/data/postmaster.pid"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readLine().trimmed().toLongLong();
+  }
+  // The pids the sessions table lists, as a program of its own reads them.
+  QList<qint64> SessionRows(TDatabase* db) {
+    TQuery q;
+    q.SetDatabase(db);
+    q.SetSQLText(QStringLiteral("SELECT pid FROM tv_sessions ORDER BY pid"));
+    q.Open();
+    QList<qint64> pids;
+    for (; !q.Eof(); q.Next()) pids << q.Fields(0)->AsLargeInt();
+    return pids;
+  }
+  // Ends a server session from outside and waits until the server has let it go.
+  void EndSession(qint64 pid) {
+    FServer->Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    auto watcher = std::make_unique<TDatabase>();
+    watcher->SetDatabaseName(UniqueName("watch"));
+    watcher->SetDriverName(QStringLiteral("POSTGRES"));
+    watcher->SetParams(FParams);
+    watcher->Open();
+    for (int i = 0; i < 200; ++i) {
+      TQuery q;
+      q.SetDatabase(watcher.get());
+      q.SetSQLText(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid));
+      q.Open();
+      if (q.Fields(0)->AsInteger() == 0) return;
+      QThread::msleep(25);
+    }
+    ADD_FAILURE() << "the session did not end";
+  }
+
+  testsupport::TPgTestServer* FServer = nullptr;
+  QStringList FParams;
+  std::vector<std::unique_ptr<TSession>> FSessions;
+  std::vector<std::unique_ptr<TTable>> FTables;
+};
+
+}  // namespace
+
+TEST(PgServerFaults, AServerThatTakesTheConnectionAndNeverAnswersFailsTheOpenWithinTheBound) {
+  TServerPort deaf;
+  TDatabase db;
+  db.SetDriverName(QStringLiteral("POSTGRES"));
+  db.SetParams({QStringLiteral("HOST=127.0.0.1"), QStringLiteral("PORT=%1").arg(deaf.Port()),
+                QStringLiteral("DATABASE=tavrimeko"), QStringLiteral("USER=nikos"), QStringLiteral("TIMEOUT=2")});
+  TTicks ticks;
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    db.Open();
+    FAIL() << "a server that never answers was taken";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::ServerNoAnswer);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ο διακομιστής 127.0.0.1:%1/tavrimeko δεν απαντά").arg(deaf.Port())))
+        << e.Message().toStdString();
+  }
+  EXPECT_GE(clock.elapsed(), 1500);
+  EXPECT_LT(clock.elapsed(), 10000) << "the bound holds";
+  EXPECT_GE(ticks.Count(), 10) << "the program's timers ran while it waited";
+  EXPECT_FALSE(db.Connected());
+}
+
+TEST(PgServerFaults, ARefusedConnectionSaysSoInGreekAndGivesTheServersTextClean) {
+  TServerPort closed;
+  const int port = closed.Port();
+  closed.Stop();
+  TDatabase db;
+  db.SetDriverName(QStringLiteral("POSTGRES"));
+  db.SetParams({QStringLiteral("HOST=127.0.0.1"), QStringLiteral("PORT=%1").arg(port),
+                QStringLiteral("DATABASE=tavrimeko"), QStringLiteral("USER=nikos")});
+  try {
+    db.Open();
+    FAIL() << "nothing listens there";
+  } catch (const EDBEngineError& e) {
+    const QStringList lines = e.Message().split(u'\n');
+    ASSERT_GE(lines.size(), 2) << e.Message().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:%1/tavrimeko.").arg(port));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("Connection refused"))) << e.Message().toStdString();
+    for (const QString& line : lines) EXPECT_EQ(line, line.trimmed()) << "no tabs or blanks around the server's lines";
+  }
+}
+
+TEST_F(PgFaultsTest, AServerStoppedDuringAStatementFailsItWithinTheBoundAndTheNextActionGoesOn) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeGroups(db.get());
+  TTable* t = Table(db.get());
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 2));
+  const qint64 postmaster = PostmasterPid();
+  ASSERT_GT(postmaster, 0);
+  {
+    TTicks ticks;
+    QElapsedTimer clock;
+    clock.start();
+    TStopped stopped({postmaster, BackendPid(db.get())});
+    try {
+      t->Refresh();
+      FAIL() << "a stopped server answered";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), DbiErr::ServerNoAnswer);
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("δεν απαντά"))) << e.Message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 10000) << "the bound holds";
+    EXPECT_GE(ticks.Count(), 10) << "the program's timers ran while it waited";
+  }
+  // The dataset keeps what it had.
+  EXPECT_TRUE(t->Active());
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("δεύτερη"));
+  // The server back, the next action connects again and goes on.
+  t->Refresh();
+  t->Edit();
+  t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("μετά"));
+  t->Post();
+  std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+  TTable* theirs = Table(other.get());
+  ASSERT_TRUE(theirs->Locate(QStringLiteral("GrId"), 2));
+  EXPECT_EQ(theirs->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μετά"));
+}
+
+TEST_F(PgFaultsTest, AServerThatWentAwayIsUsedAgainOnceBackAndTheEditedRecordPostsThen) {
+  std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+  MakeGroups(setup.get());
+  setup.reset();
+  TServerPort port(FServer->SocketFolder() + QStringLiteral("/.s.PGSQL.5432"));
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"), &port);
+  TTable* t = Table(db.get());
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
+  t->Edit();
+  t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("γραμμένη όσο έλειπε"));
+  port.Stop();
+  // Away: the post says so, and the record stays in its window to be posted again.
+  try {
+    t->Post();
+    FAIL() << "posted with the server away";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::ConnectionLost);
+    const QStringList lines = e.Message().split(u'\n');
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Η σύνδεση με τον διακομιστή 127.0.0.1:%1/tvtest χάθηκε").arg(port.Port())))
+        << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Connection refused"))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(t->State(), dsEdit);
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("γραμμένη όσο έλειπε"));
+  // Back on the same port: the next action connects again, with the record's lock.
+  port.Start();
+  std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+  TTable* theirs = Table(other.get());
+  ASSERT_TRUE(theirs->Locate(QStringLiteral("GrId"), 3));
+  TTable* mine = Table(db.get());
+  EXPECT_EQ(mine->RecordCount(), 3) << "an action after the return works";
+  try {
+    theirs->Edit();
+    FAIL() << "the lock was not taken again";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Νίκος"))) << e.Message().toStdString();
+  }
+  t->Post();
+  theirs->Refresh();
+  ASSERT_TRUE(theirs->Locate(QStringLiteral("GrId"), 3));
+  EXPECT_EQ(theirs->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("γραμμένη όσο έλειπε"));
+}
+
+TEST_F(PgFaultsTest, ASessionTheServerEndedIsMadeAgainByTheNextActionWithItsLocksAndName) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeGroups(db.get());
+  TTable* t = Table(db.get());
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 1));
+  t->Edit();
+  EndSession(BackendPid(db.get()));
+  // The next action of the program: another table's look at the rows.
+  TTable* second = Table(db.get());
+  EXPECT_EQ(second->RecordCount(), 3);
+  std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+  TTable* theirs = Table(other.get());
+  try {
+    theirs->Edit();
+    FAIL() << "the lock was not taken again";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked);
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Νίκος"))) << e.Message().toStdString();
+  }
+  t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("ξανά"));
+  t->Post();
+  theirs->Refresh();
+  EXPECT_EQ(theirs->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("ξανά"));
+}
+
+TEST_F(PgFaultsTest, ATransactionTheLostConnectionCutOffIsLostAsAWhole) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeGroups(db.get());
+  TTable* t = Table(db.get());
+  db->StartTransaction();
+  t->Append();
+  t->FieldByName(QStringLiteral("GrId"))->SetAsInteger(4);
+  t->Post();
+  EndSession(BackendPid(db.get()));
+  t->Append();
+  t->FieldByName(QStringLiteral("GrId"))->SetAsInteger(5);
+  EXPECT_EQ(EngineCode([&] { t->Post(); }), DbiErr::ConnectionLost) << "no half of it goes on a new connection";
+  t->Cancel();
+  EXPECT_EQ(EngineCode([&] { db->Commit(); }), DbiErr::ConnectionLost);
+  EXPECT_FALSE(db->InTransaction());
+  t->Refresh();
+  EXPECT_EQ(t->RecordCount(), 3) << "nothing of it was kept";
+}
+
+TEST_F(PgFaultsTest, TheSessionsTableKeepsOnlyTheSessionsThatRun) {
+  std::unique_ptr<TDatabase> first = Connect(QStringLiteral("Νίκος"));
+  std::unique_ptr<TDatabase> second = Connect(QStringLiteral("Μαρία"));
+  const qint64 firstPid = BackendPid(first.get()), secondPid = BackendPid(second.get());
+  EXPECT_TRUE(SessionRows(second.get()).contains(firstPid));
+  // A normal end takes its row away.
+  first->Close();
+  EXPECT_FALSE(SessionRows(second.get()).contains(firstPid));
+  // A session that died leaves its row, which the next start drops.
+  EndSession(secondPid);
+  second.reset();
+  std::unique_ptr<TDatabase> third = Connect(QStringLiteral("Ελένη"));
+  EXPECT_EQ(SessionRows(third.get()), QList<qint64>{BackendPid(third.get())});
+}
