@@ -25,7 +25,7 @@ class TIniFile::TLock {
  public:
   explicit TLock(const QString& fileName) : FLock(fileName + QStringLiteral(".lock")) {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    if (!FLock.tryLock(10000)) throw EInOutError(QStringLiteral("Unable to write to %s"), {fileName});
+    if (!FLock.tryLock(10000)) throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η εγγραφή στο αρχείο %s"), {fileName});
   }
 
  private:
@@ -155,7 +155,7 @@ void TIniFile::Save() {
   }
   if (!ok) {
     FData->Loaded = false;  // the next read sees the file as it is on disk
-    throw EInOutError(QStringLiteral("Unable to write to %s"), {FFileName});
+    throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η εγγραφή στο αρχείο %s"), {FFileName});
   }
   const QFileInfo info(FFileName);
   FData->Modified = info.lastModified();

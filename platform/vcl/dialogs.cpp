@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -166,10 +167,29 @@ QStringList QtNameFilters(const QString& filter) {
   return out;
 }
 
+namespace {
+// The type column of the file dialog: the system's file types would come in
+// the desktop's English, so folders and files are named here.
+class TFileTypes : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("Φάκελος");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("Αρχείο") : QStringLiteral("Αρχείο ") + suffix.toUpper();
+  }
+};
+}  // namespace
+
+void PrepareFileDialog(QFileDialog& Dialog) {
+  static TFileTypes types;
+  Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  Dialog.setIconProvider(&types);
+}
+
 bool PromptForFileName(QString& FileName, const QString& Filter, const QString& DefaultExt, const QString& Title,
                        const QString& InitialDir, bool SaveDialog) {
   QFileDialog dlg(QApplication::activeWindow(), Title);
-  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  PrepareFileDialog(dlg);
   dlg.setAcceptMode(SaveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(SaveDialog ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dlg.setNameFilters(QtNameFilters(Filter));
