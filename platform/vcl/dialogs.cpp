@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 const TMsgDlgBtn MsgDlgBtnKinds[11] = {
@@ -178,12 +182,31 @@ class TFileTypes : public QFileIconProvider {
     return suffix.isEmpty() ? QStringLiteral("Αρχείο") : QStringLiteral("Αρχείο ") + suffix.toUpper();
   }
 };
+// The size and date columns: Qt writes them in the system's locale, English
+// on most machines; here they read as the program writes sizes and dates.
+class TFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == 3) return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (files->isDir(source)) return QString();
+    return QStringLiteral("%1 KB").arg((files->size(source) + 1023) / 1024);
+  }
+};
 }  // namespace
 
 void PrepareFileDialog(QFileDialog& Dialog) {
   static TFileTypes types;
   Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   Dialog.setIconProvider(&types);
+  Dialog.setProxyModel(new TFileColumns(&Dialog));
+  // The Greek texts of the columns are longer than Qt's sizes allow for.
+  if (auto* tree = Dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+    for (int c = 1; c < 4; ++c) tree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 bool PromptForFileName(QString& FileName, const QString& Filter, const QString& DefaultExt, const QString& Title,

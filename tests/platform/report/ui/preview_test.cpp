@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QTreeView>
 #include <QFileInfo>
 #include <QLabel>
@@ -167,6 +168,12 @@ TEST(ReportPreview, TheExportFileDialogReadsInGreek) {
     const QModelIndex root = tree->rootIndex();
     for (int r = 0; r < tree->model()->rowCount(root); ++r) types << tree->model()->index(r, 2, root).data().toString();
     EXPECT_EQ(types, (QStringList{QStringLiteral("Φάκελος"), QStringLiteral("Αρχείο PDF")}));
+    for (int c = 1; c < 4; ++c)
+      EXPECT_GE(tree->header()->sectionSize(c), tree->header()->sectionSizeHint(c)) << "column " << c << " cuts its text";
+    const QModelIndex file = tree->model()->index(1, 0, root);
+    EXPECT_EQ(file.siblingAtColumn(1).data().toString(), QStringLiteral("0 KB"));
+    EXPECT_EQ(file.siblingAtColumn(3).data().toString(),
+              QFileInfo(old.fileName()).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     std::unique_ptr<QMenu> menu(dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->createStandardContextMenu());
     QStringList items;
     for (QAction* a : menu->actions())
