@@ -13,7 +13,7 @@ fi
 
 TV_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-5compat-dev libgl-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-l10n-tools qt6-tools-dev libgl-dev libqt6sql6-sqlite
   libsqlite3-dev libxlsxwriter-dev libssl-dev
   postgresql libpq-dev
   poppler-utils unzip

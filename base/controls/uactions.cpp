@@ -58,7 +58,7 @@ bool TCustomFileAction::Execute() {
 
 std::unique_ptr<QFileDialog> TFileOpen::CreateDialog() {
   auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow());
-  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  PrepareFileDialog(*dialog);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   return dialog;
 }

@@ -371,7 +371,7 @@ bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs
 double StrToFloat(const QString& text, const TFormatSettings& fs) {
   double v = 0;
   if (!TryStrToFloat(text, v, fs))
-    throw EConvertError(QStringLiteral("'%s' is not a valid floating point value"), {text});
+    throw EConvertError(QStringLiteral("Το '%s' δεν είναι έγκυρος αριθμός"), {text});
   return v;
 }
 
@@ -434,13 +434,13 @@ bool TryStrToInt(const QString& text, int& value) {
 
 int StrToInt(const QString& text) {
   int v = 0;
-  if (!TryStrToInt(text, v)) throw EConvertError(QStringLiteral("'%s' is not a valid integer value"), {text});
+  if (!TryStrToInt(text, v)) throw EConvertError(QStringLiteral("Το '%s' δεν είναι έγκυρος ακέραιος αριθμός"), {text});
   return v;
 }
 
 qint64 StrToInt64(const QString& text) {
   qint64 v = 0;
-  if (!TryStrToInt64(text, v)) throw EConvertError(QStringLiteral("'%s' is not a valid integer value"), {text});
+  if (!TryStrToInt64(text, v)) throw EConvertError(QStringLiteral("Το '%s' δεν είναι έγκυρος ακέραιος αριθμός"), {text});
   return v;
 }
 
@@ -728,20 +728,20 @@ bool TryStrToDateTime(const QString& text, QDateTime& value, const TFormatSettin
 
 QDate StrToDate(const QString& text, const TFormatSettings& fs) {
   QDate d;
-  if (!TryStrToDate(text, d, fs)) throw EConvertError(QStringLiteral("'%s' is not a valid date"), {text});
+  if (!TryStrToDate(text, d, fs)) throw EConvertError(QStringLiteral("Το '%s' δεν είναι έγκυρη ημερομηνία"), {text});
   return d;
 }
 
 QTime StrToTime(const QString& text, const TFormatSettings& fs) {
   QTime t;
-  if (!TryStrToTime(text, t, fs)) throw EConvertError(QStringLiteral("'%s' is not a valid time"), {text});
+  if (!TryStrToTime(text, t, fs)) throw EConvertError(QStringLiteral("Το '%s' δεν είναι έγκυρη ώρα"), {text});
   return t;
 }
 
 QDateTime StrToDateTime(const QString& text, const TFormatSettings& fs) {
   QDateTime v;
   if (!TryStrToDateTime(text, v, fs))
-    throw EConvertError(QStringLiteral("'%s' is not a valid date and time"), {text});
+    throw EConvertError(QStringLiteral("Το '%s' δεν είναι έγκυρη ημερομηνία και ώρα"), {text});
   return v;
 }
 
@@ -757,7 +757,7 @@ double DateTimeToSerial(const QDateTime& value) {
 QDateTime SerialToDateTime(double serial) {
   // A damaged or hostile number gives no day rather than a made-up one.
   const auto refuse = [serial] {
-    throw EConvertError(QStringLiteral("'%g' is not a valid date and time"), {serial});
+    throw EConvertError(QStringLiteral("Το '%g' δεν είναι έγκυρη ημερομηνία και ώρα"), {serial});
   };
   if (!(std::fabs(serial) < 1e15)) refuse();
   const double whole = std::trunc(serial);

@@ -1,4 +1,5 @@
 #include "platform/db/clientdataset.h"
+#include "platform/db/dbtexts.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -69,7 +70,7 @@ QDate ParseDate(const QString& s) {
 
 QVariant ParseValue(const QString& text, TFieldType type, const QString& field) {
   auto bad = [&]() -> QVariant {
-    throw EDatabaseError(QStringLiteral("Invalid value '%1' for field '%2' in the data packet").arg(text.left(40), field));
+    throw EDatabaseError(dbtext::BadPacket());
   };
   switch (type) {
     case ftString:
@@ -144,7 +145,7 @@ void AppendEscaped(QString& out, const QString& s, const QString& field) {
       case u'\t': out += QStringLiteral("&#9;"); break;
       default:
         if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-          throw EDatabaseError(QStringLiteral("The value of field '%1' holds a character that a data packet cannot carry").arg(field));
+          throw EDatabaseError(dbtext::PacketCannotCarry());
         out += c;
     }
   }
@@ -157,7 +158,7 @@ void CheckAttributeName(const QString& name) {
     const QChar c = name[i];
     ok = c.isLetterOrNumber() || c.isMark() || c == u'_' || c == u'-' || c == u'.' || c == QChar(0xB7);
   }
-  if (!ok) throw EDatabaseError(QStringLiteral("The field name '%1' cannot be carried by a data packet").arg(name));
+  if (!ok) throw EDatabaseError(dbtext::PacketCannotCarry());
 }
 
 void Attribute(QString& out, const QString& name, const QString& value, const QString& field) {
@@ -192,7 +193,7 @@ TypeName PacketType(TFieldType t) {
     case ftGraphic: return {"bin.hex", "Graphics"};
     case ftUnknown: break;
   }
-  throw EDatabaseError(QStringLiteral("Unknown field type"));
+  throw EDatabaseError(dbtext::UnknownFieldType());
 }
 
 TFieldType FieldTypeOfPacket(const QString& type, const QString& subtype) {
@@ -238,15 +239,15 @@ QVariant TClientDataSet::AggregateValue(const TAggregate& a) const {
   static const QRegularExpression re(QStringLiteral(R"(^\s*(sum|count|min|max|avg)\s*\(\s*(\*|[^()\s]+)\s*\)\s*$)"),
                                      QRegularExpression::CaseInsensitiveOption);
   const auto m = re.match(a.Expression);
-  if (!m.hasMatch()) Error(QStringLiteral("Invalid aggregate expression '%1'").arg(a.Expression));
+  if (!m.hasMatch()) Error(dbtext::BadAggregate());
   const QString func = m.captured(1).toLower();
   const QString fieldName = m.captured(2);
   int slot = -1;
   if (fieldName != u"*") {
     slot = SlotOfName(fieldName);
-    if (slot < 0) Error(QStringLiteral("Field '%1' not found").arg(fieldName));
+    if (slot < 0) Error(dbtext::FieldNotFound());
   } else if (func != u"count") {
-    Error(QStringLiteral("Invalid aggregate expression '%1'").arg(a.Expression));
+    Error(dbtext::BadAggregate());
   }
   // The group: the records sharing the first GroupingLevel fields of the current index.
   int level = 0;
@@ -309,7 +310,7 @@ void TClientDataSet::CreateDataSet() {
     for (TField* f : FieldList())
       if (f->FieldKind() == fkData) FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
   }
-  if (FieldDefs().Count() == 0) Error(QStringLiteral("No fields defined"));
+  if (FieldDefs().Count() == 0) Error(dbtext::NoFields());
   FStore.clear();
   FDeleted.clear();
   FPacketRows.clear();
@@ -328,7 +329,7 @@ void TClientDataSet::EmptyDataSet() {
 }
 
 void TClientDataSet::InternalOpen() {
-  if (!FHasData) Error(QStringLiteral("Missing data provider or data packet"));
+  if (!FHasData) Error(dbtext::NoDataPacket());
 }
 
 void TClientDataSet::InternalClose() {
@@ -397,7 +398,7 @@ void TClientDataSet::CheckUnique(const TRecordData& rec) const {
       bool same = true;
       for (int s : slotList)
         same = same && s >= 0 && tvdb::CompareVariants(r->Values[size_t(s)], rec.Values[size_t(s)], ci) == 0;
-      if (same) throw EDBEngineError(DbiErr::KeyViol, QStringLiteral("Key violation."));
+      if (same) throw EDBEngineError(DbiErr::KeyViol, dbtext::KeyViolation());
     }
   }
 }
@@ -510,9 +511,9 @@ struct TClientDataSet::TPacket {
 };
 
 TClientDataSet::TPacket TClientDataSet::ParsePacket(const QString& text) {
-  if (text.size() > kMaxPacketSize) throw EDatabaseError(QStringLiteral("The data packet is too large"));
-  auto fail = [&](const QString& why) -> void {
-    throw EDatabaseError(QStringLiteral("Invalid data packet: %1").arg(why));
+  if (text.size() > kMaxPacketSize) throw EDatabaseError(dbtext::PacketTooLarge());
+  auto fail = [&](const QString&) -> void {
+    throw EDatabaseError(dbtext::BadPacket());
   };
   // What the reading has gathered: the fields by name as written, and
   // without regard to case, so that a packet of thousands of fields reads in
@@ -647,13 +648,13 @@ void TClientDataSet::SetXMLData(const QString& text) {
 
 void TClientDataSet::SaveToStream(QIODevice* device) const {
   const QByteArray bytes = XMLData().toUtf8();
-  if (device->write(bytes) != bytes.size()) throw EInOutError(QStringLiteral("Cannot write the data packet"));
+  if (device->write(bytes) != bytes.size()) throw EInOutError(dbtext::CannotWritePacket());
 }
 
 void TClientDataSet::LoadFromStream(QIODevice* device) {
   // UTF-8 takes at most three bytes a character (four for a pair).
   constexpr qint64 kMaxBytes = qint64(kMaxPacketSize) * 4;
-  auto tooLarge = [] { throw EDatabaseError(QStringLiteral("The data packet is too large")); };
+  auto tooLarge = [] { throw EDatabaseError(dbtext::PacketTooLarge()); };
   QByteArray bytes;
   // What is there, read as it comes: memory follows the packet's real size.
   if (!device->isSequential()) {
@@ -664,7 +665,7 @@ void TClientDataSet::LoadFromStream(QIODevice* device) {
   char chunk[64 * 1024];
   for (;;) {
     const qint64 n = device->read(chunk, sizeof chunk);
-    if (n < 0) throw EInOutError(QStringLiteral("Cannot read the data packet. %1").arg(device->errorString()));
+    if (n < 0) throw EInOutError(dbtext::CannotReadPacket());
     if (n == 0) break;
     if (bytes.size() + n > kMaxBytes) tooLarge();
     bytes.append(chunk, qsizetype(n));
@@ -675,13 +676,13 @@ void TClientDataSet::LoadFromStream(QIODevice* device) {
 void TClientDataSet::SaveToFile(const QString& fileName) const {
   QFile f(fileName);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    throw EInOutError(dbtext::CannotCreateFile(fileName));
   SaveToStream(&f);
 }
 
 void TClientDataSet::LoadFromFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
-    throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    throw EInOutError(dbtext::CannotOpenFile(fileName));
   LoadFromStream(&f);
 }

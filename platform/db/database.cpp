@@ -1,4 +1,5 @@
 #include "platform/db/database.h"
+#include "platform/db/dbtexts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,7 +92,7 @@ TDatabase* TSession::OpenDatabase(const QString& name) {
       temp->SetDriverName(QStringLiteral("STANDARD"));
       temp->SetParams({QStringLiteral("PATH=") + name});
     } else {
-      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Unknown database name: %1").arg(name));
+      throw EDBEngineError(DbiErr::InvalidParam, dbtext::UnknownDatabase(name));
     }
     temp->SetDatabaseName(name);
     db = temp.release();
@@ -121,7 +122,7 @@ bool TSession::IsStoredAlias(const QString& name) const {
 
 void TSession::AddAlias(const QString& name, const QString& driver, const QStringList& params) {
   if (name.trimmed().isEmpty() || name.contains(u']'))
-    throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Invalid alias name: %1").arg(name));
+    throw EDBEngineError(DbiErr::InvalidParam, dbtext::BadAlias(name));
   TIniFile& ini = Settings(TSettingsScope::Machine);
   // One write of the whole file: another program sees the old alias or the new one.
   ini.Update([&] {
@@ -207,7 +208,7 @@ TDatabase::~TDatabase() {
 }
 
 void TDatabase::SetDatabaseName(const QString& name) {
-  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+  if (Connected()) throw EDatabaseError(dbtext::DatabaseOpen());
   FDatabaseName = name;
   if (FSession) {
     if (name.isEmpty()) FSession->Unregister(this);
@@ -216,17 +217,17 @@ void TDatabase::SetDatabaseName(const QString& name) {
 }
 
 void TDatabase::SetAliasName(const QString& name) {
-  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+  if (Connected()) throw EDatabaseError(dbtext::DatabaseOpen());
   FAliasName = name;
 }
 
 void TDatabase::SetDriverName(const QString& name) {
-  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+  if (Connected()) throw EDatabaseError(dbtext::DatabaseOpen());
   FDriverName = name;
 }
 
 void TDatabase::SetParams(const QStringList& params) {
-  if (Connected()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+  if (Connected()) throw EDatabaseError(dbtext::DatabaseOpen());
   FParams = params;
 }
 
@@ -248,7 +249,7 @@ void TDatabase::SetConnected(bool on) {
   if (on == Connected()) return;
   if (on) {
     if (!FAliasName.isEmpty() && FSession && !FSession->IsAlias(FAliasName))
-      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Unknown alias: %1").arg(FAliasName));
+      throw EDBEngineError(DbiErr::InvalidParam, dbtext::UnknownDatabase(FAliasName));
     const QString driver = ResolvedDriverName();
     const QString user = FSession ? FSession->UserName() : QString();
     if (IsServerDriver(driver)) {
@@ -259,10 +260,10 @@ void TDatabase::SetConnected(bool on) {
       return;
     }
     if (!IsStandardDriver(driver))
-      throw EDBEngineError(DbiErr::NotSupported, QStringLiteral("Unknown database driver: %1").arg(driver));
+      throw EDBEngineError(DbiErr::NotSupported, dbtext::UnknownDriver(driver));
     const QString dir = Directory();
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
-      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("The data folder does not exist: %1").arg(dir));
+      throw EDBEngineError(DbiErr::InvalidParam, dbtext::NoDataFolder(dir));
     FDriver = std::make_unique<tvdb::TSqliteDriver>(dir, user);
     FDirectory = QFileInfo(dir).absoluteFilePath();
     FBusyRetry = -1;
@@ -301,7 +302,7 @@ tvdb::TRecordLocks& TDatabase::Locks() {
 tvdb::TConnection& TDatabase::Connection() {
   auto* sqlite = dynamic_cast<tvdb::TSqliteDriver*>(&Driver());
   if (!sqlite)
-    throw EDBEngineError(DbiErr::NotSupported, QStringLiteral("The database %1 is no data folder.").arg(FDatabaseName));
+    throw EDBEngineError(DbiErr::NotSupported, dbtext::NotDataFolder(FDatabaseName));
   return sqlite->Connection();
 }
 
@@ -312,7 +313,7 @@ void TDatabase::DataSetOpened(TDataSet* ds) {
 void TDatabase::DataSetClosed(TDataSet* ds) { FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), ds), FDataSets.end()); }
 
 void TDatabase::StartTransaction() {
-  if (InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("A transaction is already active."));
+  if (InTransaction()) throw EDBEngineError(DbiErr::General, dbtext::InTransaction());
   Driver().Begin();
 }
 
@@ -339,7 +340,7 @@ void TDatabase::RunDeferred() {
 }
 
 void TDatabase::Commit() {
-  if (!InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("No transaction is active."));
+  if (!InTransaction()) throw EDBEngineError(DbiErr::General, dbtext::NoTransaction());
   try {
     Driver().Commit();
   } catch (const Exception&) {
@@ -351,7 +352,7 @@ void TDatabase::Commit() {
 }
 
 void TDatabase::Rollback() {
-  if (!InTransaction()) throw EDBEngineError(DbiErr::General, QStringLiteral("No transaction is active."));
+  if (!InTransaction()) throw EDBEngineError(DbiErr::General, dbtext::NoTransaction());
   Driver().Rollback();
   AfterRollback();
 }
@@ -383,7 +384,7 @@ void TDatabase::WaitForLock(const std::function<bool(QString*, bool*)>& tryLock,
     if (tryLock(&user, &own)) return;
     if (own || timer.elapsed() >= waitMs)
       throw EDBEngineError(DbiErr::RecLocked,
-                           QStringLiteral("Record locked by another user.\nTable: %1\nUser: %2.").arg(tableFile, user));
+                           dbtext::ByUser(dbtext::OnTable(dbtext::RecordLocked(), tableFile), user));
     QThread::msleep(std::min<qint64>(100, std::max<qint64>(1, waitMs - timer.elapsed())));
   }
 }

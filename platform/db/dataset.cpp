@@ -1,4 +1,5 @@
 #include "platform/db/dataset.h"
+#include "platform/db/dbtexts.h"
 
 #include <algorithm>
 #include <exception>
@@ -40,20 +41,20 @@ TDataSet::~TDataSet() {
   DropSpareFields();
 }
 
-void TDataSet::Error(const QString& message) const { DatabaseError(message, Name()); }
+void TDataSet::Error(const QString& message) const { DatabaseError(message); }
 
 void TDataSet::CheckActive() const {
-  if (FState == dsInactive) Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+  if (FState == dsInactive) Error(dbtext::Closed());
 }
 
 void TDataSet::CheckInactive() const {
-  if (FState != dsInactive) Error(QStringLiteral("Cannot perform this operation on an open dataset"));
+  if (FState != dsInactive) Error(dbtext::Open());
 }
 
 // -- fields --
 
 void TDataSet::AddField(TField* field) {
-  if (Active()) Error(QStringLiteral("Cannot perform this operation on an open dataset"));
+  if (Active()) Error(dbtext::Open());
   field->FDataSet = this;
   FFields.push_back(field);
   FieldListChanged();
@@ -91,7 +92,7 @@ TField* TDataSet::FindField(const QString& name) const {
 
 TField* TDataSet::FieldByName(const QString& name) const {
   TField* f = FindField(name);
-  if (!f) Error(QStringLiteral("Field '%1' not found").arg(name));
+  if (!f) Error(dbtext::FieldNotFound());
   return f;
 }
 
@@ -161,13 +162,12 @@ void TDataSet::BindFields() {
       const int di = FFieldDefs.IndexOf(f->FieldName());
       if (di < 0) {
         FDataSlotCount = 0;
-        Error(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
+        Error(dbtext::FieldNotFound());
       }
       const TFieldDef& d = FFieldDefs.Items(di);
       if (family(d.DataType) != family(f->DataType()) &&
           !(f->DataType() == ftMemo && d.DataType == ftString) && !(f->DataType() == ftString && d.DataType == ftMemo))
-        Error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                  .arg(f->FieldName(), FieldTypeName(f->DataType()), FieldTypeName(d.DataType)));
+        Error(dbtext::FieldTypeMismatch());
       f->FFieldNo = d.FieldNo;
       f->FSlot = FDataSlotCount++;
       AddSlotDef(TSlotDef{d.Name, d.DataType, d.FieldNo});
@@ -300,11 +300,11 @@ void TDataSet::CompleteRows(bool withValues) const {
   const size_t told = FRows.size() + size_t(FRowsToCome);
   const_cast<TDataSet*>(this)->InternalLoadRest(FRows, FRowsToCome, withValues);
   FIdIndexValid = false;
-  if (FRows.size() < told) Error(QStringLiteral("Record not found"));
+  if (FRows.size() < told) Error(dbtext::RecordNotFound());
   FRowsToCome = 0;
 }
 
-void TDataSet::InternalLoadRest(std::vector<TRecordPtr>&, int, bool) { Error(QStringLiteral("Record not found")); }
+void TDataSet::InternalLoadRest(std::vector<TRecordPtr>&, int, bool) { Error(dbtext::RecordNotFound()); }
 
 void TDataSet::SetRowsToCome(int count) { FLoadedToCome = std::max(count, 0); }
 
@@ -377,9 +377,9 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
   const bool calcField = field->FieldKind() != fkData;
   const bool writable = FState == dsEdit || FState == dsInsert || FState == dsSetKey ||
                         (FState == dsCalcFields && calcField);
-  if (!writable) Error(QStringLiteral("Dataset not in edit or insert mode"));
+  if (!writable) Error(dbtext::NotEditing());
   if (!calcField && FState != dsSetKey && FState != dsCalcFields && field->ReadOnly())
-    Error(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+    Error(dbtext::FieldReadOnly(field->MessageName()));
   TRecordData* rec = ActiveRecord();
   if (!rec) CheckActive();
   QVariant v = field->ConvertValue(value);
@@ -749,13 +749,13 @@ void TDataSet::CheckBrowseMode() {
 
 void TDataSet::UpdateRecord() {
   if (FState != dsEdit && FState != dsInsert && FState != dsSetKey)
-    Error(QStringLiteral("Dataset not in edit or insert mode"));
+    Error(dbtext::NotEditing());
   DataEvent(TDataEvent::deUpdateRecord);
 }
 
 void TDataSet::BeginInsertAppend(bool append) {
   CheckBrowseMode();
-  if (!CanModify()) Error(QStringLiteral("Cannot modify a read-only dataset"));
+  if (!CanModify()) Error(dbtext::ReadOnlyData());
   DoBeforeInsert();
   DoBeforeScroll();
   FEditRecord = NewRecord();
@@ -793,7 +793,7 @@ void TDataSet::Edit() {
     return;
   }
   CheckBrowseMode();
-  if (!CanModify()) Error(QStringLiteral("Cannot modify a read-only dataset"));
+  if (!CanModify()) Error(dbtext::ReadOnlyData());
   DoBeforeEdit();
   TRecordData* cur = CurrentRecord();
   InternalEdit(*cur);
@@ -832,7 +832,7 @@ void TDataSet::CheckRequiredFields() {
   for (TField* f : FFields) {
     if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && f->IsNull()) {
       f->FocusControl();
-      Error(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+      Error(dbtext::Required(f->MessageName()));
     }
   }
 }
@@ -956,8 +956,8 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (RowCount() == 0) Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
-  if (!CanModify()) Error(QStringLiteral("Cannot modify a read-only dataset"));
+  if (RowCount() == 0) Error(dbtext::Empty());
+  if (!CanModify()) Error(dbtext::ReadOnlyData());
   DataEvent(TDataEvent::deCheckBrowseMode);
   DoBeforeDelete();
   DoBeforeScroll();
@@ -978,9 +978,9 @@ void TDataSet::Delete() {
   DoAfterScroll();
 }
 
-void TDataSet::InternalPost(const TRecordPtr&, const TRecordData*) { Error(QStringLiteral("Cannot modify a read-only dataset")); }
+void TDataSet::InternalPost(const TRecordPtr&, const TRecordData*) { Error(dbtext::ReadOnlyData()); }
 
-void TDataSet::InternalDelete(TRecordData&) { Error(QStringLiteral("Cannot modify a read-only dataset")); }
+void TDataSet::InternalDelete(TRecordData&) { Error(dbtext::ReadOnlyData()); }
 
 void TDataSet::Refresh() {
   CheckBrowseMode();
@@ -1003,7 +1003,7 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   const int index = bookmark.IsValid() ? IndexOfId(bookmark.Id()) : -1;
-  if (index < 0) Error(QStringLiteral("Record not found"));
+  if (index < 0) Error(dbtext::RecordNotFound());
   ScrollTo(index);
 }
 
@@ -1023,7 +1023,7 @@ QVariantList TDataSet::SearchValues(const std::vector<TField*>& fields, const QV
     else values << keyValues;
   } else {
     values = keyValues.toList();
-    if (values.size() != int(fields.size())) Error(QStringLiteral("Wrong number of key values"));
+    if (values.size() != int(fields.size())) Error(dbtext::WrongKeyCount());
   }
   return values;
 }
@@ -1206,7 +1206,7 @@ void TDataSet::DoOnCalcFields() { if (OnCalcFields) OnCalcFields(this); }
 
 TDataSet::TRowScope::TRowScope(TDataSet* dataSet, int index)
     : FDataSet(dataSet), FSaved(dataSet->FReadRecord), FSavedIndex(dataSet->FReadIndex) {
-  if (index < 0 || index >= dataSet->RowCount()) dataSet->Error(QStringLiteral("Record not found"));
+  if (index < 0 || index >= dataSet->RowCount()) dataSet->Error(dbtext::RecordNotFound());
   if (index == dataSet->FCurrent && dataSet->FState == dsEdit && dataSet->FEditRecord) {
     dataSet->FReadRecord = dataSet->FEditRecord.get();
     dataSet->FReadIndex = -1;

@@ -1,4 +1,5 @@
 #include "platform/db/dbdataset.h"
+#include "platform/db/dbtexts.h"
 
 template <class Base>
 void TDBDataSet<Base>::SetDatabaseName(const QString& name) {
@@ -31,7 +32,7 @@ template <class Base>
 TDatabase* TDBDataSet<Base>::ResolveDatabase() const {
   TDatabase* db = FDatabase.data();
   if (!db) {
-    if (FDatabaseName.isEmpty()) throw EDatabaseError(QStringLiteral("Missing DatabaseName"));
+    if (FDatabaseName.isEmpty()) throw EDatabaseError(dbtext::NoDatabase());
     db = Session().OpenDatabase(FDatabaseName);
   }
   db->Open();

@@ -1,9 +1,6 @@
 #include "platform/db/dbtypes.h"
 
-void DatabaseError(const QString& message, const QString& componentName) {
-  if (componentName.isEmpty()) throw EDatabaseError(message);
-  throw EDatabaseError(componentName + QStringLiteral(": ") + message);
-}
+void DatabaseError(const QString& message) { throw EDatabaseError(message); }
 
 EDBEngineError::EDBEngineError(int errorCode, const QString& message)
     : EDatabaseError(message), FErrors{TDBError{errorCode, message}} {}

@@ -65,8 +65,8 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // Errors of the dataset framework (wrong state, missing field, required value ...).
 TV_DECLARE_EXCEPTION(EDatabaseError, Exception)
 
-// Raises EDatabaseError, its message prefixed by the component's name when it has one.
-[[noreturn]] void DatabaseError(const QString& message, const QString& componentName = {});
+// Raises EDatabaseError. The message is the user's: it names no component.
+[[noreturn]] void DatabaseError(const QString& message);
 
 // The storage engine's error codes. The numbers follow the old engine where
 // the system's code compares them (maintenance and packing).

@@ -1,4 +1,5 @@
 #include "platform/db/driver.h"
+#include "platform/db/dbtexts.h"
 
 #include "platform/db/dbtypes.h"
 
@@ -10,7 +11,7 @@ QString TableFileName(const QString& tableName) {
   QString name = tableName.trimmed();
   if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".." ||
       name.contains(QChar(0)))
-    throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Invalid table name: %1").arg(tableName));
+    throw EDBEngineError(DbiErr::InvalidParam, dbtext::BadTableName(tableName));
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".DB");
   return name;
 }

@@ -1,4 +1,5 @@
 #include "platform/db/fielddefs.h"
+#include "platform/db/dbtexts.h"
 
 #include <atomic>
 
@@ -53,7 +54,7 @@ template <class TDef>
 const TDef& TDefinitions<TDef>::Find(const QString& name, const char* kind) const {
   const int i = IndexOf(name);
   if (i < 0)
-    DatabaseError(QStringLiteral("%1 '%2' not found").arg(QLatin1String(kind), name), FOwner ? FOwner->Name() : QString());
+    DatabaseError(dbtext::DefinitionNotFound());
   return FItems[i];
 }
 
@@ -61,7 +62,7 @@ template class TDefinitions<TFieldDef>;
 template class TDefinitions<TIndexDef>;
 
 TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool required) {
-  if (IndexOf(name) >= 0) throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+  if (IndexOf(name) >= 0) throw EDatabaseError(dbtext::DuplicateFieldName());
   TFieldDef d;
   d.Name = name;
   d.DataType = type;
@@ -81,7 +82,7 @@ void TIndexDefs::Update() {
 
 TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, TIndexOptions options) {
   if (!name.isEmpty() && IndexOf(name) >= 0)
-    throw EDatabaseError(QStringLiteral("Duplicate index name '%1'").arg(name));
+    throw EDatabaseError(dbtext::DuplicateIndexName());
   TIndexDef d;
   d.Name = name;
   d.Fields = fields;

@@ -5,6 +5,7 @@
 
 #include "platform/core/numtext.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dbtexts.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ const QVariant& TField::ValueRef() const {
 }
 
 void TField::SetValue(const QVariant& value) {
-  if (!FDataSet) DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(DisplayName()));
+  if (!FDataSet) DatabaseError(dbtext::FieldWithoutData(MessageName()));
   FDataSet->SetFieldValue(this, value);
 }
 
@@ -195,7 +196,7 @@ qint64 TField::AsLargeInt() const {
   if (IsNumberVariant(v)) return v.toLongLong();
   const QString s = VariantText(v).trimmed();
   qint64 i;
-  if (!TryStrToInt64(s, i)) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+  if (!TryStrToInt64(s, i)) ConvertError(dbtext::NotInteger, s);
   return i;
 }
 
@@ -208,7 +209,9 @@ double TField::AsFloat() const {
   if (IsNumberVariant(v)) return v.toDouble();
   if (v.typeId() == QMetaType::QDateTime) return DateTimeToSerial(v.toDateTime());
   if (v.typeId() == QMetaType::QDate) return DateTimeToSerial(QDateTime(v.toDate(), QTime(0, 0)));
-  return StrToFloat(VariantText(v));
+  double d;
+  if (!TryStrToFloat(VariantText(v), d)) ConvertError(dbtext::NotNumber, v);
+  return d;
 }
 
 void TField::SetAsFloat(double value) { SetValue(value); }
@@ -233,7 +236,11 @@ QDateTime TField::AsDateTime() const {
     case QMetaType::Double:
     case QMetaType::Int:
     case QMetaType::LongLong: return SerialToDateTime(v.toDouble());
-    default: return StrToDateTime(VariantText(v));
+    default: {
+      QDateTime dt;
+      if (!TryStrToDateTime(VariantText(v), dt)) ConvertError(dbtext::NotDateTime, v);
+      return dt;
+    }
   }
 }
 
@@ -281,17 +288,19 @@ void TField::FocusControl() {
 
 QVariant TField::ConvertValue(const QVariant& value) const { return value; }
 
-void TField::ConvertError(const QString& fmt, const QVariant& value) const {
-  QString msg = fmt;
-  msg.replace(QStringLiteral("%2"), DisplayName());
-  msg.replace(QStringLiteral("%1"), VariantText(value));
-  throw EConvertError(msg);
+QString TField::MessageName() const {
+  QString name = DisplayLabel();
+  name.replace(u'~', u' ');
+  return name;
+}
+
+void TField::ConvertError(QString (*text)(const QString&, const QString&), const QVariant& value) const {
+  throw EConvertError(text(VariantText(value), MessageName()));
 }
 
 void TField::CheckRange(double value, double min, double max) const {
   if (value < min || value > max)
-    throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                             .arg(FloatToStr(value), DisplayName(), FloatToStr(min), FloatToStr(max)));
+    throw EDatabaseError(dbtext::OutOfRange(FloatToStr(value), MessageName(), FloatToStr(min), FloatToStr(max)));
 }
 
 // ---- strings ----
@@ -343,7 +352,7 @@ QVariant TIntegerField::ConvertValue(const QVariant& value) const {
   qint64 i = 0;
   if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
     const double d = value.toDouble();
-    if (!std::isfinite(d)) ConvertError(QStringLiteral("'%1' is not a valid integer value for field '%2'"), value);
+    if (!std::isfinite(d)) ConvertError(dbtext::NotInteger, value);
     CheckRange(std::nearbyint(d), double(FMinValue), double(FMaxValue));
     i = qint64(std::nearbyint(d));
   } else if (IsNumberVariant(value)) {
@@ -351,11 +360,10 @@ QVariant TIntegerField::ConvertValue(const QVariant& value) const {
   } else {
     const QString s = VariantText(value).trimmed();
     if (s.isEmpty()) return {};
-    if (!TryStrToInt64(s, i)) ConvertError(QStringLiteral("'%1' is not a valid integer value for field '%2'"), s);
+    if (!TryStrToInt64(s, i)) ConvertError(dbtext::NotInteger, s);
   }
   if (i < FMinValue || i > FMaxValue)
-    throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                             .arg(IntToStr(i), DisplayName(), IntToStr(FMinValue), IntToStr(FMaxValue)));
+    throw EDatabaseError(dbtext::OutOfRange(IntToStr(i), MessageName(), IntToStr(FMinValue), IntToStr(FMaxValue)));
   if (DataType() == ftLargeint) return QVariant(i);
   return QVariant(int(i));
 }
@@ -393,9 +401,9 @@ QVariant TFloatField::ConvertValue(const QVariant& value) const {
     const QString s = VariantText(value).trimmed();
     if (s.isEmpty()) return {};
     if (!TryStrToFloat(s, d))
-      ConvertError(QStringLiteral("'%1' is not a valid floating point value for field '%2'"), s);
+      ConvertError(dbtext::NotNumber, s);
   }
-  if (!std::isfinite(d)) ConvertError(QStringLiteral("'%1' is not a valid floating point value for field '%2'"), value);
+  if (!std::isfinite(d)) ConvertError(dbtext::NotNumber, value);
   return QVariant(d);
 }
 
@@ -445,7 +453,7 @@ QVariant TBooleanField::ConvertValue(const QVariant& value) const {
   if (matches(FTrueText)) return QVariant(true);
   if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return QVariant(true);
   if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return QVariant(false);
-  ConvertError(QStringLiteral("'%1' is not a valid boolean value for field '%2'"), s);
+  ConvertError(dbtext::NotBoolean, s);
 }
 
 void TBooleanField::SetAsString(const QString& text) { SetValue(text.trimmed().isEmpty() ? QVariant() : QVariant(text)); }
@@ -483,15 +491,15 @@ QVariant TDateTimeField::ConvertValue(const QVariant& value) const {
         if (s.isEmpty()) return {};
         if (DataType() == ftDate) {
           QDate d;
-          if (!TryStrToDate(s, d)) ConvertError(QStringLiteral("'%1' is not a valid date"), s);
+          if (!TryStrToDate(s, d)) ConvertError(dbtext::NotDate, s);
           return d;
         }
         if (DataType() == ftTime) {
           QTime t;
-          if (!TryStrToTime(s, t)) ConvertError(QStringLiteral("'%1' is not a valid time"), s);
+          if (!TryStrToTime(s, t)) ConvertError(dbtext::NotTime, s);
           return t;
         }
-        if (!TryStrToDateTime(s, dt)) ConvertError(QStringLiteral("'%1' is not a valid date and time"), s);
+        if (!TryStrToDateTime(s, dt)) ConvertError(dbtext::NotDateTime, s);
       }
   }
   if (!dt.isValid()) return {};
@@ -576,5 +584,5 @@ TField* CreateFieldOfType(TFieldType type, QObject* owner) {
     case ftGraphic: return new TGraphicField(owner);
     case ftUnknown: break;
   }
-  throw EDatabaseError(QStringLiteral("Unknown field type"));
+  throw EDatabaseError(dbtext::UnknownFieldType());
 }

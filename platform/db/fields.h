@@ -51,6 +51,8 @@ class TField : public QObject {
   QString DisplayLabel() const { return FDisplayLabel.isEmpty() ? FFieldName : FDisplayLabel; }
   void SetDisplayLabel(const QString& label);
   QString DisplayName() const { return DisplayLabel(); }
+  // The label as a message names the field: a '~' of the label is a blank.
+  QString MessageName() const;
   int DisplayWidth() const;
   void SetDisplayWidth(int width) {
     FDisplayWidth = width;
@@ -163,7 +165,8 @@ class TField : public QObject {
   void Touch() { FTouched = true; }
   // Whether the field has the settings its dataset made it with and no handlers.
   bool KeepsDefaultSettings() const;
-  [[noreturn]] void ConvertError(const QString& fmt, const QVariant& value) const;
+  // Raises EConvertError with text(value as text, the field's message name).
+  [[noreturn]] void ConvertError(QString (*text)(const QString&, const QString&), const QVariant& value) const;
   QString TextFor(bool displayText) const;
   void CheckRange(double value, double min, double max) const;
 

@@ -1,4 +1,5 @@
 #include "platform/db/filterexpr.h"
+#include "platform/db/dbtexts.h"
 
 #include <QChar>
 #include <vector>
@@ -49,8 +50,7 @@ class Parser {
   Token tok;
 
   [[noreturn]] void Fail() const {
-    const QString shown = s.size() > 100 ? s.left(100) + QStringLiteral("...") : s;
-    throw EDatabaseError(QStringLiteral("Filter expression '%1' is not valid").arg(shown));
+    throw EDatabaseError(dbtext::BadFilter());
   }
 
   // Counts one level of nesting while it lives.
@@ -280,7 +280,7 @@ bool Eval(const Node& n, const std::function<TField*(const QString&)>& resolve, 
           try {
             lit.value = fld.field->ConvertValue(lit.value);
           } catch (const Exception&) {
-            throw EDatabaseError(QStringLiteral("Type mismatch in expression"));
+            throw EDatabaseError(dbtext::FilterTypeMismatch());
           }
         }
       };

@@ -1,4 +1,5 @@
 #include "platform/db/indexeddataset.h"
+#include "platform/db/dbtexts.h"
 
 #include <algorithm>
 
@@ -80,7 +81,7 @@ void TIndexedDataSet::ResolveIndex() {
   }
   for (const QString& name : orderNames) {
     const int slot = SlotOfName(name);
-    if (slot < 0) Error(QStringLiteral("Field '%1' not found").arg(name));
+    if (slot < 0) Error(dbtext::FieldNotFound());
     FOrder.push_back(TOrderPart{slot, bool(options & ixDescending), bool(options & ixCaseInsensitive)});
   }
 }
@@ -180,7 +181,7 @@ void TIndexedDataSet::SetRange(const QVariantList& startValues, const QVariantLi
   if (Active()) CheckBrowseMode();
   const int keys = Active() ? int(FOrder.size()) : int(SplitFieldNames(FIndexFieldNames).size());
   if (Active() && (startValues.size() > keys || endValues.size() > keys))
-    Error(QStringLiteral("Too many key values for the current index"));
+    Error(dbtext::TooManyKeyValues());
   FRange = TKeyRange{true, Active() ? ConvertKey(startValues) : startValues, Active() ? ConvertKey(endValues) : endValues};
   if (Active()) {
     ReloadView(false);
@@ -209,8 +210,8 @@ int TIndexedDataSet::KeySearch(const QVariantList& key, bool nearest, bool* foun
 
 bool TIndexedDataSet::FindKey(const QVariantList& keyValues) {
   CheckBrowseMode();
-  if (FOrder.empty()) Error(QStringLiteral("No index currently active"));
-  if (keyValues.size() > int(FOrder.size())) Error(QStringLiteral("Too many key values for the current index"));
+  if (FOrder.empty()) Error(dbtext::NoIndex());
+  if (keyValues.size() > int(FOrder.size())) Error(dbtext::TooManyKeyValues());
   const QVariantList key = ConvertKey(keyValues);
   DoBeforeScroll();
   bool found = false;
@@ -224,7 +225,7 @@ bool TIndexedDataSet::FindKey(const QVariantList& keyValues) {
 
 void TIndexedDataSet::FindNearest(const QVariantList& keyValues) {
   CheckBrowseMode();
-  if (FOrder.empty()) Error(QStringLiteral("No index currently active"));
+  if (FOrder.empty()) Error(dbtext::NoIndex());
   const QVariantList key = ConvertKey(keyValues);
   DoBeforeScroll();
   bool found = false;
@@ -262,7 +263,7 @@ void TIndexedDataSet::GotoNearest() { FindNearest(TakeSearchKey()); }
 TDataSource* TIndexedDataSet::MasterSource() const { return FMasterLink->DataSource(); }
 
 void TIndexedDataSet::SetMasterSource(TDataSource* source) {
-  if (source && source->DataSet() == this) Error(QStringLiteral("Circular datalinks are not allowed"));
+  if (source && source->DataSet() == this) Error(dbtext::CircularLink());
   FMasterLink->SetDataSource(source);
   if (!source) MasterChanged();
 }

@@ -1,4 +1,5 @@
 #include "platform/db/locks.h"
+#include "platform/db/dbtexts.h"
 
 #include <sqlite3.h>
 
@@ -127,7 +128,7 @@ void TLockRegistry::Open() {
   try {
     FDb = OpenSqliteFile(FPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, kBusyTimeoutMs);
   } catch (const EDBEngineError&) {
-    throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open the lock registry %1").arg(FPath));
+    throw EDBEngineError(DbiErr::FileNotFound, dbtext::CannotOpenLocks(FPath));
   }
   // The registry needs SQLite's file locking, not durability: after a power
   // failure every session in it is dead anyway (the boot id changes). Its

@@ -1,4 +1,5 @@
 #include "platform/db/pgdriver.h"
+#include "platform/db/dbtexts.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -382,29 +383,29 @@ TTranslated Translate(const QString& sql, const QString& schema) {
   QString message;
   if (state == "23505") {
     code = DbiErr::KeyViol;
-    message = QStringLiteral("Key violation.");
+    message = dbtext::KeyViolation();
   } else if (state == "23502") {
     code = DbiErr::RequiredValue;
-    message = QStringLiteral("Field value required.");
+    message = dbtext::ValueRequired();
   } else if (state == "55P03" || state == "40P01" || state == "40001") {
     code = DbiErr::TableBusy;
-    message = QStringLiteral("Table is busy.");
+    message = dbtext::TableBusy();
   } else if (state == "42P01") {
     code = DbiErr::NoSuchTable;
-    message = QStringLiteral("Table does not exist.");
+    message = dbtext::TableMissing();
   } else if (state == "42P07") {
     code = DbiErr::TableExists;
-    message = QStringLiteral("Table already exists.");
+    message = dbtext::TableExists();
   } else if (state == "42501") {
     code = DbiErr::InsufficientRights;
     message = QStringLiteral("Ο χρήστης του διακομιστή δεν έχει το δικαίωμα για αυτή την εργασία.\n") + detail;
   } else if (state.startsWith("42")) {
     code = DbiErr::InvalidQuery;
-    message = detail;
+    message = dbtext::EngineFailed();
   } else {
-    message = detail;
+    message = dbtext::EngineFailed();
   }
-  if (!path.isEmpty()) message += QStringLiteral("\nTable: ") + path;
+  message = dbtext::OnTable(message, path);
   QList<TDBError> errors{TDBError{code, message}};
   if (detail != message && !detail.isEmpty()) errors << TDBError{DbiErr::General, detail};
   throw EDBEngineError(errors);
@@ -622,7 +623,7 @@ class TPgStatement final : public TDriverStatement {
   }
   void Bind(int index, const QVariant& value) override {
     if (index < 1 || index > int(FParams.size()))
-      throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("No parameter %1.").arg(index));
+      throw EDBEngineError(DbiErr::InvalidParam, dbtext::NoParameter());
     FParams[size_t(index - 1)] = EncodeParam(value);
   }
   int ParamCount() const override { return int(FParams.size()); }
@@ -748,7 +749,7 @@ class TPgStatement final : public TDriverStatement {
     TPgResult result = FDriver.Execute(FPrepared, FSql.Sql, int(values.size()), types.data(), values.data(),
                                        lengths.data(), formats.data(), FPath, !FSql.KeyCheckedInsert);
     if (FSql.KeyCheckedInsert && PQntuples(result.get()) == 0)
-      throw EDBEngineError(DbiErr::KeyViol, QStringLiteral("Key violation.\nTable: %1").arg(FPath));
+      throw EDBEngineError(DbiErr::KeyViol, dbtext::OnTable(dbtext::KeyViolation(), FPath));
     FRows = PQntuples(result.get());
     FResult = std::move(result);
   }
@@ -1214,7 +1215,7 @@ void TPgDriver::Commit() {
   TPgResult r = Run(QByteArrayLiteral("COMMIT"));
   if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
     throw EDBEngineError(DbiErr::General,
-                         QStringLiteral("The transaction was rolled back: a statement in it had failed."));
+                         dbtext::TransactionFailed());
 }
 
 void TPgDriver::Rollback() {
@@ -1389,7 +1390,7 @@ QString TPgDriver::IndexComment(const QString& name, const QString& fields, TInd
 
 TTableShape TPgDriver::ReadDefinitions(const QString& path, TFieldDefs& fields, TIndexDefs& indexes) {
   const Oid oid = TableOid(path);
-  if (!oid) throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  if (!oid) throw EDBEngineError(DbiErr::NoSuchTable, dbtext::OnTable(dbtext::TableMissing(), path));
   FColumns.remove(oid);
   fields.Clear();
   TPgResult r = Run(QStringLiteral("SELECT attname, col_description(attrelid, attnum), attnotnull FROM pg_attribute "
@@ -1431,14 +1432,14 @@ void TPgDriver::CreateIndex(const QString& rel, const TFieldDefs& fields, const 
   QStringList cols;
   for (const QString& f : SplitFieldNames(fieldNames)) {
     const int at = fields.IndexOf(f);
-    if (at < 0) throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Field '%1' not found").arg(f));
+    if (at < 0) throw EDBEngineError(DbiErr::InvalidParam, dbtext::FieldNotFound());
     // In the order the statements ask for: folded text when case does not
     // count, nulls before every value.
     const bool folded = (options & ixCaseInsensitive) && IsTextType(fields.Items(at).DataType);
     cols << (folded ? QStringLiteral("(tvfold(%1))").arg(Ident(f)) : Ident(f)) +
                 ((options & ixDescending) ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
   }
-  if (cols.isEmpty()) throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("An index needs at least one field."));
+  if (cols.isEmpty()) throw EDBEngineError(DbiErr::InvalidParam, dbtext::NoIndexFields());
   const QString index = rel + QStringLiteral("__") + (primary ? QStringLiteral("primary") : name.toLower());
   Run(QStringLiteral("CREATE %1INDEX %2 ON %3.%4 (%5)")
           .arg((options & ixUnique) ? QStringLiteral("UNIQUE ") : QString(), QuoteIdent(index), QuoteIdent(FSchema),
@@ -1467,7 +1468,7 @@ void TPgDriver::CreateTable(const QString& path, const TFieldDefs& fields, const
     // Another program that made the table at the same moment makes the
     // server report a key of its catalogue: the table exists.
     if (e.ErrorCode() != DbiErr::TableExists && !InTransaction() && TableOid(path) != 0)
-      throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(path));
+      throw EDBEngineError(DbiErr::TableExists, dbtext::OnTable(dbtext::TableExists(), path));
     throw;
   }
   Forget(path);
@@ -1481,7 +1482,7 @@ void TPgDriver::DeleteTable(const QString& path) {
 void TPgDriver::RenameTable(const QString& path, const QString& target) {
   const QString from = RelName(path), to = RelName(target);
   if (from != to && TableOid(target))
-    throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(target));
+    throw EDBEngineError(DbiErr::TableExists, dbtext::OnTable(dbtext::TableExists(), target));
   const Oid oid = TableOid(path);
   TDriverTransaction txn(*this);
   if (from != to) {

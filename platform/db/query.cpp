@@ -1,4 +1,5 @@
 #include "platform/db/query.h"
+#include "platform/db/dbtexts.h"
 
 #include "platform/db/security.h"
 
@@ -35,7 +36,7 @@ TParam* TParams::FindParam(const QString& name) {
 
 TParam& TParams::ParamByName(const QString& name) {
   TParam* p = FindParam(name);
-  if (!p) throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+  if (!p) throw EDatabaseError(dbtext::NoParameter());
   return *p;
 }
 
@@ -149,14 +150,14 @@ void TQuery::Run(TResult* result) {
   const QList<TSqlToken> tokens = tvdb::TokenizeSql(text);
   const QString kind = tvdb::SqlStatementKind(tokens);
   if (kind == u"CREATE" || kind == u"ALTER" || kind == u"DROP") {
-    if (result) Error(QStringLiteral("Error creating cursor handle"));
+    if (result) Error(dbtext::NoResultSet());
     RunDdl(db, text);
     return;
   }
   static const QStringList dml{QStringLiteral("SELECT"), QStringLiteral("WITH"), QStringLiteral("INSERT"),
                                QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("REPLACE")};
   if (!dml.contains(kind))
-    throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Invalid or unsupported statement: %1").arg(kind));
+    throw EDBEngineError(DbiErr::InvalidQuery, dbtext::BadStatement());
   tvdb::TDriver& driver = db->Driver();
   struct FileRef {
     QString path;
@@ -192,7 +193,7 @@ void TQuery::Run(TResult* result) {
     tvdb::CheckTableAccess(db, f.path, writes);
     tvdb::TLockHolder holder;
     if (db->Locks().ExclusiveUseByOthers(f.path, &holder))
-      throw EDBEngineError(DbiErr::TableBusy, QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(f.path, holder.UserName));
+      throw EDBEngineError(DbiErr::TableBusy, dbtext::ByUser(dbtext::OnTable(dbtext::TableBusy(), f.path), holder.UserName));
     if (writes)
       db->WaitForLock(
           [&](QString* user, bool* own) {
@@ -208,12 +209,12 @@ void TQuery::Run(TResult* result) {
   for (int i = 1; i <= st->ParamCount(); ++i) {
     const QString name = st->ParamName(i);
     TParam* p = FParams.FindParam(name);
-    if (!p || !p->Bound()) throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(name));
+    if (!p || !p->Bound()) throw EDatabaseError(dbtext::NoParameterValue());
     st->Bind(i, p->Value());
   }
   const int columns = st->ColumnCount();
   if (result) {
-    if (columns == 0) Error(QStringLiteral("Error creating cursor handle"));
+    if (columns == 0) Error(dbtext::NoResultSet());
     QStringList paths;
     for (const FileRef& f : files) paths << f.path;
     result->Files = paths.join(QStringLiteral(", "));
@@ -320,7 +321,7 @@ class DdlParser {
   }
   [[noreturn]] void Fail() const {
     throw EDBEngineError(DbiErr::InvalidQuery,
-                         QStringLiteral("Invalid statement near '%1'.").arg(AtEnd() ? QStringLiteral("end") : Peek().text));
+                         dbtext::BadStatement());
   }
 
  private:
@@ -331,7 +332,7 @@ class DdlParser {
 TFieldType ParseFieldType(const QString& decl, int& size) {
   TFieldType type;
   if (!tvdb::ParseDeclaredType(decl, type, size))
-    throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Invalid field type: %1").arg(decl));
+    throw EDBEngineError(DbiErr::InvalidQuery, dbtext::BadColumnType());
   return type;
 }
 

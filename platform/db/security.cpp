@@ -1,4 +1,5 @@
 #include "platform/db/security.h"
+#include "platform/db/dbtexts.h"
 
 #include <QHash>
 
@@ -71,7 +72,7 @@ QList<TSecurityEntry> ReadSecurity(TDatabase* db, const QString& path) {
 void WriteSecurity(TDatabase* db, const QString& path, const QList<TSecurityEntry>& entries) {
   if (!KeepsTablePasswords(db))
     throw EDBEngineError(DbiErr::NotSupported,
-                         QStringLiteral("Table passwords are not kept on a database server.\nTable: %1").arg(path));
+                         dbtext::OnTable(dbtext::NoServerPasswords(), path));
   TConnection& conn = db->Connection();
   conn.Attach(path);
   TTransaction txn(conn);
@@ -110,10 +111,10 @@ void CheckTableAccess(TDatabase* db, const QString& path, bool writes, bool full
   const int rights = SessionTableRights(db, path);
   if (rights < 0) return;
   if (rights == prvNone)
-    throw EDBEngineError(DbiErr::InvalidPassword, QStringLiteral("Invalid password.\nTable: %1").arg(path));
+    throw EDBEngineError(DbiErr::InvalidPassword, dbtext::OnTable(dbtext::BadPassword(), path));
   if ((full && (rights & prvFull) != prvFull) || (writes && (rights & prvModify) != prvModify))
     throw EDBEngineError(DbiErr::InsufficientRights,
-                         QStringLiteral("Insufficient table rights for operation.\nTable: %1").arg(path));
+                         dbtext::OnTable(dbtext::NoRights(), path));
 }
 
 }  // namespace tvdb

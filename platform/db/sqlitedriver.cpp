@@ -1,4 +1,5 @@
 #include "platform/db/sqlitedriver.h"
+#include "platform/db/dbtexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ QString IndexColumns(const QString& fields, TIndexOptions options) {
   for (const QString& f : SplitFieldNames(fields))
     cols << QuoteIdent(f) + CollateSuffix(options & ixCaseInsensitive) +
                 ((options & ixDescending) ? QStringLiteral(" DESC") : QString());
-  if (cols.isEmpty()) throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("An index needs at least one field."));
+  if (cols.isEmpty()) throw EDBEngineError(DbiErr::InvalidParam, dbtext::NoIndexFields());
   return cols.join(QStringLiteral(", "));
 }
 
@@ -64,7 +65,7 @@ class TSqliteStatement final : public TDriverStatement {
 TSqliteDriver::TSqliteDriver(const QString& folder, const QString& userName) {
   const QString net = QDir(folder).filePath(QStringLiteral("NET"));
   if (!QDir().mkpath(net))
-    throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Cannot create the folder %1").arg(net));
+    throw EDBEngineError(DbiErr::InvalidParam, dbtext::CannotMakeFolder(net));
   FConnection = std::make_unique<TConnection>(QDir(net).filePath(QStringLiteral("SESSION.DB")));
   FLocks = std::make_unique<TLockRegistry>(net, userName);
   FFolder = QFileInfo(folder).absoluteFilePath();
@@ -141,7 +142,7 @@ TTableShape TSqliteDriver::ReadDefinitions(const QString& path, TFieldDefs& fiel
     if (shape.RowId.isEmpty() && fields.IndexOf(alias) < 0) shape.RowId = alias;
   if (shape.RowId.isEmpty())
     throw EDBEngineError(DbiErr::InvalidParam,
-                         QStringLiteral("The fields rowid, _rowid_ and oid leave the records no identity.\nTable: %1").arg(path));
+                         dbtext::OnTable(dbtext::BadLayout(), path));
   indexes.Clear();
   struct IndexRow {
     QString name;
@@ -188,7 +189,7 @@ TTableShape TSqliteDriver::ReadDefinitions(const QString& path, TFieldDefs& fiel
 
 void TSqliteDriver::CreateTable(const QString& path, const TFieldDefs& fields, const TIndexDefs& indexes) {
   if (QFileInfo::exists(path))
-    throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(path));
+    throw EDBEngineError(DbiErr::TableExists, dbtext::OnTable(dbtext::TableExists(), path));
   const QString inner = TableNameOf(path);
   QStringList cols;
   for (const TFieldDef& d : fields.List())
@@ -201,19 +202,19 @@ void TSqliteDriver::CreateTable(const QString& path, const TFieldDefs& fields, c
 void TSqliteDriver::DeleteTable(const QString& path) {
   FConnection->Detach(path);
   if (!QFile::remove(path))
-    throw EDBEngineError(DbiErr::TableBusy, QStringLiteral("Cannot delete the table.\nTable: %1").arg(path));
+    throw EDBEngineError(DbiErr::TableBusy, dbtext::OnTable(dbtext::CannotDeleteTable(), path));
   QFile::remove(path + QStringLiteral("-journal"));
 }
 
 void TSqliteDriver::RenameTable(const QString& path, const QString& target) {
   TConnection& conn = *FConnection;
   if (QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() != QFileInfo(path).canonicalFilePath())
-    throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(target));
+    throw EDBEngineError(DbiErr::TableExists, dbtext::OnTable(dbtext::TableExists(), target));
   // Reading the file first lets SQLite roll back a journal left by a crash.
   const QString oldInner = InnerTableName(conn, path);
   conn.Detach(path);
   if (!QFile::rename(path, target))
-    throw EDBEngineError(DbiErr::TableBusy, QStringLiteral("Cannot rename the table.\nTable: %1").arg(path));
+    throw EDBEngineError(DbiErr::TableBusy, dbtext::OnTable(dbtext::CannotRenameTable(), path));
   const QString newInner = TableNameOf(target);
   if (oldInner != newInner) {
     auto rename = [&](const QString& from, const QString& to) {

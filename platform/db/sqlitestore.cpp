@@ -1,4 +1,5 @@
 #include "platform/db/sqlitestore.h"
+#include "platform/db/dbtexts.h"
 
 #include <sqlite3.h>
 
@@ -100,45 +101,54 @@ void RaiseSqlite(sqlite3* db, int rc, const QString& path) {
     case SQLITE_CONSTRAINT:
       if (ext == SQLITE_CONSTRAINT_NOTNULL) {
         code = DbiErr::RequiredValue;
-        message = QStringLiteral("Field value required.");
+        message = dbtext::ValueRequired();
       } else {
         code = DbiErr::KeyViol;
-        message = QStringLiteral("Key violation.");
+        message = dbtext::KeyViolation();
       }
       break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       code = DbiErr::TableBusy;
-      message = QStringLiteral("Table is busy.");
+      message = dbtext::TableBusy();
       break;
     case SQLITE_READONLY:
       code = DbiErr::ReadOnly;
-      message = QStringLiteral("Table is read only.");
+      message = dbtext::TableReadOnly();
       break;
     case SQLITE_CANTOPEN:
       code = DbiErr::FileNotFound;
-      message = QStringLiteral("Cannot open file.");
+      message = dbtext::FileCannotOpen();
       break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       code = DbiErr::CorruptFile;
-      message = QStringLiteral("Corrupt table/index header.");
+      message = dbtext::FileDamaged();
       break;
     case SQLITE_FULL:
-      message = QStringLiteral("Disk full.");
+      message = dbtext::DiskFull();
       break;
     case SQLITE_IOERR:
-      message = QStringLiteral("I/O error.");
+      message = dbtext::DiskError();
+      break;
+    case SQLITE_TOOBIG:
+      message = dbtext::ValueTooLarge();
+      break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      code = DbiErr::InsufficientRights;
+      message = dbtext::NoRights();
       break;
     case SQLITE_ERROR:
       code = DbiErr::InvalidQuery;
-      message = detail;
+      message = dbtext::EngineFailed();
       break;
     default:
-      message = detail;
+      message = dbtext::EngineFailed();
       break;
   }
-  if (!path.isEmpty()) message += QStringLiteral("\nTable: ") + path;
+  // The engine's own words stay behind the message, for whoever reads the errors.
+  message = dbtext::OnTable(message, path);
   QList<TDBError> errors{TDBError{code, message}};
   if (detail != message && !detail.isEmpty()) errors << TDBError{rc, detail};
   throw EDBEngineError(errors);
@@ -169,7 +179,7 @@ QString DeclaredType(TFieldType type, int size) {
     case ftGraphic: return QStringLiteral("GRAPHIC BLOB");
     case ftUnknown: break;
   }
-  throw EDBEngineError(DbiErr::InvalidParam, QStringLiteral("Invalid field type."));
+  throw EDBEngineError(DbiErr::InvalidParam, dbtext::BadColumnType());
 }
 
 bool ParseDeclaredType(const QString& decl, TFieldType& type, int& size) {
@@ -219,7 +229,7 @@ QString InnerTableName(TConnection& conn, const QString& path) {
   for (const QString& t : tables)
     if (t.compare(stem, Qt::CaseInsensitive) == 0) return t;
   if (tables.size() == 1) return tables.first();
-  throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+  throw EDBEngineError(DbiErr::NoSuchTable, dbtext::OnTable(dbtext::TableMissing(), path));
 }
 
 // ---- files of their own ----
@@ -232,7 +242,7 @@ TSqliteHandle OpenSqliteFile(const QString& path, int flags, int busyTimeoutMs) 
   TSqliteHandle db(raw);
   if (rc != SQLITE_OK) {
     const QString detail = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw EDBEngineError({TDBError{DbiErr::FileNotFound, QStringLiteral("Cannot open file.\nTable: %1").arg(path)},
+    throw EDBEngineError({TDBError{DbiErr::FileNotFound, dbtext::OnTable(dbtext::FileCannotOpen(), path)},
                           TDBError{rc, detail}});
   }
   sqlite3_extended_result_codes(raw, 1);
@@ -270,7 +280,7 @@ namespace {
 const QLatin1String kUnfinishedSuffix(".tvnew");
 
 [[noreturn]] void RaiseTableExists(const QString& path) {
-  throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(path));
+  throw EDBEngineError(DbiErr::TableExists, dbtext::OnTable(dbtext::TableExists(), path));
 }
 
 // Gives the finished file `from` the name `to` unless a file has it; false then.
@@ -377,11 +387,11 @@ TStatement TStatement::PrepareOnce(sqlite3* db, const QString& sql, const QStrin
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail);
   if (rc != SQLITE_OK) RaiseSqlite(db, rc, path);
-  if (!stmt) throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Empty statement."));
+  if (!stmt) throw EDBEngineError(DbiErr::InvalidQuery, dbtext::BadStatement());
   TStatement st(db, stmt, path, true);
   for (const char* p = tail; p && p < utf8.constData() + utf8.size(); ++p)
     if (*p != ';' && !std::isspace(static_cast<unsigned char>(*p)))
-      throw EDBEngineError(DbiErr::InvalidQuery, QStringLiteral("Only one statement can be run at a time."));
+      throw EDBEngineError(DbiErr::InvalidQuery, dbtext::OneStatement());
   return st;
 }
 
@@ -462,8 +472,9 @@ TConnection::TConnection(const QString& mainFile) {
     FDb = OpenSqliteFile(QFileInfo(mainFile).absoluteFilePath(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                          kBusyTimeoutMs);
   } catch (const EDBEngineError& e) {
-    throw EDBEngineError(DbiErr::FileNotFound, QStringLiteral("Cannot open the session file %1 (%2)")
-                                                   .arg(mainFile, e.Errors(e.ErrorCount() - 1).Message));
+    QList<TDBError> errors{TDBError{DbiErr::FileNotFound, dbtext::OnTable(dbtext::FileCannotOpen(), mainFile)}};
+    if (e.ErrorCount() > 1) errors << e.Errors(e.ErrorCount() - 1);
+    throw EDBEngineError(errors);
   }
   FMaxAttached = sqlite3_limit(FDb.get(), SQLITE_LIMIT_ATTACHED, -1);
 }
@@ -510,7 +521,7 @@ void TConnection::Evict(const TFile* keep) {
   }
   if (!victim)
     throw EDBEngineError(DbiErr::TooManyFiles,
-                         QStringLiteral("Too many data files in use at once (at most %1 in one transaction).").arg(FMaxAttached));
+                         dbtext::TooManyFiles());
   DetachFile(*victim);
 }
 
@@ -528,7 +539,7 @@ QString TConnection::Attach(const QString& path) {
   }
   const QString abs = KeyOf(path);
   if (!QFileInfo::exists(abs))
-    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(abs));
+    throw EDBEngineError(DbiErr::NoSuchTable, dbtext::OnTable(dbtext::TableMissing(), abs));
   while (int(FFiles.size()) >= FMaxAttached) Evict();
   auto file = std::make_unique<TFile>();
   file->Path = abs;
@@ -557,7 +568,7 @@ QString TConnection::Attach(const QString& path) {
       };
       if (value("journal_mode").compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0 || value("synchronous") != u"2")
         throw EDBEngineError(DbiErr::General,
-                             QStringLiteral("The data file cannot join the running transaction.\nTable: %1").arg(abs));
+                             dbtext::OnTable(dbtext::CannotJoinTransaction(), abs));
     }
   } catch (...) {
     DetachFile(*FFiles.back());

@@ -1,4 +1,5 @@
 #include "platform/db/table.h"
+#include "platform/db/dbtexts.h"
 
 #include "platform/db/security.h"
 
@@ -129,7 +130,7 @@ QString TTable::Collate(bool caseInsensitive, TFieldType type) const {
 
 void TTable::RequireTable(TDatabase* db, const QString& path) {
   if (!db->Driver().TableExists(path))
-    throw EDBEngineError(DbiErr::NoSuchTable, QStringLiteral("Table does not exist.\nTable: %1").arg(path));
+    throw EDBEngineError(DbiErr::NoSuchTable, dbtext::OnTable(dbtext::TableMissing(), path));
 }
 
 void TTable::InitFieldDefs() {
@@ -146,7 +147,7 @@ void TTable::InitIndexDefs() { InitFieldDefs(); }
 
 void TTable::InternalOpen() {
   TDatabase* db = ResolveDatabase();
-  if (FTableName.isEmpty()) Error(QStringLiteral("Missing TableName"));
+  if (FTableName.isEmpty()) Error(dbtext::TableMissing());
   const QString path = db->TableFilePath(FTableName);
   RequireTable(db, path);
   // A protected table opens only with one of its passwords; a password
@@ -157,7 +158,7 @@ void TTable::InternalOpen() {
   tvdb::TLockHolder holder;
   if (!db->Locks().TryUseTable(path, FCursorId, FExclusive, &holder))
     throw EDBEngineError(DbiErr::TableBusy,
-                         QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(path, holder.UserName));
+                         dbtext::ByUser(dbtext::OnTable(dbtext::TableBusy(), path), holder.UserName));
   FUsing = true;
   FInsertTexts.clear();
   FUpdateTexts.clear();
@@ -545,14 +546,14 @@ void TTable::GotoCurrent(TTable* table) {
   CheckBrowseMode();
   table->CheckBrowseMode();
   if (table->FileName().compare(FileName(), Qt::CaseInsensitive) != 0)
-    Error(QStringLiteral("Tables are not on the same file"));
+    Error(dbtext::RecordNotFound());
   const TBookmark bm = table->GetBookmark();
   int index = bm.IsValid() ? IndexOfId(bm.Id()) : -1;
   if (index < 0 && bm.IsValid()) {
     ReloadView(true);  // a record this cursor has not seen yet
     index = IndexOfId(bm.Id());
   }
-  if (index < 0) Error(QStringLiteral("Record not found"));
+  if (index < 0) Error(dbtext::RecordNotFound());
   ScrollTo(index);
 }
 
@@ -670,7 +671,7 @@ void TTable::InternalEdit(TRecordData& rec) {
   }
   if (!same) {
     UnlockRecord(rec.Id);
-    throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
+    throw EDBEngineError(DbiErr::RecDeleted, dbtext::OnTable(dbtext::RecordDeleted(), FFilePath));
   }
   rec.Values = stored.Values;
   rec.PendingBlobs = stored.PendingBlobs;
@@ -764,7 +765,7 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
     st->Bind(param + 1, rec.Id);
     st->Exec();
     if (st->Changes() == 0)
-      throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
+      throw EDBEngineError(DbiErr::RecDeleted, dbtext::OnTable(dbtext::RecordDeleted(), FFilePath));
   }
   if (FHoldsLock) UnlockRecord(FLockedId);
 }
@@ -778,7 +779,7 @@ void TTable::InternalDelete(TRecordData& rec) {
     if (!locked) {
       TRecordData fresh;
       if (!ReadSameRecord(rec, fresh, true))
-        throw EDBEngineError(DbiErr::RecDeleted, QStringLiteral("Record/Key deleted.\nTable: %1").arg(FFilePath));
+        throw EDBEngineError(DbiErr::RecDeleted, dbtext::OnTable(dbtext::RecordDeleted(), FFilePath));
     }
     auto st = OpenDatabase()->Driver().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId));
     st->Bind(1, rec.Id);
@@ -800,13 +801,13 @@ void TTable::CheckClosedAndUnused() {
   tvdb::TLockHolder holder;
   if (db->Locks().TableInUse(path, -1, false, &holder))
     throw EDBEngineError(DbiErr::TableBusy,
-                         QStringLiteral("Table is busy.\nTable: %1\nUser: %2.").arg(path, holder.UserName));
+                         dbtext::ByUser(dbtext::OnTable(dbtext::TableBusy(), path), holder.UserName));
   tvdb::CheckTableAccess(db, path, true, true);
 }
 
 void TTable::RequireExclusive() {
   if (!Active() || !FExclusive)
-    throw EDBEngineError(DbiErr::NeedExclAccess, QStringLiteral("Exclusive access required.\nTable: %1").arg(FileName()));
+    throw EDBEngineError(DbiErr::NeedExclAccess, dbtext::OnTable(dbtext::ExclusiveNeeded(), FileName()));
   tvdb::CheckTableAccess(OpenDatabase(), FFilePath, true, true);
 }
 
@@ -815,8 +816,8 @@ void TTable::CreateTable() {
   TDatabase* db = ResolveDatabase();
   const QString path = db->TableFilePath(FTableName);
   if (db->Driver().TableExists(path))
-    throw EDBEngineError(DbiErr::TableExists, QStringLiteral("Table already exists.\nTable: %1").arg(path));
-  if (FieldDefs().Count() == 0) Error(QStringLiteral("No fields defined"));
+    throw EDBEngineError(DbiErr::TableExists, dbtext::OnTable(dbtext::TableExists(), path));
+  if (FieldDefs().Count() == 0) Error(dbtext::NoFields());
   db->Driver().CreateTable(path, FieldDefs(), IndexDefs());
 }
 
@@ -874,7 +875,7 @@ void TTable::DeleteIndex(const QString& name) {
   BeginIndexChange(db, path);
   const bool primary = name.isEmpty() || name.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0;
   if (IndexDefs().IndexOf(name) < 0 && !primary)
-    throw EDBEngineError(DbiErr::NoSuchIndex, QStringLiteral("Index does not exist.\nTable: %1\nIndex: %2").arg(path, name));
+    throw EDBEngineError(DbiErr::NoSuchIndex, dbtext::OnTable(dbtext::IndexMissing(), path));
   db->Driver().DeleteIndex(path, Shape(), primary ? QString() : name);
   ReadDefinitions(db, path);
 }

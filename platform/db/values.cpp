@@ -1,4 +1,5 @@
 #include "platform/db/values.h"
+#include "platform/db/dbtexts.h"
 
 #include <sqlite3.h>
 
@@ -305,7 +306,9 @@ QVariant StoredToValue(const Source& src, TFieldType type, bool& fits) {
 }  // namespace
 
 void RaiseValueDoesNotFit(const QString& table, const QString& field) {
-  throw EDBEngineError(DbiErr::General, QStringLiteral("Value out of range.\nTable: %1\nField: %2").arg(table, field));
+  // The column's inner name goes with the engine's detail, not into the message.
+  throw EDBEngineError({TDBError{DbiErr::General, dbtext::OnTable(dbtext::ValueTooLarge(), table)},
+                        TDBError{DbiErr::General, QStringLiteral("Field: %1").arg(field)}});
 }
 
 QVariant ColumnNative(sqlite3_stmt* stmt, int col) { return TSqliteSource{sqlite3_column_value(stmt, col)}.Native(); }

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QProxyStyle>
 #include <QThread>
+#include <QTranslator>
 
 #include "platform/core/exceptions.h"
 #include "platform/vcl/actions.h"
@@ -130,7 +131,13 @@ void TApplication::Idle() {
   }
 }
 
-TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) { TApplication::Instance(); }
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt's own dialogs and menus (file dialogs, print dialogs, standard
+  // buttons, an edit's menu) speak Greek like the rest of the program.
+  auto* qtTexts = new QTranslator(this);
+  if (qtTexts->load(QStringLiteral(":/translations/qtbase_el.qm"))) installTranslator(qtTexts);
+  TApplication::Instance();
+}
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -1281,7 +1281,7 @@ void TDBGrid::WriteEditText() {
       if (shown) found = lookup->Lookup(f->LookupResultField(), shown->ConvertValue(FEditText.trimmed()), f->LookupKeyFields());
       if (found.isNull())
         throw EDatabaseError(QStringLiteral("Η τιμή \"%1\" δεν υπάρχει στη λίστα του πεδίου %2")
-                                 .arg(FEditText.trimmed(), f->DisplayName()));
+                                 .arg(FEditText.trimmed(), f->MessageName()));
     }
     const QVariantList values = keys.size() == 1 ? QVariantList{found} : found.toList();
     for (int i = 0; i < keys.size(); ++i) ds->FieldByName(keys[i])->SetValue(values.value(i));

@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 const TMsgDlgBtn MsgDlgBtnKinds[11] = {
@@ -196,10 +201,48 @@ QStringList QtNameFilters(const QString& filter) {
   return out;
 }
 
+namespace {
+// The type column of the file dialog: the system's file types would come in
+// the desktop's English, so folders and files are named here.
+class TFileTypes : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("Φάκελος");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("Αρχείο") : QStringLiteral("Αρχείο ") + suffix.toUpper();
+  }
+};
+// The size and date columns: Qt writes them in the system's locale, English
+// on most machines; here they read as the program writes sizes and dates.
+class TFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == 3) return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (files->isDir(source)) return QString();
+    return QStringLiteral("%1 KB").arg((files->size(source) + 1023) / 1024);
+  }
+};
+}  // namespace
+
+void PrepareFileDialog(QFileDialog& Dialog) {
+  static TFileTypes types;
+  Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  Dialog.setIconProvider(&types);
+  Dialog.setProxyModel(new TFileColumns(&Dialog));
+  // The Greek texts of the columns are longer than Qt's sizes allow for.
+  if (auto* tree = Dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+    for (int c = 1; c < 4; ++c) tree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
 bool PromptForFileName(QString& FileName, const QString& Filter, const QString& DefaultExt, const QString& Title,
                        const QString& InitialDir, bool SaveDialog) {
   QFileDialog dlg(QApplication::activeWindow(), Title);
-  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  PrepareFileDialog(dlg);
   dlg.setAcceptMode(SaveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(SaveDialog ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dlg.setNameFilters(QtNameFilters(Filter));

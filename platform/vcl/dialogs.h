@@ -12,6 +12,8 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vcltypes.h"
 
+class QFileDialog;
+
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 enum class TMsgDlgBtn {
@@ -65,6 +67,10 @@ class TMessageForm : public QDialog {
 // default button (OK, else Yes, else the first) and Cancel button (Cancel,
 // else No, else OK).
 std::unique_ptr<TMessageForm> CreateMessageDialog(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+
+// Makes a file dialog the program's own: Qt's widget dialog, which speaks the
+// program's Greek, with the types of its files named in Greek as well.
+void PrepareFileDialog(QFileDialog& Dialog);
 
 // A file-dialog filter of the "Description|*.a;*.b|..." form as Qt's name
 // filters ("Description (*.a *.b)", one per entry).

@@ -87,7 +87,7 @@ void TForm::Show() {
 }
 
 TModalResult TForm::ShowModal() {
-  if (isVisible() || FInModal) throw EInvalidOperation(QStringLiteral("Cannot make a visible window modal"));
+  if (isVisible() || FInModal) throw EInvalidOperation(QStringLiteral("Ένα ανοικτό παράθυρο δεν μπορεί να ανοίξει ξανά ως αποκλειστικό"));
   // The window active now opens this one. A window owned by the application
   // or a data module has no parent window: it is kept above its opener here,
   // and the opener is active again when it closes (not whichever window the

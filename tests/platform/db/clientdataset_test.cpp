@@ -394,7 +394,7 @@ TEST(ClientDataSet, APacketOfTwentyThousandFieldsReads) {
     cds.SetXMLData(packet(QStringLiteral("<FIELD attrname=\"fld00000\" fieldtype=\"i4\"/>")));
     ADD_FAILURE() << "a repeated field name was accepted";
   } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("field 'fld00000' twice"))) << e.Message().toStdString();
+    EXPECT_EQ(e.Message(), QStringLiteral("Τα αποθηκευμένα δεδομένα δεν είναι έγκυρα"));
   }
   EXPECT_EQ(cds.FieldCount(), kFields) << "the refused packet left the data as it was";
 }
@@ -452,7 +452,7 @@ TEST(ClientDataSet, LoadingAPacketTakesMemoryByItsSize) {
     cds.LoadFromFile(huge);
     ADD_FAILURE() << "a packet beyond the limit was read";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("The data packet is too large"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Τα αποθηκευμένα δεδομένα είναι πολύ μεγάλα"));
   }
   EXPECT_EQ(cds.RecordCount(), 1) << "the refused packet left the data as it was";
 }

@@ -65,14 +65,14 @@ TEST_F(FieldsTest, ConversionsAndRanges) {
   };
   const Case cases[] = {
       {"I", QStringLiteral(" 42 "), nullptr},
-      {"I", QStringLiteral("4,2"), "'4,2' is not a valid integer value for field 'I'"},
+      {"I", QStringLiteral("4,2"), "Το '4,2' δεν είναι έγκυρος ακέραιος αριθμός για το πεδίο 'I'"},
       {"I", 2.5, nullptr},
-      {"SI", 40000, "40000 is not a valid value for field 'SI'. The allowed range is -32768 to 32767"},
-      {"W", -1, "-1 is not a valid value for field 'W'. The allowed range is 0 to 65535"},
-      {"F", QStringLiteral("1.5"), "'1.5' is not a valid floating point value for field 'F'"},
+      {"SI", 40000, "Το 40000 δεν είναι έγκυρη τιμή για το πεδίο 'SI'. Το επιτρεπτό όριο τιμών είναι από -32768 μέχρι 32767"},
+      {"W", -1, "Το -1 δεν είναι έγκυρη τιμή για το πεδίο 'W'. Το επιτρεπτό όριο τιμών είναι από 0 μέχρι 65535"},
+      {"F", QStringLiteral("1.5"), "Το '1.5' δεν είναι έγκυρος αριθμός για το πεδίο 'F'"},
       {"F", QStringLiteral("-1,5E3"), nullptr},
-      {"B", QStringLiteral("maybe"), "'maybe' is not a valid boolean value for field 'B'"},
-      {"D", QStringLiteral("31/02/2024"), "'31/02/2024' is not a valid date"},
+      {"B", QStringLiteral("maybe"), "Το 'maybe' δεν είναι έγκυρη τιμή Ναι/Όχι για το πεδίο 'B'"},
+      {"D", QStringLiteral("31/02/2024"), "Το '31/02/2024' δεν είναι έγκυρη ημερομηνία για το πεδίο 'D'"},
   };
   for (const Case& c : cases) {
     try {
@@ -113,7 +113,7 @@ TEST_F(FieldsTest, PropertiesOfAField) {
     Cds.Post();
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Field 'Κωδικός' must have a value"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Το πεδίο \"Κωδικός\" πρέπει να έχει τιμή"));
   }
   s->SetReadOnly(true);
   EXPECT_FALSE(s->CanModify());
@@ -128,7 +128,7 @@ TEST_F(FieldsTest, PropertiesOfAField) {
     Cds.FieldByName(QStringLiteral("none"));
     FAIL();
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("cdsVars: Field 'none' not found"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Δεν βρέθηκε ένα πεδίο των δεδομένων"));
   }
 }
 

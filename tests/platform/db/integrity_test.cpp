@@ -496,9 +496,12 @@ TEST_F(EmbeddedIntegrityTest, StoredIntegersThatDoNotFitTheirFieldAreAnError) {
         ds->Open();
         ADD_FAILURE() << c.field << " " << c.stored << " read as " << ds->FieldByName(field)->AsString().toStdString();
       } catch (const EDBEngineError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Value out of range."))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Μία τιμή είναι εκτός των ορίων του πεδίου της.")))
+            << e.Message().toStdString();
         EXPECT_TRUE(e.Message().contains(QStringLiteral("FDamaged.DB"))) << e.Message().toStdString();
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Field: ") + field)) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(field)) << "the message names no column";
+        ASSERT_EQ(e.ErrorCount(), 2);
+        EXPECT_EQ(e.Errors(1).Message, QStringLiteral("Field: ") + field);
       }
       EXPECT_FALSE(ds->Active());
     }

@@ -237,9 +237,10 @@ TEST_P(LocksTest, AnEditWaitsForAnotherProgramsLockThenFails) {
   } catch (const EDBEngineError& e) {
     EXPECT_GE(timer.elapsed(), 900);
     EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked);
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Record locked by another user."))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή χρησιμοποιείται από άλλο χρήστη ή πρόγραμμα.")))
+        << e.Message().toStdString();
     EXPECT_TRUE(e.Message().contains(QStringLiteral("FItems.DB"))) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("User: child-user"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Χρήστης: child-user"))) << e.Message().toStdString();
   }
   EXPECT_EQ(t->State(), dsBrowse);
   EXPECT_THROW(t->Delete(), EDBEngineError) << "a delete needs the same lock";
@@ -529,7 +530,7 @@ TEST_P(LocksTest, ConcurrentWritersQueueAndCountersStayExact) {
 }
 
 // A write that meets another program's open transaction on the file waits
-// like a locked record: for the lock-retry wait, then "Table is busy".
+// like a locked record: for the lock-retry wait, then the busy table.
 TEST_F(EmbeddedLocksTest, AWriteWaitsForAnotherProgramsTransactionForTheLockRetryWait) {
   TTable* t = Table(QStringLiteral("FItems"));
   QProcess* child = Start("txnholder", {FDir.path(), QStringLiteral("FItems"), QStringLiteral("7000")});

@@ -397,8 +397,10 @@ TEST_F(PgDriverTest, AStoredIntegerThatDoesNotFitItsFieldIsAnError) {
     Table(FDb.get(), QStringLiteral("FDrGroup"));
     FAIL() << "a smallint read as 70000";
   } catch (const EDBEngineError& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Value out of range."))) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("Flags"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Μία τιμή είναι εκτός των ορίων του πεδίου της.")))
+        << e.Message().toStdString();
+    ASSERT_EQ(e.ErrorCount(), 2);
+    EXPECT_TRUE(e.Errors(1).Message.contains(QStringLiteral("Flags"))) << e.Errors(1).Message.toStdString();
   }
 }
 
@@ -523,6 +525,11 @@ QString OpenOnPort(int port, const QStringList& tls) {
                tls);
   try {
     db.Open();
+  } catch (const EDBEngineError& e) {
+    // The message, then the client library's own words behind it.
+    QStringList all;
+    for (int i = 0; i < e.ErrorCount(); ++i) all << e.Errors(i).Message;
+    return all.join(u'\n');
   } catch (const Exception& e) {
     return e.Message();
   }

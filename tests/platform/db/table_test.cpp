@@ -90,7 +90,7 @@ TEST_P(TableTest, EmptyStringIsStoredAsNull) {
     t->Post();
     FAIL() << "a required field was left empty";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Field 'PreDescr' must have a value"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Το πεδίο \"PreDescr\" πρέπει να έχει τιμή"));
   }
   EXPECT_EQ(t->State(), dsInsert);
 }
@@ -109,7 +109,7 @@ TEST_P(TableTest, PrimaryOrderAndKeyViolation) {
     FAIL() << "duplicate key posted";
   } catch (const EDBEngineError& e) {
     EXPECT_EQ(e.ErrorCode(), DbiErr::KeyViol);
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Key violation.")));
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Υπάρχει ήδη εγγραφή με τα ίδια στοιχεία κλειδιού.")));
   }
   EXPECT_EQ(t->State(), dsInsert);
   t->Cancel();
@@ -131,7 +131,7 @@ TEST_P(TableTest, ReadOnlyTablesRefuseChanges) {
       (t->*op)();
       FAIL() << "a read-only table changed";
     } catch (const EDatabaseError& e) {
-      EXPECT_EQ(e.Message(), QStringLiteral("Cannot modify a read-only dataset"));
+      EXPECT_EQ(e.Message(), QStringLiteral("Τα δεδομένα είναι μόνο για ανάγνωση και δεν μπορούν να αλλάξουν"));
     }
     EXPECT_EQ(t->State(), dsBrowse);
   }

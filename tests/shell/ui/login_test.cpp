@@ -213,7 +213,7 @@ TEST_P(LoginOnBothEngines, ASheetTheProgramHoldsIsRefusedToAnotherProgramNamingI
     FAIL() << "the held sheet was given to another program";
   } catch (const EDBEngineError& e) {
     EXPECT_EQ(e.ErrorCode(), DbiErr::RecLocked);
-    EXPECT_TRUE(e.Message().endsWith(QStringLiteral("User: NIKOS."))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().endsWith(QStringLiteral("Χρήστης: NIKOS."))) << e.Message().toStdString();
   }
   mine.Cancel();
 }

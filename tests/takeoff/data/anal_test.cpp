@@ -193,7 +193,7 @@ TEST_P(AnalTest, ADeleteThatCannotRenumberTheRowsAfterItChangesNothing) {
   int deleted = 0;
   dm->OnRowDeleted = [&] { ++deleted; };
   ASSERT_TRUE(Locate(dm, 2));
-  EXPECT_TRUE(MessageOf([&] { dm->fDrQuSuAna->Delete(); }).startsWith(QStringLiteral("Record locked by another user.")));
+  EXPECT_TRUE(MessageOf([&] { dm->fDrQuSuAna->Delete(); }).startsWith(QStringLiteral("Η εγγραφή χρησιμοποιείται από άλλο χρήστη ή πρόγραμμα.")));
   EXPECT_EQ(AnalIds(7), QList<int>({1, 2, 3, 4, 5})) << "the row is kept";
   EXPECT_EQ(Ids(7), QList<int>({1, 2, 3, 4, 5})) << "and so are the numbers";
   EXPECT_EQ(deleted, 0);

@@ -170,7 +170,7 @@ TEST_F(EditorFromWorksTest, TheKeypadsDecimalKeyTypesTheDecimalCommaAndARefusedV
     LeaveToGrid();
     GotoRow(12);
   });
-  EXPECT_EQ(errors, QStringList{QStringLiteral("'0.10' is not a valid floating point value for field 'Μήκος τμήματος b'")});
+  EXPECT_EQ(errors, QStringList{QStringLiteral("Το '0.10' δεν είναι έγκυρος αριθμός για το πεδίο 'Μήκος τμήματος b'")});
   EXPECT_EQ(Segment(Stored(11, "Variables"), 0), 0.1);
   EXPECT_EQ(Segment(Stored(11, "Variables"), 1), 2.0);
 }

@@ -274,10 +274,10 @@ TEST_P(QuSuTest, TwoProgramsOnOneSheet) {
 
   OpenAt(5);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_TRUE(ErrorOf([&] { Dm->LockQs(); }).startsWith(QStringLiteral("Record locked by another user.")));
+    EXPECT_TRUE(ErrorOf([&] { Dm->LockQs(); }).startsWith(QStringLiteral("Η εγγραφή χρησιμοποιείται από άλλο χρήστη ή πρόγραμμα.")));
     EXPECT_FALSE(Dm->HasLock());
   }
-  EXPECT_TRUE(ErrorOf([&] { Dm->fDrQuSu->Delete(); }).startsWith(QStringLiteral("Record locked by another user.")));
+  EXPECT_TRUE(ErrorOf([&] { Dm->fDrQuSu->Delete(); }).startsWith(QStringLiteral("Η εγγραφή χρησιμοποιείται από άλλο χρήστη ή πρόγραμμα.")));
   EXPECT_EQ(Stored(5, QStringLiteral("Code")).toString(), QStringLiteral("Α"));
   EXPECT_EQ(SheetColumn(5, QStringLiteral("Id")), QVariantList{1}) << "the rows are back";
 

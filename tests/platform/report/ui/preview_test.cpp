@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrintDialog>
@@ -93,6 +102,90 @@ TEST(ReportPreview, SavesAndExportsThroughTheirFileDialogs) {
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("εξαγωγή-") + a->objectName() + QStringLiteral(".*")}).size(), 1)
         << a->objectName().toStdString();
   }
+}
+
+// The words of a Qt text with its accelerator marks taken out.
+// A menu item's shortcut after its tab is the keyboard's, not a word.
+QString Plain(QString text) { return text.section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')); }
+
+// Latin words of a text, which the Greek program should not show.
+QStringList LatinWords(const QString& text) {
+  QStringList words;
+  static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+  for (auto it = latin.globalMatch(text); it.hasNext();) words << it.next().captured();
+  return words;
+}
+
+// The export's file dialog is Qt's own, and every label, button, tip, column
+// title and edit menu in it reads in Greek.
+TEST(ReportPreview, TheExportFileDialogReadsInGreek) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir(QStringLiteral("Έργα"));
+  QFile old(dir.filePath(QStringLiteral("παλιός πίνακας.pdf")));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.close();
+  TFormPtr<TFrmReportPreview> form(CreateForm<TFrmReportPreview>(nullptr, Sheet(3)));
+  form->Show();
+  bool shown = false;
+  testsupport::WhenModalShows<QFileDialog>([&](QFileDialog* dlg) {
+    shown = true;
+    EXPECT_TRUE(dlg->testOption(QFileDialog::DontUseNativeDialog));
+    dlg->setDirectory(dir.path());
+    dlg->resize(760, 460);
+    QTest::qWait(300);  // the folder is read in the background
+    Look(dlg, QStringLiteral("exportdialog"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Εξαγωγή εκτύπωσης"));
+    auto label = [&](const char* name) {
+      auto* l = dlg->findChild<QLabel*>(QLatin1String(name));
+      return l ? Plain(l->text()) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(label("lookInLabel"), QStringLiteral("Αναζήτηση σε:"));
+    EXPECT_EQ(label("fileNameLabel"), QStringLiteral("Όνομα αρχείου:"));
+    EXPECT_EQ(label("fileTypeLabel"), QStringLiteral("Αρχεία τύπου:"));
+    QStringList buttons;
+    for (QAbstractButton* b : dlg->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->buttons()) buttons << Plain(b->text());
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Αποθήκευση"), QStringLiteral("Άκυρο")}));
+    auto tip = [&](const char* name) {
+      auto* b = dlg->findChild<QToolButton*>(QLatin1String(name));
+      return b ? b->toolTip() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(tip("backButton"), QStringLiteral("Πίσω"));
+    EXPECT_EQ(tip("toParentButton"), QStringLiteral("Γονικός φάκελος"));
+    EXPECT_EQ(tip("newFolderButton"), QStringLiteral("Δημιουργία νέου φακέλου"));
+    EXPECT_EQ(tip("detailModeButton"), QStringLiteral("Λεπτομέρειες"));
+
+    QStringList seen;
+    for (QLabel* l : dlg->findChildren<QLabel*>()) seen << l->text();
+    for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>()) seen << b->text() << b->toolTip();
+    auto* tree = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(tree);
+    QStringList columns;
+    for (int c = 0; c < 4; ++c) columns << tree->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("Όνομα"), QStringLiteral("Μέγεθος"), QStringLiteral("Τύπος"),
+                                    QStringLiteral("Τροποποίηση")}));
+    seen << columns;
+    QStringList types;
+    const QModelIndex root = tree->rootIndex();
+    for (int r = 0; r < tree->model()->rowCount(root); ++r) types << tree->model()->index(r, 2, root).data().toString();
+    EXPECT_EQ(types, (QStringList{QStringLiteral("Φάκελος"), QStringLiteral("Αρχείο PDF")}));
+    for (int c = 1; c < 4; ++c)
+      EXPECT_GE(tree->header()->sectionSize(c), tree->header()->sectionSizeHint(c)) << "column " << c << " cuts its text";
+    const QModelIndex file = tree->model()->index(1, 0, root);
+    EXPECT_EQ(file.siblingAtColumn(1).data().toString(), QStringLiteral("0 KB"));
+    EXPECT_EQ(file.siblingAtColumn(3).data().toString(),
+              QFileInfo(old.fileName()).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    std::unique_ptr<QMenu> menu(dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->createStandardContextMenu());
+    QStringList items;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) items << Plain(a->text());
+    EXPECT_TRUE(items.contains(QStringLiteral("Αποκοπή")) && items.contains(QStringLiteral("Επικόλληση"))) << items.join(u',').toStdString();
+    seen << items;
+    for (const QString& text : seen)
+      EXPECT_EQ(LatinWords(QString(text).remove(QStringLiteral("Unicode"))), QStringList()) << text.toStdString();
+    dlg->reject();
+  });
+  form->actExportPdf->trigger();
+  EXPECT_TRUE(shown);
 }
 
 // A report still being laid out: the preview pages through what is whole
