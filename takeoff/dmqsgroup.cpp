@@ -89,7 +89,7 @@ void TDmQsGroup::InsertMembers(const QStringList& List) {
   for (const QString& item : List) {
     bool ok = false;
     const int used = item.toInt(&ok);
-    if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(item));
+    if (!ok) throw EConvertError(QStringLiteral("Το '%1' δεν είναι έγκυρος ακέραιος αριθμός").arg(item));
     fDrQuSuGrp->Insert();
     try {
       fDrQuSuGrpUsedQsId->SetAsInteger(used);

@@ -98,7 +98,7 @@ void SetFieldFromExchangeText(TField* Field, const QString& Text, bool AsText) {
     case ftBoolean:
       if (Text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) Field->SetAsBoolean(true);
       else if (Text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) Field->SetAsBoolean(false);
-      else throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(Text.left(40)));
+      else throw EConvertError(QStringLiteral("Το '%1' δεν είναι έγκυρη τιμή Ναι/Όχι").arg(Text.left(40)));
       return;
     case ftDate:
     case ftDateTime:

@@ -177,9 +177,7 @@ void TNumEdit::Validate() {
         (void)StrToFloat(raw);
       } else {
         const TRange r = RangeOf(FFieldType);
-        qint64 n = 0;
-        if (!TryStrToInt64(raw, n)) throw EConvertError(QStringLiteral("'%s' is not a valid integer value"), {raw});
-        CheckRange(r.Min, r.Max, n);
+        CheckRange(r.Min, r.Max, StrToInt64(raw));
       }
     }
     inChecks = false;

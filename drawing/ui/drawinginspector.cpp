@@ -209,9 +209,9 @@ bool TInspectorModel::setData(const QModelIndex& index, const QVariant& value, i
     // What the editor lets through and is still no number (nothing, a
     // lone sign) is refused in the words of the number conversion.
     if (!ok && item->Kind == TInspectorKind::Integer)
-      throw EConvertError(QStringLiteral("'%s' is not a valid integer value"), {value.toString()});
+      throw EConvertError(QStringLiteral("Το '%s' δεν είναι έγκυρος ακέραιος αριθμός"), {value.toString()});
     if (!ok && item->Kind == TInspectorKind::Float)
-      throw EConvertError(QStringLiteral("'%s' is not a valid floating point value"), {value.toString()});
+      throw EConvertError(QStringLiteral("Το '%s' δεν είναι έγκυρος αριθμός"), {value.toString()});
     if (!ok) return;
     item->Set(v);
     done = true;

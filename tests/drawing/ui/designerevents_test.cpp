@@ -369,14 +369,14 @@ TEST_F(PendingInspectorValue, ANumberLeftEmptyIsRefusedInTheWordsOfTheConversion
   TypeInto("Width", QString());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QCoreApplication::processEvents();
-  EXPECT_EQ(TakeErrors(), QStringList{QStringLiteral("'' is not a valid integer value")});
+  EXPECT_EQ(TakeErrors(), QStringList{QStringLiteral("Το '' δεν είναι έγκυρος ακέραιος αριθμός")});
   EXPECT_EQ(a->Width(), width);
 
   // Left in the editor, it stops Save until it is a number.
   TypeInto("Top", QStringLiteral("-"));
   QToolButton* save = ToolButton(Designer.get(), Designer->actSaveDrawing);
   Click(save, save->rect().center());
-  EXPECT_EQ(TakeErrors(), QStringList{QStringLiteral("'-' is not a valid integer value")});
+  EXPECT_EQ(TakeErrors(), QStringList{QStringLiteral("Το '-' δεν είναι έγκυρος ακέραιος αριθμός")});
   EXPECT_EQ(a->Top(), 100);
   EXPECT_FALSE(Designer->Controller()->IsModified());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_8);

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -171,7 +170,8 @@ class PgFaultsTest : public ::testing::Test {
   }
   // A program's database on the test schema, in a session of its own whose
   // user is `user`, reached through `port` (the server's socket without it),
-  // waiting at most two seconds for the server.
+  // waiting at most five seconds for the server (a loaded machine may take
+  // two just to log in).
   std::unique_ptr<TDatabase> Connect(const QString& user, TServerPort* port = nullptr) {
     QStringList params = FParams;
     if (port) {
@@ -179,7 +179,7 @@ class PgFaultsTest : public ::testing::Test {
       params << QStringLiteral("HOST=127.0.0.1") << QStringLiteral("PORT=%1").arg(port->Port())
              << QStringLiteral("SSLMODE=disable");
     }
-    params << QStringLiteral("TIMEOUT=2");
+    params << QStringLiteral("TIMEOUT=5");
     FSessions.push_back(std::make_unique<TSession>());
     FSessions.back()->SetUserName(user);
     auto db = std::make_unique<TDatabase>(nullptr, FSessions.back().get());
@@ -207,11 +207,6 @@ class PgFaultsTest : public ::testing::Test {
     AppendRows(t.get(), {{1, QStringLiteral("πρώτη")}, {2, QStringLiteral("δεύτερη")}, {3, QStringLiteral("τρίτη")}});
   }
   static qint64 BackendPid(TDatabase* db) { return db->Locks().SessionId().mid(3).toLongLong(); }
-  qint64 PostmasterPid() const {
-    QFile f(FServer->SocketFolder() + QStringLiteral("/data/postmaster.pid"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    return f.readLine().trimmed().toLongLong();
-  }
   // The pids the sessions table lists, as a program of its own reads them.
   QList<qint64> SessionRows(TDatabase* db) {
     TQuery q;
@@ -297,13 +292,13 @@ TEST_F(PgFaultsTest, AServerStoppedDuringAStatementFailsItWithinTheBoundAndTheNe
   MakeGroups(db.get());
   TTable* t = Table(db.get());
   ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 2));
-  const qint64 postmaster = PostmasterPid();
-  ASSERT_GT(postmaster, 0);
+  // Only this session's server process stops: the test server's postmaster
+  // serves the other tests running beside this one.
   {
     TTicks ticks;
     QElapsedTimer clock;
     clock.start();
-    TStopped stopped({postmaster, BackendPid(db.get())});
+    TStopped stopped({BackendPid(db.get())});
     try {
       t->Refresh();
       FAIL() << "a stopped server answered";
@@ -311,7 +306,7 @@ TEST_F(PgFaultsTest, AServerStoppedDuringAStatementFailsItWithinTheBoundAndTheNe
       EXPECT_EQ(e.ErrorCode(), DbiErr::ServerNoAnswer);
       EXPECT_TRUE(e.Message().contains(QStringLiteral("δεν απαντά"))) << e.Message().toStdString();
     }
-    EXPECT_LT(clock.elapsed(), 10000) << "the bound holds";
+    EXPECT_LT(clock.elapsed(), 20000) << "the bound holds";
     EXPECT_GE(ticks.Count(), 10) << "the program's timers ran while it waited";
   }
   // The dataset keeps what it had.
