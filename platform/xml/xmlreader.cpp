@@ -19,7 +19,7 @@ QString DeclaredEncoding(const QByteArray& bytes) {
 QString DecodeStrict(QStringConverter::Encoding encoding, const QByteArray& bytes, const char* name) {
   QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
   QString text = decoder.decode(bytes);
-  if (decoder.hasError()) throw EXmlError(QStringLiteral("The text is not valid %s"), {QString::fromLatin1(name)});
+  if (decoder.hasError()) throw EXmlError(QStringLiteral("Το κείμενο δεν είναι έγκυρο %s"), {QString::fromLatin1(name)});
   return text;
 }
 
@@ -38,7 +38,7 @@ QString DecodeXmlBytes(const QByteArray& bytes) {
     return FromCodePage1253(bytes);
   if (e == u"iso-8859-1" || e == u"iso8859-1" || e == u"latin1" || e == u"us-ascii")
     return QString::fromLatin1(bytes);
-  throw EXmlError(QStringLiteral("The encoding \"%s\" is not supported"), {declared});
+  throw EXmlError(QStringLiteral("Η κωδικοποίηση \"%s\" δεν υποστηρίζεται"), {declared});
 }
 
 TXmlDocument ParseXml(const QByteArray& bytes) { return ParseXml(DecodeXmlBytes(bytes)); }

@@ -77,7 +77,7 @@ void TXmlTokenizer::Fail(const QString& what) const {
       ++column;
     }
   }
-  throw EXmlError(QStringLiteral("XML error on line %d, column %d: %s"), {line, column, what});
+  throw EXmlError(QStringLiteral("Σφάλμα XML στη γραμμή %d, στήλη %d: %s"), {line, column, what});
 }
 
 char32_t TXmlTokenizer::CharAt(qsizetype pos, qsizetype* length) const {
@@ -92,7 +92,7 @@ char32_t TXmlTokenizer::CharAt(qsizetype pos, qsizetype* length) const {
 }
 
 void TXmlTokenizer::Expect(QStringView s, const char* what) {
-  if (!At(s)) Fail(QStringLiteral("%1 was expected").arg(QLatin1String(what)));
+  if (!At(s)) Fail(QStringLiteral("αναμενόταν %1").arg(QLatin1String(what)));
   FPos += s.size();
 }
 
@@ -105,7 +105,7 @@ bool TXmlTokenizer::SkipSpace() {
 QStringView TXmlTokenizer::ReadName() {
   const qsizetype start = FPos;
   qsizetype length = 1;
-  if (FPos >= FText0.size() || !IsNameStart(CharAt(FPos, &length))) Fail(QStringLiteral("a name was expected"));
+  if (FPos >= FText0.size() || !IsNameStart(CharAt(FPos, &length))) Fail(QStringLiteral("αναμενόταν όνομα"));
   FPos += length;
   while (FPos < FText0.size() && IsNameChar(CharAt(FPos, &length))) FPos += length;
   return FText0.sliced(start, FPos - start);
@@ -120,7 +120,7 @@ void TXmlTokenizer::CheckChars(qsizetype from, qsizetype to) {
       continue;
     }
     FPos = i;
-    Fail(QStringLiteral("the character U+%1 is not allowed").arg(int(c), 4, 16, QLatin1Char('0')));
+    Fail(QStringLiteral("ο χαρακτήρας U+%1 δεν επιτρέπεται").arg(int(c), 4, 16, QLatin1Char('0')));
   }
 }
 
@@ -137,7 +137,7 @@ QStringView TXmlTokenizer::ReadAttributeStart(QChar* quote) {
   Expect(u"=", "'='");
   SkipSpace();
   *quote = FPos < FText0.size() ? FText0[FPos] : QChar();
-  if (*quote != u'"' && *quote != u'\'') Fail(QStringLiteral("a quoted value was expected"));
+  if (*quote != u'"' && *quote != u'\'') Fail(QStringLiteral("αναμενόταν τιμή σε εισαγωγικά"));
   ++FPos;
   return name;
 }
@@ -148,27 +148,27 @@ void TXmlTokenizer::ReadDeclaration() {
   for (;;) {
     const bool space = SkipSpace();
     if (At(u"?>")) break;
-    if (!space) Fail(QStringLiteral("a blank was expected in the declaration"));
+    if (!space) Fail(QStringLiteral("αναμενόταν κενό στη δήλωση"));
     QChar quote;
     const QStringView name = ReadAttributeStart(&quote);
     const qsizetype start = FPos;
     const qsizetype end = FText0.indexOf(quote, start);
-    if (end < 0) Fail(QStringLiteral("the declaration does not end"));
+    if (end < 0) Fail(QStringLiteral("η δήλωση δεν τελειώνει"));
     CheckChars(start, end);
     const QStringView value = FText0.sliced(start, end - start);
     FPos = end + 1;
     if (name == u"version" && FVersion.isNull() && !standalone) {
-      if (!value.startsWith(u"1.")) Fail(QStringLiteral("the XML version %1 is not supported").arg(value));
+      if (!value.startsWith(u"1.")) Fail(QStringLiteral("η έκδοση XML %1 δεν υποστηρίζεται").arg(value));
       FVersion = value;
     } else if (name == u"encoding" && !FVersion.isNull() && FEncoding.isNull() && !standalone) {
       FEncoding = value;
     } else if (name == u"standalone" && !FVersion.isNull() && !standalone && (value == u"yes" || value == u"no")) {
       standalone = true;
     } else {
-      Fail(QStringLiteral("the declaration's '%1' is out of place").arg(name));
+      Fail(QStringLiteral("το '%1' της δήλωσης είναι εκτός θέσης").arg(name));
     }
   }
-  if (FVersion.isNull()) Fail(QStringLiteral("the declaration names no version"));
+  if (FVersion.isNull()) Fail(QStringLiteral("η δήλωση δεν αναφέρει έκδοση"));
   FPos += 2;
 }
 
@@ -182,11 +182,11 @@ void TXmlTokenizer::ReadReference(QString& out) {
     int digits = 0;
     for (; FPos < FText0.size() && FText0[FPos] != u';'; ++FPos, ++digits) {
       const int d = DigitValue(FText0[FPos], hex);
-      if (d < 0) Fail(QStringLiteral("a bad character reference"));
+      if (d < 0) Fail(QStringLiteral("λανθασμένη αναφορά χαρακτήρα"));
       if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + char32_t(d);
     }
-    if (FPos >= FText0.size() || digits == 0) Fail(QStringLiteral("a bad character reference"));
-    if (!IsXmlChar(value)) Fail(QStringLiteral("a character reference to a character XML does not allow"));
+    if (FPos >= FText0.size() || digits == 0) Fail(QStringLiteral("λανθασμένη αναφορά χαρακτήρα"));
+    if (!IsXmlChar(value)) Fail(QStringLiteral("αναφορά χαρακτήρα σε χαρακτήρα που δεν επιτρέπεται στην XML"));
     ++FPos;
     if (value >= 0x10000) {
       out += QChar(QChar::highSurrogate(value));
@@ -198,7 +198,7 @@ void TXmlTokenizer::ReadReference(QString& out) {
   }
   const qsizetype start = FPos - 1;
   const QStringView name = ReadName();
-  if (!At(u";")) Fail(QStringLiteral("a reference without ';'"));
+  if (!At(u";")) Fail(QStringLiteral("αναφορά χωρίς ';'"));
   ++FPos;
   if (name == u"lt") out += u'<';
   else if (name == u"gt") out += u'>';
@@ -207,7 +207,7 @@ void TXmlTokenizer::ReadReference(QString& out) {
   else if (name == u"quot") out += u'"';
   else {
     FPos = start;
-    Fail(QStringLiteral("the entity \"%1\" is not declared").arg(name));
+    Fail(QStringLiteral("η οντότητα \"%1\" δεν έχει δηλωθεί").arg(name));
   }
 }
 
@@ -236,7 +236,7 @@ void TXmlTokenizer::ReadStartTag() {
   FName = ReadName();
   for (;;) {
     const bool space = SkipSpace();
-    if (FPos >= FText0.size()) Fail(QStringLiteral("the document ends inside a tag"));
+    if (FPos >= FText0.size()) Fail(QStringLiteral("το έγγραφο τελειώνει μέσα σε ετικέτα"));
     if (At(u"/>")) {
       FPos += 2;
       FEmptyElement = true;
@@ -246,7 +246,7 @@ void TXmlTokenizer::ReadStartTag() {
       ++FPos;
       break;
     }
-    if (!space) Fail(QStringLiteral("a blank was expected before an attribute"));
+    if (!space) Fail(QStringLiteral("αναμενόταν κενό πριν από χαρακτηριστικό"));
     TAttribute a;
     QChar quote;
     a.Name = ReadAttributeStart(&quote);
@@ -257,11 +257,11 @@ void TXmlTokenizer::ReadStartTag() {
       const QChar c = FText0[end];
       if (c == u'<') {
         FPos = end;
-        Fail(QStringLiteral("'<' in an attribute value"));
+        Fail(QStringLiteral("'<' σε τιμή χαρακτηριστικού"));
       }
       if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') plain = false;
     }
-    if (end >= FText0.size()) Fail(QStringLiteral("the attribute value does not end"));
+    if (end >= FText0.size()) Fail(QStringLiteral("η τιμή του χαρακτηριστικού δεν τελειώνει"));
     CheckChars(start, end);
     if (plain) {
       a.Value = FText0.sliced(start, end - start);
@@ -272,7 +272,7 @@ void TXmlTokenizer::ReadStartTag() {
     FAttributes.push_back(a);
   }
   const size_t n = FAttributes.size();
-  auto repeated = [&](const TAttribute& a) { Fail(QStringLiteral("the attribute '%1' is repeated").arg(a.Name)); };
+  auto repeated = [&](const TAttribute& a) { Fail(QStringLiteral("το χαρακτηριστικό '%1' επαναλαμβάνεται").arg(a.Name)); };
   if (n <= kFewAttributes) {
     for (size_t i = 1; i < n; ++i)
       for (size_t j = 0; j < i; ++j)
@@ -286,7 +286,7 @@ void TXmlTokenizer::ReadStartTag() {
       if (names.size() == before) repeated(a);
     }
   }
-  if (FOpen.size() >= kMaxDepth) Fail(QStringLiteral("elements are nested too deep"));
+  if (FOpen.size() >= kMaxDepth) Fail(QStringLiteral("τα στοιχεία είναι φωλιασμένα σε υπερβολικό βάθος"));
   FOpen.push_back(FName);
 }
 
@@ -298,7 +298,7 @@ void TXmlTokenizer::ReadEndTag() {
   Expect(u">", "'>'");
   if (FName != FOpen.back()) {
     FPos = start;
-    Fail(QStringLiteral("the end tag '%1' does not match the element '%2'").arg(FName, FOpen.back()));
+    Fail(QStringLiteral("η ετικέτα τέλους '%1' δεν αντιστοιχεί στο στοιχείο '%2'").arg(FName, FOpen.back()));
   }
   FOpen.pop_back();
 }
@@ -313,7 +313,7 @@ void TXmlTokenizer::ReadCharacters() {
       plain = false;
     } else if (c == u']' && FText0.sliced(end).startsWith(u"]]>")) {
       FPos = end;
-      Fail(QStringLiteral("']]>' in text"));
+      Fail(QStringLiteral("']]>' μέσα σε κείμενο"));
     }
   }
   CheckChars(start, end);
@@ -345,7 +345,7 @@ TXmlTokenizer::TToken TXmlTokenizer::Next() {
   // Markup between "<" and ">" whose text runs to `close`, with line ends read as LF.
   auto markupText = [&](qsizetype start, QStringView close, const char* what) {
     const qsizetype end = FText0.indexOf(close, start);
-    if (end < 0) Fail(QStringLiteral("the %1 does not end").arg(QLatin1String(what)));
+    if (end < 0) Fail(QStringLiteral("%1 δεν τελειώνει").arg(QString::fromUtf8(what)));
     CheckChars(start, end);
     FPos = end + close.size();
     const QStringView text = FText0.sliced(start, end - start);
@@ -359,19 +359,19 @@ TXmlTokenizer::TToken TXmlTokenizer::Next() {
   if (FOpen.empty()) {
     SkipSpace();
     if (FPos >= FText0.size()) {
-      if (!FRootSeen) Fail(QStringLiteral("the document has no element"));
+      if (!FRootSeen) Fail(QStringLiteral("το έγγραφο δεν έχει στοιχείο"));
       return EndDocument;
     }
-    if (FText0[FPos] != u'<') Fail(QStringLiteral("text outside the root element"));
+    if (FText0[FPos] != u'<') Fail(QStringLiteral("κείμενο έξω από το κύριο στοιχείο"));
   } else if (FPos >= FText0.size()) {
-    Fail(QStringLiteral("the document ends inside the element '%1'").arg(FOpen.back()));
+    Fail(QStringLiteral("το έγγραφο τελειώνει μέσα στο στοιχείο '%1'").arg(FOpen.back()));
   } else if (FText0[FPos] != u'<') {
     ReadCharacters();
     return Characters;
   }
   if (At(u"<!--")) {
-    FText = markupText(FPos + 4, u"--", "comment");
-    if (!At(u">")) Fail(QStringLiteral("'--' inside a comment"));
+    FText = markupText(FPos + 4, u"--", "το σχόλιο");
+    if (!At(u">")) Fail(QStringLiteral("'--' μέσα σε σχόλιο"));
     ++FPos;
     return Comment;
   }
@@ -379,28 +379,28 @@ TXmlTokenizer::TToken TXmlTokenizer::Next() {
     FPos += 2;
     FName = ReadName();
     if (FName.compare(u"xml", Qt::CaseInsensitive) == 0)
-      Fail(QStringLiteral("the XML declaration is not at the start"));
+      Fail(QStringLiteral("η δήλωση XML δεν είναι στην αρχή"));
     if (At(u"?>")) {
       FPos += 2;
       FText = FText0.sliced(FPos - 2, 0);
     } else {
-      if (!SkipSpace()) Fail(QStringLiteral("a blank was expected after the instruction's target"));
+      if (!SkipSpace()) Fail(QStringLiteral("αναμενόταν κενό μετά τον στόχο της εντολής επεξεργασίας"));
       FText = markupText(FPos, u"?>", "processing instruction");
     }
     return ProcessingInstruction;
   }
-  if (At(u"<!DOCTYPE")) Fail(QStringLiteral("a document type declaration is not accepted"));
+  if (At(u"<!DOCTYPE")) Fail(QStringLiteral("δήλωση τύπου εγγράφου (DOCTYPE) δεν γίνεται δεκτή"));
   if (!FOpen.empty() && At(u"<![CDATA[")) {
-    FText = markupText(FPos + 9, u"]]>", "CDATA section");
+    FText = markupText(FPos + 9, u"]]>", "η ενότητα CDATA");
     return Characters;
   }
-  if (At(u"<!")) Fail(QStringLiteral("markup that is not allowed here"));
+  if (At(u"<!")) Fail(QStringLiteral("σήμανση που δεν επιτρέπεται εδώ"));
   if (At(u"</")) {
-    if (FOpen.empty()) Fail(QStringLiteral("an end tag outside the root element"));
+    if (FOpen.empty()) Fail(QStringLiteral("ετικέτα τέλους έξω από το κύριο στοιχείο"));
     ReadEndTag();
     return EndElement;
   }
-  if (FOpen.empty() && FRootSeen) Fail(QStringLiteral("a second root element"));
+  if (FOpen.empty() && FRootSeen) Fail(QStringLiteral("δεύτερο κύριο στοιχείο"));
   ReadStartTag();
   FRootSeen = true;
   return StartElement;

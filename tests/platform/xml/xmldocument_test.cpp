@@ -79,14 +79,14 @@ TEST(XmlReader, RefusesWhatItMustNotRead) {
     const char* message;
   } cases[] = {
       {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>",
-       "document type declaration"},
-      {"<!DOCTYPE a [<!ENTITY x \"xx\"><!ENTITY y \"&x;&x;\">]><a>&y;</a>", "document type declaration"},
-      {"<a>&e;</a>", "line 1"},
-      {"<a><b></a>", "line 1"},
-      {"", "line"},
-      {"<a/>\n<b/>", "line 2"},
-      {"<?xml version=\"1.0\" encoding=\"ebcdic-x\"?><a/>", "\"ebcdic-x\" is not supported"},
-      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a t=\"\xC3\"/>", "not valid UTF-8"},
+       "DOCTYPE"},
+      {"<!DOCTYPE a [<!ENTITY x \"xx\"><!ENTITY y \"&x;&x;\">]><a>&y;</a>", "DOCTYPE"},
+      {"<a>&e;</a>", "γραμμή 1"},
+      {"<a><b></a>", "γραμμή 1"},
+      {"", "γραμμή"},
+      {"<a/>\n<b/>", "γραμμή 2"},
+      {"<?xml version=\"1.0\" encoding=\"ebcdic-x\"?><a/>", "\"ebcdic-x\" δεν υποστηρίζεται"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a t=\"\xC3\"/>", "δεν είναι έγκυρο UTF-8"},
   };
   for (const auto& c : cases) {
     try {
@@ -108,7 +108,7 @@ TEST(XmlReader, RefusesDocumentsNestedTooDeep) {
       ParseXml(text);
       ADD_FAILURE() << "accepted";
     } catch (const EXmlError& e) {
-      EXPECT_TRUE(e.Message().contains(QStringLiteral("nested too deep"))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("υπερβολικό βάθος"))) << e.Message().toStdString();
     }
   }
   // Documents of any ordinary depth still read.
@@ -133,7 +133,7 @@ TEST(XmlReader, ReadsAnElementOfTwentyThousandAttributes) {
     ParseXml(text + QStringLiteral(" n7=\"x\"/>"));
     ADD_FAILURE() << "a repeated attribute was accepted";
   } catch (const EXmlError& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("'n7' is repeated"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("'n7' επαναλαμβάνεται"))) << e.Message().toStdString();
   }
 }
 
@@ -159,30 +159,30 @@ TEST(XmlReader, ReadsWellFormedTextAndRefusesTheRest) {
     QString text;
     const char* message;
   } cases[] = {
-      {QStringLiteral("<a b='1' b='2'/>"), "'b' is repeated"},
-      {QStringLiteral("<a>&#0;</a>"), "character reference"},
-      {QStringLiteral("<a>&#x110000;</a>"), "character reference"},
-      {QStringLiteral("<a>&#99999999999999999999;</a>"), "character reference"},
-      {QStringLiteral("<a>&#x;</a>"), "character reference"},
-      {QStringLiteral("<a>&amp</a>"), "without ';'"},
+      {QStringLiteral("<a b='1' b='2'/>"), "'b' επαναλαμβάνεται"},
+      {QStringLiteral("<a>&#0;</a>"), "αναφορά χαρακτήρα"},
+      {QStringLiteral("<a>&#x110000;</a>"), "αναφορά χαρακτήρα"},
+      {QStringLiteral("<a>&#99999999999999999999;</a>"), "αναφορά χαρακτήρα"},
+      {QStringLiteral("<a>&#x;</a>"), "αναφορά χαρακτήρα"},
+      {QStringLiteral("<a>&amp</a>"), "χωρίς ';'"},
       {QStringLiteral("<a>x]]>y</a>"), "']]>'"},
       {QStringLiteral("<a><!-- x -- y --></a>"), "'--'"},
-      {QStringLiteral("<a x=\"<\"/>"), "'<' in an attribute"},
-      {QStringLiteral("<a x=y/>"), "quoted value"},
-      {QStringLiteral("<a x='1'y='2'/>"), "blank"},
-      {QStringLiteral("<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>"), "not at the start"},
-      {QStringLiteral("<?xml encoding=\"UTF-8\"?><a/>"), "out of place"},
+      {QStringLiteral("<a x=\"<\"/>"), "'<' σε τιμή"},
+      {QStringLiteral("<a x=y/>"), "εισαγωγικά"},
+      {QStringLiteral("<a x='1'y='2'/>"), "κενό"},
+      {QStringLiteral("<?xml version=\"1.0\"?><?xml version=\"1.0\"?><a/>"), "δεν είναι στην αρχή"},
+      {QStringLiteral("<?xml encoding=\"UTF-8\"?><a/>"), "εκτός θέσης"},
       {QStringLiteral("<a>\x01</a>"), "U+0001"},
       {QStringLiteral("<a>") + QChar(0xD800) + QStringLiteral("</a>"), "U+d800"},
       {QStringLiteral("<a>") + QChar(0xFFFF) + QStringLiteral("</a>"), "U+ffff"},
-      {QStringLiteral("<1a/>"), "name"},
-      {QStringLiteral("<a></b>"), "does not match"},
-      {QStringLiteral("text<a/>"), "outside the root"},
-      {QStringLiteral("<a/>text"), "outside the root"},
-      {QStringLiteral("<a><![CDATA[x</a>"), "CDATA section does not end"},
-      {QStringLiteral("<a><!ELEMENT a ANY></a>"), "not allowed"},
-      {QStringLiteral("<a b='1'"), "ends inside a tag"},
-      {QStringLiteral("<a>\n<b>"), "line 2"},
+      {QStringLiteral("<1a/>"), "όνομα"},
+      {QStringLiteral("<a></b>"), "δεν αντιστοιχεί"},
+      {QStringLiteral("text<a/>"), "έξω από το κύριο"},
+      {QStringLiteral("<a/>text"), "έξω από το κύριο"},
+      {QStringLiteral("<a><![CDATA[x</a>"), "η ενότητα CDATA δεν τελειώνει"},
+      {QStringLiteral("<a><!ELEMENT a ANY></a>"), "δεν επιτρέπεται"},
+      {QStringLiteral("<a b='1'"), "τελειώνει μέσα σε ετικέτα"},
+      {QStringLiteral("<a>\n<b>"), "γραμμή 2"},
   };
   for (const auto& c : cases) {
     try {

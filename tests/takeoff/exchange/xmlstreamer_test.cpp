@@ -334,7 +334,7 @@ TEST_F(ExchangeTest, RefusedFilesLeaveTheDataFilesAsTheyWere) {
     } catch (const EAbort&) {
       message = "<abort>";
     } catch (const EXmlError& e) {
-      message = c.Name == QLatin1String("document type") && !e.Message().contains("document type") ? e.Message() : "<XML>";
+      message = c.Name == QLatin1String("document type") && !e.Message().contains("DOCTYPE") ? e.Message() : "<XML>";
     } catch (const ERowVariablesError&) {
       message = "<stream>";
     } catch (const EConvertError& e) {
