@@ -95,6 +95,13 @@ void ExportPdf(TFrmReportPreview* Preview, const QString& File) {
                          QDir(shots).filePath(QStringLiteral("road-printed-") + QFileInfo(File).baseName())});
 }
 
+// The preview's pages kept in `Pages`, exported as `File`, the preview closed.
+void TakePreview(TFrmReportPreview* Preview, TReportDocumentPtr& Pages, const QString& File) {
+  Pages = Preview->Document();
+  ExportPdf(Preview, File);
+  hands::Press(Preview->tlbPreview, Preview->actClose);
+}
+
 // A reinforcement table from the editor's print menu, on the page chosen in
 // its dialog (orientation `Upright`, `Paper` picked with the arrow keys):
 // the preview's pages, exported as `File`; the text of the PDF.
@@ -112,11 +119,7 @@ QString PrintTable(TFrmAnal* Editor, const QString& MenuItem, bool Upright, cons
           hands::Key(d->cmbPaper->findText(Paper) > d->cmbPaper->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_EQ(d->cmbPaper->currentText(), Paper);
         hands::WithModal<TFrmReportPreview>([&] { hands::Click(d->Button1); },
-                                            [&](TFrmReportPreview* p) {
-                                              Pages = p->Document();
-                                              ExportPdf(p, File);
-                                              hands::Press(p->tlbPreview, p->actClose);
-                                            });
+                                            [&](TFrmReportPreview* p) { TakePreview(p, Pages, File); });
         hands::Click(d->Button2);
       });
   return QFile::exists(File) ? RunTool("pdftotext", {QStringLiteral("-layout"), File, QStringLiteral("-")}) : QString();
@@ -228,11 +231,7 @@ TV_TEST_CHILD(road_printed_summary) {
       hands::Press(group->tlbStd, group->actPrint);
       ASSERT_TRUE(road::WaitUntil([&] { return group->pcAnalLine->ActivePage() == group->PreviewTab; }));
       hands::WithModal<TFrmReportPreview>([&] { hands::Click(group->Button1); },
-                                          [&](TFrmReportPreview* preview) {
-                                            pages = preview->Document();
-                                            ExportPdf(preview, pdf);
-                                            hands::Press(preview->tlbPreview, preview->actClose);
-                                          });
+                                          [&](TFrmReportPreview* preview) { TakePreview(preview, pages, pdf); });
       hands::Click(group->tlbtnClose);
     });
     works->close();
