@@ -6,6 +6,7 @@
 
 #include "platform/db/collation.h"
 #include "platform/db/filterexpr.h"
+#include "platform/db/serverwait.h"
 #include "platform/db/values.h"
 
 struct TDataSet::TFilterProgram {
@@ -42,6 +43,10 @@ TDataSet::~TDataSet() {
 }
 
 void TDataSet::Error(const QString& message) const { DatabaseError(message); }
+
+void TDataSet::CheckNotWaiting() const {
+  if (ReachesServer() && tvdb::ServerWaiting()) throw EDBEngineError(DbiErr::ServerBusy, dbtext::WaitingForServer());
+}
 
 void TDataSet::CheckActive() const {
   if (FState == dsInactive) Error(dbtext::Closed());
@@ -269,15 +274,29 @@ TRecordData* TDataSet::CurrentRecord() const {
 }
 
 TRecordData* TDataSet::KnownRowAt(int index) const {
-  // The record right after those read: the cursor goes through the rows.
-  if (index >= int(FRows.size())) CompleteRows(index == int(FRows.size()));
+  if (index >= int(FRows.size())) {
+    if (tvdb::ServerWaiting()) return BlankRow();
+    // The record right after those read: the cursor goes through the rows.
+    CompleteRows(index == int(FRows.size()));
+  }
   return FRows[size_t(index)].get();
 }
 
 TRecordData* TDataSet::ReadRowAt(int index) const {
   TRecordData* rec = KnownRowAt(index);
-  if (rec->Unread) const_cast<TDataSet*>(this)->ReadRowsAround(index);
+  if (rec->Unread) {
+    if (tvdb::ServerWaiting()) return BlankRow();
+    const_cast<TDataSet*>(this)->ReadRowsAround(index);
+  }
   return rec;
+}
+
+TRecordData* TDataSet::BlankRow() const {
+  if (!FBlankRow || FBlankRow->Values.size() != size_t(FDataSlotCount)) FBlankRow = NewRecord();
+  // Nothing is calculated on it either.
+  FBlankRow->Calc.assign(size_t(FCalcSlotCount), QVariant());
+  FBlankRow->CalcGeneration = FCalcGeneration;
+  return FBlankRow.get();
 }
 
 void TDataSet::ReadRowsAround(int index) {
@@ -336,7 +355,10 @@ const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
   TRecordData* rec = ActiveRecord();
   if (!rec) return nullptr;
   auto* self = const_cast<TDataSet*>(this);
+  // Painting while the server is waited for reads nothing from it.
+  const bool waiting = tvdb::ServerWaiting();
   if (rec->Unread) {
+    if (waiting) return nullptr;
     self->InternalReadRecords({rec});
     rec->Unread = false;
   }
@@ -344,6 +366,7 @@ const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
     const int slot = field->FSlot;
     if (slot >= int(rec->Values.size())) return nullptr;
     if (slot < 64 && (rec->PendingBlobs & (quint64(1) << slot))) {
+      if (waiting) return nullptr;
       self->InternalFetchBlob(*rec, slot);
       rec->PendingBlobs &= ~(quint64(1) << slot);
     }
@@ -366,6 +389,7 @@ QVariant TDataSet::GetOldFieldValue(const TField* field) const {
   if (field->FieldKind() != fkData) return {};
   const int slot = field->FSlot;
   if (slot < 64 && (rec->PendingBlobs & (quint64(1) << slot))) {
+    if (tvdb::ServerWaiting()) return {};
     const_cast<TDataSet*>(this)->InternalFetchBlob(*rec, slot);
     rec->PendingBlobs &= ~(quint64(1) << slot);
   }
@@ -452,6 +476,7 @@ void TDataSet::CalculateFields(TRecordData& rec) {
 
 void TDataSet::SetActive(bool active) {
   if (active == Active()) return;
+  CheckNotWaiting();
   if (active) {
     DoBeforeOpen();
     try {
@@ -730,6 +755,7 @@ void TDataSet::ScrollTo(int index) {
 bool TDataSet::CanModify() const { return Active() && InternalCanModify(); }
 
 void TDataSet::CheckBrowseMode() {
+  CheckNotWaiting();
   CheckActive();
   DataEvent(TDataEvent::deCheckBrowseMode);
   switch (FState) {
@@ -788,6 +814,7 @@ void TDataSet::Append() { BeginInsertAppend(true); }
 
 void TDataSet::Edit() {
   if (FState == dsEdit || FState == dsInsert) return;
+  CheckNotWaiting();
   if (RowCount() == 0) {
     Insert();
     return;
@@ -838,6 +865,7 @@ void TDataSet::CheckRequiredFields() {
 }
 
 void TDataSet::Post() {
+  CheckNotWaiting();
   UpdateRecord();
   if (FState == dsSetKey) {
     SetState(dsBrowse);
@@ -938,6 +966,7 @@ void TDataSet::Cancel() {
     return;
   }
   if (FState != dsEdit && FState != dsInsert) return;
+  CheckNotWaiting();
   DataEvent(TDataEvent::deCheckBrowseMode);
   DoBeforeCancel();
   if (FState != dsEdit && FState != dsInsert) return;
@@ -951,6 +980,7 @@ void TDataSet::Cancel() {
 }
 
 void TDataSet::Delete() {
+  CheckNotWaiting();
   CheckActive();
   if (FState == dsInsert || FState == dsSetKey) {
     Cancel();
@@ -1105,6 +1135,8 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
   if (!Active()) return {};
+  // A lookup field painted while the server is waited for finds what is read.
+  if (FRowsToCome > 0 && tvdb::ServerWaiting()) return {};
   const QStringList names = SplitFieldNames(keyFields);
   const int index = FindRecord(names, names.size() == 1 ? QVariantList{keyValues} : keyValues.toList(), 0);
   if (index < 0) return {};

@@ -214,6 +214,13 @@ class TDataSet : public QObject {
   void CheckActive() const;
   void CheckInactive() const;
   [[noreturn]] void Error(const QString& message) const;
+  // Whether the dataset's records come from a database (whose server may be
+  // waited for), not from memory.
+  virtual bool ReachesServer() const { return false; }
+  // Refuses an operation begun while the program waits for the server (a
+  // queued call, painting): the dataset that waits is not used again, nor
+  // another on the same connection, before the wait is over.
+  void CheckNotWaiting() const;
   // Reloads the view keeping the current record when it is still there.
   void ReloadView(bool keepPosition = true);
   // Creates the fields from FieldDefs when there are no persistent ones and binds them.
@@ -261,6 +268,9 @@ class TDataSet : public QObject {
   TRecordData* ReadRowAt(int index) const;
   // The record at `index` (the view completed if need be), maybe Unread.
   TRecordData* KnownRowAt(int index) const;
+  // While the program waits for the server a row that is not read yet reads
+  // as this empty record: painting reads no record then.
+  TRecordData* BlankRow() const;
   // The record at `index` when the view has it already (read or Unread),
   // else nullptr; never reads.
   TRecordData* LoadedRowAt(int index) const {
@@ -335,6 +345,7 @@ class TDataSet : public QObject {
   // The view: the records read so far, and how many follow them.
   mutable std::vector<TRecordPtr> FRows;
   mutable int FRowsToCome = 0;
+  mutable TRecordPtr FBlankRow;
   int FLoadedToCome = 0;  // what InternalLoad told
   int RowCount() const { return int(FRows.size()) + FRowsToCome; }
   int FCurrent = -1;

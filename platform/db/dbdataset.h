@@ -27,6 +27,7 @@ class TDBDataSet : public Base {
   TDatabase* Database() const;
   // The session of that database; the program's session without one.
   TSession* DBSession() const;
+  bool ReachesServer() const override { return true; }
 
  protected:
   // The database, connected; raises when the name names none.

@@ -137,6 +137,10 @@ inline QString OneStatement() { return QStringLiteral("Εκτελείται μί
 inline QString CannotOpenLocks(const QString& path) {
   return QStringLiteral("Δεν ήταν δυνατό το άνοιγμα του αρχείου κλειδωμάτων %1").arg(path);
 }
+inline QString WaitingForServer() {
+  return QStringLiteral("Η εργασία δεν έγινε: το πρόγραμμα περιμένει ακόμα την απάντηση του διακομιστή σε "
+                        "προηγούμενη εργασία. Δοκιμάστε ξανά μόλις τελειώσει.");
+}
 inline QString TooManyFiles() { return QStringLiteral("Πάρα πολλά ανοικτά αρχεία δεδομένων."); }
 
 }  // namespace dbtext

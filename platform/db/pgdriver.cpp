@@ -548,10 +548,9 @@ class TPgDriver final : public TDriver {
   // The connection made again after it was lost; raises when the server is
   // still away.
   void Reconnect();
-  // Before a statement: the answer of one that waits for it (this one was
-  // started meanwhile by a timer or a window's painting) is taken for it
-  // first; a connection that broke while idle is made again; a statement of
-  // a transaction it cut off is refused.
+  // Before a statement: refused while another waits on the connection; a
+  // connection that broke while idle is made again; a statement of a
+  // transaction it cut off is refused.
   void EnsureConnected();
   // Whether the connection still stands, as the socket tells now; one that
   // broke is given up.
@@ -567,13 +566,10 @@ class TPgDriver final : public TDriver {
     QDeadlineTimer Deadline;
     bool InTransaction = false;
     bool Done = false;
-    std::exception_ptr Error;  // met by a statement that took the answer for it
   };
-  // Takes the answer's results as they come (resumed where it stands when a
-  // statement started during the wait took part of them).
+  // Takes the answer's results as they come.
   void Collect(TAnswer& answer);
-  // Waits until what was sent has gone and a result can be read at once, or
-  // the answer was taken by a statement started during the wait.
+  // Waits until what was sent has gone and a result can be read at once.
   void AwaitAnswer(TAnswer& answer);
   // Gives the connection up: the running statement is cancelled, the
   // connection closed; the next statement makes it again.
@@ -596,6 +592,7 @@ class TPgDriver final : public TDriver {
   int FTimeoutMs = kDefaultTimeoutSeconds * 1000;
   int FWriteWaitMs = -1;  // lock_timeout as last set
   TAnswer* FAnswer = nullptr;  // the answer being waited for
+  bool FConnecting = false;    // the lost connection is being made again
   bool FTxnLost = false;  // a lost connection cut a transaction off
   bool FNumbering = false;  // spAutoInc is there
   QString FSchema;
@@ -911,6 +908,11 @@ void TPgDriver::Reconnect() {
   FStatements.clear();
   PGconn* conn = nullptr;
   try {
+    FConnecting = true;
+    struct TDone {
+      bool& Flag;
+      ~TDone() { Flag = false; }
+    } done{FConnecting};
     conn = OpenConnection();
   } catch (const EDBEngineError& e) {
     throw EDBEngineError(DbiErr::ConnectionLost,
@@ -940,17 +942,11 @@ void TPgDriver::Reconnect() {
 }
 
 void TPgDriver::EnsureConnected() {
-  if (TAnswer* waiting = FAnswer) {
-    // One statement at a time on the connection: the waiting one's answer is
-    // taken now, and it finds it taken when it goes on.
-    FAnswer = nullptr;
-    try {
-      Collect(*waiting);
-    } catch (...) {
-      waiting->Error = std::current_exception();
-      waiting->Done = true;
-    }
-  }
+  // One statement at a time on the one connection: a statement begun while
+  // another waits for its answer, or while the connection is made again
+  // (by painting, or a queued call, during that wait), is refused, and the
+  // waiting one goes on as it was; never a second connection.
+  if (FAnswer || FConnecting) throw EDBEngineError(DbiErr::ServerBusy, dbtext::WaitingForServer());
   if (FTxnLost) RaiseLost(true);
   if (!CheckAlive()) {
     if (FTxnLost) RaiseLost(true);
@@ -993,7 +989,6 @@ TPgResult TPgDriver::Exchange(const std::function<int()>& send) {
   };
   if (send() != 1) RaiseLost(answer.InTransaction);
   Collect(answer);
-  if (answer.Error) std::rethrow_exception(answer.Error);
   return first;
 }
 
@@ -1018,11 +1013,7 @@ void TPgDriver::AwaitAnswer(TAnswer& answer) {
     const int pending = PQflush(FConn);
     if (pending < 0 || PQconsumeInput(FConn) == 0) RaiseLost(answer.InTransaction);
     if (pending == 0 && !PQisBusy(FConn)) return;
-    const bool ready = WaitForSocket(PQsocket(FConn), pending == 1, answer.Deadline);
-    // A statement started during the wait may have taken the answer, and
-    // the connection may be another one now.
-    if (answer.Done) return;
-    if (!ready) RaiseNoAnswer(answer.InTransaction);
+    if (!WaitForSocket(PQsocket(FConn), pending == 1, answer.Deadline)) RaiseNoAnswer(answer.InTransaction);
   }
 }
 
@@ -1192,7 +1183,6 @@ TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, 
     return true;
   };
   Collect(answer);
-  if (answer.Error) std::rethrow_exception(answer.Error);
   if (failed(results[0].get())) RaisePg(FConn, results[0].get(), path);
   if (failed(results[1].get())) {
     try {

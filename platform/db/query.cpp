@@ -71,6 +71,7 @@ void TQuery::SetSQL(const QStringList& lines) {
 }
 
 void TQuery::ExecSQL() {
+  CheckNotWaiting();
   CheckInactive();
   Run(nullptr);
 }

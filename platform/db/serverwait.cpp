@@ -4,10 +4,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <deque>
+#include <memory>
 
 namespace tvdb {
 
@@ -30,17 +34,173 @@ bool Poll(int socket, bool forWrite, qint64 ms) {
   }
 }
 
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a wait held back, to come in its turn once the wait is over.
+struct THeld {
+  QPointer<QObject> Receiver;
+  bool HasReceiver = false;
+  std::unique_ptr<QEvent> Event;  // a timer's turn, a window's close, the user's input
+  std::function<void()> Work;
+  bool Delete = false;
+};
+
+// Holds, while the program waits for a server, what must not run inside
+// the wait, and hands it on afterwards in the order it came.
+class TWaitGate final : public QObject {
+ public:
+  static TWaitGate& Get() {
+    static QPointer<TWaitGate> gate;
+    if (!gate) gate = new TWaitGate(QCoreApplication::instance());
+    return *gate;
+  }
+  int Depth() const { return FDepth; }
+  void Enter() {
+    if (FDepth++ == 0) QCoreApplication::instance()->installEventFilter(this);
+  }
+  void Leave() {
+    if (--FDepth > 0) return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    Schedule();
+  }
+  // The wait's own timers run inside it.
+  void Own(QObject* object) { FOwn.insert(object); }
+  void Disown(QObject* object) { FOwn.remove(object); }
+  void Later(QObject* context, std::function<void()> work) {
+    THeld held;
+    held.Receiver = context;
+    held.HasReceiver = context != nullptr;
+    held.Work = std::move(work);
+    FHeld.push_back(std::move(held));
+  }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* e) override {
+    if (FDepth == 0) return false;
+    const QEvent::Type type = e->type();
+    if (type == QEvent::Timer) {
+      // A window's update timer paints; the wait's own timer ends it.
+      if (receiver->isWindowType() || FOwn.contains(receiver)) return false;
+      const int id = static_cast<QTimerEvent*>(e)->timerId();
+      for (const THeld& h : FHeld)
+        if (h.Event && h.Event->type() == QEvent::Timer && h.Receiver == receiver &&
+            static_cast<QTimerEvent*>(h.Event.get())->timerId() == id)
+          return true;  // one turn of a timer is enough
+      Hold(receiver, e);
+      return true;
+    }
+    if (type == QEvent::Close) {
+      if (!receiver->isWindowType()) return false;
+      Hold(receiver, e);
+      return true;
+    }
+    if (type == QEvent::DeferredDelete) {
+      for (const THeld& h : FHeld)
+        if (h.Delete && h.Receiver == receiver) return true;
+      THeld held;
+      held.Receiver = receiver;
+      held.HasReceiver = true;
+      held.Delete = true;
+      FHeld.push_back(std::move(held));
+      return true;
+    }
+    if (type == QEvent::ShortcutOverride) {
+      // The key stays a key of the control that has the focus; it comes with its press.
+      e->accept();
+      return true;
+    }
+    if (IsInput(type)) {
+      Hold(receiver, e);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  explicit TWaitGate(QObject* parent) : QObject(parent) {}
+  void Hold(QObject* receiver, const QEvent* e) {
+    THeld held;
+    held.Receiver = receiver;
+    held.HasReceiver = true;
+    held.Event.reset(e->clone());
+    FHeld.push_back(std::move(held));
+  }
+  void Schedule() {
+    if (FHeld.empty() || FScheduled) return;
+    FScheduled = true;
+    QMetaObject::invokeMethod(this, [this] { Release(); }, Qt::QueuedConnection);
+  }
+  // Back in the event loop: what was held comes in its order. A wait that
+  // one of them begins holds what comes meanwhile behind the rest; a modal
+  // window that one of them opens gets none of the rest before it closes.
+  void Release() {
+    FScheduled = false;
+    if (FReleasing || FDepth > 0) return;
+    FReleasing = true;
+    while (!FHeld.empty() && FDepth == 0) {
+      THeld held = std::move(FHeld.front());
+      FHeld.pop_front();
+      if (held.HasReceiver && !held.Receiver) continue;
+      if (held.Work) held.Work();
+      else if (held.Delete) held.Receiver->deleteLater();
+      else QCoreApplication::sendEvent(held.Receiver, held.Event.get());
+    }
+    FReleasing = false;
+    if (FDepth == 0) Schedule();
+  }
+
+  int FDepth = 0;
+  std::deque<THeld> FHeld;
+  QSet<QObject*> FOwn;
+  bool FScheduled = false;
+  bool FReleasing = false;
+};
+
 }  // namespace
 
 void SetServerWaitHook(TServerWaitHook hook) { WaitHook() = hook; }
+
+bool ServerWaiting() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread() && TWaitGate::Get().Depth() > 0;
+}
+
+void AfterServerWait(QObject* context, std::function<void()> work) {
+  if (!ServerWaiting()) {
+    work();
+    return;
+  }
+  TWaitGate::Get().Later(context, std::move(work));
+}
 
 bool WaitForSocket(int socket, bool forWrite, QDeadlineTimer deadline) {
   if (Poll(socket, forWrite, std::min(deadline.remainingTime(), kQuietWaitMs))) return true;
   if (deadline.hasExpired()) return false;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() != app->thread()) return Poll(socket, forWrite, deadline.remainingTime());
-  // The program's thread: windows paint and timers run while the server is
-  // waited for; what the user types or clicks meanwhile waits for the answer.
+  // The program's thread: windows paint while the server is waited for;
+  // the rest waits for the answer (TWaitGate).
   QEventLoop loop;
   QSocketNotifier read(qintptr(socket), QSocketNotifier::Read);
   QObject::connect(&read, &QSocketNotifier::activated, &loop, [&loop] { loop.quit(); });
@@ -54,9 +214,14 @@ bool WaitForSocket(int socket, bool forWrite, QDeadlineTimer deadline) {
   timeout.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timeout, &QTimer::timeout, &loop, [&loop] { loop.quit(); });
   timeout.start(int(std::clamp<qint64>(deadline.remainingTime(), 0, 1 << 30)));
+  TWaitGate& gate = TWaitGate::Get();
+  gate.Own(&timeout);
+  gate.Enter();
   if (WaitHook()) WaitHook()(true);
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (WaitHook()) WaitHook()(false);
+  gate.Leave();
+  gate.Disown(&timeout);
   return Poll(socket, forWrite, 0) || !deadline.hasExpired();
 }
 

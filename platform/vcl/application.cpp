@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "platform/core/exceptions.h"
+#include "platform/db/serverwait.h"
 #include "platform/vcl/actions.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
@@ -52,6 +53,15 @@ TApplication::TApplication() {
 
 void TApplication::HandleException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e)) return;
+  if (tvdb::ServerWaiting()) {
+    // No message window inside a wait for the server: it would run the
+    // program's work and the user's input there. It comes after the wait.
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    Exception later(ex ? ex->Message() : QString::fromUtf8(e.what()));
+    if (ex) later.SetHelpContext(ex->HelpContext());
+    tvdb::AfterServerWait(this, [later] { Instance()->HandleException(later); });
+    return;
+  }
   if (OnException) {
     OnException(e);
     return;
@@ -123,6 +133,9 @@ void TApplication::UpdateActions() {
 }
 
 void TApplication::Idle() {
+  // Not inside a wait for the server: the updates read the windows' data,
+  // which waits. They run when the program goes idle after it.
+  if (tvdb::ServerWaiting()) return;
   try {
     UpdateActions();
   } catch (const std::exception& e) {

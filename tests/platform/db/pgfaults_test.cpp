@@ -12,15 +12,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/db/driver.h"
+#include "platform/db/serverwait.h"
 #include "tests/common/pgtestserver.h"
 #include "tests/platform/db/dbtestsupport.h"
 
@@ -31,12 +36,16 @@ namespace {
 // A TCP port on 127.0.0.1 that leads to the test server's socket, as a
 // server on the office network is reached. Stop cuts every connection and
 // leaves nothing listening, as a server that went away; Start listens on the
-// same port again. A deaf port takes connections and never answers.
+// same port again. A deaf port takes connections and never answers. A port
+// told to hold new connections passes them on only after that long, as a
+// slow network or a busy server makes a connection wait.
 class TServerPort {
  public:
   explicit TServerPort(QString unixSocket = {}) : FTarget(std::move(unixSocket)) { Start(); }
   ~TServerPort() { Stop(); }
   int Port() const { return FPort; }
+  int Accepted() const { return FAccepted; }
+  void HoldNewConnections(int ms) { FHoldMs = ms; }
   void Start() {
     FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -76,19 +85,37 @@ class TServerPort {
     return s;
   }
   void Serve() {
+    using TClock = std::chrono::steady_clock;
     std::map<int, int> peer;  // each end of a connection -> the other end
+    std::vector<std::pair<int, TClock::time_point>> held;  // connections passed on later
+    auto join = [&](int client) {
+      const int server = FTarget.isEmpty() ? -1 : ConnectTarget();
+      // Deaf: the client waits for an answer that never comes.
+      peer[client] = server;
+      if (server >= 0) peer[server] = client;
+    };
     for (;;) {
       std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FListener, POLLIN, 0}};
       for (const auto& [fd, other] : peer) fds.push_back({fd, POLLIN, 0});
-      if (poll(fds.data(), nfds_t(fds.size()), -1) < 0) continue;
+      int wait = -1;
+      for (const auto& [fd, when] : held)
+        wait = std::max(0, int(std::chrono::duration_cast<std::chrono::milliseconds>(when - TClock::now()).count()) + 1);
+      if (poll(fds.data(), nfds_t(fds.size()), wait) < 0) continue;
       if (fds[0].revents) break;
+      for (auto it = held.begin(); it != held.end();) {
+        if (it->second > TClock::now()) {
+          ++it;
+          continue;
+        }
+        join(it->first);
+        it = held.erase(it);
+      }
       if (fds[1].revents) {
         const int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
-          const int server = FTarget.isEmpty() ? -1 : ConnectTarget();
-          // Deaf: the client waits for an answer that never comes.
-          peer[client] = server;
-          if (server >= 0) peer[server] = client;
+          ++FAccepted;
+          if (FHoldMs > 0) held.emplace_back(client, TClock::now() + std::chrono::milliseconds(FHoldMs.load()));
+          else join(client);
         }
       }
       for (size_t i = 2; i < fds.size(); ++i) {
@@ -107,6 +134,7 @@ class TServerPort {
       }
     }
     for (const auto& [fd, other] : peer) close(fd);
+    for (const auto& [fd, when] : held) close(fd);
     close(FListener);
   }
   static bool WriteAll(int fd, const char* data, size_t n) {
@@ -124,6 +152,8 @@ class TServerPort {
   int FListener = -1;
   int FWake[2] = {-1, -1};
   std::thread FThread;
+  std::atomic<int> FAccepted{0};
+  std::atomic<int> FHoldMs{0};
 };
 
 // Stops processes and lets them go on again when it goes, whatever the test did.
@@ -142,18 +172,53 @@ class TStopped {
   QList<qint64> FPids;
 };
 
-// Counts the ticks of a timer of the program's thread.
+// Lets stopped processes go on again after a while, from a thread of its own.
+class TResumeLater {
+ public:
+  TResumeLater(TStopped& stopped, int ms) : FThread([&stopped, ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    stopped.Resume();
+  }) {}
+  ~TResumeLater() { FThread.join(); }
+
+ private:
+  std::thread FThread;
+};
+
+// Counts the ticks of a timer of the program's thread, and those that came
+// while the program waited for the server (none should).
 class TTicks {
  public:
   TTicks() {
-    QObject::connect(&FTimer, &QTimer::timeout, [this] { ++FCount; });
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      ++FCount;
+      if (tvdb::ServerWaiting()) ++FInside;
+    });
     FTimer.start(50);
   }
   int Count() const { return FCount; }
+  int Inside() const { return FInside; }
 
  private:
   QTimer FTimer;
   int FCount = 0;
+  int FInside = 0;
+};
+
+// Counts the program's waits for the server with the event loop running.
+class TWaits {
+ public:
+  TWaits() {
+    Count() = 0;
+    tvdb::SetServerWaitHook([](bool waiting) {
+      if (waiting) ++Count();
+    });
+  }
+  ~TWaits() { tvdb::SetServerWaitHook(nullptr); }
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
 };
 
 class PgFaultsTest : public ::testing::Test {
@@ -206,6 +271,12 @@ class PgFaultsTest : public ::testing::Test {
     t->Open();
     AppendRows(t.get(), {{1, QStringLiteral("πρώτη")}, {2, QStringLiteral("δεύτερη")}, {3, QStringLiteral("τρίτη")}});
   }
+  // The groups made by a session of their own, which ends.
+  void MakeGroupsApart() {
+    std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+    MakeGroups(setup.get());
+  }
+  QString ServerSocket() const { return FServer->SocketFolder() + QStringLiteral("/.s.PGSQL.5432"); }
   static qint64 BackendPid(TDatabase* db) { return db->Locks().SessionId().mid(3).toLongLong(); }
   // The pids the sessions table lists, as a program of its own reads them.
   QList<qint64> SessionRows(TDatabase* db) {
@@ -263,7 +334,9 @@ TEST(PgServerFaults, AServerThatTakesTheConnectionAndNeverAnswersFailsTheOpenWit
   }
   EXPECT_GE(clock.elapsed(), 1500);
   EXPECT_LT(clock.elapsed(), 10000) << "the bound holds";
-  EXPECT_GE(ticks.Count(), 10) << "the program's timers ran while it waited";
+  EXPECT_EQ(ticks.Inside(), 0) << "the program's timers wait for the end of the wait";
+  QCoreApplication::processEvents();
+  EXPECT_GE(ticks.Count(), 1) << "their turn comes after it";
   EXPECT_FALSE(db.Connected());
 }
 
@@ -307,7 +380,9 @@ TEST_F(PgFaultsTest, AServerStoppedDuringAStatementFailsItWithinTheBoundAndTheNe
       EXPECT_TRUE(e.Message().contains(QStringLiteral("δεν απαντά"))) << e.Message().toStdString();
     }
     EXPECT_LT(clock.elapsed(), 20000) << "the bound holds";
-    EXPECT_GE(ticks.Count(), 10) << "the program's timers ran while it waited";
+    EXPECT_EQ(ticks.Inside(), 0) << "the program's timers wait for the end of the wait";
+    QCoreApplication::processEvents();
+    EXPECT_GE(ticks.Count(), 1) << "their turn comes after it";
   }
   // The dataset keeps what it had.
   EXPECT_TRUE(t->Active());
@@ -324,10 +399,8 @@ TEST_F(PgFaultsTest, AServerStoppedDuringAStatementFailsItWithinTheBoundAndTheNe
 }
 
 TEST_F(PgFaultsTest, AServerThatWentAwayIsUsedAgainOnceBackAndTheEditedRecordPostsThen) {
-  std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
-  MakeGroups(setup.get());
-  setup.reset();
-  TServerPort port(FServer->SocketFolder() + QStringLiteral("/.s.PGSQL.5432"));
+  MakeGroupsApart();
+  TServerPort port(ServerSocket());
   std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"), &port);
   TTable* t = Table(db.get());
   ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
@@ -424,4 +497,228 @@ TEST_F(PgFaultsTest, TheSessionsTableKeepsOnlyTheSessionsThatRun) {
   second.reset();
   std::unique_ptr<TDatabase> third = Connect(QStringLiteral("Ελένη"));
   EXPECT_EQ(SessionRows(third.get()), QList<qint64>{BackendPid(third.get())});
+}
+
+// ---- nothing used again while it waits ----
+
+// Makes FDrGroup with `count` rows, numbered from 1.
+void MakeManyGroups(TDatabase* db, int count) {
+  MakeTable(db, QStringLiteral("FDrGroup.db"), {{"GrId", ftInteger, 0, true}, {"Description", ftString, 60}},
+            {{"", "GrId", ixPrimary}});
+  TTable t;
+  t.SetDatabase(db);
+  t.SetTableName(QStringLiteral("FDrGroup"));
+  t.Open();
+  db->StartTransaction();
+  for (int i = 1; i <= count; ++i) {
+    t.Append();
+    t.FieldByName(QStringLiteral("GrId"))->SetAsInteger(i);
+    t.FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("ομάδα %1").arg(i));
+    t.Post();
+  }
+  db->Commit();
+}
+
+TEST_F(PgFaultsTest, ATimersWorkDuringAWalkOnAStoppedServerComesAfterTheWaitAndTheTableStaysWhole) {
+  std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(setup.get(), 200);
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* t = Table(db.get());
+  // The timer moves the cursor the walk goes through and reads the table anew.
+  bool ran = false, ranInside = false, walked = false, ranAfterWalk = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ran = true;
+    ranInside = tvdb::ServerWaiting();
+    ranAfterWalk = walked;
+    t->Locate(QStringLiteral("GrId"), 150);
+    t->Refresh();
+  });
+  TWaits waits;
+  std::set<int> seen;
+  int steps = 0;
+  {
+    TStopped stopped({BackendPid(db.get())});
+    TResumeLater resume(stopped, 1200);
+    timer.start(200);
+    for (t->First(); !t->Eof(); t->Next()) {
+      seen.insert(t->FieldByName(QStringLiteral("GrId"))->AsInteger());
+      ++steps;
+    }
+    walked = true;
+  }
+  ASSERT_GT(TWaits::Count(), 0) << "the walk waited for the stopped server";
+  EXPECT_FALSE(ran) << "the timer's turn waits for the event loop";
+  EXPECT_EQ(steps, 200);
+  EXPECT_EQ(seen.size(), 200u);
+  EXPECT_EQ(t->RecordCount(), 200);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(ranInside);
+  EXPECT_TRUE(ranAfterWalk);
+  EXPECT_EQ(t->RecordCount(), 200) << "no record kept twice";
+  EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 150);
+}
+
+TEST_F(PgFaultsTest, ATableFreedOrClosedByATimerDuringItsOwnWaitGoesOnlyAfterIt) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(db.get(), 60);
+  // Freed outright, given to deleteLater, and its window closed: each waits.
+  auto* freed = new TTable;
+  freed->SetDatabase(db.get());
+  freed->SetTableName(QStringLiteral("FDrGroup"));
+  freed->Open();
+  QPointer<TTable> watch(freed);
+  auto* later = new TTable;
+  later->SetDatabase(db.get());
+  later->SetTableName(QStringLiteral("FDrGroup"));
+  later->Open();
+  QPointer<TTable> watchLater(later);
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] { delete freed; });
+  TWaits waits;
+  {
+    TStopped stopped({BackendPid(db.get())});
+    TResumeLater resume(stopped, 1000);
+    timer.start(150);
+    QTimer::singleShot(100, [&] { later->deleteLater(); });
+    freed->Refresh();
+    // Still there when the wait is over: the rest of the read used it.
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(freed->RecordCount(), 60);
+    freed->Last();
+    EXPECT_EQ(freed->FieldByName(QStringLiteral("GrId"))->AsInteger(), 60);
+  }
+  ASSERT_GT(TWaits::Count(), 0);
+  EXPECT_TRUE(watchLater) << "deleteLater waits for the end of the wait";
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(watch);
+  EXPECT_FALSE(watchLater);
+  // The connection goes on.
+  EXPECT_EQ(Table(db.get())->RecordCount(), 60);
+}
+
+TEST_F(PgFaultsTest, WorkBegunDuringAWaitIsRefusedInGreekAndPaintingReadsNothingFromTheServer) {
+  std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(setup.get(), 200);
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* t = Table(db.get());
+  TTable* other = Table(db.get());
+  const qint64 pid = BackendPid(db.get());
+  // A queued call runs inside the wait (as painting does): what it begins
+  // on the waiting table, on another table of the connection, or on the
+  // connection itself is refused; a row painted meanwhile reads empty.
+  QStringList refused;
+  bool inside = false;
+  QVariant painted = QStringLiteral("unread");
+  auto refusal = [&](const std::function<void()>& work) {
+    try {
+      work();
+      refused << QStringLiteral("done");
+    } catch (const EDBEngineError& e) {
+      refused << (e.ErrorCode() == DbiErr::ServerBusy ? e.Message() : QStringLiteral("other: ") + e.Message());
+    }
+  };
+  QObject context;
+  QMetaObject::invokeMethod(
+      &context,
+      [&] {
+        inside = tvdb::ServerWaiting();
+        refusal([&] { t->Locate(QStringLiteral("GrId"), 120); });
+        refusal([&] { other->Refresh(); });
+        refusal([&] { t->Delete(); });
+        refusal([&] { db->Driver().TableExists(t->FileName()); });
+        painted = t->RowValue(t->RecordCount() - 1, t->FieldByName(QStringLiteral("Description")));
+      },
+      Qt::QueuedConnection);
+  TWaits waits;
+  {
+    TStopped stopped({BackendPid(db.get())});
+    TResumeLater resume(stopped, 1000);
+    t->Last();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
+  }
+  ASSERT_GT(TWaits::Count(), 0);
+  EXPECT_TRUE(inside);
+  ASSERT_EQ(refused.size(), 4) << refused.join(u'|').toStdString();
+  for (const QString& text : refused)
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Η εργασία δεν έγινε: το πρόγραμμα περιμένει ακόμα την απάντηση"))) << text.toStdString();
+  EXPECT_TRUE(painted.isNull()) << "an unread row paints empty, read from nowhere";
+  // The waiting walk went on as it was, on the one connection.
+  EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
+  EXPECT_EQ(t->RecordCount(), 200);
+  other->Refresh();
+  EXPECT_EQ(other->RecordCount(), 200);
+  EXPECT_EQ(BackendPid(db.get()), pid);
+  EXPECT_EQ(t->RowValue(199, t->FieldByName(QStringLiteral("Description"))).toString(), QStringLiteral("ομάδα 200"));
+}
+
+TEST_F(PgFaultsTest, AStatementDuringAReconnectWaitsForItAndTheProgramKeepsOneConnection) {
+  MakeGroupsApart();
+  TServerPort port(ServerSocket());
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"), &port);
+  TTable* t = Table(db.get());
+  TTable* second = Table(db.get());
+  ASSERT_EQ(port.Accepted(), 1);
+  EndSession(BackendPid(db.get()));
+  // The next action connects again through a port that holds the connection
+  // a while; a timer's statement comes meanwhile, and a queued call's.
+  port.HoldNewConnections(800);
+  bool timerRan = false;
+  QString timerError, queuedError;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    timerRan = true;
+    try {
+      second->Refresh();
+      ASSERT_TRUE(second->Locate(QStringLiteral("GrId"), 2));
+    } catch (const Exception& e) {
+      timerError = e.Message();
+    }
+  });
+  QObject context;
+  TWaits waits;
+  timer.start(150);
+  QTimer::singleShot(300, &context, [&] {
+    try {
+      db->Driver().TableExists(t->FileName());
+    } catch (const EDBEngineError& e) {
+      queuedError = e.Message();
+    }
+  });
+  // The queued call is a timer here: it waits too. One that runs inside
+  // the wait (as painting does) is refused.
+  QMetaObject::invokeMethod(
+      &context,
+      [&] {
+        try {
+          db->Driver().TableExists(t->FileName());
+          queuedError = QStringLiteral("ran");
+        } catch (const EDBEngineError& e) {
+          queuedError = e.Message();
+        }
+      },
+      Qt::QueuedConnection);
+  t->Refresh();
+  ASSERT_GT(TWaits::Count(), 0);
+  EXPECT_EQ(port.Accepted(), 2) << "one new connection, no second one";
+  EXPECT_TRUE(queuedError.startsWith(QStringLiteral("Η εργασία δεν έγινε: το πρόγραμμα περιμένει"))) << queuedError.toStdString();
+  EXPECT_FALSE(timerRan);
+  port.HoldNewConnections(0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(timerRan);
+  EXPECT_TRUE(timerError.isEmpty()) << timerError.toStdString();
+  // Every later action of both tables goes on the one connection.
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
+  t->Edit();
+  t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("μία σύνδεση"));
+  t->Post();
+  second->Refresh();
+  ASSERT_TRUE(second->Locate(QStringLiteral("GrId"), 3));
+  EXPECT_EQ(second->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μία σύνδεση"));
+  EXPECT_EQ(port.Accepted(), 2);
 }
