@@ -8,15 +8,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 
 #include "platform/core/settingsstore.h"
 #include "platform/db/collation.h"
 #include "platform/db/db.h"
+#include "platform/db/serverwait.h"
 #include "tests/common/teststore.h"
 
 #include <ostream>
+#include <signal.h>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -77,6 +81,51 @@ class DbTest : public ::testing::Test {
   std::unique_ptr<TDatabase> FDb;
   std::vector<std::unique_ptr<TTable>> FTables;
   testsupport::TTestStore FStore;
+};
+
+// Stops processes and lets them go on again when it goes, whatever the test did.
+class TStopped {
+ public:
+  explicit TStopped(QList<qint64> pids) : FPids(std::move(pids)) {
+    for (qint64 pid : FPids) kill(pid_t(pid), SIGSTOP);
+  }
+  ~TStopped() { Resume(); }
+  void Resume() {
+    for (qint64 pid : FPids) kill(pid_t(pid), SIGCONT);
+    FPids.clear();
+  }
+
+ private:
+  QList<qint64> FPids;
+};
+
+// Lets stopped processes go on again after a while, from a thread of its own.
+class TResumeLater {
+ public:
+  TResumeLater(TStopped& stopped, int ms) : FThread([&stopped, ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    stopped.Resume();
+  }) {}
+  ~TResumeLater() { FThread.join(); }
+
+ private:
+  std::thread FThread;
+};
+
+// Counts the program's waits for the server with the event loop running.
+class TWaits {
+ public:
+  TWaits() {
+    Count() = 0;
+    tvdb::SetServerWaitHook([](bool waiting) {
+      if (waiting) ++Count();
+    });
+  }
+  ~TWaits() { tvdb::SetServerWaitHook(nullptr); }
+  static int& Count() {
+    static int count = 0;
+    return count;
+  }
 };
 
 // A unique database name for a test.

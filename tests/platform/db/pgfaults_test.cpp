@@ -156,35 +156,6 @@ class TServerPort {
   std::atomic<int> FHoldMs{0};
 };
 
-// Stops processes and lets them go on again when it goes, whatever the test did.
-class TStopped {
- public:
-  explicit TStopped(QList<qint64> pids) : FPids(std::move(pids)) {
-    for (qint64 pid : FPids) kill(pid_t(pid), SIGSTOP);
-  }
-  ~TStopped() { Resume(); }
-  void Resume() {
-    for (qint64 pid : FPids) kill(pid_t(pid), SIGCONT);
-    FPids.clear();
-  }
-
- private:
-  QList<qint64> FPids;
-};
-
-// Lets stopped processes go on again after a while, from a thread of its own.
-class TResumeLater {
- public:
-  TResumeLater(TStopped& stopped, int ms) : FThread([&stopped, ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    stopped.Resume();
-  }) {}
-  ~TResumeLater() { FThread.join(); }
-
- private:
-  std::thread FThread;
-};
-
 // Counts the ticks of a timer of the program's thread, and those that came
 // while the program waited for the server (none should).
 class TTicks {
@@ -203,22 +174,6 @@ class TTicks {
   QTimer FTimer;
   int FCount = 0;
   int FInside = 0;
-};
-
-// Counts the program's waits for the server with the event loop running.
-class TWaits {
- public:
-  TWaits() {
-    Count() = 0;
-    tvdb::SetServerWaitHook([](bool waiting) {
-      if (waiting) ++Count();
-    });
-  }
-  ~TWaits() { tvdb::SetServerWaitHook(nullptr); }
-  static int& Count() {
-    static int count = 0;
-    return count;
-  }
 };
 
 class PgFaultsTest : public ::testing::Test {
