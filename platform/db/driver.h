@@ -75,6 +75,14 @@ class TRecordLocks {
 
   // Makes the releases made while the returned object lives one write.
   virtual std::shared_ptr<void> Batch() { return {}; }
+
+  // Whether the lock a cursor holds on a record (`recordId`, 0 for none) or
+  // its use of the table did not come back when a lost connection was made
+  // again: another session took it meanwhile (`holder` names it when
+  // known), or the former session still held it when the bound ran out. The
+  // connection is made again first when it was lost. The cursor must not
+  // write as if it held it.
+  virtual bool LockLost(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) { return false; }
 };
 
 // A statement of a driver: values bound to its parameters (counted from 1),

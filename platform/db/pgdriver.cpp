@@ -436,6 +436,7 @@ class TPgLocks final : public TRecordLocks {
   bool ExclusiveUseByOthers(const QString& file, TLockHolder* holder) override;
   bool RecordsLockedByOthers(const QString& file, TLockHolder* holder) override;
   void ForgetFile(const QString& file) override;
+  bool LockLost(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) override;
 
  private:
   struct TRecordKey {
@@ -456,6 +457,12 @@ class TPgLocks final : public TRecordLocks {
   // Whether another live server session holds a lock of the table
   // (`sub` 1: its use, 2: its records), exclusive only when asked.
   bool OtherHolder(const QString& file, int sub, bool exclusiveOnly, TLockHolder* holder);
+  // Takes a held lock again on a new connection (`lock` its call on $1 and
+  // $2). One that the former session still holds is waited for until
+  // `deadline`; false when it did not come back, `holder` then naming the
+  // session that has it (none when the former one still does).
+  bool TakeBack(const QString& lock, const QVariantList& params, const QString& holderQuery,
+                const QVariantList& holderParams, qint64 formerPid, QDeadlineTimer deadline, TLockHolder* holder);
   QString FSessionId;
   QString FStarted;  // when the server session began, as the server tells it
   QString FUserName;
@@ -468,6 +475,13 @@ class TPgLocks final : public TRecordLocks {
   };
   QHash<TRecordKey, THeld> FRecords;  // held record -> cursor
   QHash<qint64, TUse> FUses;          // cursor -> its table use
+  // What a reconnect could not take back, until the cursor lets it go.
+  struct TLost {
+    qint64 Cursor;
+    TLockHolder Holder;
+  };
+  QHash<TRecordKey, TLost> FLostRecords;
+  QHash<qint64, TLost> FLostUses;  // cursor -> who has its table's use
 };
 
 class TPgDriver final : public TDriver {
@@ -476,6 +490,11 @@ class TPgDriver final : public TDriver {
   ~TPgDriver() override;
 
   PGconn* Conn() const { return FConn; }
+  // Makes a connection that was lost again (raises when the server is still away).
+  void MakeSureConnected() { EnsureConnected(); }
+  // Whether the connection still stands, as the socket tells now, without
+  // making it again: a lock on one that is gone went with it.
+  bool StillConnected() { return !FAnswer && !FConnecting && CheckAlive(); }
   // Whether the connection stands (as far as the program knows).
   bool Alive() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }
   const QString& Schema() const { return FSchema; }
@@ -1567,6 +1586,9 @@ void TPgLocks::Start(const QString& userName) {
 void TPgLocks::Restart() {
   const qint64 formerPid = FSessionId.mid(3).toLongLong();
   const QString formerStart = FStarted;
+  // Within the bound of one wait: a former session that cannot be ended
+  // (its server process hangs) keeps its locks no longer than that.
+  const QDeadlineTimer deadline(FDriver.TimeoutMs());
   Start(FUserName);
   // The former session may still run on the server, holding this session's
   // locks, when the server did not notice the network cut: it is ended (its
@@ -1579,19 +1601,74 @@ void TPgLocks::Restart() {
     // Without the right to end it, its locks come back when the server ends it.
     if (e.ErrorCode() == DbiErr::ConnectionLost || e.ErrorCode() == DbiErr::ServerNoAnswer) throw;
   }
+  // A lock that does not come back is kept as lost: its cursor's writes are refused.
   for (auto it = FRecords.begin(); it != FRecords.end();) {
-    TPgResult r = FDriver.Run(QStringLiteral("SELECT pg_try_advisory_lock($1::int, $2::int)"),
-                              {Key32(it->Table), Key32(it.key().Id)});
-    if (*PQgetvalue(r.get(), 0, 0) == 't') ++it;
-    else it = FRecords.erase(it);
+    TLockHolder holder;
+    if (TakeBack(QStringLiteral("pg_try_advisory_lock($1::int, $2::int)"), {Key32(it->Table), Key32(it.key().Id)},
+                 QStringLiteral("l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2"),
+                 {qint64(it->Table), qint64(quint32(Key32(it.key().Id)))}, formerPid, deadline, &holder)) {
+      ++it;
+      continue;
+    }
+    FLostRecords.insert(it.key(), TLost{it->Cursor, holder});
+    it = FRecords.erase(it);
   }
   for (auto it = FUses.begin(); it != FUses.end();) {
-    TPgResult r = FDriver.Run(it->Exclusive ? QStringLiteral("SELECT pg_try_advisory_lock($1::bigint)")
-                                            : QStringLiteral("SELECT pg_try_advisory_lock_shared($1::bigint)"),
-                              {qint64(it->Table)});
-    if (*PQgetvalue(r.get(), 0, 0) == 't') ++it;
-    else it = FUses.erase(it);
+    TLockHolder holder;
+    if (TakeBack(it->Exclusive ? QStringLiteral("pg_try_advisory_lock($1::bigint)")
+                               : QStringLiteral("pg_try_advisory_lock_shared($1::bigint)"),
+                 {qint64(it->Table)}, QStringLiteral("l.objid = $1::oid AND l.objsubid = 1"), {qint64(it->Table)},
+                 formerPid, deadline, &holder)) {
+      ++it;
+      continue;
+    }
+    FLostUses.insert(it.key(), TLost{it.key(), holder});
+    it = FUses.erase(it);
   }
+}
+
+bool TPgLocks::TakeBack(const QString& lock, const QVariantList& params, const QString& holderQuery,
+                        const QVariantList& holderParams, qint64 formerPid, QDeadlineTimer deadline,
+                        TLockHolder* holder) {
+  for (;;) {
+    TPgResult r = FDriver.Run(QStringLiteral("SELECT %1").arg(lock), params);
+    if (*PQgetvalue(r.get(), 0, 0) == 't') return true;
+    TPgResult h = FDriver.Run(
+        QStringLiteral("SELECT l.pid, s.username, s.host FROM pg_locks l LEFT JOIN tv_sessions s ON s.pid = l.pid "
+                       "WHERE l.locktype = 'advisory' AND %1 AND l.granted AND l.pid <> pg_backend_pid() LIMIT 1")
+            .arg(holderQuery),
+        holderParams);
+    const qint64 pid = PQntuples(h.get()) > 0 ? QByteArray(PQgetvalue(h.get(), 0, 0)).toLongLong() : 0;
+    if (pid != formerPid) {
+      // Another program's session has it now (none: it has just let go).
+      if (pid == 0) {
+        if (deadline.hasExpired()) return false;
+        continue;
+      }
+      holder->SessionId = QStringLiteral("pg:") + QString::number(pid);
+      holder->UserName = QString::fromUtf8(PQgetvalue(h.get(), 0, 1));
+      holder->Host = QString::fromUtf8(PQgetvalue(h.get(), 0, 2));
+      return false;
+    }
+    // The former session still holds it: it goes within the bound, or not at all.
+    if (deadline.remainingTime() < 250) return false;
+    FDriver.Run(QByteArrayLiteral("SELECT pg_sleep(0.2)"));
+  }
+}
+
+bool TPgLocks::LockLost(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) {
+  FDriver.MakeSureConnected();
+  if (recordId > 0) {
+    auto it = FLostRecords.constFind(TRecordKey{file, recordId});
+    if (it != FLostRecords.constEnd() && it->Cursor == cursor) {
+      if (holder) *holder = it->Holder;
+      return true;
+    }
+  }
+  auto use = FLostUses.constFind(cursor);
+  if (use == FLostUses.constEnd()) return false;
+  if (holder) *holder = use->Holder;
+  return true;
 }
 
 void TPgLocks::End() { FDriver.Run(QStringLiteral("DELETE FROM tv_sessions WHERE pid = pg_backend_pid()")); }
@@ -1675,18 +1752,21 @@ bool TPgLocks::TryLockRecord(const QString& file, qint64 recordId, qint64 cursor
 
 void TPgLocks::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor) {
   const TRecordKey key{file, recordId};
+  auto lost = FLostRecords.find(key);
+  if (lost != FLostRecords.end() && lost->Cursor == cursor) FLostRecords.erase(lost);
   auto it = FRecords.find(key);
   if (it == FRecords.end() || it->Cursor != cursor) return;
   const Oid oid = it->Table;
   FRecords.erase(it);
-  // A lost connection took the lock with it.
-  if (!FDriver.Alive()) return;
+  // A lost connection took the lock with it: nothing to wait for then.
+  if (!FDriver.StillConnected()) return;
   IfConnected([&] {
     FDriver.Run(QStringLiteral("SELECT pg_advisory_unlock($1::int, $2::int)"), {Key32(oid), Key32(recordId)});
   });
 }
 
 void TPgLocks::UnlockCursor(qint64 cursor) {
+  FLostRecords.removeIf([cursor](const auto& it) { return it.value().Cursor == cursor; });
   QList<TRecordKey> keys;
   for (auto it = FRecords.constBegin(); it != FRecords.constEnd(); ++it)
     if (it->Cursor == cursor) keys << it.key();
@@ -1720,12 +1800,13 @@ bool TPgLocks::TryUseTable(const QString& file, qint64 cursor, bool exclusive, T
 
 void TPgLocks::ReleaseTable(const QString& file, qint64 cursor) {
   Q_UNUSED(file);
+  FLostUses.remove(cursor);
   auto it = FUses.find(cursor);
   if (it == FUses.end()) return;
   const bool exclusive = it->Exclusive;
   const Oid oid = it->Table;
   FUses.erase(it);
-  if (!FDriver.Alive()) return;
+  if (!FDriver.StillConnected()) return;
   IfConnected([&] {
     FDriver.Run(exclusive ? QStringLiteral("SELECT pg_advisory_unlock($1::bigint)")
                           : QStringLiteral("SELECT pg_advisory_unlock_shared($1::bigint)"),
@@ -1752,6 +1833,7 @@ bool TPgLocks::ExclusiveUseByOthers(const QString& file, TLockHolder* holder) { 
 bool TPgLocks::RecordsLockedByOthers(const QString& file, TLockHolder* holder) { return OtherHolder(file, 2, false, holder); }
 
 void TPgLocks::ForgetFile(const QString& file) {
+  FLostRecords.removeIf([&file](const auto& it) { return it.key().File == file; });
   QList<std::pair<qint64, qint64>> records;  // cursor, record
   for (auto it = FRecords.constBegin(); it != FRecords.constEnd(); ++it)
     if (it.key().File == file) records << std::pair{it->Cursor, it.key().Id};

@@ -683,7 +683,24 @@ void TTable::InternalReleaseEdit(TRecordData& rec) {
 
 // ---- writing ----
 
+bool TTable::LockLost(QString* user) {
+  TDatabase* db = OpenDatabase();
+  if (!db || !db->Connected() || (!FHoldsLock && !FUsing)) return false;
+  tvdb::TLockHolder holder;
+  if (!db->Locks().LockLost(FFilePath, FHoldsLock ? FLockedId : 0, FCursorId, &holder)) return false;
+  if (user) *user = holder.UserName;
+  return true;
+}
+
+void TTable::CheckLocksKept() {
+  QString user;
+  if (!LockLost(&user)) return;
+  const QString text = FHoldsLock ? dbtext::RecordTakenMeanwhile() : dbtext::TableTakenMeanwhile();
+  throw EDBEngineError(DbiErr::LockLost, dbtext::ByUser(dbtext::OnTable(text, FFilePath), user));
+}
+
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
+  CheckLocksKept();
   TRecordData& rec = *recPtr;
   TDatabase* db = OpenDatabase();
   tvdb::TDriver& driver = db->Driver();
@@ -774,6 +791,7 @@ void TTable::InternalDelete(TRecordData& rec) {
   // A record locked by this cursor's edit was read anew then; any other is
   // locked now and must still be the record the cursor shows.
   const bool locked = FHoldsLock && FLockedId == rec.Id;
+  CheckLocksKept();
   if (!locked) LockRecord(rec.Id);
   try {
     if (!locked) {

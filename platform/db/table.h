@@ -73,7 +73,16 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   // Each post and delete is already on disk; kept for the callers that flush.
   void FlushBuffers() {}
 
+  // Whether the record lock this cursor's edit holds, or its use of the
+  // table, did not come back when the lost connection to the server was
+  // made again (another user took it meanwhile: `user` names him when
+  // known). Its posts and deletes are refused then (EDBEngineError with
+  // DbiErr::LockLost).
+  bool LockLost(QString* user = nullptr);
+
  protected:
+  // Raises when LockLost: the cursor writes nothing as if it held the lock.
+  void CheckLocksKept();
   void InternalOpen() override;
   void InternalClose() override;
   void InternalLoad(std::vector<TRecordPtr>& rows) override;

@@ -326,7 +326,7 @@ TEST_F(PgFaultsTest, AServerStoppedDuringAStatementFailsItWithinTheBoundAndTheNe
     TTicks ticks;
     QElapsedTimer clock;
     clock.start();
-    TStopped stopped({BackendPid(db.get())});
+    dbtest::TStopped stopped({BackendPid(db.get())});
     try {
       t->Refresh();
       FAIL() << "a stopped server answered";
@@ -494,8 +494,8 @@ TEST_F(PgFaultsTest, ATimersWorkDuringAWalkOnAStoppedServerComesAfterTheWaitAndT
   std::set<int> seen;
   int steps = 0;
   {
-    TStopped stopped({BackendPid(db.get())});
-    TResumeLater resume(stopped, 1200);
+    dbtest::TStopped stopped({BackendPid(db.get())});
+    dbtest::TResumeLater resume(stopped, 1200);
     timer.start(200);
     for (t->First(); !t->Eof(); t->Next()) {
       seen.insert(t->FieldByName(QStringLiteral("GrId"))->AsInteger());
@@ -535,8 +535,8 @@ TEST_F(PgFaultsTest, ATableFreedOrClosedByATimerDuringItsOwnWaitGoesOnlyAfterIt)
   QObject::connect(&timer, &QTimer::timeout, [&] { delete freed; });
   TWaits waits;
   {
-    TStopped stopped({BackendPid(db.get())});
-    TResumeLater resume(stopped, 1000);
+    dbtest::TStopped stopped({BackendPid(db.get())});
+    dbtest::TResumeLater resume(stopped, 1000);
     timer.start(150);
     QTimer::singleShot(100, [&] { later->deleteLater(); });
     freed->Refresh();
@@ -591,8 +591,8 @@ TEST_F(PgFaultsTest, WorkBegunDuringAWaitIsRefusedInGreekAndPaintingReadsNothing
       Qt::QueuedConnection);
   TWaits waits;
   {
-    TStopped stopped({BackendPid(db.get())});
-    TResumeLater resume(stopped, 1000);
+    dbtest::TStopped stopped({BackendPid(db.get())});
+    dbtest::TResumeLater resume(stopped, 1000);
     t->Last();
     EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
   }
@@ -676,4 +676,79 @@ TEST_F(PgFaultsTest, AStatementDuringAReconnectWaitsForItAndTheProgramKeepsOneCo
   ASSERT_TRUE(second->Locate(QStringLiteral("GrId"), 3));
   EXPECT_EQ(second->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μία σύνδεση"));
   EXPECT_EQ(port.Accepted(), 2);
+}
+
+// ---- a lock lost while the connection was away ----
+
+TEST_F(PgFaultsTest, ARecordAnotherUserTookWhileTheConnectionWasAwayIsNotWrittenAndTheTypedValuesStay) {
+  MakeGroupsApart();
+  TServerPort port(ServerSocket());
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"), &port);
+  TTable* mine = Table(db.get());
+  ASSERT_TRUE(mine->Locate(QStringLiteral("GrId"), 3));
+  mine->Edit();
+  mine->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("του Νίκου"));
+  // The connection goes (its session with it, and the lock); another user
+  // takes the record meanwhile and keeps editing it.
+  port.Stop();
+  std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+  TTable* theirs = Table(other.get());
+  ASSERT_TRUE(theirs->Locate(QStringLiteral("GrId"), 3));
+  for (int i = 0; i < 100 && EngineCode([&] { theirs->Edit(); }) == DbiErr::RecLocked; ++i) QThread::msleep(50);
+  ASSERT_EQ(theirs->State(), dsEdit) << "the former session's lock went with it";
+  theirs->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("της Μαρίας"));
+  port.Start();
+  // The post connects again, cannot take the lock back, and writes nothing.
+  QString user;
+  EXPECT_TRUE(mine->LockLost(&user));
+  EXPECT_EQ(user, QStringLiteral("Μαρία"));
+  try {
+    mine->Post();
+    FAIL() << "posted without the record's lock";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("Χρήστης: Μαρία."))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(mine->State(), dsEdit);
+  EXPECT_EQ(mine->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("του Νίκου"));
+  // The user can leave it; the other user's post is the one stored.
+  mine->Cancel();
+  EXPECT_FALSE(mine->LockLost());
+  theirs->Post();
+  mine->Refresh();
+  ASSERT_TRUE(mine->Locate(QStringLiteral("GrId"), 3));
+  EXPECT_EQ(mine->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("της Μαρίας"));
+  // And edits it again under a lock of its own.
+  mine->Edit();
+  mine->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("ξανά του Νίκου"));
+  mine->Post();
+  EXPECT_EQ(port.Accepted(), 2);
+}
+
+TEST_F(PgFaultsTest, ALockTheFormerSessionStillHoldsIsWaitedForWithinTheBoundAndTheEditPostsThen) {
+  MakeGroupsApart();
+  TServerPort port(ServerSocket());
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"), &port);
+  TTable* mine = Table(db.get());
+  ASSERT_TRUE(mine->Locate(QStringLiteral("GrId"), 2));
+  mine->Edit();
+  mine->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("μετά την αναμονή"));
+  // The network cuts while the session's server process hangs: the server
+  // keeps that session, and the lock, until the process goes on and ends.
+  QElapsedTimer clock;
+  {
+    dbtest::TStopped stopped({BackendPid(db.get())});
+    port.Stop();
+    port.Start();
+    dbtest::TResumeLater resume(stopped, 1500);
+    clock.start();
+    mine->Post();
+  }
+  EXPECT_GE(clock.elapsed(), 1000) << "the former session's end was waited for";
+  EXPECT_LT(clock.elapsed(), 10000) << "within the bound";
+  std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+  TTable* theirs = Table(other.get());
+  ASSERT_TRUE(theirs->Locate(QStringLiteral("GrId"), 2));
+  EXPECT_EQ(theirs->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μετά την αναμονή"));
 }
