@@ -115,10 +115,22 @@ TEnhTable* TDmQuSU::LockQs() {
   return FLock.get();
 }
 
+void TDmQuSU::CheckSheetLock(TDataSet* Lock) {
+  auto* table = dynamic_cast<TTable*>(Lock);
+  QString user;
+  if (!table || !table->LockLost(&user)) return;
+  QString text = QStringLiteral("Ο πίνακας πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον διακομιστή, "
+                                "και οι αλλαγές του δεν καταχωρούνται. Κλείστε τον πίνακα και ανοίξτε τον ξανά.");
+  if (!user.isEmpty()) text += QStringLiteral("\nΧρήστης: %1.").arg(user);
+  throw Exception(text);
+}
+
 void TDmQuSU::UnlockQs(bool Processed) {
   if (!FLock || FLock->State() != dsEdit) throw Exception(QStringLiteral("Bad call in TDmQuSU.UnlockQs"));
   // The lock ends here whatever fails below.
   const std::unique_ptr<TEnhTable> lock = std::move(FLock);
+  // A sheet another user took meanwhile is neither stamped nor recalculated.
+  CheckSheetLock(lock.get());
   if (Processed) {
     lock->FieldByName(QStringLiteral("DateProcessed"))->SetAsDateTime(Today());
     if (lock->FieldByName(QStringLiteral("IsAnal"))->AsBoolean()) {

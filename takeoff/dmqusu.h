@@ -42,6 +42,10 @@ class TDmQuSU : public TDataModule {
   // processed today, and a detailed sheet is recalculated.
   void UnlockQs(bool Processed);
   bool HasLock() const { return FLock != nullptr; }
+  // Raises, in Greek and naming the user who took it when known, when the
+  // lock of a sheet (the cursor LockQs gave) was lost while the connection
+  // to the office server was away: nothing of the sheet is written then.
+  static void CheckSheetLock(TDataSet* Lock);
   // Stores a summary sheet's print parameters through the lock.
   void SetPrnParams(const QString& Text);
   // The current sheet's print parameters into Globals->PrintParams.

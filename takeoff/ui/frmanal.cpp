@@ -22,6 +22,7 @@
 #include "platform/vcl/menus.h"
 #include "takeoff/analclipboard.h"
 #include "takeoff/dmanal.h"
+#include "takeoff/dmqusu.h"
 #include "takeoff/rowvariables.h"
 #include "takeoff/ui/fravariable.h"
 #include "takeoff/ui/frmcalcresult.h"
@@ -360,7 +361,12 @@ void TFrmAnal::BuildGrid() {
 void TFrmAnal::WireListeners() {
   TEnhDataSource* ds = dsFDrQuSuAna;
   ds->BeforeScroll = [this](TDataSet*) { StoreVariables(); };
-  ds->BeforePost = [this](TDataSet*) { StoreVariables(); };
+  // The rows of a sheet whose lock another user took meanwhile are not written.
+  ds->BeforePost = [this](TDataSet*) {
+    TDmQuSU::CheckSheetLock(FSheet);
+    StoreVariables();
+  };
+  ds->BeforeDelete = [this](TDataSet*) { TDmQuSU::CheckSheetLock(FSheet); };
   ds->AfterScroll = [this](TDataSet*) { RebuildRow(); };
   ds->AfterInsert = [this](TDataSet*) {
     SetWaitCursor(true);
@@ -648,6 +654,7 @@ void TFrmAnal::actPasteExecute() {
 }
 
 void TFrmAnal::actRecalcExecute() {
+  TDmQuSU::CheckSheetLock(FSheet);
   QString totals;
   {
     TWaitScope wait;

@@ -1,6 +1,9 @@
 #include "tests/takeoff/data/takeofftest.h"
 
 #include "takeoff/dmanal.h"
+#include "platform/db/driver.h"
+#include "tests/common/pgtestserver.h"
+#include "tests/common/teststore.h"
 
 namespace takeofftest {
 
@@ -17,6 +20,25 @@ QVariantList TakeoffTest::SheetColumn(int qsId, const QString& field) {
   QVariantList values;
   for (t->First(); !t->Eof(); t->Next()) values << t->FieldByName(field)->Value();
   return values;
+}
+
+std::unique_ptr<TakeoffTest::TOtherProgram> TakeoffTest::TakeSheetMeanwhile(int qsId, const QString& user) {
+  const qint64 pid = Db()->Locks().SessionId().mid(3).toLongLong();
+  testsupport::TPgTestServer* server = testsupport::TPgTestServer::Get(nullptr);
+  if (!server) throw std::runtime_error("no test server");
+  server->Exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid));
+  auto other = std::make_unique<TOtherProgram>();
+  other->Session.SetUserName(user);
+  other->Db = std::make_unique<TDatabase>(nullptr, &other->Session);
+  other->Db->SetDatabaseName(QStringLiteral("other%1").arg(qsId));
+  testsupport::TTestStore::Connect(*other->Db, Store());
+  other->Sheets = std::make_unique<TTable>();
+  other->Sheets->SetDatabase(other->Db.get());
+  other->Sheets->SetTableName(QStringLiteral("FDrQuSu"));
+  other->Sheets->Open();
+  if (!other->Sheets->Locate(QStringLiteral("QsId"), qsId)) throw std::runtime_error("no such sheet");
+  other->Sheets->Edit();
+  return other;
 }
 
 void RowsTest::SetUp() {

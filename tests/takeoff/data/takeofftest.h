@@ -14,6 +14,18 @@ class TakeoffTest : public ProgramTest {
   void AddType(int code, const QString& abbreviation, const QList<std::pair<int, double>>& thicknesses);
   // The values of a column of a sheet's rows in Id order.
   QVariantList SheetColumn(int qsId, const QString& field);
+
+  // Another program on the same office server, whose user edits (so holds
+  // locked) a sheet.
+  struct TOtherProgram {
+    TSession Session;
+    std::unique_ptr<TDatabase> Db;
+    std::unique_ptr<TTable> Sheets;
+  };
+  // The server ends this program's session from outside, as its restart
+  // does (the locks go with it), and `user` of another program takes the
+  // sheet `qsId` meanwhile. Only on the server.
+  std::unique_ptr<TOtherProgram> TakeSheetMeanwhile(int qsId, const QString& user);
 };
 
 // Tests of a sheet's rows: the defaults of new rows as at program start and

@@ -189,6 +189,37 @@ TEST_F(EditorTest, PastingAfterTypingStoresTheTypedRowFirst) {
   EXPECT_EQ(SheetColumn(kSheet, QStringLiteral("AnalId")).size(), 3);
 }
 
+// The editor on the office server.
+class EditorOnServerTest : public EditorTest {
+ protected:
+  QString Engine() const override { return QStringLiteral("POSTGRES"); }
+};
+
+TEST_F(EditorOnServerTest, ASheetAnotherUserTookWhileTheConnectionWasAwaySaysWhoAndKeepsTheTypedValue) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  Sheet->Edit();  // the works window's lock of the sheet
+  OpenEditor();
+  auto other = TakeSheetMeanwhile(kSheet, QStringLiteral("Μαρία"));
+  Type(Editor->Frames()[0]->DBEdit3, "200");
+  const QStringList errors = ErrorsOf([&] { GotoRow(12); });
+  ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+  EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ο πίνακας πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση"))) << errors[0].toStdString();
+  EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\nΧρήστης: Μαρία."))) << errors[0].toStdString();
+  // Nothing stored; the typed value stays on screen.
+  EXPECT_NE(Stored(11, "Length"), 200.0);
+  EXPECT_EQ(Dm()->fDrQuSuAna->State(), dsEdit);
+  EXPECT_EQ(Dm()->fDrQuSuAna->FieldByName(QStringLiteral("AnalId"))->AsInteger(), 11);
+  EXPECT_EQ(Editor->Frames()[0]->DBEdit3->text(), QStringLiteral("200"));
+  // A recalculation is refused the same way.
+  EXPECT_EQ(ErrorsOf([&] { Guard([&] { Editor->actRecalc->Execute(); })(); }).size(), 1);
+  // The user can close it, leaving the typed value.
+  AnswerNextMessage(mrYes);
+  Editor->Close();
+  EXPECT_FALSE(Editor->isVisible());
+  other->Sheets->Cancel();
+}
+
 // ---- the changed flag ----
 
 TEST_F(EditorTest, OnlyPostsDeletesCutsAndPastesCountAsChanges) {

@@ -290,6 +290,32 @@ TEST_P(QuSuTest, TwoProgramsOnOneSheet) {
   Dm->UnlockQs(false);
 }
 
+TEST_P(QuSuTest, ASheetAnotherUserTookWhileTheConnectionWasAwayIsNeitherStampedNorRecalculated) {
+  if (!OnServer()) GTEST_SKIP() << "a connection that is lost and made again is the office server's";
+  AddType(1, QStringLiteral("B500C"), {{10, 0.617}});
+  AddDrawing(5, QStringLiteral("a"), {{"line", "a"}});
+  AddSheet(5, 1, QStringLiteral("Α"), true);
+  AddBar(5, 1, 1.5, 2);
+  OpenAt(5);
+  Dm->LockQs();
+  auto other = TakeSheetMeanwhile(5, QStringLiteral("Μαρία"));
+  const QString error = ErrorOf([&] { Dm->UnlockQs(true); });
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Ο πίνακας πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον διακομιστή")))
+      << error.toStdString();
+  EXPECT_TRUE(error.endsWith(QStringLiteral("\nΧρήστης: Μαρία."))) << error.toStdString();
+  EXPECT_FALSE(Dm->HasLock()) << "the user can leave the sheet";
+  EXPECT_TRUE(Stored(5, QStringLiteral("DateProcessed")).isNull());
+  EXPECT_EQ(SheetColumn(5, QStringLiteral("TotalLength")), QVariantList{99.0}) << "not recalculated";
+  // The other user's work goes on; the sheet is the program's again once left.
+  other->Sheets->Post();
+  other.reset();
+  Dm->fDrQuSu->Refresh();
+  OpenAt(5);
+  Dm->LockQs();
+  Dm->UnlockQs(true);
+  EXPECT_EQ(SheetColumn(5, QStringLiteral("TotalLength")), QVariantList{3.0});
+}
+
 TEST_P(QuSuTest, TheLockOfAProgramThatDiedIsReclaimed) {
   AddSheet(5, 1, QStringLiteral("Α"), false);
   QProcess* holder = StartChild("sheet_holder", {QStringLiteral("5")});
