@@ -1,12 +1,15 @@
 #include "shell/shellstart.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include "base/data/ddb.h"
 #include "base/data/fieldutils.h"
 #include "base/data/uglo.h"
 #include "base/kernel/kernel.h"
 #include "base/kernel/ui/kerneldialogs.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/database.h"
 #include "platform/vcl/application.h"
 #include "shell/data/initialdata.h"
 #include "shell/data/startswitch.h"
@@ -14,13 +17,49 @@
 #include "shell/frmhelp.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
+#include "shell/frmnotify.h"
 #include "shell/shellimages.h"
 #include "shell/shelltasks.h"
 #include "takeoff/waitcursor.h"
 
 namespace {
 QPointer<TFrmMain> MainWindow;
+
+// The main data module on its database. On the office server a window
+// says meanwhile that the program connects (a server that does not answer
+// takes the whole bound), and a server that cannot be reached is told with
+// what to check.
+void CreateMainDataModule() {
+  const QString alias = TSession::DefaultAliasName();
+  const bool server = Session().IsAlias(alias) &&
+                      Session().GetAliasDriverName(alias).compare(QLatin1String("POSTGRES"), Qt::CaseInsensitive) == 0;
+  if (!server) {
+    CreateComponent<TDmDbMain>(static_cast<TApplication*>(Application));
+    return;
+  }
+  QString host;
+  for (const QString& p : Session().GetAliasParams(alias))
+    if (p.startsWith(QLatin1String("HOST="), Qt::CaseInsensitive)) host = p.mid(5).trimmed();
+  TFrmNotify* notify = ShowNotify(QStringLiteral("Σύνδεση με τον διακομιστή\n%1 ...").arg(host));
+  try {
+    CreateComponent<TDmDbMain>(static_cast<TApplication*>(Application));
+  } catch (const EDBEngineError& e) {
+    TFrmNotify::CloseNotify(notify);
+    const int code = e.ErrorCode();
+    if (code == DbiErr::ConnectCancelled || code == DbiErr::InvalidPassword || code == DbiErr::InsufficientRights) throw;
+    throw EDBEngineError(code, e.Message() + QStringLiteral(
+                                                 "\n\nΕλέγξτε ότι ο διακομιστής λειτουργεί και δέχεται συνδέσεις, ότι "
+                                                 "το δίκτυο φτάνει ως αυτόν, και τη ρύθμιση της βάσης %1 (HOST, PORT, "
+                                                 "DATABASE, USER) στο αρχείο %2.")
+                                                 .arg(alias, QDir(SettingsFolder()).filePath(QStringLiteral("machine.ini"))));
+  } catch (...) {
+    TFrmNotify::CloseNotify(notify);
+    throw;
+  }
+  TFrmNotify::CloseNotify(notify);
 }
+
+}  // namespace
 
 bool StartProgram(const QStringList& Arguments) {
   try {
@@ -34,7 +73,7 @@ bool StartProgram(const QStringList& Arguments) {
     // The data modules show the wait cursor through the window layer.
     SetWaitCursorHook(&SetWaitCursor);
     InstallProgramHooks();
-    if (!DmDbMain) CreateComponent<TDmDbMain>(static_cast<TApplication*>(Application));
+    if (!DmDbMain) CreateMainDataModule();
     if (!Globals) CreateGlobals();
     Globals->MaintenanceMode = HasMaintenanceSwitch(Arguments);
     PrepareDataFolder(*DmDbMain->dbMain);

@@ -97,6 +97,7 @@ enum : int {
   ConnectionLost = 13071,  // the connection to the server broke
   ServerBusy = 13072,      // a statement still waits for the server on that connection
   LockLost = 13073,        // a lock the cursor held did not come back with the connection
+  ConnectCancelled = 13074,  // the user cancelled the server's password prompt
   InvalidPassword = 10754,     // no password of the session opens the table
   InsufficientRights = 10755,  // the password opens the table but not for this
 };

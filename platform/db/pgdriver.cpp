@@ -851,6 +851,7 @@ void TPgDriver::Connect(const QStringList& params) {
            QString::fromUtf8(PQerrorMessage(c)).contains(QLatin1String("password authentication failed"));
   };
   int tries = 0;
+  bool cancelled = false;
   if (PQstatus(FConn) != CONNECTION_OK && PQconnectionNeedsPassword(FConn) && PasswordPrompt()) {
     FConnKeys.emplace_back("password");
     FConnValues.emplace_back();
@@ -859,7 +860,10 @@ void TPgDriver::Connect(const QStringList& params) {
       const bool given = PasswordPrompt()(FServer, user, password, tries > 0);
       FConnValues.back() = password.toUtf8();
       password.fill(QChar(0));
-      if (!given) break;
+      if (!given) {
+        cancelled = true;
+        break;
+      }
       PQfinish(FConn);
       FConn = nullptr;
       FConn = OpenConnection();
@@ -872,6 +876,10 @@ void TPgDriver::Connect(const QStringList& params) {
     PQfinish(FConn);
     FConn = nullptr;
     for (QByteArray& v : FConnValues) v.fill('\0');
+    // The user's own choice: libpq's words for it (no password supplied) say nothing to him.
+    if (cancelled)
+      throw EDBEngineError(DbiErr::ConnectCancelled,
+                           QStringLiteral("Η σύνδεση με τον διακομιστή %1 ακυρώθηκε.").arg(FServer));
     if (wrongPassword)
       throw EDBEngineError(DbiErr::InvalidPassword,
                            WithServerText(QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τον κωδικό πρόσβασης του χρήστη %2.")

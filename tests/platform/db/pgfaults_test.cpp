@@ -752,3 +752,22 @@ TEST_F(PgFaultsTest, ALockTheFormerSessionStillHoldsIsWaitedForWithinTheBoundAnd
   ASSERT_TRUE(theirs->Locate(QStringLiteral("GrId"), 2));
   EXPECT_EQ(theirs->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μετά την αναμονή"));
 }
+
+TEST_F(PgFaultsTest, ALockReleaseOnAConnectionThatIsGoneWaitsForNothingAndConnectsNothing) {
+  MakeGroupsApart();
+  TServerPort port(ServerSocket());
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"), &port);
+  TTable* t = Table(db.get());
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 1));
+  t->Edit();
+  // The server ends the session; the edit is left: the lock went with it.
+  EndSession(BackendPid(db.get()));
+  port.HoldNewConnections(3000);
+  QElapsedTimer clock;
+  clock.start();
+  t->Cancel();
+  EXPECT_LT(clock.elapsed(), 1000) << "nothing waited for";
+  EXPECT_EQ(port.Accepted(), 1) << "no connection made just to let a lock go";
+  port.HoldNewConnections(0);
+  EXPECT_EQ(t->RecordCount(), 3);
+}

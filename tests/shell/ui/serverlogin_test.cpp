@@ -8,12 +8,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
 
 #include "platform/core/settingsstore.h"
 #include "platform/db/database.h"
 #include "platform/db/pgdriver.h"
 #include "shell/frmmain.h"
+#include "shell/frmnotify.h"
+#include "shell/shellstart.h"
 #include "shell/frmserverlogin.h"
 #include "shell/shelltasks.h"
 #include "takeoff/ui/frmanal.h"
@@ -98,8 +101,15 @@ TEST_F(ServerLoginTest, TheProgramAsksForThePasswordAndKeepsItNowhere) {
     EXPECT_FALSE(d->lblRefused->isVisible());
     d->btnbitCancel->click();
   });
-  // Cancelled: no connection.
-  EXPECT_THROW(Open(), EDBEngineError);
+  // Cancelled: no connection, and the message says so in Greek only.
+  try {
+    Open();
+    ADD_FAILURE() << "connected without a password";
+  } catch (const EDBEngineError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η σύνδεση με τον διακομιστή "))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().endsWith(QStringLiteral(" ακυρώθηκε."))) << e.Message().toStdString();
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("password"))) << e.Message().toStdString();
+  }
   testsupport::StopModalWaits();
   // A wrong password is asked again, saying so; the right one connects.
   QList<bool> refused;
@@ -131,6 +141,39 @@ TEST_F(ServerLoginTest, AfterThreeWrongPasswordsTheServerRefusesInGreek) {
         << e.Message().toStdString();
   }
   EXPECT_EQ(refused, (QList<bool>{false, true, true})) << "asked three times, no more";
+  testsupport::StopModalWaits();
+}
+
+TEST_F(ServerLoginTest, AStartAgainstAServerThatDoesNotAnswerSaysItConnectsThenWhatToCheck) {
+  // A port that takes the connection and never answers.
+  QTcpServer deaf;
+  ASSERT_TRUE(deaf.listen(QHostAddress::LocalHost));
+  Session().AddAlias(TSession::DefaultAliasName(), QStringLiteral("POSTGRES"),
+                     {QStringLiteral("HOST=127.0.0.1"), QStringLiteral("PORT=%1").arg(deaf.serverPort()),
+                      QStringLiteral("DATABASE=tavrimeko"), QStringLiteral("USER=nikos"), QStringLiteral("TIMEOUT=2")});
+  // What the screen shows while the program waits for the server.
+  QString notice;
+  QObject context;
+  QMetaObject::invokeMethod(
+      &context,
+      [&notice] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* n = qobject_cast<TFrmNotify*>(w); n && n->isVisible()) notice = n->lblNotify->text();
+      },
+      Qt::QueuedConnection);
+  QString shown;
+  testsupport::AnswerNextMessage(mrOk, &shown);
+  EXPECT_FALSE(StartProgram({}));
+  EndProgram();
+  EXPECT_EQ(notice, QStringLiteral("Σύνδεση με τον διακομιστή\n127.0.0.1 ..."));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Ο διακομιστής 127.0.0.1:%1/tavrimeko δεν απαντά").arg(deaf.serverPort())))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Ελέγξτε ότι ο διακομιστής λειτουργεί και δέχεται συνδέσεις, ότι το δίκτυο "
+                                            "φτάνει ως αυτόν, και τη ρύθμιση της βάσης VelunorDB")))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QDir(Config.path()).filePath(QStringLiteral("machine.ini")))) << shown.toStdString();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<TFrmNotify*>(w) && w->isVisible()) << "the notice went with the attempt";
   testsupport::StopModalWaits();
 }
 
