@@ -16,6 +16,7 @@
 #include "base/kernel/ui/kerneldialogs.h"
 #include "platform/core/exceptions.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/classes/fontsubst.h"
 #include "setup/dbconfig.h"
 #include "setup/mergefiles.h"
@@ -168,7 +169,12 @@ TFrmSetup::TFrmSetup(QObject* Owner, const QStringList& Arguments) : TForm(Owner
     connect(e, &QLineEdit::textChanged, this, Guard([this] { UpdateNextButton(); }));
 
   SelectDirectory = [this](const QString& start) {
-    return QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::ShowDirsOnly);
+    // The program's own file dialog: Greek captions, dates and sizes.
+    QFileDialog dialog(this, QString(), start);
+    PrepareFileDialog(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
   };
 }
 

@@ -55,8 +55,7 @@ class TDrawingTiles : public QAbstractScrollArea {
 
   void SetDataSource(TDataSource* source);
   // The drawing's number, its stored picture and, when given, its document,
-  // whose letters are written over a picture brought down so far that its
-  // own would not read.
+  // from which the thumbnail is painted with letters that read at any size.
   void SetFields(const QString& NumberField, const QString& ImageField, const QString& DocumentField = QString());
   int ColCount() const { return FCols; }
   void SetColCount(int value);
@@ -71,6 +70,8 @@ class TDrawingTiles : public QAbstractScrollArea {
   // The panel's picture box, and where it stands in the panel of `index`.
   TDBTransparentImage* Image() const;
   QRect ImageRect(int index) const;
+  // Where the last painting put the pixels of the picture of `index`.
+  QRect PictureRect(int index) const;
 
   std::function<void(QObject* Sender)> OnDblClick;
   std::function<void(QObject* Sender, int& Key)> OnKeyDown;
@@ -106,6 +107,7 @@ class TDrawingTiles : public QAbstractScrollArea {
   int FTop = 0;
   bool FStretch = false;
   QHash<int, TThumbnail> FThumbnails;  // by drawing number
+  QHash<int, QRect> FShownAt;          // by index
   class TPanelImage;
   TPanelImage* FImage;
 };
