@@ -25,8 +25,9 @@ void SetFileDateByName(const QString& FileName, qint32 FileDate);
 bool SetFileModified(const QString& FileName, const QDateTime& Time);
 
 // Copies SourceDir/SourceName onto TargetDir/TargetName (replacing it),
-// keeping the source's date and permissions; with ClearReadOnly the target
-// can be written afterwards. Root is the trusted folder TargetDir lies in
+// keeping the source's date and permissions (as SafeFileMode lets them:
+// never set-ID bits, sticky or others' write, masked by the umask); with
+// ClearReadOnly the target can be written afterwards. Root is the trusted folder TargetDir lies in
 // (TargetDir itself when empty): the copy is written only as a regular file
 // reached from it through real folders (safefiles.h). False on failure, with
 // the reason in ErrorText.

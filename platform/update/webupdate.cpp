@@ -144,23 +144,11 @@ bool TWebUpdate::Fire(const F& Handler, A&&... Args) {
 }
 
 void TWebUpdate::Status(const QString& Line) {
-  if (!FLogFileName.isEmpty()) {
-    // The log lies in a shared folder: appended to only as a regular file of
-    // it, never through a link left at its name.
-    const int fd = ::open(QFile::encodeName(FLogFileName).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      struct stat st{};
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const QString stamp = FormatDateTime(FDateFormat + QStringLiteral(" hh:nn:ss"), QDateTime::currentDateTime());
-        const QByteArray text = (stamp + u' ' + Line + u'\n').toUtf8();
-        if (::write(fd, text.constData(), size_t(text.size())) < 0) {
-          // A line the log cannot take is still shown.
-        }
-      }
-      ::close(fd);
-    }
-  }
+  // The log lies in a shared folder: appended to only as a regular file of
+  // it, never through a link left at its name.
+  if (!FLogFileName.isEmpty())
+    AppendLogLine(FLogFileName,
+                  FormatDateTime(FDateFormat + QStringLiteral(" hh:nn:ss"), QDateTime::currentDateTime()) + u' ' + Line);
   FireLast(OnStatus, Line);
 }
 
@@ -475,8 +463,7 @@ bool TWebUpdate::PutFilesInPlace() {
       QStringList created;
       d.Folder = std::make_unique<TFolderInside>(e.Root, e.Folder, true, &created);
       for (const QString& f : created) FCreatedFolders.append({e.Root, f});
-      mode_t mode = 0644;
-      d.Folder->CheckName(e.FileName, &mode);  // an old file passes its mode on
+      // The new file's mode is its own (safefiles.h), never the old one's.
       d.File = std::make_unique<TFileInside>(*d.Folder, e.FileName);
       d.File->Open();
       if (::lseek(d.Handle, 0, SEEK_SET) != 0) throw EInOutError(SystemErrorText(errno));
@@ -488,7 +475,6 @@ bool TWebUpdate::PutFilesInPlace() {
         if (n == 0) break;
         d.File->Write(buffer.constData(), n);
       }
-      d.File->SetMode(mode);
     } catch (const EInOutError& err) {
       Fail(QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1. %2").arg(QDir::toNativeSeparators(d.Target), err.Message()) +
            kNothingChanged);

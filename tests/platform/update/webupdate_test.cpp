@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 
 #include "platform/core/inifiles.h"
+#include "platform/core/safefiles.h"
 #include "platform/core/settingsstore.h"
 #include "platform/update/webupdate.h"
 #include "tests/common/hostilefolders.h"
 #include "tests/platform/update/updateserver.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -168,6 +170,28 @@ TEST_F(WebUpdateTest, WritesTheChosenFilesAndOnlyThose) {
   EXPECT_TRUE(log.contains(QStringLiteral("Η ενημέρωση ολοκληρώθηκε."))) << log.toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d ")).match(log).hasMatch());
   EXPECT_EQ(StatusLines.last(), QStringLiteral("Η ενημέρωση ολοκληρώθηκε."));
+}
+
+// Another user's set-user-ID files open to all at the names of the files
+// an update replaces (run as root, it would hand them on to root): the new
+// files take their own mode.
+TEST_F(WebUpdateTest, ReplacedFilesPassNoModeOn) {
+  for (const char* name : {"/F_A.DB", "/tool"}) {
+    WriteTestFile(D + QLatin1String(name), "theirs");
+    const QByteArray path = QFile::encodeName(D + QLatin1String(name));
+    ASSERT_EQ(::chmod(path.constData(), 06777), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+  }
+  Publish({{QStringLiteral("Δεδομένα"), QStringLiteral("files/F_A.DB"), QStringLiteral("{DB}"), "data"},
+           {QStringLiteral("Εργαλείο"), QStringLiteral("files/tool"), QStringLiteral("{DB}"), "#!/bin/sh\nexit 0\n"}});
+  ASSERT_TRUE(RunUpdate()) << Failure.toStdString();
+  const mode_t umask = ProcessUmask();
+  for (const auto& [name, mode] : {std::pair{"/F_A.DB", 0644 & ~umask}, std::pair{"/tool", 0755 & ~umask}}) {
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(D + QLatin1String(name)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+    EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+  }
 }
 
 struct TRefusedList {
