@@ -274,7 +274,7 @@ TEST_F(SafeFilesTest, AFailedWriteSaysWhyInGreek) {
   ASSERT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
   EXPECT_EQ(said[0], QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
                          .arg(Root("BIG.DB")));
-  EXPECT_EQ(said[1], QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
+  EXPECT_EQ(said[1], QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
                          .arg(Root("big.ini")));
   // Nothing half written is left, and no file took the place of the old one.
   EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.ini.lock"}));

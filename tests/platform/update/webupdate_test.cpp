@@ -194,6 +194,36 @@ TEST_F(WebUpdateTest, ReplacedFilesPassNoModeOn) {
   }
 }
 
+// A link at WebUpdate.ini beside the installation, to another user's file
+// or to nothing: the update stops with the reason and writes through neither.
+TEST_F(WebUpdateTest, ALinkAtTheInstallationsSettingsFileIsRefused) {
+  QTemporaryDir elsewhere;
+  const QString theirs = elsewhere.filePath(QStringLiteral("theirs"));
+  const QString ini = Installation.filePath(QStringLiteral("WebUpdate.ini"));
+  WriteTestFile(D + QStringLiteral("/F_A.db"), "kept");
+  Publish({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new"}});
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to another user's file");
+    QFile::remove(ini);
+    QFile::remove(theirs);
+    if (!dangling) {
+      WriteTestFile(theirs, "their own text\n");
+      if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(QFile::link(theirs, ini));
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.contains(QStringLiteral("σύνδεσμος (symbolic link)"))) << Failure.toStdString();
+    EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), "kept");
+    EXPECT_EQ(QFileInfo::exists(theirs), !dangling);
+    if (!dangling) {
+      EXPECT_EQ(FileBytes(theirs), "their own text\n");
+      struct stat st{};
+      ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+      if (::geteuid() == 0) EXPECT_EQ(st.st_uid, 65534u);
+    }
+  }
+}
+
 struct TRefusedList {
   const char* Name;
   QString TargetDir = QStringLiteral("{DB}");
