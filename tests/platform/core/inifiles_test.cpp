@@ -41,6 +41,17 @@ class IniFileTest : public ::testing::Test {
  protected:
   QTemporaryDir Dir;
   QString Path(const QString& name = QStringLiteral("test.ini")) { return Dir.filePath(name); }
+  // Starts a program that takes the file's lock and holds it until killed;
+  // true once it holds it.
+  bool HoldLock(QProcess& holder) {
+    const QString held = Path("held");
+    holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("ini_lock_holder", {Path(), held}));
+    if (!holder.waitForStarted()) return false;
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFileInfo::exists(held) && wait.elapsed() < 30000) QThread::msleep(5);
+    return QFileInfo::exists(held);
+  }
 };
 
 TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseGreekIncluded) {
@@ -135,14 +146,8 @@ TV_TEST_CHILD(ini_writer) {
 // before it wrote anything into it: the next write goes through at once.
 TEST_F(IniFileTest, AWriterKilledHoldingTheLockStallsNoOther) {
   WriteAll(Path("test.ini.lock"), "");  // as a killed writer left it
-  const QString held = Path("held");
   QProcess holder;
-  holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("ini_lock_holder", {Path(), held}));
-  ASSERT_TRUE(holder.waitForStarted());
-  QElapsedTimer wait;
-  wait.start();
-  while (!QFileInfo::exists(held) && wait.elapsed() < 30000) QThread::msleep(5);
-  ASSERT_TRUE(QFileInfo::exists(held)) << holder.readAllStandardError().toStdString();
+  ASSERT_TRUE(HoldLock(holder));
   // While it holds the lock, another writer waits.
   TIniFile ini(Path());
   ::kill(pid_t(holder.processId()), SIGKILL);
@@ -180,18 +185,13 @@ TEST_F(IniFileTest, EightWritersAtOnceLoseNothing) {
 // A held lock: the writer waits a few seconds with the program's timers and
 // windows going on, then says who holds the file, never freezing a minute.
 TEST_F(IniFileTest, AHeldLockFailsWithinSecondsNamingItsHolder) {
-  const QString held = Path("held");
   QProcess holder;
-  holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("ini_lock_holder", {Path(), held}));
-  ASSERT_TRUE(holder.waitForStarted());
-  QElapsedTimer wait;
-  wait.start();
-  while (!QFileInfo::exists(held) && wait.elapsed() < 30000) QThread::msleep(5);
-  ASSERT_TRUE(QFileInfo::exists(held)) << holder.readAllStandardError().toStdString();
+  ASSERT_TRUE(HoldLock(holder));
   bool timerRan = false;
   QTimer::singleShot(200, [&] { timerRan = true; });
   TIniFile ini(Path());
-  wait.restart();
+  QElapsedTimer wait;
+  wait.start();
   QString said;
   try {
     ini.WriteString("S", "k", "v");
