@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 
 // The files the entries of the installed system point to, beside the program.
 inline const QString HelpFileName = QStringLiteral("Tavrimeko32.html");
@@ -78,5 +79,7 @@ QString QuoteExecArgument(const QString& Argument);
 
 // Copies the folder (without its NET subfolder, which holds only the locks
 // of running programs) beside it as "<folder>.backup-<date>-<time>" and
-// returns the copy's path; raises on failure.
-QString BackupFolder(const QString& Folder);
+// returns the copy's path; raises on failure. Only regular files and
+// folders are copied, each opened without following a link: anything else
+// there (a link, a FIFO, a device) is passed over with a line to Log.
+QString BackupFolder(const QString& Folder, const std::function<void(const QString& Line)>& Log = {});
