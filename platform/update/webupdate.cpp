@@ -162,14 +162,14 @@ bool IsSideName(const QString& Side, const QString& Name) {
   return Side.startsWith(u'.') && Side != Name && IsSafeFileName(Side);
 }
 
-// The downloads' folder of an update of this user's, in the temporary folder.
+// The downloads' folder of an update of this user's (gone already, or a
+// real folder of his).
 bool IsOwnDownloadFolder(const QString& Folder) {
-  const QFileInfo info(Folder);
-  if (QDir::cleanPath(info.path()) != QDir::cleanPath(QDir::tempPath()) ||
-      !info.fileName().startsWith(QLatin1String("tavrimeko-update-")))
+  if (!QDir::isAbsolutePath(Folder) || !QFileInfo(Folder).fileName().startsWith(QLatin1String("tavrimeko-update-")))
     return false;
   struct stat st{};
-  return ::lstat(QFile::encodeName(Folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  if (::lstat(QFile::encodeName(Folder).constData(), &st) != 0) return errno == ENOENT;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 // Reads the record in Folder: only a regular file of this user's that no
@@ -874,7 +874,7 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
                     .arg(failed.join(QStringLiteral(", "))));
     return said;
   }
-  if (!record.Private.isEmpty()) QDir(record.Private).removeRecursively();
+  if (!record.Private.isEmpty() && QFileInfo(record.Private).isDir()) QDir(record.Private).removeRecursively();
   dir->Remove(kRecordName);
   dir->Sync();
   return said;

@@ -820,12 +820,8 @@ TEST(WebUpdateCutOff, AnUpdateKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
       ranToTheEnd = true;
     } else {
       ASSERT_TRUE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN"))) << "the update keeps its record";
-      const QByteArray savedTmp = qgetenv("TMPDIR");
-      qputenv("TMPDIR", tmp.toUtf8());
       const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b});
       const QStringList again = TWebUpdate::RecoverUpdate(b, {d, b});
-      if (savedTmp.isEmpty()) qunsetenv("TMPDIR");
-      else qputenv("TMPDIR", savedTmp);
       ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
       EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
       const bool finished = FileBytes(d + QStringLiteral("/F_A.db")) == "new A";
