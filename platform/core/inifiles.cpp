@@ -50,14 +50,17 @@ class TIniFile::TLock {
     const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     FHandle = ::openat(dir.Handle(), lockName.constData(), O_RDWR | O_CREAT | flags, 0666);
     if (FHandle < 0 && (errno == EACCES || errno == EROFS)) FHandle = ::openat(dir.Handle(), lockName.constData(), O_RDONLY | flags);
-    if (FHandle < 0) Fail(fileName, errno == ELOOP ? EINVAL : errno);
     struct stat st{};
-    if (::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode)) Fail(fileName, EINVAL);
+    if (FHandle < 0 && errno != ELOOP) Fail(fileName, errno);
+    if (FHandle < 0 || ::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode))
+      Fail(fileName, 0,
+           QStringLiteral("στη θέση του αρχείου κλειδώματος %1 υπάρχει σύνδεσμος ή κάτι άλλο από αρχείο")
+               .arg(QDir::toNativeSeparators(QDir(folder).filePath(info.fileName() + QStringLiteral(".lock")))));
     QElapsedTimer waited;
     waited.start();
     while (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) Fail(fileName, errno);
-      if (waited.elapsed() > kLongestWait) Fail(fileName, EWOULDBLOCK, LockHolder(st));
+      if (waited.elapsed() > kLongestWait) Fail(fileName, EWOULDBLOCK, LockHolder(st));  // who, when known
       // The program's windows paint meanwhile; what the user types waits.
       QCoreApplication* app = QCoreApplication::instance();
       if (app && QThread::currentThread() == app->thread())
@@ -71,10 +74,12 @@ class TIniFile::TLock {
 
  private:
   static constexpr qint64 kLongestWait = 4000;
-  [[noreturn]] void Fail(const QString& fileName, int code, const QString& holder = QString()) {
+  // The reason is Said when given, else the system's for code.
+  [[noreturn]] void Fail(const QString& fileName, int code, const QString& said = QString()) {
     if (FHandle >= 0) ::close(FHandle);
-    QString why = SystemErrorText(code);
+    QString why = said.isEmpty() ? SystemErrorText(code) : said;
     if (code == EWOULDBLOCK) {
+      const QString holder = said;
       why = QStringLiteral("το αρχείο γράφεται από άλλο πρόγραμμα");
       if (!holder.isEmpty()) why += QStringLiteral(": ") + holder;
     }

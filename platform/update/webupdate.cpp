@@ -792,7 +792,10 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
                 .arg(QDir::toNativeSeparators(dir->FilePath(kRecordName)))};
   }
   // Each file's folder, reached again from its root through real folders.
-  auto inFolder = [](const TRecordFile& f, const std::function<bool(const TFolderInside&)>& act) {
+  // A folder that is not there holds nothing to undo, and nothing to finish.
+  auto inFolder = [&record](const TRecordFile& f, const std::function<bool(const TFolderInside&)>& act) {
+    struct stat st{};
+    if (::lstat(QFile::encodeName(f.Folder).constData(), &st) != 0 && errno == ENOENT) return record.State != u"move";
     try {
       const TFolderInside folder(f.Root, f.Folder);
       const bool ok = act(folder);
@@ -838,7 +841,7 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
     // Nothing was moved yet, or a new file is missing: every old file back.
     bool changed = false;
     for (const TRecordFile& f : record.Files) {
-      const bool ok = inFolder(f, [&f, &changed](const TFolderInside& folder) {
+      const bool ok = inFolder(f, [&f, &changed, &record](const TFolderInside& folder) {
         if (HeldAt(folder, f.Old) == THeld::File) {
           changed = true;
           return folder.Rename(f.Old, f.Name);

@@ -176,7 +176,9 @@ TEST_F(ExtractTest, ProgramsBecomeExecutableAndDataFilesDoNotWhateverStoodThere)
     WriteFile(Target(name), "theirs");
     const QByteArray path = QFile::encodeName(Target(name));
     ASSERT_EQ(::chmod(path.constData(), 06777), 0);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    }
   }
   WriteRawPackage(Source(), "Pack",
                   {{"Tavrimeko32", QByteArray("\x7F" "ELF\x02\x01\x01", 7)}, {"run.sh", "#!/bin/sh\nexit 0\n"},

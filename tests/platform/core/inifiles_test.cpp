@@ -199,7 +199,8 @@ TEST_F(IniFileTest, AHeldLockFailsWithinSecondsNamingItsHolder) {
     said = e.Message();
   }
   const qint64 took = wait.elapsed();
-  ::kill(pid_t(holder.processId()), SIGKILL);
+  const qint64 pid = holder.processId();
+  ::kill(pid_t(pid), SIGKILL);
   holder.waitForFinished();
   EXPECT_GE(took, 2000);
   EXPECT_LT(took, 15000);
@@ -207,7 +208,7 @@ TEST_F(IniFileTest, AHeldLockFailsWithinSecondsNamingItsHolder) {
   EXPECT_TRUE(said.startsWith(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1 (το αρχείο γράφεται από άλλο "
                                              "πρόγραμμα: ").arg(Path())))
       << said.toStdString();
-  EXPECT_TRUE(said.contains(QStringLiteral("διεργασία %1 του χρήστη ").arg(holder.processId()))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("διεργασία %1 του χρήστη ").arg(pid))) << said.toStdString();
   EXPECT_EQ(TIniFile(Path()).ReadString("S", "k", "none"), "none");
 }
 
@@ -224,7 +225,9 @@ TEST_F(IniFileTest, ALinkAtTheNameOfASharedFileIsRefused) {
     if (!dangling) {
       WriteAll(theirs, "[Theirs]\nSequence=99\n");
       ::chmod(QFile::encodeName(theirs).constData(), 0644);
-      if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+      }
     }
     ASSERT_TRUE(QFile::link(theirs, Path()));
     TIniFile ini(Path());
@@ -244,7 +247,9 @@ TEST_F(IniFileTest, ALinkAtTheNameOfASharedFileIsRefused) {
       struct stat st{};
       ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, 0644u);
-      if (::geteuid() == 0) EXPECT_EQ(st.st_uid, 65534u);
+      if (::geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, 65534u);
+      }
     }
   }
 }

@@ -194,7 +194,9 @@ TEST_F(SafeFilesTest, ANewFilesModeIsItsOwnNeverTheReplacedOnes) {
     SCOPED_TRACE(c.What);
     Write(Root("FILE"), "theirs");
     ASSERT_EQ(::chmod(QFile::encodeName(Root("FILE")).constData(), 06777), 0);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(Root("FILE")).constData(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(QFile::encodeName(Root("FILE")).constData(), 65534, 65534), 0);
+    }
     TFileInside file(Root(), Root("FILE"));
     if (c.Asked) file.SetMode(c.Asked);
     if (c.KeepOwn && ::geteuid() == 0) file.KeepOwnMode();

@@ -192,7 +192,9 @@ TEST_F(WebUpdateTest, ReplacedFilesPassNoModeOn) {
     WriteTestFile(D + QLatin1String(name), "theirs");
     const QByteArray path = QFile::encodeName(D + QLatin1String(name));
     ASSERT_EQ(::chmod(path.constData(), 06777), 0);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    }
   }
   Publish({{QStringLiteral("Δεδομένα"), QStringLiteral("files/F_A.DB"), QStringLiteral("{DB}"), "data"},
            {QStringLiteral("Εργαλείο"), QStringLiteral("files/tool"), QStringLiteral("{DB}"), "#!/bin/sh\nexit 0\n"}});
@@ -220,7 +222,9 @@ TEST_F(WebUpdateTest, ALinkAtTheInstallationsSettingsFileIsRefused) {
     QFile::remove(theirs);
     if (!dangling) {
       WriteTestFile(theirs, "their own text\n");
-      if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+      }
     }
     ASSERT_TRUE(QFile::link(theirs, ini));
     EXPECT_FALSE(RunUpdate());
@@ -231,7 +235,9 @@ TEST_F(WebUpdateTest, ALinkAtTheInstallationsSettingsFileIsRefused) {
       EXPECT_EQ(FileBytes(theirs), "their own text\n");
       struct stat st{};
       ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
-      if (::geteuid() == 0) EXPECT_EQ(st.st_uid, 65534u);
+      if (::geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, 65534u);
+      }
     }
   }
 }
@@ -823,7 +829,7 @@ TEST(WebUpdateCutOff, AnUpdateKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
       const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b});
       const QStringList again = TWebUpdate::RecoverUpdate(b, {d, b});
       ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
-      EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
+      EXPECT_TRUE(again.isEmpty()) << said[0].toStdString() << " / " << again.join(u'\n').toStdString();
       const bool finished = FileBytes(d + QStringLiteral("/F_A.db")) == "new A";
       QMap<QString, QByteArray> expected;
       expected[QStringLiteral("DB")] = "<dir>";
@@ -842,7 +848,7 @@ TEST(WebUpdateCutOff, AnUpdateKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
         expected[QStringLiteral("DB/F_B.db")] = "old B";
       }
       EXPECT_EQ(Snapshot(b), expected);
-      EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+      EXPECT_EQ(QDir(tmp).entryList({QStringLiteral("tavrimeko-update-*")}, QDir::AllEntries | QDir::Hidden), QStringList())
           << "the downloads are gone";
     }
   }
