@@ -1,5 +1,6 @@
 #include "setup/frmsetup.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include "base/kernel/kernel.h"
 #include "base/kernel/ui/kerneldialogs.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/safefiles.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/classes/fontsubst.h"
@@ -478,6 +480,14 @@ void TFrmSetup::FillProgramFolders() {
   lstFolders->addItems(QDir(programs).entryList(QDir::Dirs | QDir::NoDotAndDotDot));
 }
 
+QString TFrmSetup::LogFileName() const {
+  return QDir(QDir::cleanPath(edtPath->text())).filePath(QStringLiteral("SETUP.LOG"));
+}
+
+void TFrmSetup::Log(const QString& Line) {
+  AppendLogLine(LogFileName(), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) + Line);
+}
+
 void TFrmSetup::ShowExtractedFile(const QString& FileName) { UpdateInform(Inform, QString(), FileName); }
 
 void TFrmSetup::ExtractComponents() {
@@ -500,7 +510,7 @@ void TFrmSetup::ExtractComponents() {
     if (c.OnCheck && c.OnCheck(c.TargetDir)) Abort();
     if (c.OnCheck && BackupExisting && TFrmCheckDb::HoldsData(c.TargetDir)) {
       UpdateInform(Inform, QString(), QStringLiteral("Αντίγραφο ασφαλείας των υπαρχόντων δεδομένων"));
-      BackupPath = BackupFolder(c.TargetDir);
+      BackupPath = BackupFolder(c.TargetDir, [this](const QString& line) { Log(line); });
     }
     if (Inform) Inform->Show();
     QString package = ExistingFileName(SourceDir, c.PackageFile);

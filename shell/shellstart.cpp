@@ -14,6 +14,7 @@
 #include "shell/frmhelp.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
+#include "shell/frmwebupdate.h"
 #include "shell/shellimages.h"
 #include "shell/shelltasks.h"
 #include "takeoff/waitcursor.h"
@@ -36,6 +37,9 @@ bool StartProgram(const QStringList& Arguments) {
     InstallProgramHooks();
     if (!DmDbMain) CreateComponent<TDmDbMain>(static_cast<TApplication*>(Application));
     if (!Globals) CreateGlobals();
+    // An update of the program's files cut off before is finished or undone
+    // before anything reads them.
+    RecoverInterruptedUpdate(DmDbMain->dbMain->GetAliasPath());
     Globals->MaintenanceMode = HasMaintenanceSwitch(Arguments);
     PrepareDataFolder(*DmDbMain->dbMain);
     if (!EnsureFirstUser(DmDbMain->dbMain)) return false;
