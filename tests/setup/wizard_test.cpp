@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
@@ -297,6 +298,7 @@ TEST_F(WizardTest, TheFolderButtonOpensTheProgramsOwnFileDialog) {
   Form->edtPath->setText(Home());
   QString date, header;
   bool shown = false;
+  int dateEnd = 0, viewWidth = 0;
   testsupport::WhenModalShows<QFileDialog>([&](QFileDialog* d) {
     shown = true;
     auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
@@ -316,6 +318,8 @@ TEST_F(WizardTest, TheFolderButtonOpensTheProgramsOwnFileDialog) {
       header = tree->model()->headerData(3, Qt::Horizontal).toString();
       d->setViewMode(QFileDialog::Detail);
       QApplication::processEvents();
+      dateEnd = tree->header()->sectionViewportPosition(3) + tree->header()->sectionSize(3);
+      viewWidth = tree->viewport()->width();
       testsupport::SavePicture(d, QStringLiteral("setup-folder-dialog"));
     }
     d->reject();
@@ -325,6 +329,7 @@ TEST_F(WizardTest, TheFolderButtonOpensTheProgramsOwnFileDialog) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch())
       << date.toStdString();
   EXPECT_FALSE(header.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << header.toStdString();
+  EXPECT_LE(dateEnd, viewWidth) << "the date column is cut at the dialog's edge";
   EXPECT_EQ(Form->edtPath->text(), Home()) << "a cancelled choice changes nothing";
 }
 
