@@ -97,7 +97,6 @@ TQRDBText* TBarTableReport::AddField(TQRBand* Band, double Left, double Width, c
 
 TQRLabel* TBarTableReport::AddFigure(TQRBand* Band, double Left, double Top, double Width, TAlignment Align) {
   TQRLabel* l = AddLabel(Band, Left, Top, Width, kLineHeight, QString(), Align);
-  l->SetFont(FCellFont);
   l->SetFigure(true);
   return l;
 }
@@ -306,19 +305,13 @@ TReportDocumentPtr TBarTableReport::Prepare() {
   return PrintAnal->Document();
 }
 
-void TBarTableReport::FitColumns(double X, int Count) {
-  FColumnWidth = TenthsToReportPixels(FOptions.ColumnWidth);
-  FCellFont = BaseFont();
-  if (Count <= 0) return;
-  // Columns that would run off the paper are narrowed to fit, their figures in
-  // a smaller font.
-  const double room = PrintAnal->BandWidth() - X;
-  const int fitting = int(room / Count) - 4;
-  if (fitting < FColumnWidth) {
-    const double scale = fitting / double(qMax(1, FColumnWidth));
-    FColumnWidth = qMax(8, fitting);
-    FCellFont.setPointSizeF(qMax(5.0, 8 * scale));
-  }
+int TBarTableReport::FittedColumnWidth(double X, int Count) const {
+  const int designed = TenthsToReportPixels(FOptions.ColumnWidth);
+  if (Count <= 0) return designed;
+  // Columns that would run off the paper are narrowed to fit; each figure
+  // then shrinks as far as its own cell needs.
+  const int fitting = int((PrintAnal->BandWidth() - X) / Count) - 4;
+  return fitting < designed ? qMax(8, fitting) : designed;
 }
 
 void TBarTableReport::ApplyLineColor() {

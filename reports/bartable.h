@@ -103,16 +103,18 @@ class TBarTableReport : public QObject {
                      TAlignment Align);
   // A field of the row: a figure, never cut at its box.
   TQRDBText* AddField(TQRBand* Band, double Left, double Width, const QString& Field, TAlignment Align);
-  // A value cell of a value column: a figure in the cells' font.
+  // A value cell of a value column: a figure in the table's font, drawn
+  // smaller only as far as its own box needs.
   TQRLabel* AddFigure(TQRBand* Band, double Left, double Top, double Width, TAlignment Align = taRightJustify);
   // A vertical rule through x (the detail band's rules follow its height).
   TQRShape* AddRule(TQRBand* Band, double X, double Top, double Height, double PenWidth = 1);
   // A header caption over a column, broken into lines.
   TQRLabel* AddHeader(double Left, double Top, double Width, double Height, const QString& Caption);
-  // Fits n columns from x on: the column width (kept or shrunk) and the
-  // font of their cells.
-  void FitColumns(double X, int Count);
-  QFont CellFont() const { return FCellFont; }
+  // The width n value columns from x on take: the design's width, or less
+  // where they would run off the paper.
+  int FittedColumnWidth(double X, int Count) const;
+  // Fits n columns from x on (ColumnWidth).
+  void FitColumns(double X, int Count) { FColumnWidth = FittedColumnWidth(X, Count); }
   QFont BaseFont() const;
   // Every frame and rule of the bands takes the line colour.
   void ApplyLineColor();
@@ -146,7 +148,6 @@ class TBarTableReport : public QObject {
   std::unique_ptr<TRowImages> FImages;
   bool FShown = false;
   int FColumnWidth = 0;
-  QFont FCellFont;
   QColor FLineColor;
   QStringList FDescrLines;
 };

@@ -92,7 +92,6 @@ void TFrmPrintAnal::BuildColumns() {
     if (rows->luDrType->FindKey({code})) abbreviation = rows->luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString();
     TQRLabel* head = AddLabel(ColumnHeaderBand1, x, 12, w, kHeaderHeight - 14, abbreviation, taCenter);
     head->SetTransparent(false);
-    head->SetFont(CellFont());
     AddRule(ColumnHeaderBand1, x + w + 2, last ? 0 : 12, last ? kHeaderHeight : kHeaderHeight - 12, 3);
 
     ValueColumnLefts[code] = x;

@@ -1,6 +1,7 @@
 #include "reports/printanal2.h"
 
 #include "platform/core/format.h"
+#include "platform/report/textmetrics.h"
 #include "takeoff/dmanal.h"
 #include "takeoff/rowcalc.h"
 
@@ -8,6 +9,11 @@ namespace {
 
 constexpr double kColumnsLeft = 561;
 constexpr double kSumsHeight = 18;
+// The smallest size a figure of the table is read at without effort.
+constexpr double kReadableSize = 6;
+// What a value cell and a type's total give up to keep clear of the 3-pixel
+// rules at their sides.
+constexpr double kCellInset = 2, kGroupInset = 6;
 
 int KeyType(int Key) { return Key & 0xFFFF; }
 int KeyThickness(int Key) { return Key >> 16; }
@@ -40,7 +46,45 @@ TFrmPrintAnal2::TFrmPrintAnal2(QObject* Owner, TDataSet* SheetDataSet, const TTa
 void TFrmPrintAnal2::AddThicknessColumn(int Type, int Thickness) { cdsColumns.try_emplace({Type, Thickness}); }
 
 void TFrmPrintAnal2::NoteRow() {
-  AddThicknessColumn(Rows()->fDrQuSuAnaType->AsInteger(), Rows()->fDrQuSuAnaThickness->AsInteger());
+  TDmAnal* r = Rows();
+  const std::pair<int, int> key{r->fDrQuSuAnaType->AsInteger(), r->fDrQuSuAnaThickness->AsInteger()};
+  AddThicknessColumn(key.first, key.second);
+  TColumnFigures& figures = FFigures[key];
+  figures.Texts << r->fDrQuSuAnaTotalLength->DisplayText();
+  if (!r->fDrQuSuAnaTotalLength->IsNull()) {
+    AddToSum(figures.Sum, r->fDrQuSuAnaTotalLength->AsFloat());
+    figures.Texts << SumText(figures.Sum);
+  }
+}
+
+bool TFrmPrintAnal2::FiguresReadable(int Width) const {
+  TPageFont font = PageFontOf(BaseFont());
+  font.Size = kReadableSize;
+  TPageFont bold = font;
+  bold.Bold = true;
+  const auto fits = [](const TPageFont& f, const QString& text, double room) { return TextWidth(f, text) <= room; };
+  const double cell = Width - kCellInset;
+  std::map<int, std::pair<int, double>> types;  // columns and total weight per type
+  for (const auto& [key, column] : cdsColumns) {
+    const auto it = FFigures.find(key);
+    if (it != FFigures.end())
+      for (const QString& text : it->second.Texts)
+        if (!fits(font, text, cell)) return false;
+    auto& type = types[key.first];
+    ++type.first;
+    const auto perMetre = Rows()->TypeDetWeight(key.first, key.second);
+    if (!perMetre) continue;
+    if (!fits(font, Rows()->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString(), cell)) return false;
+    if (!fits(font, Format(QStringLiteral("%.3n"), {*perMetre}), cell)) return false;
+    const std::optional<double> sum = it != FFigures.end() ? it->second.Sum : std::nullopt;
+    const double weight = RoundRowValue(sum.value_or(0) * *perMetre);
+    if (!fits(font, Format(QStringLiteral("%.2n"), {weight}), cell)) return false;
+    type.second = RoundRowValue(type.second + weight);
+  }
+  for (const auto& [code, type] : types)
+    if (!fits(bold, Format(QStringLiteral("%.2n"), {type.second}), type.first * (Width + 4) - kGroupInset))
+      return false;
+  return true;
 }
 
 void TFrmPrintAnal2::ResetSums() {
@@ -95,13 +139,12 @@ void TFrmPrintAnal2::PrintTypeWeight(TQRCustomLabel* Cell, QString& Value) {
 void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End) {
   QString abbreviation;
   if (Rows()->luDrType->FindKey({Type})) abbreviation = Rows()->luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString();
-  TQRLabel* head = AddLabel(ColumnHeaderBand1, Start, 1, End - Start + 1, 13, abbreviation, taCenter);
-  head->SetFont(CellFont());
+  AddLabel(ColumnHeaderBand1, Start, 1, End - Start + 1, 13, abbreviation, taCenter);
   auto* line = ColumnHeaderBand1->Add<TQRShape>();
   line->SetShape(TQRShapeType::qrsHorLine);
   line->SetBounds(Start, 13, End - Start + 1, 2);
   AddRule(ColumnHeaderBand1, End, 0, kHeaderHeight, 3);
-  QFont bold = CellFont();
+  QFont bold = BaseFont();
   bold.setBold(true);
   TQRLabel* total = AddFigure(ChildBand2, Start, 2, End - Start + 1, taCenter);
   total->SetFont(bold);
@@ -111,6 +154,12 @@ void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End) {
 }
 
 void TFrmPrintAnal2::BuildColumns() {
+  // The rule the summary table per type has for more than one type, here
+  // for figures that an upright page would print too small to read.
+  TQRPage& page = PrintAnal->Page();
+  if (page.Orientation() == TQROrientation::poPortrait &&
+      !FiguresReadable(FittedColumnWidth(kColumnsLeft, int(cdsColumns.size()))))
+    page.SetOrientation(TQROrientation::poLandscape);
   FitColumns(kColumnsLeft, int(cdsColumns.size()));
   if (cdsColumns.empty()) return;
   const double w = ColumnWidth();
@@ -130,7 +179,7 @@ void TFrmPrintAnal2::BuildColumns() {
     QString title;
     if (rows->TypeDetWeight(type, thickness)) title = rows->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString();
     TQRLabel* head = AddLabel(ColumnHeaderBand1, x, 15, w, kHeaderHeight - 17, title, taCenter);
-    head->SetFont(CellFont());
+    head->SetFigure(true);
     AddRule(ColumnHeaderBand1, x + w + 2, 15, kHeaderHeight - 15, 3);
 
     auto cell = [&](TQRBand* band, double top, void (TFrmPrintAnal2::*print)(TQRCustomLabel*, QString&)) {

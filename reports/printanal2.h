@@ -7,6 +7,12 @@
 // forward and totalled; the summary adds per column the weight per metre and
 // the weight (total length x weight per metre, rounded), then per type the
 // total weight.
+//
+// An upright page turns landscape when its value columns, narrowed to fit
+// it, would print a figure of the table below a readable size (6 pt): the
+// table exists for its figures. On the page it keeps, a figure shrinks only
+// as far as its own cell needs, and prints as asterisks only when it fits
+// its cell at no readable size at all.
 
 #include <map>
 
@@ -53,6 +59,16 @@ class TFrmPrintAnal2 : public TBarTableReport {
   TColumn* Column(int Key);
   std::optional<double> WeightPerMetre(int Key);
   void AddTypeGroup(int Type, double Start, double End);
+  // Whether every figure the table will print reads at 6 pt or more in value
+  // columns `Width` wide.
+  bool FiguresReadable(int Width) const;
+  // The figures of each column as its cells will print them: the rows'
+  // total lengths and every running sum, in the rows' order.
+  struct TColumnFigures {
+    QStringList Texts;
+    std::optional<double> Sum;
+  };
+  std::map<std::pair<int, int>, TColumnFigures> FFigures;
 };
 
 TReportDocumentPtr PrepareAnalyticTable(TDataSet* SheetDataSet, const TTablePrintOptions& Options);

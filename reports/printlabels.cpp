@@ -153,6 +153,9 @@ void TFrmPrintLabels::LayoutReport() {
   QRLDescr->SetFontColor(o.DescrFont.TextColor());
   QRLDescr->SetBounds(descrLeft, 0, descrWidth, kLine);
   QRLDescr->SetEnabled(o.Descr);
+  // On a narrow label a word is never broken: one too long for the line is
+  // drawn smaller.
+  QRLDescr->SetShrinkWords(true);
   QRImage = DetailBand1->Add<TQRImage>();
   QRImage->SetBounds(0, kLine, imageWidth, kMinImageHeight);
   QRImage->SetStretch(true);
@@ -243,11 +246,12 @@ void TFrmPrintLabels::DetailBand1BeforePrint() {
     QRImage->SetHeight(int(QRImage->Width() * image->Size.height() / image->Size.width()));
   QRImage->SetEnabled(image && o.Shape);
 
-  QStringList lines = BreakText(PageFontOf(QRLDescr->Font()), FRows->fDrQuSuAnaDescription->AsString(),
-                                QRLDescr->Width());
+  QString text = FRows->fDrQuSuAnaDescription->AsString();
   const QString formula = FRows->fDrQuSuAnaFormulaCount->AsString();
-  if (o.PrintCalc && !formula.isEmpty()) lines << u'(' + formula + u')';
-  if (!o.Descr) lines.clear();
+  if (o.PrintCalc && !formula.isEmpty()) text += QStringLiteral("\n(") + formula + u')';
+  QStringList lines;
+  if (o.Descr)
+    for (const TFittedLine& l : BreakWords(PageFontOf(QRLDescr->Font()), text, QRLDescr->Width())) lines << l.Text;
   QRLDescr->SetLines(lines);
   // Lines of at least 14 pixels, more in a larger font.
   const double line = qMax(kLine, LineHeight(PageFontOf(QRLDescr->Font())));

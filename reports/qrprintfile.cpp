@@ -1,6 +1,8 @@
 #include "reports/qrprintfile.h"
 
 #include <QFile>
+#include <initializer_list>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/report/textmetrics.h"
@@ -12,6 +14,42 @@ constexpr double kHeaderTitlesHeight = 15;
 constexpr double kDetailHeight = 16;
 constexpr double kFooterHeight = 16;
 constexpr double kIconHeight = 10;
+
+// What cutting the text lines between two characters would do.
+struct TCut {
+  bool Figure = false;  // splits a figure (a run of characters with a digit)
+  bool Rule = false;    // follows a column rule "|"
+};
+
+// The cuts after 1, 2, ... characters of the lines (index: characters
+// before the cut).
+std::vector<TCut> CutsOf(const QStringList& Lines, int Longest) {
+  std::vector<TCut> cuts(size_t(qMax(Longest, 0)) + 1);
+  const auto blank = [](QChar c) { return c.isSpace(); };
+  for (const QString& line : Lines) {
+    if (ClassifyPrintLine(line) != TPrintLineKind::Text) continue;
+    // The figure runs: between blanks and rules, holding a digit.
+    std::vector<bool> inFigure(size_t(line.size()), false);
+    for (qsizetype i = 0; i < line.size();) {
+      if (blank(line[i]) || line[i] == u'|') {
+        ++i;
+        continue;
+      }
+      qsizetype j = i;
+      bool digit = false;
+      for (; j < line.size() && !blank(line[j]) && line[j] != u'|'; ++j) digit = digit || line[j].isDigit();
+      for (qsizetype k = i; k < j; ++k) inFigure[size_t(k)] = digit;
+      i = j;
+    }
+    for (qsizetype b = 1; b < line.size(); ++b) {
+      TCut& cut = cuts[size_t(b)];
+      if (line[b - 1] == u'|') cut.Rule = true;
+      // Blanks and rules end a figure run, so both sides in one means a split.
+      if (inFigure[size_t(b - 1)] && inFigure[size_t(b)]) cut.Figure = true;
+    }
+  }
+  return cuts;
+}
 
 }  // namespace
 
@@ -103,6 +141,7 @@ void TQRPrintFile::QRPrintFileBeforePrint(QObject*, bool& PrintReport) {
   TitlesOn = false;
   FStripChars = 0;
   FStripCount = 0;
+  FStripStarts.clear();
   StripFirstPage = 1;
   NewStrip = false;
   LabelStrip = 1;
@@ -125,12 +164,40 @@ void TQRPrintFile::ColumnHeaderBand1AfterPrint(QObject*, bool) {
   for (int i = 10; i <= 1000; ++i) {
     if (TextWidth(font, QString(i, u'Q')) > width) {
       FStripChars = i - 1;
-      FStripCount = (FLongestLine + FStripChars - 1) / FStripChars;
+      PlanStrips();
       CurrentStrip = 1;
       break;
     }
   }
   StripsPending = false;
+}
+
+void TQRPrintFile::PlanStrips() {
+  const std::vector<TCut> cuts = CutsOf(FLines, FLongestLine);
+  FStripStarts = {1};
+  for (int start = 0; start < FLongestLine;) {
+    const int widest = start + FStripChars;
+    int end = widest;
+    if (widest < FLongestLine) {
+      // The widest strip that ends after a column rule with no figure split
+      // (a word of a heading may be); else on a blank before a figure; else
+      // the page's full width.
+      const auto last = [&](auto good) {
+        for (int b = widest; b > start; --b)
+          if (good(cuts[size_t(b)])) return b;
+        return 0;
+      };
+      for (const auto& good : std::initializer_list<bool (*)(const TCut&)>{
+               [](const TCut& c) { return c.Rule && !c.Figure; }, [](const TCut& c) { return !c.Figure; }})
+        if (const int b = last(good)) {
+          end = b;
+          break;
+        }
+    }
+    start = qMin(end, FLongestLine);
+    FStripStarts << start + 1;
+  }
+  FStripCount = int(FStripStarts.size()) - 1;
 }
 
 void TQRPrintFile::QRPrintFileNeedData(QObject*, bool& MoreData) {
@@ -141,7 +208,7 @@ void TQRPrintFile::QRPrintFileNeedData(QObject*, bool& MoreData) {
   if (FCurrentKind != TPrintLineKind::Text || FStripChars == 0)
     FLineText = CurrentLine;
   else
-    FLineText = CurrentLine.mid(StripStart - 1, FStripChars);
+    FLineText = CurrentLine.mid(StripStart - 1, FStripStarts.value(CurrentStrip) - StripStart);
   if (FCurrentKind == TPrintLineKind::NewPage) NewPage();
   if (TitlesOn && FCurrentKind == TPrintLineKind::Text) TitleLines << FLineText;
   if (MoreData) return;
@@ -150,7 +217,7 @@ void TQRPrintFile::QRPrintFileNeedData(QObject*, bool& MoreData) {
     NewStrip = true;
     OpenPrintFile();
     ++CurrentStrip;
-    StripStart += FStripChars;
+    StripStart = FStripStarts.value(CurrentStrip - 1);
     MoreData = true;
     FSkipLine = true;
     NewPage();

@@ -8,6 +8,13 @@
 // side by side give the whole grid. Every page is labelled with its strip
 // and its page within the strip.
 //
+// A strip holds at most as many characters as the page is wide, and ends
+// between columns: after a column rule, or else on a blank before a figure
+// begins, so that every figure of the file prints whole on one strip (a
+// "-37,098" split as "-" and "37,098" would read as a positive weight).
+// Only where no such place exists, as in a figure wider than the page, does
+// a strip end at the page's full width.
+//
 // A line is classified before it is cut to a strip: a control line is
 // obeyed whole in every strip and never printed, and the slice of a text
 // line is printed even when it happens to start with "@".
@@ -54,10 +61,13 @@ class TQRPrintFile : public TQuickRep {
   TDataSet* IconDataSet() const { return FIconDataSet; }
   // Characters of the file's longest line.
   int LongestLine() const { return FLongestLine; }
-  // Characters a strip shows (0: lines print whole) and the number of
+  // Characters the page holds (0: lines print whole) and the number of
   // strips, as the last run measured them.
   int StripChars() const { return FStripChars; }
   int StripCount() const { return FStripCount; }
+  // The first character (1-based) of each strip, with one more entry past
+  // the last strip's end.
+  const QList<int>& StripStarts() const { return FStripStarts; }
 
   void QRPrintFileBeforePrint(QObject* Sender, bool& PrintReport);
   void QRPrintFileNeedData(QObject* Sender, bool& MoreData);
@@ -77,6 +87,9 @@ class TQRPrintFile : public TQuickRep {
   void SaveFont();
   void SetLabelFont(const QFont& Font);
   double LabelHeight() const;
+  // The starts of the strips of the file's text lines, at most StripChars
+  // characters each.
+  void PlanStrips();
 
   QString FFileName;
   QPointer<TDataSet> FIconDataSet;
@@ -95,6 +108,7 @@ class TQRPrintFile : public TQuickRep {
   int FStripChars = 0;
   int StripStart = 1;
   int FStripCount = 0;
+  QList<int> FStripStarts;
   int CurrentStrip = 0;
   int LabelStrip = 1;
   // The page the current label's strip started on.

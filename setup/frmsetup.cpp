@@ -1,5 +1,6 @@
 #include "setup/frmsetup.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,7 +16,9 @@
 #include "base/kernel/kernel.h"
 #include "base/kernel/ui/kerneldialogs.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/safefiles.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/classes/fontsubst.h"
 #include "setup/dbconfig.h"
 #include "setup/mergefiles.h"
@@ -168,7 +171,12 @@ TFrmSetup::TFrmSetup(QObject* Owner, const QStringList& Arguments) : TForm(Owner
     connect(e, &QLineEdit::textChanged, this, Guard([this] { UpdateNextButton(); }));
 
   SelectDirectory = [this](const QString& start) {
-    return QFileDialog::getExistingDirectory(this, QString(), start, QFileDialog::ShowDirsOnly);
+    // The program's own file dialog: Greek captions, dates and sizes.
+    QFileDialog dialog(this, QString(), start);
+    PrepareFileDialog(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
   };
 }
 
@@ -472,6 +480,14 @@ void TFrmSetup::FillProgramFolders() {
   lstFolders->addItems(QDir(programs).entryList(QDir::Dirs | QDir::NoDotAndDotDot));
 }
 
+QString TFrmSetup::LogFileName() const {
+  return QDir(QDir::cleanPath(edtPath->text())).filePath(QStringLiteral("SETUP.LOG"));
+}
+
+void TFrmSetup::Log(const QString& Line) {
+  AppendLogLine(LogFileName(), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) + Line);
+}
+
 void TFrmSetup::ShowExtractedFile(const QString& FileName) { UpdateInform(Inform, QString(), FileName); }
 
 void TFrmSetup::ExtractComponents() {
@@ -494,7 +510,7 @@ void TFrmSetup::ExtractComponents() {
     if (c.OnCheck && c.OnCheck(c.TargetDir)) Abort();
     if (c.OnCheck && BackupExisting && TFrmCheckDb::HoldsData(c.TargetDir)) {
       UpdateInform(Inform, QString(), QStringLiteral("Αντίγραφο ασφαλείας των υπαρχόντων δεδομένων"));
-      BackupPath = BackupFolder(c.TargetDir);
+      BackupPath = BackupFolder(c.TargetDir, [this](const QString& line) { Log(line); });
     }
     if (Inform) Inform->Show();
     QString package = ExistingFileName(SourceDir, c.PackageFile);

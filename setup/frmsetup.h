@@ -62,6 +62,9 @@ class TFrmSetup : public TForm {
   // The backup choice of the existing-data warning, and the copy last made.
   bool BackupExisting = true;
   QString BackupPath;
+  // The setup's log, SETUP.LOG in the program folder: what it passed over.
+  QString LogFileName() const;
+  void Log(const QString& Line);
 
   QLabel* Label11;
   QLabel* lblProductName;

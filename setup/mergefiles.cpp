@@ -25,10 +25,6 @@ QString ExtensionPart(const QString& name) {
   return dot < 0 ? QString() : name.mid(dot);
 }
 
-// Packages carry no permissions: programs and scripts are known by their
-// first bytes.
-bool LooksExecutable(const QByteArray& head) { return head.startsWith("\x7F" "ELF") || head.startsWith("#!"); }
-
 // A replaced data file takes no rollback journal of the file it replaced.
 void RemoveStaleJournals(const TFolderInside& folder, const QString& name) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) folder.Remove(name + QLatin1String(suffix));
@@ -119,21 +115,19 @@ void TMergeFiles::ExtractEntry(const QString& Folder, const PackageEntry& Entry)
     return EInOutError(QStringLiteral("Το πακέτο %s δεν περιέχει ολόκληρο το αρχείο %s."), {PackagePath, Entry.Name});
   };
   // Written as a file of the folder, never through a link at its name; its
-  // mode and date are set on the open file.
+  // mode and date are set on the open file. Packages carry no permissions:
+  // the file takes the default mode, a program's when its first bytes are
+  // one's, whatever the file it replaces had.
   TFileInside file(*FFolder, name);
   file.Open();
   if (!FPackage.seek(Entry.Offset)) throw readError();
-  QByteArray head;
   qint64 copied = 0;
   while (copied < Entry.Size) {
     const qint64 n = FPackage.read(FBuffer.data(), qMin<qint64>(FBuffer.size(), Entry.Size - copied));
     if (n <= 0) throw readError();
-    if (head.size() < 4) head += QByteArray(FBuffer.constData(), int(qMin<qint64>(n, 4)));
     file.Write(FBuffer.constData(), n);
     copied += n;
   }
-  if (LooksExecutable(head))
-    file.AddPermissions(QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
   file.SetModified(DateTimeOfDos(Entry.FileDate));
   file.Commit();
   if (!existing.isEmpty()) RemoveStaleJournals(*FFolder, name);

@@ -1,7 +1,11 @@
 #include "setup/setuputils.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,6 +14,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/safefiles.h"
+#include "platform/core/systemerrors.h"
 #include "resources/glyphs.h"
 #include "setup/package.h"
 
@@ -272,30 +277,113 @@ void CreateShortcuts(const QString& ProgramDir, const QString& ExeName, const QS
   InstallMenuFolder(programs, folder, ids);
 }
 
-QString BackupFolder(const QString& Folder) {
+namespace {
+
+// Why an entry of the data folder is not copied into its backup.
+QString NotCopiedBecause(mode_t Mode) {
+  if (S_ISLNK(Mode)) return QStringLiteral("είναι σύνδεσμος (symbolic link)");
+  if (S_ISFIFO(Mode)) return QStringLiteral("είναι αρχείο επικοινωνίας (FIFO)");
+  if (S_ISCHR(Mode) || S_ISBLK(Mode)) return QStringLiteral("είναι συσκευή");
+  if (S_ISSOCK(Mode)) return QStringLiteral("είναι υποδοχή επικοινωνίας (socket)");
+  return QStringLiteral("δεν είναι κανονικό αρχείο ή φάκελος");
+}
+
+[[noreturn]] void BackupReadError(const QString& Path, int Code) {
+  throw EInOutError(QStringLiteral("Σφάλμα αντιγραφής του αρχείου %s%s(%s)."),
+                    {QDir::toNativeSeparators(Path), QStringLiteral("\r\n"), SystemErrorText(Code)});
+}
+
+// Copies the folder open as Handle (at Source) into Target below Root:
+// regular files and folders only, each opened from its folder's handle
+// without following a link; anything else is passed over and logged.
+void CopyFolderTree(int Handle, const QString& Source, const QString& Root, const QString& Target, bool Top,
+                    const std::function<void(const QString&)>& Log) {
+  DIR* dir = ::fdopendir(::dup(Handle));
+  if (!dir) BackupReadError(Source, errno);
+  QStringList names;
+  while (const dirent* e = ::readdir(dir)) {
+    const QString name = QFile::decodeName(e->d_name);
+    if (name == u"." || name == u"..") continue;
+    // The NET folder holds only the locks of running programs.
+    if (Top && name.compare(QLatin1String("NET"), Qt::CaseInsensitive) == 0) continue;
+    names.append(name);
+  }
+  ::closedir(dir);
+  names.sort();
+  const TFolderInside to(Root, Target, true);
+  for (const QString& name : names) {
+    const QByteArray encoded = QFile::encodeName(name);
+    const QString path = Source + u'/' + name;
+    auto skip = [&](const QString& why) {
+      if (Log) Log(QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: %2.").arg(QDir::toNativeSeparators(path), why));
+    };
+    struct stat st{};
+    if (::fstatat(Handle, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone meanwhile
+      BackupReadError(path, errno);
+    }
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+      skip(NotCopiedBecause(st.st_mode));
+      continue;
+    }
+    // Opened without following a link and without waiting on a special
+    // file; what is open is looked at again, in case the name changed hands.
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
+    const int fd = ::openat(Handle, encoded.constData(), flags);
+    if (fd < 0) {
+      if (errno == ELOOP || errno == ENOTDIR) {
+        if (::fstatat(Handle, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) skip(NotCopiedBecause(st.st_mode));
+        continue;
+      }
+      BackupReadError(path, errno);
+    }
+    struct TClose {
+      int Fd;
+      ~TClose() { ::close(Fd); }
+    } close{fd};
+    if (::fstat(fd, &st) != 0) BackupReadError(path, errno);
+    const QString target = Target + u'/' + name;
+    if (S_ISDIR(st.st_mode)) {
+      CopyFolderTree(fd, path, Root, target, false, Log);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      skip(NotCopiedBecause(st.st_mode));
+      continue;
+    }
+    TFileInside file(to, name);
+    file.Open();
+    char buffer[64000];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0) BackupReadError(path, errno);
+      if (n == 0) break;
+      file.Write(buffer, n);
+    }
+    file.SetMode(st.st_mode);
+    file.SetModified(QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000));
+    file.Commit();
+  }
+}
+
+}  // namespace
+
+QString BackupFolder(const QString& Folder, const std::function<void(const QString&)>& Log) {
   const QString source = QDir::cleanPath(Folder);
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString target = source + QStringLiteral(".backup-") + stamp;
-  for (int n = 2; QFileInfo::exists(target); ++n)
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
     target = source + QStringLiteral(".backup-") + stamp + u'-' + QString::number(n);
-  const QDir from(source);
-  QDirIterator it(source, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  QDir().mkpath(target);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QString rel = from.relativeFilePath(path);
-    if (rel.compare(QLatin1String("NET"), Qt::CaseInsensitive) == 0 ||
-        rel.startsWith(QLatin1String("NET/"), Qt::CaseInsensitive))
-      continue;
-    const QFileInfo info = it.fileInfo();
-    if (info.isDir()) {
-      TFolderInside(target, QDir(target).filePath(rel), true);
-      continue;
-    }
-    const QString folder = QFileInfo(QDir(target).filePath(rel)).path();
-    TFolderInside(target, folder, true);
-    CopyFileIfNewer(info.fileName(), info.fileName(), info.path(), false, false, folder, target);
-  }
+  // The data folder as its settings name it; everything below it from its handle.
+  const int handle = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0)
+    throw EInOutError(QStringLiteral("Δεν ήταν δυνατό το άνοιγμα του φακέλου %s (%s)."),
+                      {QDir::toNativeSeparators(source), SystemErrorText(errno)});
+  struct TClose {
+    int Fd;
+    ~TClose() { ::close(Fd); }
+  } close{handle};
+  CopyFolderTree(handle, source, target, target, true, Log);
   return target;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 
 // The files the entries of the installed system point to, beside the program.
 inline const QString HelpFileName = QStringLiteral("Tavrimeko32.html");
@@ -25,8 +26,9 @@ void SetFileDateByName(const QString& FileName, qint32 FileDate);
 bool SetFileModified(const QString& FileName, const QDateTime& Time);
 
 // Copies SourceDir/SourceName onto TargetDir/TargetName (replacing it),
-// keeping the source's date and permissions; with ClearReadOnly the target
-// can be written afterwards. Root is the trusted folder TargetDir lies in
+// keeping the source's date and permissions (as SafeFileMode lets them:
+// never set-ID bits, sticky or others' write, masked by the umask); with
+// ClearReadOnly the target can be written afterwards. Root is the trusted folder TargetDir lies in
 // (TargetDir itself when empty): the copy is written only as a regular file
 // reached from it through real folders (safefiles.h). False on failure, with
 // the reason in ErrorText.
@@ -77,5 +79,7 @@ QString QuoteExecArgument(const QString& Argument);
 
 // Copies the folder (without its NET subfolder, which holds only the locks
 // of running programs) beside it as "<folder>.backup-<date>-<time>" and
-// returns the copy's path; raises on failure.
-QString BackupFolder(const QString& Folder);
+// returns the copy's path; raises on failure. Only regular files and
+// folders are copied, each opened without following a link: anything else
+// there (a link, a FIFO, a device) is passed over with a line to Log.
+QString BackupFolder(const QString& Folder, const std::function<void(const QString& Line)>& Log = {});

@@ -1,6 +1,7 @@
 #include "shell/frmwebupdate.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -15,6 +16,8 @@
 #include "base/kernel/messages.h"
 #include "base/kernel/ui/kerneldialogs.h"
 #include "platform/core/inifiles.h"
+#include "platform/core/numtext.h"
+#include "platform/core/safefiles.h"
 #include "platform/core/settingsstore.h"
 #include "platform/update/updateselection.h"
 
@@ -332,6 +335,7 @@ void TFrmBasicWebUpdate::actNextExecute(QObject*) {
     WebUpdate1->SetUpdateUrl(url);
     WebUpdate1->SetTrustedRoots(UpdateTrustedRoots(folder));
     WebUpdate1->SetConnectMode(cmbUpdateConnect->currentIndex());
+    WebUpdate1->SetRecordFolder(UpdateRecordFolder(folder));
     const QString base = UpdateBaseFolder(folder);
     WebUpdate1->SetLogFileName(base.isEmpty() ? QString() : base + QStringLiteral("WUPDATE.LOG"));
     GoToPage(2);
@@ -439,6 +443,17 @@ QString WebUpdateHost() {
   host = host.trimmed();
   while (host.endsWith(u'/')) host.chop(1);
   return host.isEmpty() ? kBuiltInHost : host;
+}
+
+void RecoverInterruptedUpdate(const QString& DatabaseDir) {
+  const QStringList said = TWebUpdate::RecoverUpdate(UpdateRecordFolder(DatabaseDir), UpdateTrustedRoots(DatabaseDir));
+  if (said.isEmpty()) return;
+  const QString base = UpdateBaseFolder(DatabaseDir);
+  if (!base.isEmpty())
+    for (const QString& line : said)
+      AppendLogLine(base + QStringLiteral("WUPDATE.LOG"),
+                    FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss "), QDateTime::currentDateTime()) + line);
+  MessageOk(said.join(u'\n'), TMsgDlgType::mtInformation);
 }
 
 void ShowWebUpdateWizard() {

@@ -121,6 +121,11 @@ class TFrmWebUpdate : public TFrmBasicWebUpdate {
 // "WebUpdate/Host" (an https address), else the maker's server.
 QString WebUpdateHost();
 
+// At the start of the program: an update of the data folder DatabaseDir
+// that was cut off is finished or undone (TWebUpdate::RecoverUpdate), and
+// what was done is said in a message and in the update's log.
+void RecoverInterruptedUpdate(const QString& DatabaseDir);
+
 // Task 10 of the main window: the wizard, modally. After an update that
 // brought a new version of the program, it offers to start the setup
 // program on the downloaded (and checked) packages.

@@ -18,6 +18,7 @@
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/frmnotify.h"
+#include "shell/frmwebupdate.h"
 #include "shell/shellimages.h"
 #include "shell/shelltasks.h"
 #include "takeoff/waitcursor.h"
@@ -75,6 +76,9 @@ bool StartProgram(const QStringList& Arguments) {
     InstallProgramHooks();
     if (!DmDbMain) CreateMainDataModule();
     if (!Globals) CreateGlobals();
+    // An update of the program's files cut off before is finished or undone
+    // before anything reads them.
+    RecoverInterruptedUpdate(DmDbMain->dbMain->GetAliasPath());
     Globals->MaintenanceMode = HasMaintenanceSwitch(Arguments);
     PrepareDataFolder(*DmDbMain->dbMain);
     if (!EnsureFirstUser(DmDbMain->dbMain)) return false;

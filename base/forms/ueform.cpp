@@ -38,7 +38,29 @@ void TEnhanceForm::CancelEditedData() {
     if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
 }
 
+bool TEnhanceForm::UpdatePendingData() {
+  // What is typed into a control and has not reached its field yet (a cell
+  // or an edit not left) is a change to the user: it goes into its field as
+  // leaving the control would put it, so the question below sees it.
+  try {
+    for (QObject* child : children()) {
+      auto* source = dynamic_cast<TDataSource*>(child);
+      TDataSet* ds = source ? source->DataSet() : dynamic_cast<TTable*>(child);
+      if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) ds->UpdateRecord();
+    }
+  } catch (const std::exception& e) {
+    // A value its field refuses is told; the window stays with it.
+    Application->HandleException(e);
+    return false;
+  }
+  return true;
+}
+
 void TEnhanceForm::DefaultCloseQuery(QObject*, bool& CanClose) {
+  if (!UpdatePendingData()) {
+    CanClose = false;
+    return;
+  }
   if (!HasEditedData()) {
     CanClose = true;
     return;

@@ -1,6 +1,7 @@
 #pragma once
 // The window bases. TEnhanceForm shows the hourglass while it is built and,
-// closed while one of its datasets holds unsaved changes, asks whether to
+// closed while one of its datasets holds unsaved changes (text typed into a
+// control that has not reached its field included), asks whether to
 // discard them. ShowModalForm makes, shows and frees a dialog.
 
 #include "base/kernel/messages.h"
@@ -18,6 +19,9 @@ class TEnhanceForm : public TForm {
   // state with a change.
   bool HasEditedData() const;
   void CancelEditedData();
+  // The text typed into the window's data-aware controls goes into its
+  // fields; false (the refusal shown) when a field refuses it.
+  bool UpdatePendingData();
   // Shows the window, restores it when minimized, else brings it to the front.
   void ShowAndRestore();
 

@@ -1,5 +1,6 @@
 #include "drawing/ui/frmselectdrawing.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,9 @@
 #include "base/kernel/messages.h"
 #include "base/kernel/ui/kerneldialogs.h"
 #include "drawing/dmdrawing.h"
+#include "drawing/drawingsurfacecontroller.h"
+#include "drawing/drawingthumbnail.h"
+#include "drawing/udrawing.h"
 #include "platform/classes/colors.h"
 #include "platform/core/format.h"
 #include "platform/vcl/dbctrls.h"
@@ -33,17 +37,21 @@ constexpr int kMaxRows = 50;
 // The panels' picture box: hidden, it is drawn as a copy into each panel
 // with that panel's record's picture. Unstretched, a thumbnail larger than
 // its panel is shown whole: brought down to fit at its own proportions (the
-// box keeps every line of it), in the middle of the panel's box.
+// box keeps every line of it), in the middle of the panel's box. Gives
+// where the picture's pixels landed in the panel.
 class TDrawingTiles::TPanelImage : public TDBTransparentImage {
  public:
   using TDBTransparentImage::TDBTransparentImage;
-  void PaintCopy(QPainter& painter, const QRect& box, const QPixmap& picture) {
+  QTransform PaintCopy(QPainter& painter, const QRect& box, const QPixmap& picture) {
     FPicture = picture;
     const QSize whole = picture.size();
     if (Stretch() || whole.isEmpty() || (whole.width() <= box.width() && whole.height() <= box.height())) {
       resize(box.size());
       painter.drawPixmap(box.topLeft(), grab());
-      return;
+      if (whole.isEmpty()) return {};
+      const QRect shown = PictureRect().translated(box.topLeft());
+      return QTransform::fromTranslate(shown.left(), shown.top())
+          .scale(double(shown.width()) / whole.width(), double(shown.height()) / whole.height());
     }
     QRect fitted(QPoint(), whole.scaled(box.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     fitted.moveCenter(box.center());
@@ -52,8 +60,40 @@ class TDrawingTiles::TPanelImage : public TDBTransparentImage {
     SetStretch(true);
     painter.drawPixmap(fitted.topLeft(), grab());
     SetStretch(false);
+    return QTransform::fromTranslate(fitted.left(), fitted.top())
+        .scale(double(fitted.width()) / whole.width(), double(fitted.height()) / whole.height());
   }
 };
+
+namespace {
+
+// The labels of a thumbnail written over its picture where `toPanel` put
+// it: at their own size, or at the panel's text size where the picture was
+// brought down so far that they would not read.
+void PaintLabels(QPainter& painter, const QList<TThumbnailLabel>& labels, const QTransform& toPanel,
+                 const QFont& legible, const QRect& clip) {
+  const double scale = std::min(std::abs(toPanel.m11()), std::abs(toPanel.m22()));
+  const int legiblePx = QFontInfo(legible).pixelSize();
+  painter.save();
+  painter.setClipRect(clip);
+  for (const TThumbnailLabel& label : labels) {
+    QFont font = label.Font;
+    const int own = QFontInfo(label.Font).pixelSize();
+    font.setPixelSize(std::max(1, std::max(int(std::lround(own * scale)), std::min(own, legiblePx))));
+    const QFontMetrics fm(font);
+    painter.save();
+    painter.translate(toPanel.map(label.Centre));
+    painter.rotate(-label.Angle);
+    painter.setFont(font);
+    painter.setPen(label.Color);
+    const QRect text(-fm.horizontalAdvance(label.Text) / 2, -fm.height() / 2, fm.horizontalAdvance(label.Text), fm.height());
+    painter.drawText(text, Qt::AlignCenter, label.Text);
+    painter.restore();
+  }
+  painter.restore();
+}
+
+}  // namespace
 
 class TDrawingTiles::TLink : public TDataLink {
  public:
@@ -82,9 +122,10 @@ TDrawingTiles::~TDrawingTiles() = default;
 
 void TDrawingTiles::SetDataSource(TDataSource* source) { FLink->SetDataSource(source); }
 
-void TDrawingTiles::SetFields(const QString& NumberField, const QString& ImageField) {
+void TDrawingTiles::SetFields(const QString& NumberField, const QString& ImageField, const QString& DocumentField) {
   FNumberField = NumberField;
   FImageField = ImageField;
+  FDocumentField = DocumentField;
   viewport()->update();
 }
 
@@ -115,6 +156,8 @@ void TDrawingTiles::SetStretch(bool value) {
 
 TDBTransparentImage* TDrawingTiles::Image() const { return FImage; }
 
+QRect TDrawingTiles::PictureRect(int index) const { return FShownAt.value(index); }
+
 QRect TDrawingTiles::ImageRect(int index) const {
   const QRect panel = PanelRect(index);
   return panel.isEmpty() ? panel : panel.adjusted(4, QFontMetrics(font()).height() + 4, -4, -4);
@@ -122,6 +165,7 @@ QRect TDrawingTiles::ImageRect(int index) const {
 
 void TDrawingTiles::DataChanged(bool Reread) {
   if (Reread) FThumbnails.clear();
+  FShownAt.clear();
   TDataSet* d = DataSet();
   const int current = d ? d->RecNo() - 1 : -1;
   const int page = FCols * FRows;
@@ -180,7 +224,7 @@ int TDrawingTiles::IndexAt(const QPoint& pos) const {
   return index < d->RecordCount() ? index : -1;
 }
 
-QPixmap TDrawingTiles::Thumbnail(int index) {
+TDrawingTiles::TThumbnail TDrawingTiles::Thumbnail(int index) {
   TDataSet* d = DataSet();
   TField* number = d->FindField(FNumberField);
   TField* image = d->FindField(FImageField);
@@ -188,11 +232,37 @@ QPixmap TDrawingTiles::Thumbnail(int index) {
   const int id = d->RowValue(index, number).toInt();
   auto it = FThumbnails.constFind(id);
   if (it != FThumbnails.constEnd()) return *it;
-  QPixmap pixmap;
+  TThumbnail thumbnail;
   const QByteArray bytes = d->RowValue(index, image).toByteArray();
-  if (!bytes.isEmpty()) pixmap.loadFromData(bytes);
-  FThumbnails.insert(id, pixmap);
-  return pixmap;
+  if (!bytes.isEmpty()) thumbnail.Picture.loadFromData(bytes);
+  // The drawing painted as it was stored (a picture of the same size), its
+  // letters apart, to be written at a size that reads; else the stored
+  // picture as it is.
+  TField* document = FDocumentField.isEmpty() ? nullptr : d->FindField(FDocumentField);
+  if (document && !thumbnail.Picture.isNull()) {
+    const QVariant stored = d->RowValue(index, document);
+    if (!stored.isNull() && !stored.toByteArray().isEmpty()) {
+      try {
+        TDrawingSurface surface;
+        surface.SetShowNames(true);
+        TSimpleDrawingSurfaceController controller(&surface);
+        // Bytes as stored (their declaration names their encoding), or text.
+        if (stored.typeId() == QMetaType::QByteArray)
+          controller.LoadFromStream(stored.toByteArray());
+        else
+          controller.LoadFromStream(stored.toString());
+        TThumbnailParts parts = DrawingThumbnailParts(surface);
+        if (parts.Picture.size() == thumbnail.Picture.size()) {
+          thumbnail.Picture = QPixmap::fromImage(parts.Picture);
+          thumbnail.Labels = std::move(parts.Labels);
+        }
+      } catch (const std::exception&) {
+        // A drawing that cannot be read keeps its stored picture as it is.
+      }
+    }
+  }
+  FThumbnails.insert(id, thumbnail);
+  return thumbnail;
 }
 
 void TDrawingTiles::paintEvent(QPaintEvent*) {
@@ -214,7 +284,11 @@ void TDrawingTiles::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, text);
     const QRect imageRect = ImageRect(index);
-    if (!imageRect.isEmpty()) FImage->PaintCopy(p, imageRect, Thumbnail(index));
+    if (imageRect.isEmpty()) continue;
+    const TThumbnail thumbnail = Thumbnail(index);
+    const QTransform toPanel = FImage->PaintCopy(p, imageRect, thumbnail.Picture);
+    FShownAt.insert(index, toPanel.mapRect(QRectF(thumbnail.Picture.rect())).toRect());
+    if (!thumbnail.Labels.isEmpty()) PaintLabels(p, thumbnail.Labels, toPanel, font(), imageRect);
   }
 }
 
@@ -313,7 +387,7 @@ TFrmSelectDrawing::TFrmSelectDrawing(QObject* Owner, int StartNumber, QString* S
   layout->addLayout(groupRow);
   DBCtrlGrid1 = new TDrawingTiles(ClientArea());
   DBCtrlGrid1->setObjectName(QStringLiteral("DBCtrlGrid1"));
-  DBCtrlGrid1->SetFields(QStringLiteral("ID"), QStringLiteral("Image"));
+  DBCtrlGrid1->SetFields(QStringLiteral("ID"), QStringLiteral("Image"), QStringLiteral("Data"));
   DBImage1 = DBCtrlGrid1->Image();
   DBImage1->setObjectName(QStringLiteral("DBImage1"));
   DBImage1->SetDataSource(dsDrawing);
@@ -338,6 +412,9 @@ TFrmSelectDrawing::TFrmSelectDrawing(QObject* Owner, int StartNumber, QString* S
   if (!FHost) {
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     actStayOnTop->SetVisible(false);
+  } else {
+    // A palette of its editor: it stays above it while both are open.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
   }
   connect(edtColCount, &QSpinBox::valueChanged, this, Guard([this](int v) {
             if (!FConstructing) SetColCount(v);
@@ -497,8 +574,13 @@ std::unique_ptr<TIniFile> TFrmSelectDrawing::OpenPlacementIni() {
 }
 
 void TFrmSelectDrawing::LoadPlacement() {
-  if (FHost && !StoredPlacementOnScreen()) PlaceBesideHost();
-  else TFrmBasic::LoadPlacement();
+  if (FHost && !StoredPlacementOnScreen()) {
+    PlaceBesideHost();
+  } else {
+    TFrmBasic::LoadPlacement();
+    // A stored place that hides the editor's toolbar or titles is given up.
+    if (FHost) KeepHostInSight();
+  }
   if (ShiftAndCtrlDown()) return;
   std::unique_ptr<TIniFile> ini = OpenPlacementIni();
   if (!ini) return;
@@ -508,20 +590,76 @@ void TFrmSelectDrawing::LoadPlacement() {
   SetRowCount(ini->ReadInteger(section, QStringLiteral("FDrSelectRows"), FRowCount));
 }
 
-void TFrmSelectDrawing::PlaceBesideHost() {
+bool TFrmSelectDrawing::HostAreas(QRect& Frame, QRect& Clear, QRect& Rows) const {
   auto* editor = dynamic_cast<QWidget*>(FHost);
   const QScreen* screen = editor ? editor->screen() : nullptr;
-  if (!screen) return;
+  if (!screen) return false;
+  editor = editor->window();
+  const QRect area = screen->availableGeometry();
+  QRect client = editor->geometry();
+  Frame = WindowFrame(editor);
+  if ((editor->windowState() & Qt::WindowMaximized) && client.width() < area.width() * 9 / 10) {
+    // Maximized, but not yet by the window manager: the whole free area.
+    // The whole free area, less a title bar where the window manager keeps one.
+    Frame = area;
+    client = area;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) client.setTop(area.top() + WindowFrameMargins(this).top());
+  }
+  const QRect rows = FHost->PickerRowsArea();
+  if (rows.isEmpty()) {
+    Rows = QRect();
+    Clear = client;
+    return true;
+  }
+  Rows = client.adjusted(rows.left(), rows.top(), -(editor->width() - 1 - rows.right()),
+                         -(editor->height() - 1 - rows.bottom()));
+  Clear = QRect(QPoint(Frame.left(), client.top()), QPoint(Frame.right(), Rows.top() - 1));
+  return true;
+}
+
+void TFrmSelectDrawing::PlaceBesideHost() {
+  QRect host, clear, rows;
+  if (!HostAreas(host, clear, rows)) return;
   // The larger of the free bands above and below the editor's frame, its
   // whole height: the editor's rows stay in sight while rows are added.
-  const QRect area = screen->availableGeometry();
-  const QRect host = WindowFrame(editor->window());
+  const QRect area = screen()->availableGeometry();
   const QRect above(area.left(), area.top(), area.width(), std::max(0, host.top() - area.top()));
   const QRect below(area.left(), host.bottom() + 1, area.width(), std::max(0, area.bottom() - host.bottom()));
   const QRect band = above.height() >= below.height() ? above : below;
   const QMargins m = WindowFrameMargins(this);
-  if (band.height() < minimumSizeHint().height() + m.top() + m.bottom()) return;
-  SetWindowFrame(this, QRect(area.left() + Left(), band.top(), width() + m.left() + m.right(), band.height()));
+  const int least = minimumSizeHint().height() + m.top() + m.bottom();
+  if (band.height() >= least) {
+    SetWindowFrame(this, QRect(area.left() + 20, band.top(), width() + m.left() + m.right(), band.height()));
+    return;
+  }
+  if (rows.isEmpty()) return;
+  // No band: the lower half of the editor's rows area (the editor keeps its
+  // current row above it), as wide as those rows at most.
+  const int high = std::min(std::max(rows.height() / 2, least), rows.height());
+  const int wide = std::min(width() + m.left() + m.right(), rows.width());
+  SetWindowFrame(this, QRect(rows.left(), rows.bottom() + 1 - high, wide, high));
+}
+
+void TFrmSelectDrawing::KeepHostInSight() {
+  QRect host, clear, rows;
+  if (!FHost || !HostAreas(host, clear, rows)) return;
+  if (WindowFrame(this).intersects(clear)) PlaceBesideHost();
+}
+
+bool TFrmSelectDrawing::event(QEvent* e) {
+  const bool handled = TFrmBasic::event(e);
+  if (FHost)
+    switch (e->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        Guard([this] { FHost->PickerMoved(); })();
+        break;
+      default:
+        break;
+    }
+  return handled;
 }
 
 void TFrmSelectDrawing::SavePlacement() {

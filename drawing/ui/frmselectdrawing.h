@@ -15,6 +15,7 @@
 
 #include "base/controls/dbtransparentimage.h"
 #include "base/forms/fbasic.h"
+#include "drawing/drawingthumbnail.h"
 
 class QLabel;
 class QSpinBox;
@@ -34,6 +35,12 @@ class IDrawingPickerHost {
   virtual TDataSource* PickerRowSource() const = 0;
   // Gives the focus back to the editor after a choice.
   virtual void PickerReturnFocus() = 0;
+  // The editor's rows area, in its own coordinates: what lies above it (the
+  // toolbar, the title row) stays clear of the picker, which takes the
+  // lower part of it when no band beside the editor is free.
+  virtual QRect PickerRowsArea() const { return {}; }
+  // The picker was shown, hidden, moved or resized.
+  virtual void PickerMoved() {}
 };
 
 // The thumbnails of a dataset's records, Cols x Rows at a time, the current
@@ -47,7 +54,9 @@ class TDrawingTiles : public QAbstractScrollArea {
   ~TDrawingTiles() override;
 
   void SetDataSource(TDataSource* source);
-  void SetFields(const QString& NumberField, const QString& ImageField);
+  // The drawing's number, its stored picture and, when given, its document,
+  // from which the thumbnail is painted with letters that read at any size.
+  void SetFields(const QString& NumberField, const QString& ImageField, const QString& DocumentField = QString());
   int ColCount() const { return FCols; }
   void SetColCount(int value);
   int RowCount() const { return FRows; }
@@ -61,6 +70,8 @@ class TDrawingTiles : public QAbstractScrollArea {
   // The panel's picture box, and where it stands in the panel of `index`.
   TDBTransparentImage* Image() const;
   QRect ImageRect(int index) const;
+  // Where the last painting put the pixels of the picture of `index`.
+  QRect PictureRect(int index) const;
 
   std::function<void(QObject* Sender)> OnDblClick;
   std::function<void(QObject* Sender, int& Key)> OnKeyDown;
@@ -81,16 +92,22 @@ class TDrawingTiles : public QAbstractScrollArea {
   class TLink;
   TDataSet* DataSet() const;
   int IndexAt(const QPoint& pos) const;
-  QPixmap Thumbnail(int index);
+  struct TThumbnail {
+    QPixmap Picture;
+    QList<TThumbnailLabel> Labels;
+  };
+  TThumbnail Thumbnail(int index);
   void UpdateScrollBar();
   std::unique_ptr<TLink> FLink;
   QString FNumberField;
   QString FImageField;
+  QString FDocumentField;
   int FCols = 2;
   int FRows = 3;
   int FTop = 0;
   bool FStretch = false;
-  QHash<int, QPixmap> FThumbnails;  // by drawing number
+  QHash<int, TThumbnail> FThumbnails;  // by drawing number
+  QHash<int, QRect> FShownAt;          // by index
   class TPanelImage;
   TPanelImage* FImage;
 };
@@ -130,6 +147,9 @@ class TFrmSelectDrawing : public TFrmBasic {
   bool GotoNumber(int Number);
   // Follows the host's current row, unless the picker is writing it.
   void SyncToHost();
+  // Moves out of the way when it lies over the editor's toolbar or title
+  // row (the editor was maximized, restored or moved under it).
+  void KeepHostInSight();
   bool Writing() const { return FWriting; }
 
   void actSelectExecute();
@@ -143,12 +163,18 @@ class TFrmSelectDrawing : public TFrmBasic {
   void LoadPlacement() override;
   void SavePlacement() override;
   void DoClose(TCloseAction& Action) override;
+  bool event(QEvent* e) override;
 
  private:
   void OpenData();
   int HostRowDrawing() const;
+  // The editor's frame, what must stay clear above its rows area (its
+  // toolbar and title row) and that area, on the screen: as they are, or as
+  // they will be for an editor that the window manager has yet to maximize.
+  bool HostAreas(QRect& Frame, QRect& Clear, QRect& Rows) const;
   // Without a stored placement on the screen, the modeless picker takes the
-  // free band above or below its editor.
+  // free band above or below its editor, else the lower part of the
+  // editor's rows area.
   void PlaceBesideHost();
   int FColCount = 2;
   int FRowCount = 3;

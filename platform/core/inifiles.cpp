@@ -1,11 +1,15 @@
 #include "platform/core/inifiles.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +20,7 @@
 #include "platform/core/codepages.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/numtext.h"
+#include "platform/core/safefiles.h"
 #include "platform/core/systemerrors.h"
 
 struct TIniFile::TData {
@@ -31,22 +36,35 @@ struct TIniFile::TData {
 // beside it, held by the open file and so ended by the system when its
 // holder ends, killed or not. What the lock file holds, and whether it is
 // there, means nothing. A writer waits while others write, asking again
-// every few milliseconds, for as long as a queue of writers may take.
+// every few milliseconds, for a few seconds with the program's windows
+// painting; a lock held longer is someone's who does not let go, and the
+// failure names him when the system tells.
 class TIniFile::TLock {
  public:
   explicit TLock(const QString& fileName) {
-    const QString folder = QFileInfo(fileName).absolutePath();
-    QDir().mkpath(folder);
-    const QByteArray lockName = QFile::encodeName(fileName + QStringLiteral(".lock"));
-    FHandle = ::open(lockName.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (FHandle < 0 && (errno == EACCES || errno == EROFS))
-      FHandle = ::open(lockName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (FHandle < 0) Fail(fileName, errno);
+    const QFileInfo info(fileName);
+    const QString folder = info.absolutePath();
+    const TFolderInside dir(folder, folder, true);
+    const QByteArray lockName = QFile::encodeName(info.fileName() + QStringLiteral(".lock"));
+    // Never through a link at its name, nor waiting on a special file there.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    FHandle = ::openat(dir.Handle(), lockName.constData(), O_RDWR | O_CREAT | flags, 0666);
+    if (FHandle < 0 && (errno == EACCES || errno == EROFS)) FHandle = ::openat(dir.Handle(), lockName.constData(), O_RDONLY | flags);
+    struct stat st{};
+    if (FHandle < 0 && errno != ELOOP) Fail(fileName, errno);
+    if (FHandle < 0 || ::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode))
+      Fail(fileName, 0,
+           QStringLiteral("στη θέση του αρχείου κλειδώματος %1 υπάρχει σύνδεσμος ή κάτι άλλο από αρχείο")
+               .arg(QDir::toNativeSeparators(QDir(folder).filePath(info.fileName() + QStringLiteral(".lock")))));
     QElapsedTimer waited;
     waited.start();
     while (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) Fail(fileName, errno);
-      if (waited.elapsed() > kLongestWait) Fail(fileName, EWOULDBLOCK);
+      if (waited.elapsed() > kLongestWait) Fail(fileName, EWOULDBLOCK, LockHolder(st));  // who, when known
+      // The program's windows paint meanwhile; what the user types waits.
+      QCoreApplication* app = QCoreApplication::instance();
+      if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       QThread::usleep(1000 + QRandomGenerator::global()->bounded(2000));
     }
   }
@@ -55,11 +73,53 @@ class TIniFile::TLock {
   TLock& operator=(const TLock&) = delete;
 
  private:
-  static constexpr qint64 kLongestWait = 60000;
-  [[noreturn]] void Fail(const QString& fileName, int code) {
+  static constexpr qint64 kLongestWait = 4000;
+  // The reason is Said when given, else the system's for code.
+  [[noreturn]] void Fail(const QString& fileName, int code, const QString& said = QString()) {
     if (FHandle >= 0) ::close(FHandle);
-    const QString why = code == EWOULDBLOCK ? QStringLiteral("το αρχείο γράφεται από άλλο πρόγραμμα") : SystemErrorText(code);
+    QString why = said.isEmpty() ? SystemErrorText(code) : said;
+    if (code == EWOULDBLOCK) {
+      const QString holder = said;
+      why = QStringLiteral("το αρχείο γράφεται από άλλο πρόγραμμα");
+      if (!holder.isEmpty()) why += QStringLiteral(": ") + holder;
+    }
     throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %s (%s)."), {QDir::toNativeSeparators(fileName), why});
+  }
+  // Who holds the lock of the file File, from the system's table of locks:
+  // "«program», διεργασία N του χρήστη name"; empty when it does not say.
+  static QString LockHolder(const struct stat& File) {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return {};
+    const QByteArray id = QByteArray::number(major(File.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(minor(File.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(qulonglong(File.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+      // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; waiters are marked "->".
+      const QList<QByteArray> f = line.simplified().split(' ');
+      if (f.size() < 6 || f.value(1) == "->" || f.value(1) != "FLOCK" || f.value(5) != id) continue;
+      bool ok = false;
+      const int pid = f.value(4).toInt(&ok);
+      if (!ok || pid <= 0) return {};
+      const QString proc = QStringLiteral("/proc/%1").arg(pid);
+      QFile comm(proc + QStringLiteral("/comm"));
+      const QString program = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
+      struct stat owner{};
+      QString user;
+      if (::stat(QFile::encodeName(proc).constData(), &owner) == 0) {
+        struct passwd pw{};
+        struct passwd* found = nullptr;
+        char buffer[1024];
+        if (::getpwuid_r(owner.st_uid, &pw, buffer, sizeof buffer, &found) == 0 && found)
+          user = QString::fromLocal8Bit(found->pw_name);
+        else
+          user = QString::number(owner.st_uid);
+      }
+      QString text = program.isEmpty() ? QString() : QStringLiteral("«%1», ").arg(program);
+      text += QStringLiteral("διεργασία %1").arg(pid);
+      if (!user.isEmpty()) text += QStringLiteral(" του χρήστη %1").arg(user);
+      return text;
+    }
+    return {};
   }
   int FHandle = -1;
 };
@@ -114,27 +174,50 @@ QString Unquote(const QString& v) {
 
 }  // namespace
 
-TIniFile::TIniFile(const QString& fileName) : FFileName(fileName), FData(std::make_unique<TData>()) {}
+TIniFile::TIniFile(const QString& fileName, TIniLinks links)
+    : FFileName(fileName), FLinks(links), FData(std::make_unique<TData>()) {}
+
+QString TIniFile::Target() const {
+  if (FLinks != TIniLinks::FollowOwn) return FFileName;
+  // The user's own link in a folder of his own that no one else may write:
+  // he made it, and no one can have swapped it since.
+  const QFileInfo info(FFileName);
+  struct stat link{}, folder{};
+  if (::lstat(QFile::encodeName(FFileName).constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return FFileName;
+  if (link.st_uid != ::geteuid()) return FFileName;
+  if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0 || folder.st_uid != ::geteuid() ||
+      (folder.st_mode & (S_IWGRP | S_IWOTH)))
+    return FFileName;
+  const QString to = info.symLinkTarget();
+  return to.isEmpty() ? FFileName : to;
+}
 
 TIniFile::~TIniFile() = default;
 
 void TIniFile::Load() const {
   // Inside Update the lines are this program's until they are saved.
   if (FData->Loaded && FData->UpdateDepth > 0) return;
-  const QFileInfo info(FFileName);
-  const bool exists = info.exists();
+  const QString target = Target();
+  const QFileInfo info(target);
+  // A link at the name (other than the user's own, above) is not read either.
+  const bool exists = info.exists() && !info.isSymLink();
   const QDateTime modified = exists ? info.lastModified() : QDateTime();
   const qint64 size = exists ? info.size() : -1;
   if (FData->Loaded && modified == FData->Modified && size == FData->Size) return;
   FData->Lines.clear();
   if (exists) {
-    QFile f(FFileName);
-    if (f.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st{};
+    QFile f;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
       QString text = DecodeText(f.readAll());
       text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
       text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
       FData->Lines = text.split(QLatin1Char('\n'));
       if (!FData->Lines.isEmpty() && FData->Lines.back().isEmpty()) FData->Lines.removeLast();
+    } else if (fd >= 0) {
+      ::close(fd);
     }
   }
   FData->Modified = modified;
@@ -177,49 +260,25 @@ void TIniFile::Update(const std::function<void()>& changes) {
 }
 
 void TIniFile::Save() {
-  // Written whole beside the file and renamed over it (over what a link at
-  // its name points to, as before), so a reader never meets half a file.
-  QString target = FFileName;
-  const QFileInfo named(target);
-  if (named.isSymLink()) target = named.symLinkTarget();
-  const QString folder = QFileInfo(target).absolutePath();
-  QDir().mkpath(folder);
-  const QByteArray finalName = QFile::encodeName(target);
-  QByteArray tempName;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    tempName = QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName() + u'.' +
-                                 QString::number(QRandomGenerator::global()->generate(), 16));
-    fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  auto fail = [this](int code) {
-    FData->Loaded = false;  // the next read sees the file as it is on disk
-    throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %s (%s)."),
-                      {QDir::toNativeSeparators(FFileName), SystemErrorText(code)});
-  };
-  if (fd < 0) fail(errno);
+  // Written whole beside the file and renamed over it, so a reader never
+  // meets half a file; as a regular file of its folder, through the
+  // folder's handle, never through a link at its name.
+  const QFileInfo target(Target());
+  const QString folder = target.absolutePath();
   QString text = FData->Lines.join(QLatin1Char('\n'));
   if (!FData->Lines.isEmpty()) text += QLatin1Char('\n');
-  const QByteArray bytes = text.toUtf8();
-  int code = 0;
-  for (qsizetype done = 0; code == 0 && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) code = n < 0 ? errno : ENOSPC;
-    else done += n;
+  try {
+    const TFolderInside dir(folder, folder, true);
+    TFileInside file(dir, target.fileName());
+    file.KeepOwnMode();
+    file.Open();
+    file.Write(text.toUtf8());
+    file.Commit();
+  } catch (const EInOutError&) {
+    FData->Loaded = false;  // the next read sees the file as it is on disk
+    throw;
   }
-  // The file keeps its permissions.
-  struct stat old{};
-  if (code == 0 && ::stat(finalName.constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  if (code == 0 && ::fsync(fd) != 0) code = errno;
-  if (::close(fd) != 0 && code == 0) code = errno;
-  if (code == 0 && ::rename(tempName.constData(), finalName.constData()) != 0) code = errno;
-  if (code != 0) {
-    ::unlink(tempName.constData());
-    fail(code);
-  }
-  const QFileInfo info(FFileName);
+  const QFileInfo info(target.filePath());
   FData->Modified = info.lastModified();
   FData->Size = info.size();
 }

@@ -10,6 +10,12 @@
 // reads the file anew, changes it and writes it whole, a temporary file
 // renamed into place, so a reader sees the file before a write or after it,
 // never a part of it. Update() makes several changes one such write.
+//
+// The files lie in folders others may write in (the program's folder, the
+// data folder): a file is written only as a regular file of its folder,
+// through the folder's handle (safefiles.h), and a symbolic link at its name
+// is refused, never written through, nor read. Only a user's own settings
+// in his own settings folder may follow a link he made there.
 
 #include <QDateTime>
 #include <QString>
@@ -17,9 +23,14 @@
 #include <functional>
 #include <memory>
 
+enum class TIniLinks {
+  Refuse,     // a link at the file's name is refused
+  FollowOwn,  // followed when the link and its folder are the user's own and no one else may write there
+};
+
 class TIniFile {
  public:
-  explicit TIniFile(const QString& fileName);
+  explicit TIniFile(const QString& fileName, TIniLinks links = TIniLinks::Refuse);
   ~TIniFile();
   TIniFile(const TIniFile&) = delete;
   TIniFile& operator=(const TIniFile&) = delete;
@@ -62,6 +73,10 @@ class TIniFile {
   // Applies `change` (true when it changed the lines) to the file as it is
   // on disk, and saves it, under the lock; inside Update, to the lines only.
   void Modify(const std::function<bool(QStringList&)>& change);
+  // The file read and written: the file itself, or what a link of the
+  // user's own at its name points to.
+  QString Target() const;
   QString FFileName;
+  TIniLinks FLinks;
   std::unique_ptr<TData> FData;
 };

@@ -135,6 +135,52 @@ int Walk(const QString& Root, const QString& Folder, TWalk Mode, QStringList* Cr
 
 }  // namespace
 
+mode_t ProcessUmask() {
+  // Read from the kernel's account of the process: umask() itself would
+  // change it for a moment under the other threads.
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (!line.startsWith("Umask:")) continue;
+      bool ok = false;
+      const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+      if (ok) return mode_t(mask) & 0777;
+    }
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask & 0777;
+}
+
+mode_t SafeFileMode(mode_t Mode) { return Mode & 0777 & ~ProcessUmask() & ~mode_t(S_IWOTH); }
+
+bool LooksLikeProgram(const QByteArray& Head) { return Head.startsWith("\x7F" "ELF") || Head.startsWith("#!"); }
+
+QString SideName(const QString& Name, const QString& Tag) {
+  constexpr qsizetype kNameMax = 255;
+  const QString tail = Tag + QString::number(QRandomGenerator::global()->generate(), 16);
+  QString name = Name;
+  while (!name.isEmpty() && Encoded(u'.' + name + tail).size() > kNameMax) {
+    name.chop(1);
+    if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);
+  }
+  return u'.' + name + tail;
+}
+
+void AppendLogLine(const QString& FileName, const QString& Line) {
+  const int fd = ::open(Encoded(FileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0644);
+  if (fd < 0) return;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const QByteArray text = (Line + u'\n').toUtf8();
+    if (::write(fd, text.constData(), size_t(text.size())) < 0) {
+      // A line the log cannot take is dropped.
+    }
+  }
+  ::close(fd);
+}
+
 mode_t ModeOfPermissions(QFileDevice::Permissions p) {
   mode_t m = 0;
   if (p & (QFileDevice::ReadOwner | QFileDevice::ReadUser)) m |= S_IRUSR;
@@ -229,7 +275,7 @@ void TFileInside::Fail(int Code) const {
   throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (%2).").arg(QDir::toNativeSeparators(FPath), SystemErrorText(Code)));
 }
 
-void TFileInside::Open() {
+void TFileInside::Open(const QString& TempName) {
   if (!FFolder) {
     const QString folder = QFileInfo(FPath).path();
     const int fd = Walk(FRoot, folder, TWalk::Check, nullptr);
@@ -240,12 +286,13 @@ void TFileInside::Open() {
   }
   FFolder->CheckName(FName);
   // A name of its own beside the file, made here and now inside the folder's
-  // handle (never an existing name or a link); the process's default permissions.
+  // handle (never an existing name or a link); read by no one else until its
+  // mode is set.
   for (int attempt = 0; FHandle < 0 && attempt < 100; ++attempt) {
-    FTempName = u'.' + FName + u'.' + QString::number(QRandomGenerator::global()->generate(), 16);
+    FTempName = TempName.isEmpty() ? SideName(FName) : TempName;
     FHandle = ::openat(FFolder->Handle(), Encoded(FTempName).constData(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (FHandle < 0 && errno != EEXIST) break;
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (FHandle < 0 && (errno != EEXIST || !TempName.isEmpty())) break;
   }
   if (FHandle < 0) {
     const int code = errno;
@@ -263,6 +310,7 @@ void TFileInside::Write(const char* Data, qint64 Size) {
       Fail(errno);
     }
     if (n == 0) Fail(ENOSPC);
+    if (FHead.size() < 4) FHead += QByteArray(Data, qMin<qsizetype>(n, 4 - FHead.size()));
     Data += n;
     Size -= n;
   }
@@ -278,22 +326,21 @@ void TFileInside::SetMode(mode_t Mode) {
   FMode = Mode & 07777;
 }
 
-void TFileInside::AddPermissions(QFileDevice::Permissions Permissions) { FAddMode |= ModeOfPermissions(Permissions); }
-
 void TFileInside::SetModified(const QDateTime& Time) { FModified = Time; }
 
-void TFileInside::Commit() {
+void TFileInside::Finish() {
+  if (FFinished) return;
   if (FHandle < 0) Fail(EBADF);
   // Mode and date on the open file: nothing is looked up by name again.
-  mode_t mode = 0;
-  if (FHasMode) {
-    mode = FMode;
-  } else if (!FFolder->CheckName(FName, &mode)) {
+  mode_t mode = LooksLikeProgram(FHead) ? kDefaultProgramMode : kDefaultFileMode;
+  if (FHasMode) mode = FMode;
+  mode = SafeFileMode(mode);
+  if (FKeepOwnMode && !FHasMode) {
     struct stat st{};
-    if (::fstat(FHandle, &st) != 0) Fail(errno);
-    mode = st.st_mode & 07777;
+    if (::fstatat(FFolder->Handle(), Encoded(FName).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      mode = st.st_mode & 0777 & ~mode_t(S_IWOTH);
   }
-  mode |= FAddMode;
   if (::fchmod(FHandle, mode) != 0) Fail(errno);
   if (FModified.isValid()) {
     const qint64 ms = FModified.toMSecsSinceEpoch();
@@ -308,10 +355,20 @@ void TFileInside::Commit() {
   const int handle = FHandle;
   FHandle = -1;
   if (::close(handle) != 0) Fail(errno);
+  FFinished = true;
+}
+
+void TFileInside::Commit() {
+  Finish();
   // A link slipped in at the name meanwhile is refused; one slipped in after
   // this check is replaced by the rename, never followed.
   FFolder->CheckName(FName);
   if (!FFolder->Rename(FTempName, FName)) Fail(errno);
   FCommitted = true;
   FFolder->Sync();
+}
+
+void TFileInside::Release() {
+  Finish();
+  FCommitted = true;
 }

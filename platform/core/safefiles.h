@@ -65,10 +65,32 @@ class TFolderInside {
   QString FPath;
 };
 
+// The mode a new file takes never comes from the file whose name it takes
+// (another user's set-user-ID file, say): it is what installs it asks for,
+// or 0644 (0755 when its first bytes are a program's or a script's), masked
+// by the process's umask, and never set-user-ID, set-group-ID, sticky or
+// writable by others.
+constexpr mode_t kDefaultFileMode = 0644;
+constexpr mode_t kDefaultProgramMode = 0755;
+// The mode a file asked to have Mode gets, as above.
+mode_t SafeFileMode(mode_t Mode);
+// The process's umask (read without changing it).
+mode_t ProcessUmask();
+// Whether a file beginning with Head is a program or a script.
+bool LooksLikeProgram(const QByteArray& Head);
+
+// A name of its own beside Name in its folder: "." Name Tag and a random
+// hexadecimal number, Name cut short where needed so that the whole stays
+// within the file system's limit of 255 bytes.
+QString SideName(const QString& Name, const QString& Tag = QStringLiteral("."));
+
+// Appends a line to a log file of a shared folder: only to a regular file,
+// never through a link at its name, never waiting on a special file. A
+// line the log cannot take is dropped.
+void AppendLogLine(const QString& FileName, const QString& Line);
+
 // A file of a folder inside a root, written beside its place and put there
 // whole when committed, under the rules above; dropped when not committed.
-// Unless told otherwise, a file it replaces keeps its permissions and a new
-// one takes the process's default.
 class TFileInside {
  public:
   TFileInside(const QString& Root, const QString& Path);
@@ -78,23 +100,32 @@ class TFileInside {
   TFileInside(const TFileInside&) = delete;
   TFileInside& operator=(const TFileInside&) = delete;
 
-  // Checks the place and opens the new content for writing; raises EInOutError.
-  void Open();
+  // Checks the place and opens the new content for writing under TempName
+  // (made anew: never an existing name), or under a SideName of its own
+  // when empty; raises EInOutError.
+  void Open(const QString& TempName = QString());
   // Writes the whole buffer; raises EInOutError with the cause.
   void Write(const char* Data, qint64 Size);
   void Write(const QByteArray& Data) { Write(Data.constData(), Data.size()); }
-  // The permissions the file gets, instead of the ones it would keep.
+  // The mode asked for (SafeFileMode applies), instead of the default.
   void SetPermissions(QFileDevice::Permissions Permissions);
   void SetMode(mode_t Mode);
-  // Permissions added to the ones it gets.
-  void AddPermissions(QFileDevice::Permissions Permissions);
+  // A file it replaces that belongs to this process's user passes on its
+  // mode (without the bits SafeFileMode takes away); another's never does.
+  void KeepOwnMode() { FKeepOwnMode = true; }
   // Its modification time (none set when invalid).
   void SetModified(const QDateTime& Time);
-  // Writes the content to disk with its mode and date and renames it into
-  // place; raises EInOutError.
+  // Writes the content to disk with its mode and date and closes it; it
+  // waits beside its place under TempName(). Raises EInOutError.
+  void Finish();
+  // Finishes the file and renames it into place; raises EInOutError.
   void Commit();
+  // Leaves the finished content under TempName() for the caller to put in
+  // place (it is no longer removed with the object).
+  void Release();
 
   const QString& FilePath() const { return FPath; }
+  const QString& TempName() const { return FTempName; }
 
  private:
   [[noreturn]] void Fail(int Code) const;
@@ -107,9 +138,11 @@ class TFileInside {
   QString FTempName;
   int FHandle = -1;
   bool FCommitted = false;
+  bool FFinished = false;
   bool FHasMode = false;
+  bool FKeepOwnMode = false;
   mode_t FMode = 0;
-  mode_t FAddMode = 0;
+  QByteArray FHead;  // the first bytes written
   QDateTime FModified;
 };
 

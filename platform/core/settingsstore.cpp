@@ -29,7 +29,8 @@ TIniFile& Settings(TSettingsScope scope) {
   auto& slot = Slot(scope);
   if (!slot) {
     const QString name = scope == TSettingsScope::Machine ? QStringLiteral("machine.ini") : QStringLiteral("user.ini");
-    slot = std::make_unique<TIniFile>(QDir(SettingsFolder()).filePath(name));
+    // The user's own files: a link he made in his own folder is followed.
+    slot = std::make_unique<TIniFile>(QDir(SettingsFolder()).filePath(name), TIniLinks::FollowOwn);
   }
   return *slot;
 }

@@ -111,6 +111,13 @@ QStringList TQRCustomLabel::Lines(const QString& text, const TPageFont& font) co
   return BreakText(font, text, FWordWrap && !FAutoSize ? Width() : 0);
 }
 
+std::vector<TFittedLine> TQRCustomLabel::FittedLines(const QString& text, const TPageFont& font) const {
+  if (FShrinkWords && FWordWrap && !FAutoSize) return BreakWords(font, text, Width());
+  std::vector<TFittedLine> lines;
+  for (const QString& l : Lines(text, font)) lines.push_back({font, l});
+  return lines;
+}
+
 QRectF TQRCustomLabel::FittedBox(const QRectF& box, const QStringList& lines, const TPageFont& font) const {
   double w = 0;
   for (const QString& l : lines) w = qMax(w, TextWidth(font, l));
@@ -118,6 +125,34 @@ QRectF TQRCustomLabel::FittedBox(const QRectF& box, const QStringList& lines, co
   if (FAlignment == taRightJustify) return {box.right() - w, box.top(), w, h};
   if (FAlignment == taCenter) return {box.center().x() - w / 2, box.top(), w, h};
   return {box.left(), box.top(), w, h};
+}
+
+// How far a figure keeps from a rule: the glyphs neither stand under it nor
+// touch it.
+constexpr double kRuleClearance = 1.5;
+
+QRectF TQRCustomLabel::RoomBesideRules(const QRectF& Box) const {
+  double left = Box.left(), right = Box.right();
+  // A rule's x, its half width and its top and bottom as drawn (square caps).
+  const auto keepClear = [&](double x, double half, double top, double bottom) {
+    if (bottom <= Box.top() || top >= Box.bottom()) return;
+    if (x + half + kRuleClearance <= left || x - half - kRuleClearance >= right) return;
+    if (x >= Box.center().x())
+      right = qMin(right, x - half - kRuleClearance);
+    else
+      left = qMax(left, x + half + kRuleClearance);
+  };
+  for (TQRPrintable* e : Band()->Elements()) {
+    const auto* rule = qobject_cast<const TQRShape*>(e);
+    if (!rule || !rule->Enabled() || rule->Shape() != TQRShapeType::qrsVertLine) continue;
+    const double half = rule->PenWidth() / 2;
+    keepClear(rule->Left() + rule->Width() / 2, half, rule->Top() - half, rule->Top() + rule->Height() + half);
+  }
+  const TQRFrame& frame = Band()->Frame();
+  const double height = Band()->Height();
+  if (frame.DrawLeft) keepClear(0, frame.Width / 2, 0, height);
+  if (frame.DrawRight) keepClear(Band()->Width(), frame.Width / 2, 0, height);
+  return {left, Box.top(), qMax(0.0, right - left), Box.height()};
 }
 
 void TQRCustomLabel::AdjustSize() {
@@ -130,34 +165,47 @@ void TQRCustomLabel::AdjustSize() {
 double TQRCustomLabel::NeededHeight() {
   if (!FAutoStretch) return 0;
   const TPageFont font = PageFontOf(FFont);
-  return Top() + Lines(Value(), font).size() * LineHeight(font);
+  return Top() + double(FittedLines(Value(), font).size()) * LineHeight(font);
 }
 
 void TQRCustomLabel::Print(TQRPageWriter& out, QPointF origin) {
   QString value = Value();
   if (OnPrint) OnPrint(this, value);
   const TPageFont font = PageFontOf(FFont);
-  const QStringList lines = Lines(value, font);
+  const std::vector<TFittedLine> lines = FittedLines(value, font);
   const double lh = LineHeight(font);
   QRectF box = Bounds().translated(origin);
-  if (FAutoSize)
-    box = FittedBox(box, lines, font);
-  else if (FAutoStretch)
-    box.setHeight(qMax(box.height(), lines.size() * lh));
+  if (FAutoSize) {
+    QStringList texts;
+    for (const TFittedLine& l : lines) texts << l.Text;
+    box = FittedBox(box, texts, font);
+  } else if (FAutoStretch) {
+    box.setHeight(qMax(box.height(), double(lines.size()) * lh));
+  }
   if (!FTransparent) out.Rect(box, 0, QColor(), FColor);
   const TTextAlign align = TextAlign(FAlignment);
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const double top = box.top() + i * lh;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const double top = box.top() + double(i) * lh;
     if (i > 0 && top + lh > box.bottom() + 0.01) break;  // lines that do not fit are cut off
+    TFittedLine line = lines[i];
+    QRectF lineBox(box.left(), top, box.width(), lh);
     if (FFigure && !FAutoSize) {
-      // Drawn smaller on the same baseline, or as asterisks; never cut.
-      const TFittedFigure fit = FitFigure(font, lines[i], box.width());
-      const double shift = FontAscent(font) - FontAscent(fit.Font);
-      out.Text(QRectF(box.left(), top + shift, box.width(), LineHeight(fit.Font)), fit.Text, fit.Font, FFontColor,
-               align, false);
-      continue;
+      // Where it stands clear of the rules it stays; else it is fitted to
+      // the room they leave, drawn smaller or as asterisks; never cut.
+      const QRectF room = RoomBesideRules(lineBox.translated(-origin)).translated(origin);
+      const double w = TextWidth(font, line.Text);
+      const double left = align == TTextAlign::Left    ? lineBox.left()
+                          : align == TTextAlign::Right ? lineBox.right() - w
+                                                       : lineBox.center().x() - w / 2;
+      if (left < room.left() - 0.01 || left + w > room.right() + 0.01) {
+        lineBox = room;
+        line = FitFigure(font, line.Text, lineBox.width());
+      }
     }
-    out.Text(QRectF(box.left(), top, box.width(), lh), lines[i], font, FFontColor, align, !FAutoSize);
+    // A smaller size stands on the same baseline.
+    const double shift = FontAscent(font) - FontAscent(line.Font);
+    out.Text(QRectF(lineBox.left(), top + shift, lineBox.width(), LineHeight(line.Font)), line.Text, line.Font,
+             FFontColor, align, !FAutoSize && !FFigure);
   }
   out.Frame(box, Frame());
 }

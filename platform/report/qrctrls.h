@@ -100,7 +100,10 @@ class TQRPrintable : public QObject {
 // again as it prints; WordWrap breaks the text at the width; AutoStretch lets
 // a wrapped text grow the band. A figure (Figure on) is never cut at its
 // box: one too wide is drawn smaller until it fits, or as asterisks filling
-// the box below a readable size (FitFigure); a text is cut at its box.
+// the box below a readable size (FitFigure); a text is cut at its box. A
+// figure keeps clear of the vertical rules of its band (shapes, the band's
+// side frame): it is fitted to the part of its box that no rule covers or
+// touches, so that no digit hides under a rule.
 class TQRCustomLabel : public TQRPrintable {
   Q_OBJECT
  public:
@@ -117,6 +120,10 @@ class TQRCustomLabel : public TQRPrintable {
   void SetAutoStretch(bool on) { FAutoStretch = on; }
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool on) { FWordWrap = on; }
+  // With WordWrap: lines break only between words, and a word wider than
+  // the box is drawn smaller on a line of its own (BreakWords).
+  bool ShrinkWords() const { return FShrinkWords; }
+  void SetShrinkWords(bool on) { FShrinkWords = on; }
   bool Figure() const { return FFigure; }
   void SetFigure(bool on) { FFigure = on; }
   bool Transparent() const { return FTransparent; }
@@ -141,15 +148,21 @@ class TQRCustomLabel : public TQRPrintable {
  protected:
   // With AutoSize, fits the box to the text.
   void AdjustSize();
+  // The part of a box (band coordinates) that the band's vertical rules
+  // leave free, a little away from each rule beside or over it.
+  QRectF RoomBesideRules(const QRectF& Box) const;
 
  private:
   QStringList Lines(const QString& text, const TPageFont& font) const;
+  // The lines with the font each is drawn in.
+  std::vector<TFittedLine> FittedLines(const QString& text, const TPageFont& font) const;
   // The box of the text's lines, kept at the side the alignment names.
   QRectF FittedBox(const QRectF& box, const QStringList& lines, const TPageFont& font) const;
   TAlignment FAlignment = taLeftJustify;
   bool FAutoSize = true;
   bool FAutoStretch = false;
   bool FWordWrap = false;
+  bool FShrinkWords = false;
   bool FFigure = false;
   bool FTransparent = false;
   QColor FColor = Qt::white;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -82,42 +83,90 @@ double LineHeight(const TPageFont& font) { return Entry(font).Metrics.height(); 
 
 double FontAscent(const TPageFont& font) { return Entry(font).Metrics.ascent(); }
 
+namespace {
+
+// Fonts are drawn in whole pixels.
+int PixelsOf(double points) { return int(std::lround(points * ReportPixelsPerInch / 72.0)); }
+
+TPageFont AtPixels(TPageFont font, int px) {
+  font.Size = px * 72.0 / ReportPixelsPerInch;
+  return font;
+}
+
+// The largest size below the font's, down to minSize, in which the text fits
+// the width.
+std::optional<TPageFont> SmallerFitting(const TPageFont& font, const QString& text, double width, double minSize) {
+  for (int px = PixelsOf(font.Size) - 1; px >= qMax(1, PixelsOf(minSize)); --px) {
+    const TPageFont smaller = AtPixels(font, px);
+    if (TextWidth(smaller, text) <= width) return smaller;
+  }
+  return std::nullopt;
+}
+
+QStringList Paragraphs(const QString& text) {
+  QString plain = text;
+  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return plain.split(QLatin1Char('\n'));
+}
+
+// The lines of a paragraph wider than width, in the wrap mode given.
+QStringList WrapParagraph(const TPageFont& font, const QString& para, double width, QTextOption::WrapMode mode) {
+  QStringList lines;
+  const TFontEntry& e = Entry(font);
+  QTextLayout layout(para, e.Font, MeasureDevice());
+  QTextOption option;
+  option.setWrapMode(mode);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines << WithoutTrailingBlanks(para.mid(line.textStart(), line.textLength()));
+  }
+  layout.endLayout();
+  return lines;
+}
+
+}  // namespace
+
 TFittedFigure FitFigure(const TPageFont& font, const QString& text, double width, double minSize) {
   if (text.isEmpty() || TextWidth(font, text) <= width) return {font, text};
-  // Fonts are drawn in whole pixels: try each smaller pixel size in turn.
-  const auto pixels = [](double points) { return int(std::lround(points * ReportPixelsPerInch / 72.0)); };
-  TPageFont smaller = font;
-  for (int px = pixels(font.Size) - 1; px >= qMax(1, pixels(minSize)); --px) {
-    smaller.Size = px * 72.0 / ReportPixelsPerInch;
-    if (TextWidth(smaller, text) <= width) return {smaller, text};
-  }
+  if (const auto smaller = SmallerFitting(font, text, width, minSize)) return {*smaller, text};
   const double star = TextWidth(font, QStringLiteral("*"));
   return {font, QString(star > 0 ? qMax(0, int(width / star)) : 0, u'*')};
 }
 
 QStringList BreakText(const TPageFont& font, const QString& text, double width) {
-  QString plain = text;
-  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  const QStringList paragraphs = plain.split(QLatin1Char('\n'));
+  const QStringList paragraphs = Paragraphs(text);
   if (width <= 0) return paragraphs;
   QStringList lines;
-  const TFontEntry& e = Entry(font);
   for (const QString& para : paragraphs) {
-    if (para.isEmpty() || e.Metrics.horizontalAdvance(para) <= width) {
+    if (para.isEmpty() || TextWidth(font, para) <= width)
       lines << para;
+    else
+      lines << WrapParagraph(font, para, width, QTextOption::WrapAtWordBoundaryOrAnywhere);
+  }
+  return lines;
+}
+
+std::vector<TFittedLine> BreakWords(const TPageFont& font, const QString& text, double width, double minSize) {
+  std::vector<TFittedLine> lines;
+  for (const QString& para : Paragraphs(text)) {
+    if (width <= 0 || para.isEmpty() || TextWidth(font, para) <= width) {
+      lines.push_back({font, para});
       continue;
     }
-    QTextLayout layout(para, e.Font, MeasureDevice());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      lines << WithoutTrailingBlanks(para.mid(line.textStart(), line.textLength()));
+    // A line wider than width holds one word alone.
+    for (const QString& line : WrapParagraph(font, para, width, QTextOption::WordWrap)) {
+      if (TextWidth(font, line) <= width) {
+        lines.push_back({font, line});
+      } else if (const auto smaller = SmallerFitting(font, line, width, minSize)) {
+        lines.push_back({*smaller, line});
+      } else {
+        const TPageFont least = AtPixels(font, qMax(1, PixelsOf(minSize)));
+        for (const QString& piece : BreakText(least, line, width)) lines.push_back({least, piece});
+      }
     }
-    layout.endLayout();
   }
   return lines;
 }

@@ -48,6 +48,15 @@ TFittedFigure FitFigure(const TPageFont& font, const QString& text, double width
 // that no line is wider than width. Blanks ending a broken line are dropped.
 QStringList BreakText(const TPageFont& font, const QString& text, double width);
 
+// A line of text in the font it is drawn in.
+using TFittedLine = TFittedFigure;
+// The lines of a text broken at its line breaks and, when width > 0, only
+// between words: a word wider than the line by itself stands on a line of
+// its own in the largest smaller size that fits, down to minSize; only a word
+// too wide even at minSize is broken inside, in that size.
+std::vector<TFittedLine> BreakWords(const TPageFont& font, const QString& text, double width,
+                                    double minSize = kMinFigureSize);
+
 // A run of rich text: one font and colour on one line.
 struct TTextRun {
   QRectF Box;  // from the layout's top-left corner; the text stands at its top

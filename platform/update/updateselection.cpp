@@ -59,6 +59,11 @@ QStringList UpdateTrustedRoots(const QString& DatabaseDir) {
   return roots;
 }
 
+QString UpdateRecordFolder(const QString& DatabaseDir) {
+  const QStringList roots = UpdateTrustedRoots(DatabaseDir);
+  return roots.isEmpty() ? QString() : roots.last();
+}
+
 QString ExpandUpdatePrefix(const QString& Path, const QString& DatabaseDir) {
   const QString b = UpdateBaseFolder(DatabaseDir);
   const QString d = WithoutTrailingSeparator(QDir::fromNativeSeparators(DatabaseDir));

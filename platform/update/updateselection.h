@@ -16,6 +16,10 @@ QString UpdateBaseFolder(const QString& DatabaseDir);
 // The folders a web update may write in: the data folder and its parent
 // (the folder base of the prefixes), as the data folder's setting names them.
 QStringList UpdateTrustedRoots(const QString& DatabaseDir);
+// Where the record of an update in progress lies, beside the installation:
+// the data folder's parent, or the data folder when it has none; empty
+// without a data folder.
+QString UpdateRecordFolder(const QString& DatabaseDir);
 
 // "{DOCS}", "{TEMP}", "{DB}", "{DBTEMP}", "{DBTEMPTIMES}", "{DBTEMPDATA}",
 // "{GDTK}" and "{ANA}" (case ignored) become their folders under the data

@@ -99,6 +99,149 @@ void FireLast(const F& handler, A&&... args) {
   }
 }
 
+
+// The record of an update in progress, beside the installation:
+//
+//   State=download|write|move
+//   Private=<the downloads' folder>
+//   Made=<root>|<folder>              a folder the update may have made
+//   File=<root>|<folder>|<name>|<new>|<old>
+//                                      <new>: the new file beside <name>;
+//                                      <old>: the name the old file takes
+//
+// each value percent-encoded. "write": new files are being written beside
+// their places, nothing else changed; "move": every new file is whole
+// beside its place and the old ones are being moved aside.
+const QString kRecordName = QStringLiteral("WUPDATE.RUN");
+
+struct TRecordFile {
+  QString Root, Folder, Name, New, Old;
+};
+
+struct TRecord {
+  QString State;
+  QString Private;
+  QList<QPair<QString, QString>> Made;
+  QList<TRecordFile> Files;
+};
+
+QByteArray Encoded(const QString& v) { return QUrl::toPercentEncoding(v); }
+QString Decoded(const QByteArray& v) { return QUrl::fromPercentEncoding(v); }
+
+QByteArray RecordText(const TRecord& r) {
+  QByteArray t = "State=" + Encoded(r.State) + "\nPrivate=" + Encoded(r.Private) + '\n';
+  for (const auto& [root, folder] : r.Made) t += "Made=" + Encoded(root) + '|' + Encoded(folder) + '\n';
+  for (const TRecordFile& f : r.Files)
+    t += "File=" + Encoded(f.Root) + '|' + Encoded(f.Folder) + '|' + Encoded(f.Name) + '|' + Encoded(f.New) + '|' +
+         Encoded(f.Old) + '\n';
+  return t;
+}
+
+TRecord ParseRecord(const QByteArray& Text) {
+  TRecord r;
+  for (const QByteArray& line : Text.split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0) continue;
+    const QByteArray key = line.left(eq);
+    const QList<QByteArray> v = line.mid(eq + 1).split('|');
+    if (key == "State") r.State = Decoded(v.value(0));
+    else if (key == "Private") r.Private = Decoded(v.value(0));
+    else if (key == "Made" && v.size() == 2) r.Made.append({Decoded(v[0]), Decoded(v[1])});
+    else if (key == "File" && v.size() == 5)
+      r.Files.append({Decoded(v[0]), Decoded(v[1]), Decoded(v[2]), Decoded(v[3]), Decoded(v[4])});
+  }
+  return r;
+}
+
+bool IsInsideFolder(const QString& Inner, const QString& Outer) {
+  return Inner == Outer || Inner.startsWith(Outer.endsWith(u'/') ? Outer : Outer + u'/');
+}
+
+// A name the update itself made beside a file: hidden, plain, not the file's.
+bool IsSideName(const QString& Side, const QString& Name) {
+  return Side.startsWith(u'.') && Side != Name && IsSafeFileName(Side);
+}
+
+// The downloads' folder of an update of this user's (gone already, or a
+// real folder of his).
+bool IsOwnDownloadFolder(const QString& Folder) {
+  if (!QDir::isAbsolutePath(Folder) || !QFileInfo(Folder).fileName().startsWith(QLatin1String("tavrimeko-update-")))
+    return false;
+  struct stat st{};
+  if (::lstat(QFile::encodeName(Folder).constData(), &st) != 0) return errno == ENOENT;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Reads the record in Folder: only a regular file of this user's that no
+// one else may write. False when there is none to act on.
+bool ReadRecord(const TFolderInside& Folder, TRecord& Record) {
+  const int fd = ::openat(Folder.Handle(), QFile::encodeName(kRecordName).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  QFile file;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) ||
+      st.st_size > 16 * 1024 * 1024 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  Record = ParseRecord(file.readAll());
+  return true;
+}
+
+// Whether every place the record names lies in the trusted roots.
+bool RecordInside(const TRecord& Record, const QStringList& Roots) {
+  auto trusted = [&Roots](const QString& root, const QString& folder) {
+    return Roots.contains(root) && IsInsideFolder(folder, root) && QDir::cleanPath(folder) == folder;
+  };
+  for (const auto& [root, folder] : Record.Made)
+    if (!trusted(root, folder)) return false;
+  for (const TRecordFile& f : Record.Files)
+    if (!trusted(f.Root, f.Folder) || !IsSafeFileName(f.Name) || !IsSideName(f.New, f.Name) || !IsSideName(f.Old, f.Name))
+      return false;
+  return Record.Private.isEmpty() || IsOwnDownloadFolder(Record.Private);
+}
+
+QStringList CleanRoots(const QStringList& Roots) {
+  QStringList clean;
+  for (const QString& r : Roots)
+    if (!r.isEmpty()) clean.append(QDir::cleanPath(QDir::fromNativeSeparators(r)));
+  return clean;
+}
+
+// Removes the folders an update made, innermost first, those left empty.
+void RemoveMadeFolders(QList<QPair<QString, QString>> Made) {
+  std::sort(Made.begin(), Made.end(), [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+  for (const auto& [root, folder] : Made) {
+    if (folder == root) continue;
+    try {
+      const QFileInfo info(folder);
+      TFolderInside(root, info.path()).RemoveFolder(info.fileName());
+    } catch (const EInOutError&) {
+    }
+  }
+}
+
+// The folders between Root and Folder that are not there yet, outermost first.
+QStringList MissingFolders(const QString& Root, const QString& Folder) {
+  QStringList missing;
+  for (QString f = Folder; f.size() > Root.size() && IsInsideFolder(f, Root); f = QFileInfo(f).path()) {
+    struct stat st{};
+    if (::lstat(QFile::encodeName(f).constData(), &st) == 0) break;
+    missing.prepend(f);
+  }
+  return missing;
+}
+
+// What lies at a name of a folder: nothing, a regular file, or something else.
+enum class THeld { Nothing, File, Other };
+THeld HeldAt(const TFolderInside& Folder, const QString& Name) {
+  struct stat st{};
+  if (::fstatat(Folder.Handle(), QFile::encodeName(Name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? THeld::Nothing : THeld::Other;
+  return S_ISREG(st.st_mode) ? THeld::File : THeld::Other;
+}
+
 }  // namespace
 
 struct TWebUpdate::TDownload {
@@ -108,12 +251,13 @@ struct TWebUpdate::TDownload {
   int Entry = 0;
   QString Target;
   QString TempName;  // in the private folder
-  int Handle = -1;
+  int Handle = -1;   // open only while it downloads
   QCryptographicHash Hash{QCryptographicHash::Sha256};
   qint64 Received = 0;
-  std::unique_ptr<TFolderInside> Folder;  // the target's folder, once it goes into place
-  std::unique_ptr<TFileInside> File;      // the new file beside the target
-  QString Backup;  // the name the file it replaced took, until the update has succeeded
+  QString New;     // the new file's name beside the target, once written there
+  QString Backup;  // the name the file it replaces takes, until the update has succeeded
+  bool Written = false;   // the new file is whole beside the target
+  bool MovedOld = false;  // the old file is under Backup
   bool Installed = false;
 };
 
@@ -144,23 +288,11 @@ bool TWebUpdate::Fire(const F& Handler, A&&... Args) {
 }
 
 void TWebUpdate::Status(const QString& Line) {
-  if (!FLogFileName.isEmpty()) {
-    // The log lies in a shared folder: appended to only as a regular file of
-    // it, never through a link left at its name.
-    const int fd = ::open(QFile::encodeName(FLogFileName).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      struct stat st{};
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const QString stamp = FormatDateTime(FDateFormat + QStringLiteral(" hh:nn:ss"), QDateTime::currentDateTime());
-        const QByteArray text = (stamp + u' ' + Line + u'\n').toUtf8();
-        if (::write(fd, text.constData(), size_t(text.size())) < 0) {
-          // A line the log cannot take is still shown.
-        }
-      }
-      ::close(fd);
-    }
-  }
+  // The log lies in a shared folder: appended to only as a regular file of
+  // it, never through a link left at its name.
+  if (!FLogFileName.isEmpty())
+    AppendLogLine(FLogFileName,
+                  FormatDateTime(FDateFormat + QStringLiteral(" hh:nn:ss"), QDateTime::currentDateTime()) + u' ' + Line);
   FireLast(OnStatus, Line);
 }
 
@@ -197,6 +329,8 @@ void TWebUpdate::DoUpdate() {
   FInstalled.clear();
   FListData.clear();
   FState = TState::FetchingList;
+  // An update cut off before is finished or undone first.
+  for (const QString& line : RecoverUpdate(FRecordFolder, FTrustedRoots)) Status(line);
 
   const QUrl url(FUpdateUrl, QUrl::StrictMode);
   if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty()) {
@@ -341,6 +475,8 @@ void TWebUpdate::ContinueUpdate() {
   ::chmod(QFile::encodeName(FPrivate->path()).constData(), 0700);
   FState = TState::Downloading;
   FCurrent = 0;
+  FStep = 0;
+  if (!KeepRecord(QStringLiteral("download"))) return;
   StartNextDownload();
 }
 
@@ -356,15 +492,8 @@ bool TWebUpdate::AskCancel() {
 }
 
 void TWebUpdate::RemoveCreatedFolders() {
-  // Innermost first, each from its parent's handle.
-  while (!FCreatedFolders.isEmpty()) {
-    const auto [root, folder] = FCreatedFolders.takeLast();
-    try {
-      const QFileInfo info(folder);
-      TFolderInside(root, info.path()).RemoveFolder(info.fileName());
-    } catch (const EInOutError&) {
-    }
-  }
+  RemoveMadeFolders(FCreatedFolders);
+  FCreatedFolders.clear();
 }
 
 void TWebUpdate::StartNextDownload() {
@@ -444,6 +573,8 @@ void TWebUpdate::DownloadFinished() {
          kNothingChanged);
     return;
   }
+  ::close(d.Handle);  // read again when it goes into place: few files are open at once
+  d.Handle = -1;
   Status(QStringLiteral("Το αρχείο %1 ελέγχθηκε").arg(e.FileName));
   if (!Fire(OnFileDownloaded, e.FileName)) return;
   ++FCurrent;
@@ -465,52 +596,124 @@ void TWebUpdate::Install() {
   FireLast(OnSuccess);
 }
 
+void TWebUpdate::Step() {
+  if (OnInstallStep) OnInstallStep(++FStep);
+}
+
+bool TWebUpdate::KeepRecord(const QString& State) {
+  if (FRecordFolder.isEmpty()) return true;
+  TRecord record;
+  record.State = State;
+  record.Private = FPrivate ? FPrivate->path() : QString();
+  record.Made = FRecordMade;
+  for (const auto& p : FDownloads) {
+    if (p->New.isEmpty()) continue;
+    const TUpdateEntry& e = FEntries[p->Entry];
+    record.Files.append({e.Root, e.Folder, e.FileName, p->New, p->Backup});
+  }
+  try {
+    const QString folder = QDir::cleanPath(FRecordFolder);
+    const TFolderInside dir(folder, folder);
+    TFileInside file(dir, kRecordName);
+    file.Open();
+    file.Write(RecordText(record));
+    file.Commit();
+  } catch (const EInOutError& err) {
+    Fail(QStringLiteral("Δεν γράφτηκε η καταγραφή της ενημέρωσης: %1").arg(err.Message()) + kNothingChanged);
+    return false;
+  }
+  return true;
+}
+
+void TWebUpdate::RemoveRecord() {
+  if (FRecordFolder.isEmpty()) return;
+  try {
+    const QString folder = QDir::cleanPath(FRecordFolder);
+    const TFolderInside dir(folder, folder);
+    dir.Remove(kRecordName);
+    dir.Sync();
+  } catch (const EInOutError&) {
+  }
+}
+
 bool TWebUpdate::PutFilesInPlace() {
+  // The names beside each target are chosen and recorded before any is made,
+  // with the folders the update may make, so that an update cut off can be
+  // undone from the record alone.
+  FRecordMade.clear();
+  for (const auto& p : FDownloads) {
+    const TUpdateEntry& e = FEntries[p->Entry];
+    p->New = SideName(e.FileName);
+    p->Backup = SideName(e.FileName, QStringLiteral(".old"));
+    for (const QString& f : MissingFolders(e.Root, e.Folder))
+      if (!FRecordMade.contains({e.Root, f})) FRecordMade.append({e.Root, f});
+  }
+  if (!KeepRecord(QStringLiteral("write"))) return false;
   // First every new file is written whole beside its target, its folder
-  // reached from its root through real folders only.
+  // reached from its root through real folders only; one file open at a time.
   for (const auto& p : FDownloads) {
     TDownload& d = *p;
     const TUpdateEntry& e = FEntries[d.Entry];
     try {
+      Step();
       QStringList created;
-      d.Folder = std::make_unique<TFolderInside>(e.Root, e.Folder, true, &created);
+      const TFolderInside folder(e.Root, e.Folder, true, &created);
       for (const QString& f : created) FCreatedFolders.append({e.Root, f});
-      mode_t mode = 0644;
-      d.Folder->CheckName(e.FileName, &mode);  // an old file passes its mode on
-      d.File = std::make_unique<TFileInside>(*d.Folder, e.FileName);
-      d.File->Open();
-      if (::lseek(d.Handle, 0, SEEK_SET) != 0) throw EInOutError(SystemErrorText(errno));
+      // The new file's mode is its own (safefiles.h), never the old one's.
+      TFileInside file(folder, e.FileName);
+      file.Open(d.New);
+      QFile download;
+      const int fd = ::open(QFile::encodeName(d.TempName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 || !download.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int code = errno;
+        if (fd >= 0) ::close(fd);
+        throw EInOutError(SystemErrorText(code));
+      }
       QByteArray buffer(64 * 1024, Qt::Uninitialized);
       for (;;) {
-        const ssize_t n = ::read(d.Handle, buffer.data(), size_t(buffer.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EInOutError(SystemErrorText(errno));
+        const qint64 n = download.read(buffer.data(), buffer.size());
+        if (n < 0) throw EInOutError(download.errorString());
         if (n == 0) break;
-        d.File->Write(buffer.constData(), n);
+        file.Write(buffer.constData(), n);
       }
-      d.File->SetMode(mode);
+      file.Release();
+      d.Written = true;
     } catch (const EInOutError& err) {
+      UndoPlacing();
       Fail(QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1. %2").arg(QDir::toNativeSeparators(d.Target), err.Message()) +
            kNothingChanged);
       return false;
     }
   }
-  // Then each target is moved aside, through the same handle, before its
-  // new file takes its name, so that a failure puts every earlier file back.
+  if (!KeepRecord(QStringLiteral("move"))) {
+    UndoPlacing();
+    return false;
+  }
+  // Then each target is moved aside before its new file takes its name, so
+  // that a failure puts every earlier file back.
   QString error;
   const TDownload* failed = nullptr;
   for (const auto& p : FDownloads) {
     TDownload& d = *p;
     const QString& name = FEntries[d.Entry].FileName;
     try {
-      if (d.Folder->CheckName(name)) {
-        const QString backup = u'.' + name + QStringLiteral(".old") + QString::number(QRandomGenerator::global()->generate(), 16);
-        if (!d.Folder->Rename(name, backup, true))
+      const TUpdateEntry& e = FEntries[d.Entry];
+      const TFolderInside folder(e.Root, e.Folder);
+      if (folder.CheckName(name)) {
+        Step();
+        if (!folder.Rename(name, d.Backup, true))
           throw EInOutError(QStringLiteral("δεν μετακινήθηκε το παλιό αρχείο (%1).").arg(SystemErrorText(errno)));
-        d.Backup = backup;
+        d.MovedOld = true;
       }
-      d.File->Commit();
+      Step();
+      // A link slipped in at the name meanwhile is refused; one slipped in
+      // after this check is replaced by the rename, never followed.
+      folder.CheckName(name);
+      if (!folder.Rename(d.New, name))
+        throw EInOutError(QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (%2).")
+                              .arg(QDir::toNativeSeparators(d.Target), SystemErrorText(errno)));
       d.Installed = true;
+      folder.Sync();
     } catch (const EInOutError& err) {
       error = err.Message();
       failed = &d;
@@ -518,25 +721,22 @@ bool TWebUpdate::PutFilesInPlace() {
     }
   }
   if (!failed) {
+    Step();
     for (const auto& p : FDownloads) {
-      if (!p->Backup.isEmpty()) p->Folder->Remove(p->Backup);
-      p->Folder->Sync();
+      if (!p->MovedOld) continue;
+      try {
+        const TUpdateEntry& e = FEntries[p->Entry];
+        const TFolderInside folder(e.Root, e.Folder);
+        folder.Remove(p->Backup);
+        folder.Sync();
+      } catch (const EInOutError&) {
+      }
     }
+    FPrivate.reset();
+    RemoveRecord();
     return true;
   }
-  // Back as it was, through the same handles; a file that cannot go back is named.
-  QStringList notRestored;
-  for (auto it = FDownloads.rbegin(); it != FDownloads.rend(); ++it) {
-    TDownload& d = **it;
-    const QString& name = FEntries[d.Entry].FileName;
-    bool ok = true;
-    if (d.Installed) ok = d.Folder->Remove(name);
-    if (!d.Backup.isEmpty()) ok = d.Folder->Rename(d.Backup, name, true) && ok;
-    if (d.Folder) d.Folder->Sync();
-    if (!ok) notRestored.append(QDir::toNativeSeparators(d.Target));
-    d.Installed = false;
-    d.Backup.clear();
-  }
+  const QStringList notRestored = UndoPlacing();
   const QString reason =
       QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1: %2").arg(QDir::toNativeSeparators(failed->Target), error);
   if (notRestored.isEmpty()) {
@@ -547,6 +747,140 @@ bool TWebUpdate::PutFilesInPlace() {
                       .arg(notRestored.join(QStringLiteral(", "))));
   }
   return false;
+}
+
+QStringList TWebUpdate::UndoPlacing() {
+  // Back as it was, the folders reached again from their roots; a file that
+  // cannot go back is named.
+  QStringList notRestored;
+  for (auto it = FDownloads.rbegin(); it != FDownloads.rend(); ++it) {
+    TDownload& d = **it;
+    const TUpdateEntry& e = FEntries[d.Entry];
+    if (!d.Written) continue;
+    bool ok = true;
+    try {
+      const TFolderInside folder(e.Root, e.Folder);
+      if (!d.Installed) folder.Remove(d.New);
+      if (d.Installed) ok = folder.Remove(e.FileName);
+      if (d.MovedOld) ok = folder.Rename(d.Backup, e.FileName, true) && ok;
+      folder.Sync();
+    } catch (const EInOutError&) {
+      ok = false;
+    }
+    if (!ok) notRestored.append(QDir::toNativeSeparators(d.Target));
+    d.Written = d.Installed = d.MovedOld = false;
+  }
+  RemoveRecord();
+  return notRestored;
+}
+
+QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots) {
+  if (RecordFolder.isEmpty()) return {};
+  const QString recordFolder = QDir::cleanPath(RecordFolder);
+  std::unique_ptr<TFolderInside> dir;
+  TRecord record;
+  try {
+    dir = std::make_unique<TFolderInside>(recordFolder, recordFolder);
+  } catch (const EInOutError&) {
+    return {};
+  }
+  if (!ReadRecord(*dir, record)) return {};
+  QStringList said;
+  if (!RecordInside(record, CleanRoots(TrustedRoots))) {
+    return {QStringLiteral("Η καταγραφή μιας ενημέρωσης που διακόπηκε (%1) αναφέρει φακέλους έξω από τους φακέλους "
+                           "της εφαρμογής και δεν εφαρμόστηκε.")
+                .arg(QDir::toNativeSeparators(dir->FilePath(kRecordName)))};
+  }
+  // Each file's folder, reached again from its root through real folders.
+  // A folder that is not there holds nothing to undo, and nothing to finish.
+  auto inFolder = [&record](const TRecordFile& f, const std::function<bool(const TFolderInside&)>& act) {
+    struct stat st{};
+    if (::lstat(QFile::encodeName(f.Folder).constData(), &st) != 0 && errno == ENOENT) return record.State != u"move";
+    try {
+      const TFolderInside folder(f.Root, f.Folder);
+      const bool ok = act(folder);
+      folder.Sync();
+      return ok;
+    } catch (const EInOutError&) {
+      return false;
+    }
+  };
+  auto target = [](const TRecordFile& f) { return QDir::toNativeSeparators(f.Folder + u'/' + f.Name); };
+  QStringList failed, done;
+  // Once every new file was whole beside its place, the update is finished:
+  // unless a file can be neither finished nor found in place.
+  bool finish = record.State == u"move";
+  for (const TRecordFile& f : record.Files) {
+    if (!finish) break;
+    finish = inFolder(f, [&f](const TFolderInside& folder) {
+      return HeldAt(folder, f.New) == THeld::File || HeldAt(folder, f.Name) == THeld::File;
+    });
+  }
+  if (finish) {
+    for (const TRecordFile& f : record.Files) {
+      const bool ok = inFolder(f, [&f](const TFolderInside& folder) {
+        if (HeldAt(folder, f.New) != THeld::File) return true;  // already in place
+        if (HeldAt(folder, f.Name) == THeld::File && HeldAt(folder, f.Old) == THeld::Nothing &&
+            !folder.Rename(f.Name, f.Old, true))
+          return false;
+        if (HeldAt(folder, f.Name) == THeld::Other) return false;
+        return folder.Rename(f.New, f.Name);
+      });
+      (ok ? done : failed).append(target(f));
+    }
+    if (failed.isEmpty()) {
+      for (const TRecordFile& f : record.Files)
+        inFolder(f, [&f](const TFolderInside& folder) {
+          if (HeldAt(folder, f.Old) == THeld::File) folder.Remove(f.Old);
+          return true;
+        });
+      said.append(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία %1.")
+                      .arg(done.join(QStringLiteral(", "))));
+    }
+  } else {
+    // Nothing was moved yet, or a new file is missing: every old file back.
+    bool changed = false;
+    for (const TRecordFile& f : record.Files) {
+      const bool ok = inFolder(f, [&f, &changed, &record](const TFolderInside& folder) {
+        if (HeldAt(folder, f.Old) == THeld::File) {
+          changed = true;
+          return folder.Rename(f.Old, f.Name);
+        }
+        if (HeldAt(folder, f.New) == THeld::File) return folder.Remove(f.New);
+        // Placed with no old file before it: the new file goes.
+        if (HeldAt(folder, f.New) == THeld::Nothing && HeldAt(folder, f.Name) == THeld::File && record.State == u"move") {
+          changed = true;
+          return folder.Remove(f.Name);
+        }
+        return true;
+      });
+      if (!ok) failed.append(target(f));
+    }
+    // The temporary new files of those put back.
+    for (const TRecordFile& f : record.Files)
+      inFolder(f, [&f](const TFolderInside& folder) {
+        if (HeldAt(folder, f.New) == THeld::File) folder.Remove(f.New);
+        return true;
+      });
+    if (failed.isEmpty()) {
+      RemoveMadeFolders(record.Made);
+      said.append(changed ? QStringLiteral("Η ενημέρωση που είχε διακοπεί αναιρέθηκε: τα αρχεία επανήλθαν στην "
+                                           "προηγούμενη μορφή τους.")
+                          : QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν είχε αλλάξει κανένα αρχείο· τα "
+                                           "προσωρινά αρχεία της διαγράφηκαν."));
+    }
+  }
+  if (!failed.isEmpty()) {
+    // The record stays, for the next try.
+    said.append(QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν ολοκληρώθηκε ούτε αναιρέθηκε για τα αρχεία: %1. "
+                               "Θα γίνει νέα προσπάθεια στην επόμενη εκκίνηση της εφαρμογής ή της ενημέρωσης.")
+                    .arg(failed.join(QStringLiteral(", "))));
+    return said;
+  }
+  if (!record.Private.isEmpty() && QFileInfo(record.Private).isDir()) QDir(record.Private).removeRecursively();
+  dir->Remove(kRecordName);
+  dir->Sync();
+  return said;
 }
 
 void TWebUpdate::Finish() {
@@ -562,6 +896,7 @@ void TWebUpdate::Fail(const QString& Reason) {
   FDownloads.clear();
   FPrivate.reset();
   RemoveCreatedFolders();
+  RemoveRecord();
   FLastError = Reason;
   Status(Reason);
   FireLast(OnFailure, Reason);

@@ -9,6 +9,14 @@
 // should a file not go back, the failure names it. Nothing downloaded is
 // ever run.
 //
+// An update cut off (the program killed, the machine stopped) is kept in a
+// small record beside the installation (WUPDATE.RUN in the record folder)
+// from the moment its downloads begin until it has ended: the next update,
+// or the next start of the program, finishes it when every new file was
+// already whole beside its place, or else puts every old file back, and
+// removes what it left (the files beside their places, the folders it made,
+// its downloads).
+//
 // Everything runs on the calling thread's event loop: DoUpdate returns at
 // once; OnGetFileList hands over the offered descriptions and the engine
 // waits until ContinueUpdate (entries whose description was emptied are
@@ -75,6 +83,18 @@ class TWebUpdate : public QObject {
   // a prefix's folder must lie at or below one of them, and every folder
   // below that root, the prefix's own included, must be a real folder.
   void SetTrustedRoots(const QStringList& Roots) { FTrustedRoots = Roots; }
+  // The folder of the record of an update in progress: one of the trusted
+  // roots (the installation's base folder); none is kept when empty.
+  void SetRecordFolder(const QString& Folder) { FRecordFolder = Folder; }
+  // Finishes or undoes an update cut off whose record lies in RecordFolder,
+  // as above, and returns what it did in the user's words, a line each;
+  // nothing when no update was cut off. A record that is not this user's
+  // own, or names a place outside TrustedRoots, is not acted on.
+  static QStringList RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots);
+  // Called with 1, 2, ... before each change the update makes to the
+  // folders (a file written beside its place, a file renamed, the old
+  // files removed); tests stop the program there.
+  std::function<void(int Step)> OnInstallStep;
   std::function<void(const QString& FileName)> OnBeforeFileDownload;
   std::function<void(const QString& FileName, qint64 Size, qint64 Position)> OnFileProgress;
   std::function<void(const QString& FileName)> OnFileDownloaded;
@@ -126,6 +146,13 @@ class TWebUpdate : public QObject {
   void RemoveCreatedFolders();
   // Puts every file in place, or none; false after failing the update.
   bool PutFilesInPlace();
+  // Puts back what PutFilesInPlace changed; the files that did not go back.
+  QStringList UndoPlacing();
+  // Keeps the record of the update as it stands now, in State; false after
+  // failing the update.
+  bool KeepRecord(const QString& State);
+  void RemoveRecord();
+  void Step();
   // Calls an event handler; false when the update ended meanwhile. An
   // exception from the handler fails the update with its message.
   template <typename F, typename... A>
@@ -140,6 +167,8 @@ class TWebUpdate : public QObject {
   QString FDateFormat = QStringLiteral("dd/mm/yyyy");
   QByteArray FPublicKey;
   QStringList FTrustedRoots;
+  QString FRecordFolder;
+  int FStep = 0;
   QSslConfiguration FSslConfiguration;
   int FTransferTimeout = 60000;
 
@@ -154,6 +183,7 @@ class TWebUpdate : public QObject {
   size_t FCurrent = 0;
   std::unique_ptr<QTemporaryDir> FPrivate;  // the downloads until they are checked
   QList<QPair<QString, QString>> FCreatedFolders;  // root, folder
+  QList<QPair<QString, QString>> FRecordMade;      // the folders the update may make, recorded
   QList<int> FInstalled;
   QString FLastError;
 };

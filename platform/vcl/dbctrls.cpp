@@ -197,7 +197,12 @@ void TDBEdit::DataChange() {
     // change of the maximum length, dropping the selection).
     if (f->DataType() == ftString && f->Size() > 0 && maxLength() != f->Size()) setMaxLength(f->Size());
     const QString shown = hasFocus() ? f->Text() : f->DisplayText();
-    if (text() != shown) setText(shown);
+    if (text() != shown) {
+      setText(shown);
+      // The field's value shown anew under the caret (a cancel, another
+      // row): the next key replaces it.
+      if (hasFocus()) selectAll();
+    }
     // Right-aligned fields show so while not edited.
     const Qt::Alignment a = hasFocus() || f->Alignment() == taLeftJustify ? Qt::AlignLeft
                             : f->Alignment() == taRightJustify           ? Qt::AlignRight
@@ -233,9 +238,23 @@ void TDBEdit::focusInEvent(QFocusEvent* e) {
   // The edit text first, so that entering by Tab selects the text edited.
   if (FDataLink.Field() && !FDataLink.Modified()) DataChange();
   QLineEdit::focusInEvent(e);
+  // Entered by a key of the window (the arrows between panels) as by Tab:
+  // the value is selected, so the first key typed replaces it; entered by
+  // a click, once the click has placed the caret.
+  if (e->reason() == Qt::OtherFocusReason) selectAll();
+  FSelectOnRelease = e->reason() == Qt::MouseFocusReason;
+}
+
+void TDBEdit::mouseReleaseEvent(QMouseEvent* e) {
+  QLineEdit::mouseReleaseEvent(e);
+  // A click that entered the edit selects its value, unless it dragged a
+  // selection of its own.
+  if (FSelectOnRelease && !hasSelectedText()) selectAll();
+  FSelectOnRelease = false;
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* e) {
+  FSelectOnRelease = false;
   QLineEdit::focusOutEvent(e);
   QWidget* next = QApplication::focusWidget();
   if (!next || next->window() != window()) return;  // switching windows is not leaving

@@ -74,7 +74,9 @@ QString FieldKeyText(const QKeyEvent* e, const TField* field);
 
 // The data-aware edit: shows the field's display text, or its edit text
 // while focused; typing puts the dataset into edit state; the text goes
-// into the field when the control is left or the record is posted.
+// into the field when the control is left or the record is posted. Entered
+// by Tab, by the window's keys or by a click, its value is selected, so the
+// first key typed replaces it.
 class TDBEdit : public QLineEdit {
   Q_OBJECT
  public:
@@ -100,12 +102,14 @@ class TDBEdit : public QLineEdit {
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   void ApplyReadOnly();
   TFieldDataLink FDataLink;
   bool FReadOnly = false;
   bool FSetting = false;
+  bool FSelectOnRelease = false;
 };
 
 // The data-aware picture box of a graphic field.

@@ -516,6 +516,10 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
         QApplication::beep();
         return;
       }
+      // The first character typed into a cell just entered replaces its
+      // value, whatever took the selection away meanwhile.
+      if (FGrid->FEditFresh) selectAll();
+      FGrid->FEditFresh = false;
       QKeyEvent changed(e->type(), key, mods, QString(ch), e->isAutoRepeat(), ushort(e->count()));
       QLineEdit::keyPressEvent(&changed);
       return;
@@ -526,6 +530,8 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
       QApplication::beep();
       return;
     }
+    // A caret key, a selection or a deletion: the user works on the text as it stands.
+    FGrid->FEditFresh = false;
     QLineEdit::keyPressEvent(e);
   } catch (const std::exception& ex) {
     Application->HandleException(ex);
@@ -556,6 +562,12 @@ void TInplaceEdit::contextMenuEvent(QContextMenuEvent* e) {
   ops.SelectAll = [this] { selectAll(); };
   std::unique_ptr<QMenu> menu(CreateEditMenu(this, state, ops));
   menu->exec(e->globalPos());
+}
+
+void TInplaceEdit::mousePressEvent(QMouseEvent* e) {
+  // A click into the cell's text places the caret where the user wants it.
+  FGrid->FEditFresh = false;
+  QLineEdit::mousePressEvent(e);
 }
 
 void TInplaceEdit::focusInEvent(QFocusEvent* e) {
@@ -857,7 +869,24 @@ void TDBGrid::FollowCursor() {
   } else {
     scrollTo(index);
   }
+  if (isVisible() && FCoveredBottom > 0) {
+    // The row comes above the part of the rows another window covers.
+    QScrollBar* bar = verticalScrollBar();
+    const int room = std::max((viewport()->height() - FCoveredBottom) / std::max(RowHeight(), 1), 1);
+    if (row >= bar->value() + room) {
+      if (bar->maximum() < row - room + 1) updateGeometries();
+      bar->setValue(row - room + 1);
+    }
+  }
   PlaceEditor();
+}
+
+void TDBGrid::SetCoveredBottom(int Pixels) {
+  Pixels = std::clamp(Pixels, 0, std::max(viewport()->height() - RowHeight(), 0));
+  if (Pixels == FCoveredBottom) return;
+  FCoveredBottom = Pixels;
+  updateGeometries();
+  FollowCursor();
 }
 
 // ---------------------------------------------------------------------------
@@ -1045,7 +1074,17 @@ void TDBGrid::InvalidateCell(int rawCol, int rawRow) {
 // Geometry
 
 void TDBGrid::updateGeometries() {
+  const int top = verticalScrollBar()->value();
   QTableView::updateGeometries();
+  // Rows under a window that covers the bottom can still be scrolled above
+  // it (the view's own range would take them back). Two steps more: at the
+  // range's very end the view shows its last row at the bottom again.
+  if (FCoveredBottom > 0) {
+    QScrollBar* bar = verticalScrollBar();
+    const int covered = std::min((FCoveredBottom + RowHeight() - 1) / std::max(RowHeight(), 1), FModel->rowCount());
+    bar->setMaximum(std::max(0, std::min(bar->maximum() + covered + 2, FModel->rowCount())));
+    if (top > bar->value()) bar->setValue(std::min(top, bar->maximum() - 1));
+  }
   if (!FCorner) return;
   const int fw = frameWidth();
   const int w = FIndicator->isVisible() ? FIndicator->width() : 0;
@@ -1199,7 +1238,10 @@ void TDBGrid::ShowEditor() {
   FEditor->FSetting = false;
   FEditor->SetText(FEditText);
   PlaceEditor();
-  if (!wasShowing) FEditor->SelectAllFromStart();
+  if (!wasShowing) {
+    FEditor->SelectAllFromStart();
+    FEditFresh = true;
+  }
   if (hasFocus() || FEditor->hasFocus() || !wasShowing) FEditor->setFocus(Qt::OtherFocusReason);
   InvalidateRow(CurrentRow());
 }
@@ -1237,9 +1279,11 @@ void TDBGrid::ResetEditText() {
   FEditText = f ? f->Text() : QString();
   FEditModified = false;
   if (!FEditorShowing) return;
-  const bool all = FEditor->hasSelectedText() && FEditor->selectedText() == FEditor->text();
+  // The field's value shown anew (another row, a cancel, a post): the next
+  // character typed replaces it.
   FEditor->SetText(FEditText);
-  if (all) FEditor->SelectAllFromStart();
+  FEditor->SelectAllFromStart();
+  FEditFresh = true;
 }
 
 void TDBGrid::SetEditText(const QString& text) {
@@ -1251,6 +1295,7 @@ void TDBGrid::SetEditText(const QString& text) {
 void TDBGrid::EditorTextEdited(const QString&) {
   FEditText = EditorValue(FEditor);
   FEditModified = true;
+  FEditFresh = false;
 }
 
 void TDBGrid::UpdateData() {
@@ -1590,7 +1635,8 @@ void TDBGrid::KeyPress(QChar& Key) {
   ShowEditor();
   if (!FEditorShowing) return;
   // The first character replaces the text; later ones go on typing.
-  if (!wasShowing) FEditor->SelectAllFromStart();
+  if (!wasShowing || FEditFresh) FEditor->SelectAllFromStart();
+  FEditFresh = false;
   QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(Key));
   FEditor->QLineEdit::keyPressEvent(&typed);
   Key = QChar();

@@ -287,6 +287,11 @@ class TDBGrid : public QTableView {
   QRect CellRect(int rawCol, int rawRow) const;
   // Model rows shown in full or in part, from the top.
   int VisibleRowCount() const;
+  // The height of the rows' area that another window lies over, from its
+  // bottom: the current row is kept in sight above it, and the rows scroll
+  // that much further at the end.
+  int CoveredBottom() const { return FCoveredBottom; }
+  void SetCoveredBottom(int Pixels);
   int TopRow() const;
 
   // The in-place editor.
@@ -495,6 +500,9 @@ class TDBGrid : public QTableView {
   QString FEditText;
   bool FEditModified = false;
   bool FEditorShowing = false;
+  // The editor shows its field's value as it came (a cell just entered, a
+  // row moved to, a cancel or a post): the next character replaces it.
+  bool FEditFresh = false;
   bool FUpdatingData = false;
   bool FLayoutLock = false;
   bool FInColExit = false;
@@ -506,6 +514,7 @@ class TDBGrid : public QTableView {
   int FDrawRow = -1;
   bool FSizing = false;
   int FWheelRest = 0;
+  int FCoveredBottom = 0;
 };
 
 // The model of a grid: one row per record (the record being inserted
@@ -553,6 +562,7 @@ class TInplaceEdit : public QLineEdit {
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
 

@@ -235,8 +235,12 @@ void PrepareFileDialog(QFileDialog& Dialog) {
   Dialog.setIconProvider(&types);
   Dialog.setProxyModel(new TFileColumns(&Dialog));
   // The Greek texts of the columns are longer than Qt's sizes allow for.
-  if (auto* tree = Dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+  // The name takes the room the others leave, so the date is never cut.
+  if (auto* tree = Dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 4; ++c) tree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  }
 }
 
 bool PromptForFileName(QString& FileName, const QString& Filter, const QString& DefaultExt, const QString& Title,

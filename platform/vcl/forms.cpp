@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/core/exceptions.h"
@@ -284,6 +285,10 @@ constexpr int kTitleBarRoom = 112;
 // one before, as the old platform cascaded them.
 constexpr int kCascadeStep = 26;
 int CascadeIndex = 0;
+// How long a window shown waits for its frame: this many looks, this many
+// milliseconds apart.
+constexpr int kFrameLooks = 40;
+constexpr int kFrameLookMs = 25;
 
 }  // namespace
 
@@ -363,6 +368,9 @@ void TForm::FitToScreen() {
 }
 
 void TForm::PlaceOnFirstShow() {
+  // A maximized window takes the screen as it is: placing it would give
+  // up its state.
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   QRect area;
   QScreen* screen = TargetScreen();
   if (FPosition == TPosition::poOwnerFormCenter && FOwner && FOwner->isWidgetType())
@@ -393,10 +401,24 @@ void TForm::PlaceOnFirstShow() {
   FitToScreen();
 }
 
+void TForm::FitToRealFrame(int Attempt) {
+  if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
+  // Placed by an assumed frame: once the window manager has framed the
+  // window, the frame it really gave is brought onto the screen. Until
+  // then, a look every few moments for a while.
+  if (frameGeometry() == geometry()) {
+    if (Attempt < kFrameLooks) QTimer::singleShot(kFrameLookMs, this, [this, Attempt] { FitToRealFrame(Attempt + 1); });
+    return;
+  }
+  FitToScreen();
+}
+
 void TForm::showEvent(QShowEvent* e) {
   if (!FShownOnce) {
     FShownOnce = true;
     PlaceOnFirstShow();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") && !(windowFlags() & Qt::FramelessWindowHint))
+      QTimer::singleShot(0, this, [this] { FitToRealFrame(0); });
   }
   QDialog::showEvent(e);
   if (OnShow) Guard([this] { OnShow(this); })();

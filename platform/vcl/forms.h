@@ -131,6 +131,9 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
   // Makes the window at least as wide as its title and no larger than the
   // free area of its screen, and moves its frame onto that area.
   void FitToScreen();
+  // FitToScreen again by the frame the window manager gave the window once
+  // it is shown (looked for up to a second).
+  void FitToRealFrame(int Attempt);
   // Keeps a window whose layout fixes its size at least Width wide.
   void KeepTitleWidth(int Width);
   QPointer<QObject> FOwner;

@@ -1,13 +1,11 @@
 #include "shell/data/initialdata.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QXmlStreamReader>
 
 #include "drawing/drawingsurfacecontroller.h"
+#include "drawing/drawingthumbnail.h"
 #include "platform/core/codepages.h"
 #include "platform/db/database.h"
 #include "platform/db/driver.h"
@@ -76,29 +74,6 @@ QList<TLibraryDrawing> InitialDrawings() {
     list << d;
   }
   return list;
-}
-
-QByteArray DrawingThumbnail(TCustomDrawingSurface& Surface) {
-  const bool names = Surface.ShowNames();
-  Surface.SetShowNames(true);
-  TRect r = Surface.GetDrawingBounds();
-  r.Left = std::max(r.Left, 0);
-  r.Top = std::max(r.Top, 0);
-  QByteArray bytes;
-  if (r.Width() > 0 && r.Height() > 0) {
-    QImage image(r.Width() + 9, r.Height() + 9, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-      QPainter painter(&image);
-      painter.translate(4 - r.Left, 4 - r.Top);
-      Surface.PaintTo(painter);
-    }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-  }
-  Surface.SetShowNames(names);
-  return bytes;
 }
 
 void AppendDrawing(TTable& Drawings, const TLibraryDrawing& Drawing) {

@@ -11,7 +11,6 @@
 
 #include "base/data/datafiles.h"
 
-class TCustomDrawingSurface;
 class TDatabase;
 class TTable;
 
@@ -35,12 +34,6 @@ struct TLibraryDrawing {
 
 // The library of bar shapes, in number order.
 QList<TLibraryDrawing> InitialDrawings();
-
-// The thumbnail kept with a drawing: the drawing's bounds (left and top
-// raised to 0) on white with a margin of 4 pixels before and 5 after, the
-// labels showing their names, as the bytes of a BMP file; empty for a
-// drawing without anything to show.
-QByteArray DrawingThumbnail(TCustomDrawingSurface& Surface);
 
 // Appends one drawing to an open drawings table: the document and the
 // thumbnail made from it.

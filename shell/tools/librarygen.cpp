@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "drawing/drawingsurfacecontroller.h"
+#include "drawing/drawingthumbnail.h"
 #include "platform/core/codepages.h"
 #include "shell/data/initialdata.h"
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -682,6 +683,62 @@ void TFrmAnal::actImageExecute() {
 // ---- the picker's host ----
 
 TDataSource* TFrmAnal::PickerRowSource() const { return dsFDrQuSuAna; }
+
+QRect TFrmAnal::PickerRowsArea() const {
+  const QWidget* rows = dgrAnal->viewport();
+  return QRect(rows->mapTo(this, QPoint(0, 0)), rows->size());
+}
+
+void TFrmAnal::PickerMoved() { QueueFollowPicker(false); }
+
+void TFrmAnal::QueueFollowPicker(bool Moved) {
+  // Once the moves of the moment are over (the window manager's among them).
+  FEditorMoved = FEditorMoved || Moved;
+  if (FFollowQueued) return;
+  FFollowQueued = true;
+  QTimer::singleShot(0, this, Guard([this] {
+                       FFollowQueued = false;
+                       const bool moved = FEditorMoved;
+                       FEditorMoved = false;
+                       FollowPicker(moved);
+                     }));
+}
+
+bool TFrmAnal::event(QEvent* e) {
+  const bool handled = TFrmBasic::event(e);
+  switch (e->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+      if (TFrmSelectDrawing* picker = DrawingPicker(); picker && picker->parent() == this) QueueFollowPicker(true);
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void TFrmAnal::FollowPicker(bool EditorMoved) {
+  TFrmSelectDrawing* picker = DrawingPicker();
+  if (!picker || picker->parent() != this || Destroying()) {
+    dgrAnal->SetCoveredBottom(0);
+    return;
+  }
+  // The editor placed anew under its picker (maximized, restored, moved):
+  // the picker moves out of the way of its toolbar and titles. Where the
+  // user puts the picker is left to the user.
+  if (EditorMoved && picker->isVisible() && isVisible()) picker->KeepHostInSight();
+  int covered = 0;
+  if (picker->isVisible() && isVisible() && !(windowState() & Qt::WindowMinimized)) {
+    const QWidget* viewport = dgrAnal->viewport();
+    const QRect rows(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QRect over = rows & WindowFrame(picker);
+    // What lies below the picker's top edge counts as covered, a sliver
+    // left at the bottom included.
+    if (!over.isEmpty() && over.width() > rows.width() / 3) covered = rows.bottom() + 1 - over.top();
+  }
+  dgrAnal->SetCoveredBottom(covered);
+}
 
 void TFrmAnal::PickerReturnFocus() {
   activateWindow();

@@ -118,8 +118,11 @@ class TFrmAnal : public TFrmBasic, public IDrawingPickerHost {
   // IDrawingPickerHost
   TDataSource* PickerRowSource() const override;
   void PickerReturnFocus() override;
+  QRect PickerRowsArea() const override;
+  void PickerMoved() override;
 
  protected:
+  bool event(QEvent* e) override;
   void GetIniSection(QString& Section) override;
   std::unique_ptr<TIniFile> OpenPlacementIni() override;
   void DoCreate() override;
@@ -141,6 +144,12 @@ class TFrmAnal : public TFrmBasic, public IDrawingPickerHost {
   void FreeFrames();
   bool RowsBrowsing() const;
   bool RowsHaveData() const;
+  // The rows the picker lies over at the bottom of the grid stay out of the
+  // current row's way; a picker over the toolbar or titles moves away.
+  void FollowPicker(bool EditorMoved);
+  void QueueFollowPicker(bool EditorMoved);
+  bool FFollowQueued = false;
+  bool FEditorMoved = false;
 
   TDataSet* FSheet;
   int FQsId;

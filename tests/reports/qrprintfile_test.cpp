@@ -73,6 +73,8 @@ TEST_F(QRPrintFileTest, AWideFileGoesInStripsThatLineUpAndRepeatTheirTitles) {
   QString title = QStringLiteral("|α/α |");
   while (title.size() < width) title += QStringLiteral("Τίτλος %1|").arg(title.size(), 3);
   title.truncate(width);
+  // A column rule where the first strip is full: the strips end after rules.
+  title[c - 1] = u'|';
   QStringList lines{QStringLiteral("@BOLDFONT"), QStringLiteral("ΔΗΜΟΣ ΑΘΗΝΑΙΩΝ          ΕΡΓΟ: Σχολείο"),
                     QStringLiteral("@RESETFONT"), QString(), QStringLiteral("@LINEFONT"), QStringLiteral("@TITLESON"),
                     rule, title, rule, QStringLiteral("@TITLESOFF")};
@@ -89,6 +91,9 @@ TEST_F(QRPrintFileTest, AWideFileGoesInStripsThatLineUpAndRepeatTheirTitles) {
   rep.Prepare();
   EXPECT_EQ(rep.StripChars(), c);
   EXPECT_EQ(rep.StripCount(), 3);
+  ASSERT_EQ(rep.StripStarts().size(), 4);
+  EXPECT_EQ(rep.StripStarts().at(1), c + 1);
+  EXPECT_EQ(rep.StripStarts().last(), width + 1);
   const TReportDocument& doc = *rep.Document();
   ASSERT_EQ(rep.PageCount() % 3, 0);
   const int perStrip = rep.PageCount() / 3;
@@ -97,7 +102,12 @@ TEST_F(QRPrintFileTest, AWideFileGoesInStripsThatLineUpAndRepeatTheirTitles) {
   const QRegularExpression label(QStringLiteral("^(\\d+) - Σελίδα (\\d+)$"));
   for (int strip = 1; strip <= 3; ++strip) {
     // The strip's slice of every printed line, in file order.
-    auto slice = [&](const QString& l) { return l.mid((strip - 1) * c, c); };
+    const int from = rep.StripStarts().at(strip - 1), to = rep.StripStarts().at(strip);
+    EXPECT_LE(to - from, c);
+    if (strip > 1) {
+      EXPECT_EQ(title.at(from - 2), u'|') << "strip " << strip << " does not start after a rule";
+    }
+    auto slice = [&](const QString& l) { return l.mid(from - 1, to - from); };
     QStringList expected, titleBlock;
     for (const QString& l : lines)
       if (ClassifyPrintLine(l) == TPrintLineKind::Text && !slice(l).isEmpty()) expected << slice(l);
@@ -146,6 +156,39 @@ TEST_F(QRPrintFileTest, AWideFileGoesInStripsThatLineUpAndRepeatTheirTitles) {
   EXPECT_EQ(doc.Fonts()[*fonts.begin()].Family, QStringLiteral("Courier New"));
   // The trap's second slice printed as text, with no page broken for it.
   EXPECT_TRUE(PageTexts(doc, perStrip).contains(QStringLiteral("@NEWPAGE")));
+}
+
+TEST_F(QRPrintFileTest, StripsEndBetweenColumnsAndAtFullWidthOnlyWhereNoColumnEnds) {
+  const int c = MeasuredStripChars(kDefaults);
+  // A grid of 13-character columns with a negative figure in every column,
+  // and text before it whose blanks fall anywhere.
+  QString grid = QStringLiteral("|  1|");
+  while (grid.size() < 3 * c) grid += QStringLiteral("   -37.098,50|");
+  const QString heading = QStringLiteral("ΚΥΡΙΟΣ ΕΡΓΟΥ ") + QString(c, u'x') + QStringLiteral(" τέλος");
+  // A figure longer than a strip: no place to end between columns.
+  const QString wide = QString(2 * c + 5, u'7');
+  struct TCase {
+    QStringList Lines;
+    bool ColumnEnds;
+  };
+  for (const TCase& t : {TCase{{heading, grid, QString(grid.size(), u'-'), grid}, true}, TCase{{wide}, false}}) {
+    TQRPrintFile rep(WriteFile(t.Lines), kDefaults);
+    rep.Prepare();
+    const QList<int> starts = rep.StripStarts();
+    ASSERT_GE(starts.size(), 3);
+    EXPECT_EQ(starts.first(), 1);
+    EXPECT_EQ(starts.last(), rep.LongestLine() + 1);
+    for (qsizetype i = 1; i < starts.size(); ++i) {
+      EXPECT_GT(starts[i], starts[i - 1]);
+      EXPECT_LE(starts[i] - starts[i - 1], c);
+      if (i + 1 == starts.size()) continue;
+      if (t.ColumnEnds) {
+        EXPECT_EQ(grid.at(starts[i] - 2), u'|') << "strip " << i << " ends inside a column";
+      } else {
+        EXPECT_EQ(starts[i] - starts[i - 1], c) << "strip " << i << " narrower than the page";
+      }
+    }
+  }
 }
 
 TEST_F(QRPrintFileTest, LinesThatFitPrintWholeAndTypedPageBreaksWork) {

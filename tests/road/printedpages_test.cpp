@@ -1,16 +1,20 @@
 // Printed pages read as the steel fixer reads them: a sheet with large
-// counts, received as an exchange file, printed as the analytic table on an
-// upright page with six diameter columns and as the summary table per type
-// with a length typed in millimetres by mistake; and a summary sheet of
-// three members printed single-spaced. What is checked is what is drawn:
-// each figure whole inside its box (a figure too wide even at the smallest
-// size prints as asterisks, never as a part of itself), read back from the
-// exported PDF, and the pages looked at.
+// counts, received as an exchange file, printed as the analytic table with
+// six diameter columns and as the summary table per type with a length
+// typed in millimetres by mistake, on upright A4, upright A3 and landscape
+// A4; a summary sheet of three members printed single-spaced; a summary
+// sheet with seven diameters and a subtracted member printed in strips; and
+// the labels of a sheet on a small paper of the user's. What is checked is
+// what is drawn: each figure whole inside its box, readable and clear of the
+// rules, and each strip ending between columns, read back from the glyphs
+// of the exported PDF, and the pages looked at.
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QMap>
+#include <QSpinBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -18,15 +22,20 @@
 #include <QToolButton>
 
 #include "base/controls/uedbgrid.h"
+#include "base/controls/uedit.h"
 #include "platform/report/textmetrics.h"
 #include "platform/report/ui/qrpreview.h"
 #include "platform/vcl/actions.h"
 #include "platform/vcl/dbctrls.h"
 #include "platform/vcl/stdctrls.h"
+#include "reports/labeloptions.h"
+#include "reports/printfile.h"
+#include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
 #include "shell/frmmain.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
+#include "takeoff/ui/frmprintsetup.h"
 #include "takeoff/ui/frmqsgroup.h"
 #include "takeoff/ui/frmselectqs.h"
 #include "tests/common/testsupport.h"
@@ -37,6 +46,19 @@
 namespace {
 
 const QString kOffices = QStringLiteral("Κτίριο γραφείων");
+
+// The works window on the offices' work, with the sheets received as
+// exchange files from tests/data/road: file name and code.
+TFrmErga* OfficesWithSheets(TFrmMain* Main, const QList<std::pair<QString, QString>>& Sheets) {
+  worksteps::MakeWorks(Main, {kOffices});
+  TFrmErga* works = worksteps::OpenWorksWindow(Main);
+  EXPECT_TRUE(works);
+  if (!works) return nullptr;
+  worksteps::ShowSheetsOf(works, kOffices);
+  for (const auto& [file, code] : Sheets)
+    worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/") + file), code);
+  return works;
+}
 
 // A figure as the tables print it (or the asterisks that stand for one).
 bool IsFigure(const QString& Text) {
@@ -78,6 +100,89 @@ int PdfPages(const QString& File) {
   const QRegularExpressionMatch m =
       QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunTool("pdfinfo", {File}));
   return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// A word of a PDF page as pdftotext reads its glyphs: its box in points
+// from the page's top-left corner.
+struct TPdfWord {
+  int Page;
+  QRectF Box;
+  QString Text;
+};
+struct TPdfPages {
+  QList<QSizeF> Sizes;
+  QList<TPdfWord> Words;
+};
+
+TPdfPages PdfWords(const QString& File) {
+  const QString html = RunTool("pdftotext", {QStringLiteral("-bbox"), File, QStringLiteral("-")});
+  static const QRegularExpression tag(QStringLiteral(
+      "<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|"
+      "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  TPdfPages pdf;
+  for (auto it = tag.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.capturedLength(1) > 0) {
+      pdf.Sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+      continue;
+    }
+    QString text = m.captured(7);
+    text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+    pdf.Words << TPdfWord{int(pdf.Sizes.size()) - 1,
+                          QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                                 QPointF(m.captured(5).toDouble(), m.captured(6).toDouble())),
+                          text};
+  }
+  return pdf;
+}
+
+// Points of a PDF page per report pixel.
+constexpr double kPointsPerPixel = 72.0 / 96.0;
+// How far a figure's glyphs keep from a rule, at the least: a pixel.
+constexpr double kRuleGap = kPointsPerPixel;
+
+// The figures and thickness titles of a PDF whose glyphs stand under a
+// vertical rule of their page, or touch it.
+QStringList FiguresAtRules(const TPdfPages& Pdf, const TReportDocument& Doc) {
+  static const QRegularExpression title(QStringLiteral("^Φ\\d+$"));
+  QStringList hit;
+  for (const TPdfWord& w : Pdf.Words) {
+    if (!IsFigure(w.Text) && !title.match(w.Text).hasMatch()) continue;
+    for (const TPageItem& it : Doc.Pages.at(size_t(w.Page)).Items) {
+      if (it.Kind != TItemKind::Line || qAbs(it.Box.left() - it.Box.right()) > 0.01) continue;
+      const double k = kPointsPerPixel * Doc.ContentScale, half = it.PenWidth / 2 * k, x = it.Box.left() * k;
+      const double top = qMin(it.Box.top(), it.Box.bottom()) * k - half;
+      const double bottom = qMax(it.Box.top(), it.Box.bottom()) * k + half;
+      if (w.Box.bottom() <= top || w.Box.top() >= bottom) continue;
+      if (w.Box.right() + kRuleGap > x - half && w.Box.left() - kRuleGap < x + half)
+        hit << QStringLiteral("%1 (%2-%3 pt, rule at %4 pt, page %5)")
+                   .arg(w.Text)
+                   .arg(w.Box.left())
+                   .arg(w.Box.right())
+                   .arg(x)
+                   .arg(w.Page + 1);
+    }
+  }
+  return hit;
+}
+
+// The figures of the pages drawn below a readable size (6 pt).
+QStringList SmallFigures(const TReportDocument& Doc) {
+  QStringList small;
+  for (const TReportPage& page : Doc.Pages)
+    for (const TPageItem& it : page.Items)
+      if (it.Kind == TItemKind::Text && IsFigure(it.Text) && Doc.Fonts().at(size_t(it.Index)).Size < 6 - 0.01)
+        small << QStringLiteral("%1 (%2 pt)").arg(it.Text).arg(Doc.Fonts().at(size_t(it.Index)).Size);
+  return small;
+}
+
+// The font a figure is drawn in (the first time it is).
+TPageFont FigureFont(const TReportDocument& Doc, const QString& Figure) {
+  for (const TReportPage& page : Doc.Pages)
+    for (const TPageItem& it : page.Items)
+      if (it.Kind == TItemKind::Text && it.Text == Figure) return Doc.Fonts().at(size_t(it.Index));
+  return {};
 }
 
 // The preview's pages exported as a PDF through its export button, then
@@ -125,60 +230,73 @@ QString PrintTable(TFrmAnal* Editor, const QString& MenuItem, bool Upright, cons
   return QFile::exists(File) ? RunTool("pdftotext", {QStringLiteral("-layout"), File, QStringLiteral("-")}) : QString();
 }
 
+// The pages a table is printed on, as chosen in its dialog, and the
+// orientation it prints in.
+struct TTablePage {
+  bool Upright;
+  const char* Paper;
+  TQROrientation Printed;
+};
+
 TV_TEST_CHILD(road_printed_tables) {
   const QString folder = args.value(1);
   return road::Walk(args, [&](TFrmMain* main) {
-    worksteps::MakeWorks(main, {kOffices});
-    TFrmErga* works = worksteps::OpenWorksWindow(main);
+    TFrmErga* works = OfficesWithSheets(main, {{QStringLiteral("slab.xml"), QStringLiteral("Κ1")}});
     ASSERT_TRUE(works);
-    worksteps::ShowSheetsOf(works, kOffices);
-    worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/slab.xml")), QStringLiteral("Κ1"));
     worksteps::InSheetEditor(works, QStringLiteral("Κ1"), [&](TFrmAnal* editor) {
-      // The analytic table on an upright A3 page: the six diameter columns
-      // keep their width, and every figure, the totals above 10.000,00
-      // included, reads whole.
+      // The analytic table's six diameter columns keep their width where the
+      // page holds them; on an upright A4 page, narrowed to fit, its figures
+      // would print below 6 pt, so that page turns landscape. Every figure,
+      // the totals above 10.000,00 included, reads whole, clear of the rules,
+      // the type's total in the table's own size.
       const QStringList totals = {QStringLiteral("10.620,00"), QStringLiteral("7.073,17"),  QStringLiteral("12.080,00"),
                                   QStringLiteral("14.400,00"), QStringLiteral("10.727,04"), QStringLiteral("35.539,20"),
                                   QStringLiteral("67.346,37")};
-      TReportDocumentPtr analytic;
-      QString text = PrintTable(editor, QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού"), true, QStringLiteral("A3"),
-                                QDir(folder).filePath(QStringLiteral("analytic-a3.pdf")), analytic);
-      ASSERT_TRUE(analytic);
-      EXPECT_EQ(analytic->Setup.Orientation(), TQROrientation::poPortrait);
-      EXPECT_EQ(CutFigures(*analytic), QStringList()) << "figures cut at their boxes";
-      QStringList drawn = Figures(*analytic);
-      for (const QString& figure : totals + QStringList{QStringLiteral("4.920,00"), QStringLiteral("9.600,00"),
-                                                        QStringLiteral("2.393,17")}) {
-        EXPECT_TRUE(drawn.contains(figure)) << figure.toStdString();
-        EXPECT_TRUE(text.contains(figure)) << figure.toStdString();
-      }
-      EXPECT_FALSE(drawn.join(QString()).contains(u'*')) << drawn.join(u' ').toStdString();
+      const TTablePage pages[] = {{true, "A4", TQROrientation::poLandscape},
+                                  {true, "A3", TQROrientation::poPortrait},
+                                  {false, "A4", TQROrientation::poLandscape}};
+      for (const TTablePage& page : pages) {
+        const QString name = QStringLiteral("%1-%2").arg(page.Upright ? QStringLiteral("upright") : QStringLiteral("landscape"),
+                                                         QLatin1String(page.Paper));
+        SCOPED_TRACE(name.toStdString());
+        TReportDocumentPtr analytic;
+        const QString pdf = QDir(folder).filePath(QStringLiteral("analytic-") + name + QStringLiteral(".pdf"));
+        const QString text = PrintTable(editor, QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού"), page.Upright,
+                                        QLatin1String(page.Paper), pdf, analytic);
+        ASSERT_TRUE(analytic);
+        EXPECT_EQ(analytic->Setup.Orientation(), page.Printed);
+        EXPECT_EQ(CutFigures(*analytic), QStringList()) << "figures cut at their boxes";
+        EXPECT_EQ(SmallFigures(*analytic), QStringList()) << "figures below a readable size";
+        const QStringList drawn = Figures(*analytic);
+        EXPECT_FALSE(drawn.join(QString()).contains(u'*')) << drawn.join(u' ').toStdString();
+        for (const QString& figure : totals + QStringList{QStringLiteral("4.920,00"), QStringLiteral("9.600,00"),
+                                                          QStringLiteral("2.393,17"), QStringLiteral("0,395"),
+                                                          QStringLiteral("2,468"), QStringLiteral("1200")}) {
+          EXPECT_TRUE(drawn.contains(figure)) << figure.toStdString();
+          EXPECT_TRUE(text.contains(figure)) << figure.toStdString();
+        }
+        const TPageFont total = FigureFont(*analytic, totals.last());
+        EXPECT_EQ(total.Size, 8) << "the type's total shrinks only for its own box";
+        EXPECT_TRUE(total.Bold);
+        const TPdfPages words = PdfWords(pdf);
+        EXPECT_EQ(FiguresAtRules(words, *analytic), QStringList()) << "figures under or against their rules";
+        for (const QString& figure : totals)
+          EXPECT_TRUE(std::any_of(words.Words.begin(), words.Words.end(), [&](const TPdfWord& w) { return w.Text == figure; }))
+              << figure.toStdString() << " not drawn whole";
 
-      // On an upright A4 page the six columns share the little room right of
-      // the pieces: a figure that fits only below 5 pt prints as asterisks
-      // filling its cell, never as a part of itself; the rest read whole.
-      text = PrintTable(editor, QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού"), true, QStringLiteral("A4"),
-                        QDir(folder).filePath(QStringLiteral("analytic-a4.pdf")), analytic);
-      ASSERT_TRUE(analytic);
-      EXPECT_EQ(CutFigures(*analytic), QStringList()) << "figures cut at their boxes";
-      drawn = Figures(*analytic);
-      for (const QString& f : drawn) EXPECT_FALSE(f.startsWith(u'.') || f.startsWith(u',')) << f.toStdString();
-      for (const char* figure : {"0,395", "2,468", "1200", "2.393,17", "67.346,37"}) {
-        EXPECT_TRUE(drawn.contains(QString::fromLatin1(figure))) << figure;
-        EXPECT_TRUE(text.contains(QString::fromLatin1(figure))) << figure;
+        // The summary table per type: the length typed in millimetres whole
+        // in its 37-pixel column, the weights clear of their rules.
+        TReportDocumentPtr synoptic;
+        const QString synopticPdf = QDir(folder).filePath(QStringLiteral("synoptic-") + name + QStringLiteral(".pdf"));
+        const QString synopticText = PrintTable(editor, QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"),
+                                                page.Upright, QLatin1String(page.Paper), synopticPdf, synoptic);
+        ASSERT_TRUE(synoptic);
+        EXPECT_EQ(CutFigures(*synoptic), QStringList()) << "figures cut at their boxes";
+        EXPECT_EQ(SmallFigures(*synoptic), QStringList()) << "figures below a readable size";
+        EXPECT_TRUE(Figures(*synoptic).contains(QStringLiteral("2.393,17")));
+        EXPECT_TRUE(synopticText.contains(QStringLiteral("2.393,17")));
+        EXPECT_EQ(FiguresAtRules(PdfWords(synopticPdf), *synoptic), QStringList()) << "figures under or against their rules";
       }
-      for (const QString& figure : totals.mid(0, 6)) EXPECT_FALSE(text.contains(figure)) << figure.toStdString();
-
-      // The summary table per type: the length typed in millimetres whole
-      // in its 37-pixel column.
-      TReportDocumentPtr synoptic;
-      const QString synopticText = PrintTable(editor, QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"), true,
-                                              QStringLiteral("A4"), QDir(folder).filePath(QStringLiteral("synoptic.pdf")),
-                                              synoptic);
-      ASSERT_TRUE(synoptic);
-      EXPECT_EQ(CutFigures(*synoptic), QStringList()) << "figures cut at their boxes";
-      EXPECT_TRUE(Figures(*synoptic).contains(QStringLiteral("2.393,17")));
-      EXPECT_TRUE(synopticText.contains(QStringLiteral("2.393,17")));
       hands::Click(editor->tlbtnClose);
     });
     works->close();
@@ -205,13 +323,10 @@ QList<double> GridLineTops(const TReportDocument& Doc) {
 TV_TEST_CHILD(road_printed_summary) {
   const QString pdf = QDir(args.value(1)).filePath(QStringLiteral("summary.pdf"));
   return road::Walk(args, [&](TFrmMain* main) {
-    worksteps::MakeWorks(main, {kOffices});
-    TFrmErga* works = worksteps::OpenWorksWindow(main);
+    TFrmErga* works = OfficesWithSheets(main, {{QStringLiteral("slab.xml"), QStringLiteral("Κ1")},
+                                               {QStringLiteral("piles.xml"), QStringLiteral("Π1")},
+                                               {QStringLiteral("beams.xml"), QStringLiteral("Δ1")}});
     ASSERT_TRUE(works);
-    worksteps::ShowSheetsOf(works, kOffices);
-    worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/slab.xml")), QStringLiteral("Κ1"));
-    worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/piles.xml")), QStringLiteral("Π1"));
-    worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/beams.xml")), QStringLiteral("Δ1"));
     worksteps::MakeSummarySheet(works, QStringLiteral("Σ1"), QStringLiteral("Σύνολο κτιρίου"));
     TReportDocumentPtr pages;
     worksteps::OpenSheet(works, QStringLiteral("Σ1"), [&](QWidget* window) {
@@ -253,11 +368,202 @@ TV_TEST_CHILD(road_printed_summary) {
   });
 }
 
+// The figures of text lines: the runs between blanks and column rules that
+// hold a digit, each with how often it occurs.
+QMap<QString, int> FigureRuns(const QStringList& Texts) {
+  static const QRegularExpression between(QStringLiteral("[\\s|]+"));
+  QMap<QString, int> runs;
+  for (const QString& t : Texts)
+    for (const QString& run : t.split(between, Qt::SkipEmptyParts))
+      if (std::any_of(run.begin(), run.end(), [](QChar c) { return c.isDigit(); })) ++runs[run];
+  return runs;
+}
+
+// The words of a PDF, without the page labels ("1 - Σελίδα 2") under the strips.
+QStringList WordsWithoutPageLabels(const TPdfPages& Pdf) {
+  QStringList words;
+  for (const TPdfWord& w : Pdf.Words) {
+    const bool label = std::any_of(Pdf.Words.begin(), Pdf.Words.end(), [&](const TPdfWord& l) {
+      return l.Page == w.Page && l.Text == QStringLiteral("Σελίδα") && qAbs(l.Box.top() - w.Box.top()) < 1;
+    });
+    if (!label) words << w.Text;
+  }
+  return words;
+}
+
+// A summary print's page as its print values choose it, and the width of
+// its numeric columns.
+struct TStripPage {
+  bool Upright;
+  bool A3;
+  int Width;
+};
+
+TV_TEST_CHILD(road_printed_strips) {
+  const QString folder = args.value(1);
+  return road::Walk(args, [&](TFrmMain* main) {
+    TFrmErga* works = OfficesWithSheets(
+        main, {{QStringLiteral("slab.xml"), QStringLiteral("Κ1")}, {QStringLiteral("walls.xml"), QStringLiteral("Τ1")}});
+    ASSERT_TRUE(works);
+    worksteps::MakeSummarySheet(works, QStringLiteral("Σ1"), QStringLiteral("Σύνολο κτιρίου"));
+    worksteps::OpenSheet(works, QStringLiteral("Σ1"), [&](QWidget* window) {
+      auto* group = qobject_cast<TFrmQsGroup*>(window);
+      ASSERT_TRUE(group) << "the summary sheet opened another window";
+      hands::WithModal<TFrmSelectQS>([] {}, [](TFrmSelectQS* d) {
+        worksteps::PickSheet(d, {QStringLiteral("Κ1"), QStringLiteral("Τ1")}, QStringLiteral("Κ1"));
+      });
+      hands::WithModal<TFrmSelectQS>([&] { hands::Press(group->dnavData, TNavigateBtn::nbInsert); },
+                                     [](TFrmSelectQS* d) { worksteps::PickSheet(d, {QStringLiteral("Τ1")}, QStringLiteral("Τ1")); });
+      // The walls are subtracted: seven diameter columns, negative figures.
+      worksteps::SubtractMember(group, 1);
+      hands::ClickTab(group->pcAnalLine, group->tsGroupCalc);
+      hands::Press(group->tlbStd, group->actCalc);
+
+      // Every numeric width from 10 to 15 characters on an upright A4 page,
+      // two on an upright A3 and on a landscape A4 page: each prints in
+      // strips, and every figure of the print, the minus of a subtracted
+      // member's figures with it, is drawn whole on one strip.
+      const TStripPage cases[] = {{true, false, 10}, {true, false, 11}, {true, false, 12},  {true, false, 13},
+                                  {true, false, 14}, {true, false, 15}, {true, true, 14},   {true, true, 15},
+                                  {false, false, 14}, {false, false, 15}};
+      for (const TStripPage& c : cases) {
+        const QString name = QStringLiteral("strips-%1-%2-%3")
+                                 .arg(c.Upright ? QStringLiteral("upright") : QStringLiteral("landscape"),
+                                      c.A3 ? QStringLiteral("A3") : QStringLiteral("A4"))
+                                 .arg(c.Width);
+        SCOPED_TRACE(name.toStdString());
+        hands::ClickTab(group->pcAnalLine, group->tsGroupCalc);
+        hands::WithModal<TFrmPrintSetup>([&] { hands::Press(group->tlbStd, group->actPrintParams); },
+                                         [&](TFrmPrintSetup* d) {
+                                           hands::Click(d->rgrpOrientation->Buttons()->button(c.Upright ? 0 : 1));
+                                           hands::Click(d->rgrpPageSize->Buttons()->button(c.A3 ? 1 : 0));
+                                           hands::Focus(d->edtGrpQuantWidth);
+                                           hands::Key(Qt::Key_A, Qt::ControlModifier);
+                                           hands::Type(QString::number(c.Width));
+                                           hands::Click(d->btnOk);
+                                         });
+        hands::ChooseInNextMenu(QStringLiteral("Αναλυτική εκτύπωση"));
+        hands::Press(group->tlbStd, group->actPrint);
+        ASSERT_TRUE(road::WaitUntil([&] { return group->pcAnalLine->ActivePage() == group->PreviewTab; }));
+        QStringList lines;
+        for (QString line : group->PMemo->toPlainText().split(u'\n')) {
+          line.remove(u'\r');
+          if (ClassifyPrintLine(line) == TPrintLineKind::Text) lines << line;
+        }
+        const QString pdf = QDir(folder).filePath(name + QStringLiteral(".pdf"));
+        TReportDocumentPtr pages;
+        hands::WithModal<TFrmReportPreview>([&] { hands::Click(group->Button1); },
+                                            [&](TFrmReportPreview* preview) { TakePreview(preview, pages, pdf); });
+        ASSERT_TRUE(pages);
+        const QMap<QString, int> figures = FigureRuns(lines);
+        ASSERT_TRUE(std::any_of(figures.keyBegin(), figures.keyEnd(), [](const QString& f) { return f.startsWith(u'-'); }))
+            << "no subtracted figure";
+        const TPdfPages words = PdfWords(pdf);
+        EXPECT_GE(words.Sizes.size(), 2) << "the print should need strips";
+        EXPECT_EQ(FigureRuns(WordsWithoutPageLabels(words)), figures) << "figures split between strips";
+        for (const TPdfWord& w : words.Words)
+          EXPECT_LE(w.Box.right(), words.Sizes.value(w.Page).width()) << w.Text.toStdString() << " off the paper";
+      }
+      hands::Click(group->tlbtnClose);
+    });
+    works->close();
+  });
+}
+
+// The texts of a page in the order they print.
+QStringList PageTexts(const TReportPage& Page) {
+  QStringList texts;
+  for (const TPageItem& it : Page.Items)
+    if (it.Kind == TItemKind::Text) texts << it.Text;
+  return texts;
+}
+
+TV_TEST_CHILD(road_printed_labels) {
+  const QString pdf = QDir(args.value(1)).filePath(QStringLiteral("labels.pdf"));
+  return road::Walk(args, [&](TFrmMain* main) {
+    TFrmErga* works = OfficesWithSheets(main, {{QStringLiteral("slab.xml"), QStringLiteral("Κ1")}});
+    ASSERT_TRUE(works);
+    TReportDocumentPtr labels;
+    worksteps::InSheetEditor(works, QStringLiteral("Κ1"), [&](TFrmAnal* editor) {
+      // The editor keeps its labels' menu item hidden: its action opens the dialog.
+      hands::WithModal<TFrmLabelsPrintparams>([&] { editor->ActPrintLabels->trigger(); },
+                                              [&](TFrmLabelsPrintparams* d) {
+                                                hands::Focus(d->cmbPaper);
+                                                for (int i = 0; i < d->cmbPaper->count() && d->cmbPaper->currentText() != kUserPaper; ++i)
+                                                  hands::Key(Qt::Key_Down);
+                                                ASSERT_EQ(d->cmbPaper->currentText(), kUserPaper);
+                                                for (auto [edit, value] : {std::pair{d->PaperW, 650}, std::pair{d->PaperL, 1050}}) {
+                                                  hands::Focus(edit);
+                                                  hands::Key(Qt::Key_A, Qt::ControlModifier);
+                                                  hands::Type(QString::number(value));
+                                                }
+                                                hands::WithModal<TFrmReportPreview>(
+                                                    [&] { hands::Click(d->Button1); },
+                                                    [&](TFrmReportPreview* p) { TakePreview(p, labels, pdf); });
+                                                hands::Click(d->Button2);
+                                              });
+      hands::Click(editor->tlbtnClose);
+    });
+    works->close();
+    ASSERT_TRUE(labels);
+    // A label of 65 x 105 mm: the descriptions break between words only,
+    // a word too long for the line drawn smaller, nothing cut.
+    EXPECT_NEAR(labels->Setup.SheetPixels().width(), 65 / 25.4 * 96, 1);
+    const QStringList descriptions = {
+        QStringLiteral("Πλάκα κάτω οπλισμός Χ"), QStringLiteral("Πλάκα κάτω οπλισμός Υ"), QStringLiteral("Πλάκα άνω οπλισμός Χ"),
+        QStringLiteral("Πλάκα άνω οπλισμός Υ"),  QStringLiteral("Δοκοί κάτω"),             QStringLiteral("Πέδιλα"),
+        QStringLiteral("Πλάκα πρόβολος"),        QStringLiteral("Διανομή"),                QStringLiteral("Αναμονή (μήκος σε mm)")};
+    ASSERT_EQ(labels->Pages.size(), size_t(descriptions.size()));
+    const TPdfPages words = PdfWords(pdf);
+    ASSERT_EQ(words.Sizes.size(), descriptions.size());
+    bool shrunk = false;
+    for (size_t p = 0; p < labels->Pages.size(); ++p) {
+      const QString descr = descriptions.at(qsizetype(p));
+      SCOPED_TRACE(descr.toStdString());
+      // The description's lines: texts next to each other that join, a blank
+      // between each, into the description.
+      const QStringList texts = PageTexts(labels->Pages[p]);
+      qsizetype first = -1, count = 0;
+      for (qsizetype i = 0; i < texts.size() && first < 0; ++i)
+        for (qsizetype n = 1; i + n <= texts.size(); ++n)
+          if (texts.mid(i, n).join(u' ') == descr) {
+            first = i;
+            count = n;
+            break;
+          }
+      ASSERT_GE(first, 0) << "not whole words: " << texts.join(u'|').toStdString();
+      qsizetype k = 0;
+      for (const TPageItem& it : labels->Pages[p].Items) {
+        if (it.Kind != TItemKind::Text) continue;
+        if (k >= first && k < first + count) {
+          const TPageFont& font = labels->Fonts().at(size_t(it.Index));
+          EXPECT_LE(TextWidth(font, it.Text), it.Box.width() + 0.01) << it.Text.toStdString() << " cut";
+          EXPECT_GE(font.Size, kMinFigureSize - 0.01);
+          shrunk = shrunk || font.Size < 9;
+        }
+        ++k;
+      }
+      // Drawn: every word of it whole on its page, inside the paper.
+      for (const QString& word : descr.split(u' '))
+        EXPECT_TRUE(std::any_of(words.Words.begin(), words.Words.end(), [&](const TPdfWord& w) {
+          return w.Page == int(p) && w.Text == word && w.Box.right() <= words.Sizes.value(w.Page).width();
+        })) << word.toStdString() << " not drawn whole";
+    }
+    EXPECT_TRUE(shrunk) << "no word needed to shrink: the label is not narrow enough to tell";
+  });
+}
+
 class PrintedPages : public road::RoadTest {};
 
 TEST_F(PrintedPages, AThreeMemberSummaryPrintsSingleSpacedOnOnePage) { Run(QStringLiteral("road_printed_summary")); }
 
-TEST_F(PrintedPages, UprightTablesPrintEveryFigureWholeOrAsAsterisksNeverCut) {
+TEST_F(PrintedPages, SummaryStripsEndBetweenColumnsSoEveryFigurePrintsWhole) {
+  Run(QStringLiteral("road_printed_strips"));
+}
+
+TEST_F(PrintedPages, LabelDescriptionsBreakBetweenWords) { Run(QStringLiteral("road_printed_labels")); }
+
+TEST_F(PrintedPages, TablesPrintEveryFigureWholeReadableAndClearOfTheRules) {
   Run(QStringLiteral("road_printed_tables"));
 }
 

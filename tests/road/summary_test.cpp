@@ -96,17 +96,7 @@ TV_TEST_CHILD(road_summary) {
                                      [](TFrmSelectQS* d) { worksteps::PickSheet(d, {QStringLiteral("Δ1")}, QStringLiteral("Δ1")); });
       TEnhDBGrid* members = group->dgrQsGroup;
       // The second member is subtracted: its sign picked from the cell's list.
-      hands::ClickDataCell(members, 1, 1);
-      hands::Key(Qt::Key_F2);
-      EXPECT_TRUE(members->EditorMode());
-      hands::Key(Qt::Key_Down, Qt::AltModifier);
-      auto* list = members->findChild<QListWidget*>();
-      ASSERT_TRUE(list && list->isVisible()) << "the sign's list did not drop down";
-      EXPECT_EQ(list->count(), 3);
-      const QList<QListWidgetItem*> minus = list->findItems(QStringLiteral("Αφαίρεση (-)"), Qt::MatchExactly);
-      ASSERT_EQ(minus.size(), 1);
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(minus[0]).center());
-      hands::Press(group->dnavData, TNavigateBtn::nbPost);
+      worksteps::SubtractMember(group, 1);
       EXPECT_EQ(RowsShown(members), (QStringList{QStringLiteral("Π1 - Πάσσαλοι βάθρου Β1|Πρόσθεση (+)|Γιώργος Παπαδόπουλος"),
                                                  QStringLiteral("Δ1 - Δοκοί καταστρώματος|Αφαίρεση (-)|Γιώργος Παπαδόπουλος")}));
 

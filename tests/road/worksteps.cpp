@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 #include "base/controls/uedbgrid.h"
@@ -197,6 +198,21 @@ void PickSheet(TFrmSelectQS* Dialog, const QStringList& Offered, const QString& 
   ASSERT_GE(row, 0);
   hands::ClickDataCell(Dialog->dgrQS, row, 0);
   hands::Click(Dialog->Button1);
+}
+
+void SubtractMember(TFrmQsGroup* Group, int Row) {
+  TEnhDBGrid* members = Group->dgrQsGroup;
+  hands::ClickDataCell(members, Row, 1);
+  hands::Key(Qt::Key_F2);
+  EXPECT_TRUE(members->EditorMode());
+  hands::Key(Qt::Key_Down, Qt::AltModifier);
+  auto* list = members->findChild<QListWidget*>();
+  ASSERT_TRUE(list && list->isVisible()) << "the sign's list did not drop down";
+  EXPECT_EQ(list->count(), 3);
+  const QList<QListWidgetItem*> minus = list->findItems(QStringLiteral("Αφαίρεση (-)"), Qt::MatchExactly);
+  ASSERT_EQ(minus.size(), 1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(minus[0]).center());
+  hands::Press(Group->dnavData, TNavigateBtn::nbPost);
 }
 
 int WorkKey(const QString& Work) {

@@ -12,6 +12,7 @@ class QWidget;
 class TFrmAnal;
 class TFrmErga;
 class TFrmMain;
+class TFrmQsGroup;
 class TFrmSelectQS;
 
 namespace worksteps {
@@ -50,6 +51,10 @@ void MakeSummarySheet(TFrmErga* Works, const QString& Code, const QString& Descr
 // In the selection dialog of a summary sheet's members: the sheets offered
 // (their codes), then a click on `Code` and on OK.
 void PickSheet(TFrmSelectQS* Dialog, const QStringList& Offered, const QString& Code);
+
+// In a summary sheet's window: the member on `Row` subtracted, its sign
+// picked from the cell's drop-down list ("Αφαίρεση (-)") and posted.
+void SubtractMember(TFrmQsGroup* Group, int Row);
 
 // Keys of what is stored.
 int WorkKey(const QString& Work);

@@ -8,9 +8,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/codepages.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/safefiles.h"
 #include "setup/mergefiles.h"
 #include "setup/package.h"
 #include "tests/setup/setuptest.h"
@@ -166,14 +169,30 @@ TEST_F(ExtractTest, AMissingPackageOrIndexIsNamed) {
   EXPECT_TRUE(TargetFiles().isEmpty());
 }
 
-TEST_F(ExtractTest, ProgramsBecomeExecutableAndDataFilesDoNot) {
+// Another user's set-user-ID files open to all stand at the names: what
+// replaces them takes the mode of what it is, never theirs.
+TEST_F(ExtractTest, ProgramsBecomeExecutableAndDataFilesDoNotWhateverStoodThere) {
+  for (const char* name : {"Tavrimeko32", "FDRAWING.DB"}) {
+    WriteFile(Target(name), "theirs");
+    const QByteArray path = QFile::encodeName(Target(name));
+    ASSERT_EQ(::chmod(path.constData(), 06777), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    }
+  }
   WriteRawPackage(Source(), "Pack",
                   {{"Tavrimeko32", QByteArray("\x7F" "ELF\x02\x01\x01", 7)}, {"run.sh", "#!/bin/sh\nexit 0\n"},
                    {"FDRAWING.DB", "SQLite format 3"}});
   Extract("");
-  EXPECT_TRUE(QFileInfo(Target("Tavrimeko32")).isExecutable());
-  EXPECT_TRUE(QFileInfo(Target("run.sh")).isExecutable());
-  EXPECT_FALSE(QFileInfo(Target("FDRAWING.DB")).isExecutable());
+  const mode_t umask = ProcessUmask();
+  const std::pair<const char*, mode_t> expected[] = {
+      {"Tavrimeko32", 0755 & ~umask}, {"run.sh", 0755 & ~umask}, {"FDRAWING.DB", 0644 & ~umask}};
+  for (const auto& [name, mode] : expected) {
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(Target(name)).constData(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+    EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+  }
 }
 
 TEST_F(ExtractTest, AReplacedDataFileLosesTheJournalOfTheOldOne) {

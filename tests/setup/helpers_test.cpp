@@ -3,12 +3,14 @@
 // back the way a desktop reads them and run.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QXmlStreamReader>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/core/exceptions.h"
 #include "setup/setuputils.h"
@@ -316,6 +318,41 @@ TEST_F(CopyTest, ABackupCopiesTheFolderButItsLocks) {
   EXPECT_FALSE(QFileInfo::exists(QDir(backup).filePath("NET")));
   // A second backup in the same second goes beside the first.
   EXPECT_NE(BackupFolder(Temp.filePath("from")), backup);
+}
+
+// What is not a regular file or folder in the data folder is passed over
+// with a line in the log, and the backup goes on: a FIFO would hang it, a
+// link to /dev/zero fill the disk, a link to a file outside copy that file.
+TEST_F(CopyTest, ABackupCopiesFilesAndFoldersOnlyAndLogsTheRest) {
+  const QString from = Temp.filePath("from");
+  QDir().mkpath(from + "/sub");
+  WriteFile(from + "/sub/keep.txt", "kept");
+  WriteFile(Temp.filePath("secret"), "not the data folder's");
+  QDir().mkpath(Temp.filePath("outside"));
+  WriteFile(Temp.filePath("outside/other.DB"), "outside");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(from + "/pipe").constData(), 0644), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(from + "/sub/pipe2").constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", from + "/ZERO.DB"));
+  ASSERT_TRUE(QFile::link(Temp.filePath("secret"), from + "/SECRET.DB"));
+  ASSERT_TRUE(QFile::link(Temp.filePath("outside"), from + "/linked"));
+  ASSERT_TRUE(QFile::link(Temp.filePath("none"), from + "/DANGLING.DB"));
+  QStringList log;
+  const QString backup = BackupFolder(from, [&](const QString& line) { log.append(line); });
+  QStringList copied;
+  QDirIterator it(backup, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) copied.append(QDir(backup).relativeFilePath(it.next()));
+  copied.sort();
+  EXPECT_EQ(copied, QStringList({"A.DB", "sub", "sub/keep.txt"}));
+  EXPECT_EQ(ReadAll(QDir(backup).filePath("A.DB")), QByteArray("source"));
+  EXPECT_EQ(QFileInfo(QDir(backup).filePath("A.DB")).lastModified(), QDateTime(QDate(2020, 5, 6), QTime(7, 8, 10)));
+  const QString line = QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: %2.");
+  EXPECT_EQ(log, QStringList({line.arg(from + "/DANGLING.DB", "είναι σύνδεσμος (symbolic link)"),
+                              line.arg(from + "/SECRET.DB", "είναι σύνδεσμος (symbolic link)"),
+                              line.arg(from + "/ZERO.DB", "είναι σύνδεσμος (symbolic link)"),
+                              line.arg(from + "/linked", "είναι σύνδεσμος (symbolic link)"),
+                              line.arg(from + "/pipe", "είναι αρχείο επικοινωνίας (FIFO)"),
+                              line.arg(from + "/sub/pipe2", "είναι αρχείο επικοινωνίας (FIFO)")}));
 }
 
 }  // namespace

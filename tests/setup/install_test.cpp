@@ -5,6 +5,7 @@
 // data the office has meanwhile.
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -288,6 +289,8 @@ TEST_F(InstallTest, AnUpdateKeepsTheOfficesDataAndMergesNewDrawings) {
 TEST_F(InstallTest, AReinstallOverDataWarnsAndBacksItUpFirst) {
   RunWizard({Dist()});
   AddOwnDrawing();
+  // A FIFO left in the data folder: passed over with a line in the log.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Data("pipe")).constData(), 0644), 0);
   // The warning comes on leaving page 2 and again right before the files
   // are written; the user goes on both times.
   int warnings = 0;
@@ -303,6 +306,9 @@ TEST_F(InstallTest, AReinstallOverDataWarnsAndBacksItUpFirst) {
   ASSERT_EQ(backups.size(), 1);
   EXPECT_TRUE(message.endsWith("Τα προηγούμενα δεδομένα φυλάχθηκαν στον κατάλογο " +
                                Home(".local/share/Nordaxel/" + backups.first())));
+  EXPECT_TRUE(QString::fromUtf8(ReadAll(Program("SETUP.LOG")))
+                  .contains(QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: είναι αρχείο επικοινωνίας (FIFO).")
+                                .arg(Data("pipe"))));
   TFolderDb backup(Home(".local/share/Nordaxel/" + backups.first()));
   EXPECT_TRUE(backup.Table("FDrawing")->FindKey({12}));
   // The installation replaced the drawings with the delivered ones.

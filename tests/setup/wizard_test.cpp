@@ -3,8 +3,13 @@
 // existing-data warning and the cancel question; each page is rendered.
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include "platform/core/exceptions.h"
@@ -282,6 +287,50 @@ TEST_F(WizardTest, TheProgressWindow) {
   SaveShot(inform, "setup-inform");
   CloseInform(inform);
   EXPECT_EQ(inform, nullptr);
+}
+
+// The folder button opens the program's own file dialog, whose columns
+// read as the program writes: a folder's date in figures, no English month.
+TEST_F(WizardTest, TheFolderButtonOpensTheProgramsOwnFileDialog) {
+  Form = CreateForm<TFrmSetup>(nullptr, QStringList{});
+  Form->show();
+  ASSERT_TRUE(QDir().mkpath(Home(QStringLiteral("Έργα"))));
+  Form->edtPath->setText(Home());
+  QString date, header;
+  bool shown = false;
+  int dateEnd = 0, viewWidth = 0;
+  testsupport::WhenModalShows<QFileDialog>([&](QFileDialog* d) {
+    shown = true;
+    auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (tree) {
+      // The folder's entries are read in the background.
+      QModelIndex folder;
+      (void)QTest::qWaitFor(
+          [&] {
+            const QModelIndex root = tree->rootIndex();
+            for (int r = 0; r < tree->model()->rowCount(root); ++r)
+              if (tree->model()->index(r, 0, root).data().toString() == QStringLiteral("Έργα"))
+                folder = tree->model()->index(r, 0, root);
+            return folder.isValid();
+          },
+          5000);
+      date = folder.siblingAtColumn(3).data().toString();
+      header = tree->model()->headerData(3, Qt::Horizontal).toString();
+      d->setViewMode(QFileDialog::Detail);
+      QApplication::processEvents();
+      dateEnd = tree->header()->sectionViewportPosition(3) + tree->header()->sectionSize(3);
+      viewWidth = tree->viewport()->width();
+      testsupport::SavePicture(d, QStringLiteral("setup-folder-dialog"));
+    }
+    d->reject();
+  });
+  Form->btnspdSelectDir->click();
+  ASSERT_TRUE(shown) << "no folder dialog";
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch())
+      << date.toStdString();
+  EXPECT_FALSE(header.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << header.toStdString();
+  EXPECT_LE(dateEnd, viewWidth) << "the date column is cut at the dialog's edge";
+  EXPECT_EQ(Form->edtPath->text(), Home()) << "a cancelled choice changes nothing";
 }
 
 }  // namespace

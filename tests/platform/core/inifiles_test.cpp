@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -38,6 +41,17 @@ class IniFileTest : public ::testing::Test {
  protected:
   QTemporaryDir Dir;
   QString Path(const QString& name = QStringLiteral("test.ini")) { return Dir.filePath(name); }
+  // Starts a program that takes the file's lock and holds it until killed;
+  // true once it holds it.
+  bool HoldLock(QProcess& holder) {
+    const QString held = Path("held");
+    holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("ini_lock_holder", {Path(), held}));
+    if (!holder.waitForStarted()) return false;
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFileInfo::exists(held) && wait.elapsed() < 30000) QThread::msleep(5);
+    return QFileInfo::exists(held);
+  }
 };
 
 TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseGreekIncluded) {
@@ -132,14 +146,8 @@ TV_TEST_CHILD(ini_writer) {
 // before it wrote anything into it: the next write goes through at once.
 TEST_F(IniFileTest, AWriterKilledHoldingTheLockStallsNoOther) {
   WriteAll(Path("test.ini.lock"), "");  // as a killed writer left it
-  const QString held = Path("held");
   QProcess holder;
-  holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("ini_lock_holder", {Path(), held}));
-  ASSERT_TRUE(holder.waitForStarted());
-  QElapsedTimer wait;
-  wait.start();
-  while (!QFileInfo::exists(held) && wait.elapsed() < 30000) QThread::msleep(5);
-  ASSERT_TRUE(QFileInfo::exists(held)) << holder.readAllStandardError().toStdString();
+  ASSERT_TRUE(HoldLock(holder));
   // While it holds the lock, another writer waits.
   TIniFile ini(Path());
   ::kill(pid_t(holder.processId()), SIGKILL);
@@ -172,6 +180,101 @@ TEST_F(IniFileTest, EightWritersAtOnceLoseNothing) {
     EXPECT_EQ(values.size(), kWrites) << w;
     for (int i = 0; i < kWrites; ++i) EXPECT_TRUE(values.contains(QStringLiteral("Key%1=%1").arg(i))) << w << " " << i;
   }
+}
+
+// A held lock: the writer waits a few seconds with the program's timers and
+// windows going on, then says who holds the file, never freezing a minute.
+TEST_F(IniFileTest, AHeldLockFailsWithinSecondsNamingItsHolder) {
+  QProcess holder;
+  ASSERT_TRUE(HoldLock(holder));
+  bool timerRan = false;
+  QTimer::singleShot(200, [&] { timerRan = true; });
+  TIniFile ini(Path());
+  QElapsedTimer wait;
+  wait.start();
+  QString said;
+  try {
+    ini.WriteString("S", "k", "v");
+  } catch (const EInOutError& e) {
+    said = e.Message();
+  }
+  const qint64 took = wait.elapsed();
+  const qint64 pid = holder.processId();
+  ::kill(pid_t(pid), SIGKILL);
+  holder.waitForFinished();
+  EXPECT_GE(took, 2000);
+  EXPECT_LT(took, 15000);
+  EXPECT_TRUE(timerRan) << "the event loop went on while waiting";
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1 (το αρχείο γράφεται από άλλο "
+                                             "πρόγραμμα: ").arg(Path())))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("διεργασία %1 του χρήστη ").arg(pid))) << said.toStdString();
+  EXPECT_EQ(TIniFile(Path()).ReadString("S", "k", "none"), "none");
+}
+
+// The files beside the program and in the data folder: a link at the name,
+// to another user's file or to nothing, is refused in Greek; nothing is
+// written where it leads, nor read from it.
+TEST_F(IniFileTest, ALinkAtTheNameOfASharedFileIsRefused) {
+  QTemporaryDir elsewhere;
+  const QString theirs = elsewhere.filePath("theirs.ini");
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to another user's file");
+    QFile::remove(Path());
+    QFile::remove(theirs);
+    if (!dangling) {
+      WriteAll(theirs, "[Theirs]\nSequence=99\n");
+      ::chmod(QFile::encodeName(theirs).constData(), 0644);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+      }
+    }
+    ASSERT_TRUE(QFile::link(theirs, Path()));
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("Theirs", "Sequence", "none"), "none") << "not read through the link";
+    QString said;
+    try {
+      ini.WriteString("WebUpdate", "ListSequence", "5");
+    } catch (const EInOutError& e) {
+      said = e.Message();
+    }
+    EXPECT_TRUE(said.contains(QStringLiteral("σύνδεσμος (symbolic link)"))) << said.toStdString();
+    EXPECT_TRUE(QFileInfo(Path()).isSymLink());
+    if (dangling) {
+      EXPECT_FALSE(QFileInfo::exists(theirs));
+    } else {
+      EXPECT_EQ(ReadAll(theirs), "[Theirs]\nSequence=99\n");
+      struct stat st{};
+      ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0644u);
+      if (::geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, 65534u);
+      }
+    }
+  }
+}
+
+// A user's own settings: a link he made in his own folder is followed; the
+// same link in a folder others may write, or a link of another user's, is not.
+TEST_F(IniFileTest, AUsersOwnLinkInHisOwnFolderIsFollowed) {
+  QTemporaryDir elsewhere;
+  const QString kept = elsewhere.filePath("dotfiles-user.ini");
+  const QString folder = Dir.path();
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+  ASSERT_TRUE(QFile::link(kept, Path("user.ini")));
+  TIniFile(Path("user.ini"), TIniLinks::FollowOwn).WriteString("Recent", "Work", "7");
+  EXPECT_TRUE(QFileInfo(Path("user.ini")).isSymLink());
+  EXPECT_EQ(TIniFile(kept).ReadString("Recent", "Work", ""), "7");
+  EXPECT_EQ(TIniFile(Path("user.ini"), TIniLinks::FollowOwn).ReadString("Recent", "Work", ""), "7");
+
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+  EXPECT_THROW(TIniFile(Path("user.ini"), TIniLinks::FollowOwn).WriteString("Recent", "Work", "8"), EInOutError);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(QFile::encodeName(Path("user.ini")).constData(), 65534, 65534), 0);
+    EXPECT_THROW(TIniFile(Path("user.ini"), TIniLinks::FollowOwn).WriteString("Recent", "Work", "9"), EInOutError);
+  }
+  EXPECT_EQ(TIniFile(kept).ReadString("Recent", "Work", ""), "7");
 }
 
 TEST(SettingsStore, MachineAndUserFilesLiveInTheConfigFolder) {

@@ -147,9 +147,8 @@ TEST_F(SafeFilesTest, FoldersStillToBeMadeAndARootReachedThroughALink) {
   EXPECT_THROW(CheckFileInside(share, share + "/OUT/FILE.DB"), EInOutError);
 }
 
-TEST_F(SafeFilesTest, AFileIsWrittenWholeAndKeepsThePermissionsOfTheOneItReplaces) {
+TEST_F(SafeFilesTest, AFileIsWrittenWholeAndDroppedWhenNotCommitted) {
   Write(Root("FILE.DB"), "old");
-  QFile::setPermissions(Root("FILE.DB"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   {
     TFileInside file(Root(), Root("FILE.DB"));
     file.Open();
@@ -158,7 +157,6 @@ TEST_F(SafeFilesTest, AFileIsWrittenWholeAndKeepsThePermissionsOfTheOneItReplace
     file.Commit();
   }
   EXPECT_EQ(Read(Root("FILE.DB")), "new");
-  EXPECT_EQ(QFile::permissions(Root("FILE.DB")) & 0x7000, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   {
     TFileInside dropped(Root(), Root("FILE.DB"));
     dropped.Open();
@@ -166,6 +164,76 @@ TEST_F(SafeFilesTest, AFileIsWrittenWholeAndKeepsThePermissionsOfTheOneItReplace
   }
   EXPECT_EQ(Read(Root("FILE.DB")), "new");
   EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden), QStringList({"FILE.DB"}));
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st{};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// Another user's set-user-ID, set-group-ID, sticky file open to all stands at
+// the name: the new file takes none of it, whoever writes it (root too).
+TEST_F(SafeFilesTest, ANewFilesModeIsItsOwnNeverTheReplacedOnes) {
+  const mode_t umask = ProcessUmask();
+  struct Case {
+    const char* What;
+    QByteArray Content;
+    mode_t Asked;  // 0: the default
+    bool KeepOwn;
+    mode_t Expected;
+  };
+  const Case cases[] = {
+      {"data", "data", 0, false, 0644 & ~umask},
+      {"program", QByteArray("\x7F" "ELF\x02\x01", 6), 0, false, 0755 & ~umask},
+      {"script", "#!/bin/sh\n", 0, false, 0755 & ~umask},
+      {"asked for everything", "data", 07777, false, 0775 & ~umask},
+      {"asked for less", "data", 0600, false, 0600},
+      {"another's file passes nothing on", "data", 0, true, 0644 & ~umask},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Write(Root("FILE"), "theirs");
+    ASSERT_EQ(::chmod(QFile::encodeName(Root("FILE")).constData(), 06777), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(QFile::encodeName(Root("FILE")).constData(), 65534, 65534), 0);
+    }
+    TFileInside file(Root(), Root("FILE"));
+    if (c.Asked) file.SetMode(c.Asked);
+    if (c.KeepOwn && ::geteuid() == 0) file.KeepOwnMode();
+    file.Open();
+    file.Write(c.Content);
+    file.Commit();
+    EXPECT_EQ(ModeOf(Root("FILE")), c.Expected);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(Root("FILE")).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+  }
+  // A file of one's own passes its mode on when asked, never its set-ID bits
+  // or others' write.
+  ASSERT_EQ(::chmod(QFile::encodeName(Root("FILE")).constData(), 04662), 0);
+  TFileInside own(Root(), Root("FILE"));
+  own.KeepOwnMode();
+  own.Open();
+  own.Write("again");
+  own.Commit();
+  EXPECT_EQ(ModeOf(Root("FILE")), 0660u);
+}
+
+// Names up to the system's limit of 255 bytes are written, Greek ones (two
+// bytes a letter) too: the temporary name beside them stays within it.
+TEST_F(SafeFilesTest, NamesAtTheSystemsLimitAreWritten) {
+  const QString names[] = {QString(246, u'a'), QString(255, u'b'), QString(127, u'λ') + u'x'};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.size());
+    ASSERT_LE(QFile::encodeName(name).size(), 255);
+    TFileInside file(Root(), Root(name));
+    file.Open();
+    EXPECT_LE(QFile::encodeName(file.TempName()).size(), 255);
+    file.Write("x");
+    file.Commit();
+    EXPECT_EQ(Read(Root(name)), "x");
+  }
+  EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 TEST_F(SafeFilesTest, ALinkSlippedInAfterTheCheckIsReplacedNotFollowed) {
@@ -208,7 +276,7 @@ TEST_F(SafeFilesTest, AFailedWriteSaysWhyInGreek) {
   ASSERT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
   EXPECT_EQ(said[0], QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
                          .arg(Root("BIG.DB")));
-  EXPECT_EQ(said[1], QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
+  EXPECT_EQ(said[1], QStringLiteral("Σφάλμα εγγραφής του αρχείου %1 (το αρχείο είναι πολύ μεγάλο για το δίσκο).")
                          .arg(Root("big.ini")));
   // Nothing half written is left, and no file took the place of the old one.
   EXPECT_EQ(QDir(Root()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.ini.lock"}));
@@ -220,8 +288,7 @@ TEST_F(SafeFilesTest, ModeAndDateGoOnTheFileNotOnWhatHoldsItsNameLater) {
   TFileInside file(Root(), Root("FILE.DB"));
   file.Open();
   file.Write("new");
-  file.SetPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  file.AddPermissions(QFile::ExeOwner);
+  file.SetPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ReadOther);
   const QDateTime when(QDate(2011, 11, 11), QTime(11, 11, 12));
   file.SetModified(when);
   file.Commit();

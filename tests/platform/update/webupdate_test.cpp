@@ -8,14 +8,20 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include "platform/core/inifiles.h"
+#include "platform/core/safefiles.h"
 #include "platform/core/settingsstore.h"
 #include "platform/update/webupdate.h"
 #include "tests/common/hostilefolders.h"
+#include "tests/common/testsupport.h"
 #include "tests/platform/update/updateserver.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -36,6 +42,25 @@ QMap<QString, QByteArray> Snapshot(const QString& folder) {
   return files;
 }
 
+// An engine on the test server with the folder base B and the data folder
+// B/DB (made), its record beside them in B.
+void ConfigureEngine(TWebUpdate& Engine, const TUpdateServer& Server, const QString& B) {
+  const QString D = B + QStringLiteral("/DB");
+  QDir().mkpath(D);
+  Engine.SetTrustedRoots({D, B});
+  Engine.SetRecordFolder(B);
+  Engine.SetUpdateUrl(Server.BaseUrl() + kListPath);
+  Engine.SetPublicKey(TestUpdateKey().PublicKey);
+  Engine.SetSslConfiguration(TrustingTestCertificate());
+  Engine.SetLogFileName(B + QStringLiteral("/WUPDATE.LOG"));
+  Engine.SetTransferTimeout(20000);
+  Engine.OnConvertPrefix = [B, D](QString& path) {
+    if (path.compare(u"{DB}", Qt::CaseInsensitive) == 0) path = D;
+    else if (path.compare(u"{DBTEMP}", Qt::CaseInsensitive) == 0) path = D + QStringLiteral("/TEMP");
+    else if (path.compare(u"{TEMP}", Qt::CaseInsensitive) == 0) path = B + QStringLiteral("/TEMP");
+  };
+}
+
 class WebUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,18 +71,7 @@ class WebUpdateTest : public ::testing::Test {
     SetProgramDataFolder(Installation.path());
     B = Temp.path();
     D = B + QStringLiteral("/DB");
-    QDir().mkpath(D);
-    Engine.SetTrustedRoots({D, B});
-    Engine.SetUpdateUrl(Server.BaseUrl() + kListPath);
-    Engine.SetPublicKey(TestUpdateKey().PublicKey);
-    Engine.SetSslConfiguration(TrustingTestCertificate());
-    Engine.SetLogFileName(B + QStringLiteral("/WUPDATE.LOG"));
-    Engine.SetTransferTimeout(20000);
-    Engine.OnConvertPrefix = [this](QString& path) {
-      if (path.compare(u"{DB}", Qt::CaseInsensitive) == 0) path = D;
-      else if (path.compare(u"{DBTEMP}", Qt::CaseInsensitive) == 0) path = D + QStringLiteral("/TEMP");
-      else if (path.compare(u"{TEMP}", Qt::CaseInsensitive) == 0) path = B + QStringLiteral("/TEMP");
-    };
+    ConfigureEngine(Engine, Server, B);
     Engine.OnStatus = [this](const QString& line) { StatusLines.append(line); };
     Engine.OnGetFileList = [this](QStringList& list) {
       Offered = list;
@@ -168,6 +182,64 @@ TEST_F(WebUpdateTest, WritesTheChosenFilesAndOnlyThose) {
   EXPECT_TRUE(log.contains(QStringLiteral("Η ενημέρωση ολοκληρώθηκε."))) << log.toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d ")).match(log).hasMatch());
   EXPECT_EQ(StatusLines.last(), QStringLiteral("Η ενημέρωση ολοκληρώθηκε."));
+}
+
+// Another user's set-user-ID files open to all at the names of the files
+// an update replaces (run as root, it would hand them on to root): the new
+// files take their own mode.
+TEST_F(WebUpdateTest, ReplacedFilesPassNoModeOn) {
+  for (const char* name : {"/F_A.DB", "/tool"}) {
+    WriteTestFile(D + QLatin1String(name), "theirs");
+    const QByteArray path = QFile::encodeName(D + QLatin1String(name));
+    ASSERT_EQ(::chmod(path.constData(), 06777), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    }
+  }
+  Publish({{QStringLiteral("Δεδομένα"), QStringLiteral("files/F_A.DB"), QStringLiteral("{DB}"), "data"},
+           {QStringLiteral("Εργαλείο"), QStringLiteral("files/tool"), QStringLiteral("{DB}"), "#!/bin/sh\nexit 0\n"}});
+  ASSERT_TRUE(RunUpdate()) << Failure.toStdString();
+  const mode_t umask = ProcessUmask();
+  for (const auto& [name, mode] : {std::pair{"/F_A.DB", 0644 & ~umask}, std::pair{"/tool", 0755 & ~umask}}) {
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(D + QLatin1String(name)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+    EXPECT_EQ(st.st_uid, ::geteuid()) << name;
+  }
+}
+
+// A link at WebUpdate.ini beside the installation, to another user's file
+// or to nothing: the update stops with the reason and writes through neither.
+TEST_F(WebUpdateTest, ALinkAtTheInstallationsSettingsFileIsRefused) {
+  QTemporaryDir elsewhere;
+  const QString theirs = elsewhere.filePath(QStringLiteral("theirs"));
+  const QString ini = Installation.filePath(QStringLiteral("WebUpdate.ini"));
+  WriteTestFile(D + QStringLiteral("/F_A.db"), "kept");
+  Publish({{QStringLiteral("Αρχείο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new"}});
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to another user's file");
+    QFile::remove(ini);
+    QFile::remove(theirs);
+    if (!dangling) {
+      WriteTestFile(theirs, "their own text\n");
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+      }
+    }
+    ASSERT_TRUE(QFile::link(theirs, ini));
+    EXPECT_FALSE(RunUpdate());
+    EXPECT_TRUE(Failure.contains(QStringLiteral("σύνδεσμος (symbolic link)"))) << Failure.toStdString();
+    EXPECT_EQ(FileBytes(D + QStringLiteral("/F_A.db")), "kept");
+    EXPECT_EQ(QFileInfo::exists(theirs), !dangling);
+    if (!dangling) {
+      EXPECT_EQ(FileBytes(theirs), "their own text\n");
+      struct stat st{};
+      ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+      if (::geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, 65534u);
+      }
+    }
+  }
 }
 
 struct TRefusedList {
@@ -662,4 +734,161 @@ TEST(UpdateListTest, TargetFoldersAreAPrefixAndPlainFoldersBelowIt) {
     EXPECT_THROW(SplitTargetDir(QString::fromLatin1(bad)), EWebUpdateError) << bad;
 }
 
+
+// The entries of the cut-off tests: two files that replace old ones in the
+// data folder and a new one in a folder the update makes; or Count files
+// of the data folder.
+QList<TListEntry> CutOffEntries(int Count = 0) {
+  QList<TListEntry> entries;
+  if (Count == 0)
+    return {{QStringLiteral("Α"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}"), "new A"},
+            {QStringLiteral("Β"), QStringLiteral("files/F_B.db"), QStringLiteral("{DB}"), "new B"},
+            {QStringLiteral("Γ"), QStringLiteral("files/F_C.db"), QStringLiteral("{TEMP}/NEW"), "new C"}};
+  for (int i = 0; i < Count; ++i)
+    entries.append({QStringLiteral("Αρχείο %1").arg(i), QStringLiteral("files/F_%1.db").arg(i), QStringLiteral("{DB}"),
+                    "new " + QByteArray::number(i)});
+  return entries;
+}
+
+}  // namespace
+
+// args: the folder base B (the data folder is B/DB), the step the program
+// is killed at (0: while a file downloads; -1: none), the number of entries
+// (0: the three of CutOffEntries), the most files it may open (0: as it
+// is). Runs one update of those entries with its own server and prints its
+// status lines, then "done" or "failed".
+TV_TEST_CHILD(web_update_run) {
+  const QString b = args.value(0);
+  const int killAt = args.value(1).toInt(), count = args.value(2).toInt(), files = args.value(3).toInt();
+  if (files > 0) {
+    const rlimit limit{rlim_t(files), rlim_t(files)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  const QString config = b + QStringLiteral(".config"), installation = b + QStringLiteral(".installation");
+  QDir().mkpath(config);
+  QDir().mkpath(installation);
+  qputenv("TAVRIMEKO_CONFIG_HOME", config.toUtf8());
+  ResetSettingsStore();
+  SetProgramDataFolder(installation);
+  TUpdateServer server;
+  TWebUpdate engine;
+  ConfigureEngine(engine, server, b);
+  const QList<TListEntry> entries = CutOffEntries(count);
+  server.Serve(kListPath, MakeUpdateList(entries, TestUpdateKey().PrivateKeyPem));
+  for (const TListEntry& e : entries) server.Serve(QStringLiteral("/updates/") + e.Url, e.Data);
+  QTextStream out(stdout);
+  bool ended = false, succeeded = false;
+  engine.OnStatus = [&out](const QString& line) { out << line << '\n' << Qt::flush; };
+  engine.OnGetFileList = [&engine](QStringList&) { engine.ContinueUpdate(); };
+  engine.OnFileProgress = [killAt](const QString&, qint64, qint64) {
+    if (killAt == 0) ::raise(SIGKILL);
+  };
+  engine.OnInstallStep = [killAt](int step) {
+    if (step == killAt) ::raise(SIGKILL);
+  };
+  engine.OnSuccess = [&] { ended = succeeded = true; };
+  engine.OnFailure = [&](const QString&) { ended = true; };
+  engine.DoUpdate();
+  WaitUntil([&] { return ended; }, 120000);
+  out << (succeeded ? "done" : "failed") << '\n';
+  return succeeded ? 0 : 1;
+}
+
+namespace {
+
+// An update killed at each of its steps in turn, from its downloads to the
+// removal of the old files: the next start finishes it (once every new file
+// was whole beside its place) or puts every old file back, says which, and
+// leaves nothing behind: no file beside another, no folder it made, no
+// download, no record.
+TEST(WebUpdateCutOff, AnUpdateKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
+  bool finishedSeen = false, undoneSeen = false, ranToTheEnd = false;
+  for (int step = 0; step < 20 && !ranToTheEnd; ++step) {
+    SCOPED_TRACE(step);
+    QTemporaryDir top;
+    const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+    const QString tmp = top.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(d);
+    QDir().mkpath(tmp);
+    WriteTestFile(d + QStringLiteral("/F_A.db"), "old A");
+    WriteTestFile(d + QStringLiteral("/F_B.db"), "old B");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    child.setProcessEnvironment(env);
+    child.start(testsupport::ProgramPath(),
+                testsupport::ChildArguments("web_update_run", {b, QString::number(step), QStringLiteral("0"), QStringLiteral("0")}));
+    ASSERT_TRUE(child.waitForFinished(180000));
+    if (child.exitStatus() == QProcess::NormalExit) {
+      // Past its last step: the update ran to its end.
+      EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+      EXPECT_GT(step, 8);
+      ranToTheEnd = true;
+    } else {
+      ASSERT_TRUE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN"))) << "the update keeps its record";
+      const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b});
+      const QStringList again = TWebUpdate::RecoverUpdate(b, {d, b});
+      ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+      EXPECT_TRUE(again.isEmpty()) << said[0].toStdString() << " / " << again.join(u'\n').toStdString();
+      const bool finished = FileBytes(d + QStringLiteral("/F_A.db")) == "new A";
+      QMap<QString, QByteArray> expected;
+      expected[QStringLiteral("DB")] = "<dir>";
+      if (finished) {
+        finishedSeen = true;
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε"))) << said[0].toStdString();
+        expected[QStringLiteral("DB/F_A.db")] = "new A";
+        expected[QStringLiteral("DB/F_B.db")] = "new B";
+        expected[QStringLiteral("TEMP")] = "<dir>";
+        expected[QStringLiteral("TEMP/NEW")] = "<dir>";
+        expected[QStringLiteral("TEMP/NEW/F_C.db")] = "new C";
+      } else {
+        undoneSeen = true;
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Η ενημέρωση που είχε διακοπεί"))) << said[0].toStdString();
+        expected[QStringLiteral("DB/F_A.db")] = "old A";
+        expected[QStringLiteral("DB/F_B.db")] = "old B";
+      }
+      EXPECT_EQ(Snapshot(b), expected);
+      EXPECT_EQ(QDir(tmp).entryList({QStringLiteral("tavrimeko-update-*")}, QDir::AllEntries | QDir::Hidden), QStringList())
+          << "the downloads are gone";
+    }
+  }
+  EXPECT_TRUE(ranToTheEnd);
+  EXPECT_TRUE(finishedSeen);
+  EXPECT_TRUE(undoneSeen);
+}
+
+// The next update itself finishes one cut off, and says so.
+TEST(WebUpdateCutOff, TheNextUpdateFinishesOneCutOffFirst) {
+  QTemporaryDir top;
+  const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+  QDir().mkpath(d);
+  WriteTestFile(d + QStringLiteral("/F_A.db"), "old A");
+  QProcess killed;
+  killed.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "5", "0", "0"}));
+  ASSERT_TRUE(killed.waitForFinished(180000));
+  ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+  QProcess next;
+  next.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "-1", "0", "0"}));
+  ASSERT_TRUE(next.waitForFinished(180000));
+  const QString said = QString::fromUtf8(next.readAllStandardOutput());
+  EXPECT_TRUE(said.contains(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία")))
+      << said.toStdString();
+  EXPECT_TRUE(said.endsWith("done\n")) << said.toStdString();
+  EXPECT_EQ(FileBytes(d + QStringLiteral("/F_A.db")), "new A");
+  EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
+}
+
+// A list of hundreds of files, with the program allowed few open files: the
+// update keeps only a few open at a time.
+TEST(WebUpdateCutOff, HundredsOfFilesNeedFewOpenAtOnce) {
+  QTemporaryDir top;
+  const QString b = top.filePath(QStringLiteral("B"));
+  QProcess child;
+  child.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "-1", "320", "128"}));
+  ASSERT_TRUE(child.waitForFinished(300000));
+  const QString said = QString::fromUtf8(child.readAllStandardOutput());
+  EXPECT_TRUE(said.endsWith("done\n")) << said.right(2000).toStdString() << child.readAllStandardError().toStdString();
+  EXPECT_EQ(FileBytes(b + QStringLiteral("/DB/F_0.db")), "new 0");
+  EXPECT_EQ(FileBytes(b + QStringLiteral("/DB/F_319.db")), "new 319");
+}
 }  // namespace

@@ -19,6 +19,9 @@
 #include "base/controls/uepc.h"
 #include "base/data/uglo.h"
 #include "drawing/dmdrawing.h"
+#include "drawing/drawingsurfacecontroller.h"
+#include "drawing/drawingthumbnail.h"
+#include "drawing/udrawing.h"
 #include "drawing/ui/frmdesigner.h"
 #include "drawing/ui/frmselectdrawing.h"
 #include "platform/report/ui/qrpreview.h"
@@ -322,18 +325,20 @@ QList<ThumbLine> LinesOf(const QImage& thumb) {
   return lines;
 }
 
-// Where the picker's tile shows the thumbnail: each line of the thumbnail,
-// brought to the tile's scale, must be dark there along its whole length
-// (a pixel to either side of it counts, for the rounding). Says what fails.
-QStringList MissingLines(const QImage& thumb, const QImage& shot, const QRect& tile, bool proportional) {
+// Where the picker's tile shows the thumbnail's picture (`shown`, within
+// `tile`): each line of the picture, brought to the tile's scale, must be
+// dark there along its whole length (a pixel to either side of it counts,
+// for the rounding). Says what fails.
+QStringList MissingLines(const QImage& thumb, const QImage& shot, const QRect& tile, const QRect& shown,
+                         bool proportional) {
   QStringList missing;
-  const QRect from = DarkBox(thumb, thumb.rect()), to = DarkBox(shot, tile);
-  if (to.isEmpty()) return {QStringLiteral("nothing shown")};
-  // Corner to corner: the thumbnail's dark box onto the tile's.
-  const double kx = from.width() > 1 ? (to.width() - 1.0) / (from.width() - 1) : 1;
-  const double ky = from.height() > 1 ? (to.height() - 1.0) / (from.height() - 1) : 1;
-  // Whole, at its own proportions: not cut, not pulled out of shape (the
-  // longer side gives the scale; two pixels either way for the rounding).
+  const QRect from = thumb.rect(), to = shown;
+  if (to.isEmpty() || DarkBox(shot, tile).isEmpty()) return {QStringLiteral("nothing shown")};
+  if (!tile.contains(to)) missing << QStringLiteral("cut by its tile");
+  // Pixel centre to pixel centre.
+  const double kx = double(to.width()) / from.width(), ky = double(to.height()) / from.height();
+  // Whole, at its own proportions: not pulled out of shape (the longer side
+  // gives the scale; two pixels either way for the rounding).
   const double k = from.width() >= from.height() ? kx : ky;
   if (proportional && (qAbs(to.width() - from.width() * k) > 2 || qAbs(to.height() - from.height() * k) > 2))
     missing << QStringLiteral("shown %1x%2 for %3x%4").arg(to.width()).arg(to.height()).arg(from.width()).arg(from.height());
@@ -349,7 +354,7 @@ QStringList MissingLines(const QImage& thumb, const QImage& shot, const QRect& t
     // The ends may come a pixel short by the rounding.
     for (int i = l.From + 1; i < l.To; ++i) {
       const int sx = l.Across ? i : l.Fixed, sy = l.Across ? l.Fixed : i;
-      const int x = to.left() + qRound((sx - from.left()) * kx), y = to.top() + qRound((sy - from.top()) * ky);
+      const int x = to.left() + qRound((sx + 0.5) * kx - 0.5), y = to.top() + qRound((sy + 0.5) * ky - 0.5);
       if (!darkAcross(x, y, l.Across)) ++gaps;
     }
     if (gaps > 0)
@@ -366,7 +371,8 @@ QStringList MissingLines(const QImage& thumb, const QImage& shot, const QRect& t
 }  // namespace
 
 // The picker beside the sheet editor shows each library shape whole, with
-// every line of its stored thumbnail, however small its panels are made.
+// every line of its thumbnail, however small its panels are made, and its
+// letters at a size that reads.
 TEST_F(ProgramHooksTest, ThePickerShowsEveryLineOfEachLibraryShape) {
   AddWorkWithADetailedSheet();
   TFrmErga* works = OpenWorksOnSheet(1);
@@ -389,7 +395,7 @@ TEST_F(ProgramHooksTest, ThePickerShowsEveryLineOfEachLibraryShape) {
     const struct {
       int Cols, Rows;
       bool Stretch;
-    } layouts[] = {{3, 4, false}, {5, 4, false}, {10, 8, false}, {5, 6, true}};
+    } layouts[] = {{3, 4, false}, {5, 4, false}, {10, 8, false}, {10, 20, false}, {5, 6, true}};
     for (const auto& layout : layouts) {
       type(picker->edtColCount, layout.Cols);
       type(picker->edtRowCount, layout.Rows);
@@ -405,17 +411,38 @@ TEST_F(ProgramHooksTest, ThePickerShowsEveryLineOfEachLibraryShape) {
         if (box.isEmpty()) break;
         const QRect onWindow(tiles->viewport()->mapTo(picker, box.topLeft()), box.size());
         const int id = drawings->RowValue(i, drawings->FieldByName(QStringLiteral("ID"))).toInt();
-        const QImage thumb = QImage::fromData(drawings->RowValue(i, drawings->FieldByName(QStringLiteral("Image"))).toByteArray());
-        if (thumb.isNull()) continue;
+        const QImage stored = QImage::fromData(drawings->RowValue(i, drawings->FieldByName(QStringLiteral("Image"))).toByteArray());
+        if (stored.isNull()) continue;
         ++tilesChecked;
-        for (const QString& m : MissingLines(thumb, shot, onWindow, !layout.Stretch))
+        // The lines of the drawing as stored, its letters apart.
+        TDrawingSurface surface;
+        TSimpleDrawingSurfaceController controller(&surface);
+        controller.LoadFromStream(drawings->RowValue(i, drawings->FieldByName(QStringLiteral("Data"))).toString());
+        const TThumbnailParts parts = DrawingThumbnailParts(surface);
+        if (parts.Picture.size() != stored.size()) failures << QStringLiteral("drawing %1: its picture is not the stored one's size").arg(id);
+        const QRect shown(tiles->viewport()->mapTo(picker, tiles->PictureRect(i).topLeft()), tiles->PictureRect(i).size());
+        for (const QString& m : MissingLines(parts.Picture, shot, onWindow, shown, !layout.Stretch))
           failures << QStringLiteral("%1, drawing %2: %3").arg(name).arg(id).arg(m);
+        // Each letter where it stands, at least 6 pixels high or wide (a
+        // letter shrunk with the lines would be a dot of 2 or 3).
+        for (const TThumbnailLabel& label : parts.Labels) {
+          const QPoint at(shown.left() + qRound(label.Centre.x() * shown.width() / parts.Picture.width()),
+                          shown.top() + qRound(label.Centre.y() * shown.height() / parts.Picture.height()));
+          const QRect letter = DarkBox(shot, QRect(at - QPoint(8, 8), QSize(17, 17)) & onWindow);
+          if (std::max(letter.width(), letter.height()) < 6)
+            failures << QStringLiteral("%1, drawing %2: letter %3 shown %4x%5")
+                            .arg(name)
+                            .arg(id)
+                            .arg(label.Text)
+                            .arg(letter.width())
+                            .arg(letter.height());
+        }
       }
     }
     editor->Close();
   });
   works->OpenQs();
-  EXPECT_EQ(tilesChecked, 4 * int(InitialDrawings().size()));
+  EXPECT_EQ(tilesChecked, 5 * int(InitialDrawings().size()));
   EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 

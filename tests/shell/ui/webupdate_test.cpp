@@ -303,3 +303,29 @@ TEST_F(WebUpdateWizardTest, AnUnreadableConnectionTypeIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program starts after an update was cut off once every new file was
+// whole beside its place (its record beside the installation says so): the
+// update is finished, the user told in Greek, the log told too, and nothing
+// of it is left over.
+TEST_F(WebUpdateWizardTest, AnUpdateCutOffIsFinishedAtTheProgramsStart) {
+  WriteTestFile(Db + QStringLiteral("/F_A.db"), "old A");
+  WriteTestFile(Db + QStringLiteral("/.F_A.db.1f2e"), "new A");
+  const QByteArray db = QUrl::toPercentEncoding(Db);
+  WriteTestFile(Prog + QStringLiteral("/WUPDATE.RUN"),
+                "State=move\nPrivate=\nFile=" + db + '|' + db + "|F_A.db|.F_A.db.1f2e|.F_A.db.old3c\n");
+  QString said;
+  AnswerNextMessage(mrOk, &said);
+  RecoverInterruptedUpdate(Db);
+  EXPECT_EQ(said, QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία %1/F_A.db.").arg(Db));
+  EXPECT_EQ(FileBytes(Db + QStringLiteral("/F_A.db")), "new A");
+  EXPECT_EQ(QDir(Db).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("F_A.db")});
+  EXPECT_FALSE(QFileInfo::exists(Prog + QStringLiteral("/WUPDATE.RUN")));
+  EXPECT_TRUE(QString::fromUtf8(FileBytes(Prog + QStringLiteral("/WUPDATE.LOG"))).contains(said));
+  // Said once: the next start has nothing to say.
+  RecoverInterruptedUpdate(Db);
+}
+
+}  // namespace

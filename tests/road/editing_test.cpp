@@ -1,0 +1,288 @@
+// The sheet editor keeps exactly what the user types, and its picker stays
+// out of the way: a key typed into a cell or a panel's edit just entered
+// replaces the value shown there, whatever came before (a cancel, a post, a
+// refused value); closing the editor over a value typed and not left asks
+// whether to discard it; once the user has maximized the editor, the picker
+// beside the next one leaves its toolbar, titles and current row in sight
+// and stays above it as a palette of it.
+
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+
+#include "base/controls/umsgrid.h"
+#include "base/kernel/messages.h"
+#include "drawing/ui/frmselectdrawing.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/dbctrls.h"
+#include "shell/frmmain.h"
+#include "takeoff/ui/fravariable.h"
+#include "takeoff/ui/frmanal.h"
+#include "takeoff/ui/frmerga.h"
+#include "tests/common/testsupport.h"
+#include "tests/common/uitestsupport.h"
+#include "tests/road/hands.h"
+#include "tests/road/roadtest.h"
+#include "tests/road/worksteps.h"
+
+namespace {
+
+const QString kWork = QStringLiteral("Οικία Νικολάου");
+const QString kSheet = QStringLiteral("Κ1");
+
+int ColumnOf(TDBGrid* Grid, const QString& Field) {
+  for (int c = 0; c < Grid->Columns().Count(); ++c)
+    if (Grid->Columns()[c]->FieldName() == Field) return c;
+  ADD_FAILURE() << "no column " << Field.toStdString();
+  return 0;
+}
+
+// The counts of the sheet's rows as stored, in row order.
+QStringList StoredCounts(int Sheet) {
+  QStringList rows = hands::Stored(QStringLiteral("FDrQuSuAna"), QStringLiteral("QsId"), Sheet,
+                                   {QStringLiteral("Id"), QStringLiteral("Count")});
+  std::sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) {
+    return a.section(u'|', 0, 0).toInt() < b.section(u'|', 0, 0).toInt();
+  });
+  for (QString& r : rows) r = r.section(u'|', 1);
+  return rows;
+}
+
+class TEditingRoad {
+ public:
+  TEditingRoad(TFrmAnal* Editor, int Sheet) : Editor(Editor), Grid(Editor->dgrAnal), Sheet(Sheet) {}
+
+  void ClickCount(int Row) { hands::ClickDataCell(Grid, Row, ColumnOf(Grid, QStringLiteral("Count"))); }
+  QString Count(int Row) const { return hands::CellText(Grid, Row, ColumnOf(Grid, QStringLiteral("Count"))); }
+  QString Typed() const { return Grid->InplaceEditor()->isVisible() ? Grid->InplaceEditor()->text() : QString(); }
+
+  // The editor brought to the front (past its picker, or once a message
+  // box is gone), as a click on its title does.
+  void BackToEditor() {
+    ASSERT_TRUE(road::WaitUntil([] { return DrawingPicker() && DrawingPicker()->isVisible(); })) << "no picker";
+    Editor->activateWindow();
+    ASSERT_TRUE(road::WaitUntil([this] { return QApplication::activeWindow() == Editor; }));
+  }
+
+  // Typed over a value in a cell entered after a cancel, a post, an arrow
+  // key or a refused value: the key replaces the value each time.
+  void TypingOverCells() {
+    BackToEditor();
+    const QStringList before = StoredCounts(Sheet);
+    ASSERT_EQ(before.size(), 9);
+    EXPECT_EQ(Count(1), QStringLiteral("400"));
+
+    ClickCount(0);
+    hands::Type(QStringLiteral("7"));
+    EXPECT_EQ(Typed(), QStringLiteral("7"));
+    hands::Press(Editor->DBNavigator1, TNavigateBtn::nbCancel);
+    EXPECT_EQ(Count(0), QStringLiteral("400"));
+    ClickCount(1);
+    hands::Type(QStringLiteral("5"));
+    EXPECT_EQ(Typed(), QStringLiteral("5")) << "typed after a cancel";
+    hands::Press(Editor->DBNavigator1, TNavigateBtn::nbPost);
+    EXPECT_EQ(Count(1), QStringLiteral("5"));
+
+    ClickCount(2);
+    hands::Type(QStringLiteral("6"));
+    EXPECT_EQ(Typed(), QStringLiteral("6")) << "typed after a post";
+    hands::Press(Editor->DBNavigator1, TNavigateBtn::nbPost);
+    hands::Key(Qt::Key_Down);
+    hands::Type(QStringLiteral("3"));
+    EXPECT_EQ(Typed(), QStringLiteral("3")) << "typed after the Down key";
+    hands::Key(Qt::Key_Up);  // the row goes in as the cell is left
+    EXPECT_EQ(Count(3), QStringLiteral("3"));
+
+    // A count that is no number is refused; the user gives up on it and
+    // goes on to another row.
+    ClickCount(4);
+    hands::Type(QStringLiteral("x"));
+    EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Tab); }).size(), 1) << "the refused count";
+    BackToEditor();
+    EXPECT_EQ(Typed(), QStringLiteral("x"));
+    hands::Key(Qt::Key_Escape);
+    ClickCount(5);
+    hands::Type(QStringLiteral("2"));
+    EXPECT_EQ(Typed(), QStringLiteral("2")) << "typed after a refused value";
+    hands::Press(Editor->DBNavigator1, TNavigateBtn::nbPost);
+
+    QStringList after = before;
+    after[1] = QStringLiteral("5");
+    after[2] = QStringLiteral("6");
+    after[3] = QStringLiteral("3");
+    after[5] = QStringLiteral("2");
+    EXPECT_EQ(StoredCounts(Sheet), after);
+  }
+
+  // The same in the length edit of the row's panel: clicked into, the
+  // value is replaced; after a cancel, the value shown anew is too.
+  void TypingOverAPanel() {
+    ClickCount(6);
+    ASSERT_EQ(Editor->Frames().size(), 1);
+    TDBEdit* length = Editor->Frames()[0]->LengthEdit();
+    ASSERT_TRUE(length);
+    const QString shown = length->text();
+    EXPECT_FALSE(shown.isEmpty());
+    hands::Click(length);
+    ASSERT_EQ(QApplication::focusWidget(), length);
+    hands::Type(QStringLiteral("9"));
+    EXPECT_EQ(length->text(), QStringLiteral("9")) << "clicked into";
+    hands::Press(Editor->DBNavigator1, TNavigateBtn::nbCancel);
+    EXPECT_EQ(length->text(), shown);
+    hands::Type(QStringLiteral("8"));
+    EXPECT_EQ(length->text(), QStringLiteral("8")) << "typed after a cancel";
+    hands::Press(Editor->DBNavigator1, TNavigateBtn::nbCancel);
+  }
+
+  // Closed over a count typed and not left: the question; No keeps the
+  // window with the count, Yes discards it.
+  void ClosingOverATypedValue(bool TitleBar) {
+    BackToEditor();
+    const QStringList before = StoredCounts(Sheet);
+    ClickCount(0);
+    hands::Type(QStringLiteral("9"));
+    const auto close = [this, TitleBar] {
+      if (TitleBar)
+        Editor->close();  // the title bar's button
+      else
+        hands::Press(Editor->tlbStd, Editor->actClose);
+    };
+    QStringList asked;
+    {
+      hands::Answers no({mrNo}, &asked);
+      close();
+      EXPECT_TRUE(road::WaitUntil([&asked] { return !asked.isEmpty(); }));
+    }
+    EXPECT_EQ(asked, QStringList{LoadStr(65258)});
+    EXPECT_TRUE(Editor->isVisible()) << "No closed the window";
+    EXPECT_EQ(Typed(), QStringLiteral("9"));
+    EXPECT_EQ(Count(0), QStringLiteral("9"));
+    asked.clear();
+    {
+      hands::Answers yes({mrYes}, &asked);
+      close();
+      EXPECT_TRUE(road::WaitUntil([this] { return !Editor->isVisible(); }));
+    }
+    EXPECT_EQ(asked, QStringList{LoadStr(65258)});
+    EXPECT_EQ(StoredCounts(Sheet), before);
+  }
+
+  // Closed over a count its field refuses: the refusal is told, nothing is
+  // asked, the window stays; the count mended, the question comes.
+  void ClosingOverARefusedValue() {
+    BackToEditor();
+    ClickCount(0);
+    hands::Type(QStringLiteral("y"));
+    const QStringList errors = hands::ErrorsShown([this] { Editor->close(); });
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(Editor->isVisible()) << "closed over a refused value";
+    BackToEditor();
+    EXPECT_EQ(Typed(), QStringLiteral("y"));
+    hands::Key(Qt::Key_Escape);
+    hands::Key(Qt::Key_Escape);
+    Editor->close();
+    EXPECT_TRUE(road::WaitUntil([this] { return !Editor->isVisible(); })) << "nothing to ask, yet still open";
+  }
+
+  TFrmAnal* Editor;
+  TDBMSGrid* Grid;
+  int Sheet;
+};
+
+// The picker over a maximized editor: not over its window title, toolbar,
+// title row or current row; within the screen.
+void PickerLeavesEditorInSight(TFrmAnal* Editor, const char* When) {
+  SCOPED_TRACE(When);
+  TFrmSelectDrawing* picker = DrawingPicker();
+  ASSERT_TRUE(picker && picker->isVisible());
+  TDBGrid* grid = Editor->dgrAnal;
+  const QRect frame = WindowFrame(picker);
+  EXPECT_TRUE(picker->screen()->availableGeometry().contains(frame));
+  const auto onScreen = [](QWidget* w, const QRect& r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); };
+  const QRect title = grid->CellRect(0, 0), current = grid->CellRect(0, grid->Row());
+  ASSERT_TRUE(title.isValid()) << "no title row";
+  ASSERT_TRUE(current.isValid()) << "the current row is out of the grid's view";
+  const struct {
+    const char* What;
+    QRect Where;
+  } parts[] = {{"toolbar", onScreen(Editor->tlbStd, Editor->tlbStd->rect())},
+               {"title row", onScreen(grid, QRect(0, title.top(), grid->width(), title.height()))},
+               {"current row", onScreen(grid, QRect(0, current.top(), grid->width(), current.height()))}};
+  for (const auto& p : parts)
+    EXPECT_FALSE(frame.intersects(p.Where)) << p.What << ": picker from " << frame.top() << " over " << p.Where.top()
+                                            << " to " << p.Where.bottom();
+}
+
+void PickerBesideMaximizedEditor(TFrmAnal* Editor) {
+  ASSERT_TRUE(road::WaitUntil([] { return DrawingPicker() && DrawingPicker()->isVisible(); })) << "no picker";
+  EXPECT_TRUE(Editor->windowState() & Qt::WindowMaximized) << "the editor opens as it was left";
+  TFrmSelectDrawing* picker = DrawingPicker();
+  // A palette of the editor: the window system keeps it above the editor.
+  EXPECT_EQ(picker->windowType(), Qt::Tool);
+  ASSERT_TRUE(picker->windowHandle());
+  EXPECT_EQ(picker->windowHandle()->transientParent(), Editor->windowHandle());
+  QApplication::processEvents();
+  testsupport::SavePicture(Editor, QStringLiteral("road_editing_maximized"));
+  PickerLeavesEditorInSight(Editor, "opened");
+
+  // Rows enough to run under the picker: the first row copied and pasted.
+  Editor->activateWindow();
+  ASSERT_TRUE(road::WaitUntil([Editor] { return QApplication::activeWindow() == Editor; }));
+  hands::ClickDataCell(Editor->dgrAnal, 0, 1);
+  hands::Press(Editor->tlbStd, Editor->actCopy);
+  for (int i = 0; i < 30; ++i) {
+    Application->UpdateActions();  // the editor's actions are brought up to date together
+    hands::Press(Editor->tlbStd, Editor->actPaste);
+  }
+  EXPECT_EQ(Editor->dgrAnal->GridModel()->rowCount(), 39);
+  hands::Key(Qt::Key_End, Qt::ControlModifier);
+  QApplication::processEvents();
+  PickerLeavesEditorInSight(Editor, "the last row");
+  // A row appended at the end brings the picker up for it.
+  hands::Key(Qt::Key_Down);
+  ASSERT_TRUE(road::WaitUntil([picker] { return picker->isActiveWindow(); })) << "the picker for the new row";
+  QApplication::processEvents();
+  PickerLeavesEditorInSight(Editor, "a new row");
+  if (!qEnvironmentVariableIsEmpty("TV_PNG_DIR"))
+    Editor->screen()->grabWindow(0).save(qEnvironmentVariable("TV_PNG_DIR") + QStringLiteral("/road_editing_maximized_screen.png"));
+  Editor->activateWindow();
+  ASSERT_TRUE(road::WaitUntil([Editor] { return QApplication::activeWindow() == Editor; }));
+  hands::Key(Qt::Key_Escape);
+  hands::Answers discard({mrYes});
+  hands::Press(Editor->tlbStd, Editor->actClose);
+}
+
+TV_TEST_CHILD(road_editing) {
+  return road::Walk(args, [](TFrmMain* main) {
+    worksteps::MakeWorks(main, {kWork});
+    TFrmErga* works = worksteps::OpenWorksWindow(main);
+    ASSERT_TRUE(works);
+    worksteps::ShowSheetsOf(works, kWork);
+    worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/slab.xml")), kSheet);
+    const int sheet = worksteps::SheetKey(worksteps::WorkKey(kWork), kSheet);
+    worksteps::InSheetEditor(works, kSheet, [sheet](TFrmAnal* e) {
+      TEditingRoad road(e, sheet);
+      road.TypingOverCells();
+      road.TypingOverAPanel();
+      e->close();
+    });
+    worksteps::InSheetEditor(works, kSheet, [sheet](TFrmAnal* e) { TEditingRoad(e, sheet).ClosingOverATypedValue(true); });
+    worksteps::InSheetEditor(works, kSheet, [sheet](TFrmAnal* e) { TEditingRoad(e, sheet).ClosingOverATypedValue(false); });
+    worksteps::InSheetEditor(works, kSheet, [sheet](TFrmAnal* e) { TEditingRoad(e, sheet).ClosingOverARefusedValue(); });
+    // The user maximizes the editor; the next one opens so.
+    worksteps::InSheetEditor(works, kSheet, [](TFrmAnal* e) {
+      e->showMaximized();
+      QApplication::processEvents();
+      e->close();
+    });
+    worksteps::InSheetEditor(works, kSheet, [](TFrmAnal* e) { PickerBesideMaximizedEditor(e); });
+  });
+}
+
+class EditingRoad : public road::RoadTest {};
+
+TEST_F(EditingRoad, TheSheetEditorKeepsWhatIsTypedAndItsPickerStaysOutOfTheWay) {
+  Run(QStringLiteral("road_editing"), {}, 120000);
+}
+
+}  // namespace
