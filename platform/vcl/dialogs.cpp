@@ -10,9 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include "platform/vcl/forms.h"
 
 const TMsgDlgBtn MsgDlgBtnKinds[11] = {
     TMsgDlgBtn::mbYes,   TMsgDlgBtn::mbNo,    TMsgDlgBtn::mbOK,    TMsgDlgBtn::mbCancel,
@@ -131,6 +134,9 @@ TMessageForm::TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons 
   }
   row->addStretch();
   outer->addLayout(row);
+  // Never narrower than its title bar's text, within the screen.
+  const QScreen* screen = this->screen();
+  setMinimumWidth(std::min(TitleWidth(windowTitle()), screen ? screen->availableGeometry().width() : 1024));
 }
 
 void TMessageForm::keyPressEvent(QKeyEvent* e) {

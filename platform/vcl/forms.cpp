@@ -316,7 +316,11 @@ int TitleWidth(const QString& title) {
   if (title.isEmpty()) return 0;
   QFont font = QApplication::font();
   font.setBold(true);
-  return QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+  // The title bar shows the program's name after the window's own title.
+  QString shown = title;
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!program.isEmpty() && !title.endsWith(program)) shown += QStringLiteral(" \u2014 ") + program;
+  return QFontMetrics(font).horizontalAdvance(shown) + kTitleBarRoom;
 }
 
 QScreen* TForm::TargetScreen() const {
