@@ -1,6 +1,5 @@
 #include "drawing/ui/frmselectdrawing.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -599,11 +598,11 @@ bool TFrmSelectDrawing::HostAreas(QRect& Frame, QRect& Clear, QRect& Rows) const
   QRect client = editor->geometry();
   Frame = WindowFrame(editor);
   if ((editor->windowState() & Qt::WindowMaximized) && client.width() < area.width() * 9 / 10) {
-    // Maximized, but not yet by the window manager: the whole free area.
-    // The whole free area, less a title bar where the window manager keeps one.
+    // Maximized, but not yet by the window manager: the whole free area,
+    // less a title bar where the window manager keeps one.
     Frame = area;
     client = area;
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) client.setTop(area.top() + WindowFrameMargins(this).top());
+    if (RealWindowFrames()) client.setTop(area.top() + WindowFrameMargins(this).top());
   }
   const QRect rows = FHost->PickerRowsArea();
   if (rows.isEmpty()) {

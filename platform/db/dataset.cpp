@@ -356,9 +356,8 @@ const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
   if (!rec) return nullptr;
   auto* self = const_cast<TDataSet*>(this);
   // Painting while the server is waited for reads nothing from it.
-  const bool waiting = tvdb::ServerWaiting();
   if (rec->Unread) {
-    if (waiting) return nullptr;
+    if (tvdb::ServerWaiting()) return nullptr;
     self->InternalReadRecords({rec});
     rec->Unread = false;
   }
@@ -366,7 +365,7 @@ const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
     const int slot = field->FSlot;
     if (slot >= int(rec->Values.size())) return nullptr;
     if (slot < 64 && (rec->PendingBlobs & (quint64(1) << slot))) {
-      if (waiting) return nullptr;
+      if (tvdb::ServerWaiting()) return nullptr;
       self->InternalFetchBlob(*rec, slot);
       rec->PendingBlobs &= ~(quint64(1) << slot);
     }

@@ -457,6 +457,10 @@ class TPgLocks final : public TRecordLocks {
   // Whether another live server session holds a lock of the table
   // (`sub` 1: its use, 2: its records), exclusive only when asked.
   bool OtherHolder(const QString& file, int sub, bool exclusiveOnly, TLockHolder* holder);
+  // The server session other than this one that holds an advisory lock of
+  // this database matching `where` (on `params`): its pid, 0 for none;
+  // `holder` names it.
+  qint64 HolderOf(const QString& where, const QVariantList& params, TLockHolder* holder);
   // Takes a held lock again on a new connection (`lock` its call on $1 and
   // $2). One that the former session still holds is waited for until
   // `deadline`; false when it did not come back, `holder` then naming the
@@ -481,7 +485,9 @@ class TPgLocks final : public TRecordLocks {
     TLockHolder Holder;
   };
   QHash<TRecordKey, TLost> FLostRecords;
-  QHash<qint64, TLost> FLostUses;  // cursor -> who has its table's use
+  QHash<qint64, TLockHolder> FLostUses;  // cursor -> who has its table's use
+  // Sends an unlock (`sql` on `params`) on a connection that still stands.
+  void SendUnlock(const QString& sql, const QVariantList& params);
 };
 
 class TPgDriver final : public TDriver {
@@ -1610,28 +1616,30 @@ void TPgLocks::Restart() {
     if (e.ErrorCode() == DbiErr::ConnectionLost || e.ErrorCode() == DbiErr::ServerNoAnswer) throw;
   }
   // A lock that does not come back is kept as lost: its cursor's writes are refused.
-  for (auto it = FRecords.begin(); it != FRecords.end();) {
+  // Over the locks as they stand now: a release during one of the waits
+  // below takes its lock out of the lists.
+  for (const TRecordKey& key : FRecords.keys()) {
+    const auto it = FRecords.constFind(key);
+    if (it == FRecords.constEnd()) continue;
+    const THeld held = *it;
     TLockHolder holder;
-    if (TakeBack(QStringLiteral("pg_try_advisory_lock($1::int, $2::int)"), {Key32(it->Table), Key32(it.key().Id)},
+    if (TakeBack(QStringLiteral("pg_try_advisory_lock($1::int, $2::int)"), {Key32(held.Table), Key32(key.Id)},
                  QStringLiteral("l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2"),
-                 {qint64(it->Table), qint64(quint32(Key32(it.key().Id)))}, formerPid, deadline, &holder)) {
-      ++it;
+                 {qint64(held.Table), qint64(quint32(Key32(key.Id)))}, formerPid, deadline, &holder))
       continue;
-    }
-    FLostRecords.insert(it.key(), TLost{it->Cursor, holder});
-    it = FRecords.erase(it);
+    if (FRecords.remove(key)) FLostRecords.insert(key, TLost{held.Cursor, holder});
   }
-  for (auto it = FUses.begin(); it != FUses.end();) {
+  for (const qint64 cursor : FUses.keys()) {
+    const auto it = FUses.constFind(cursor);
+    if (it == FUses.constEnd()) continue;
+    const TUse use = *it;
     TLockHolder holder;
-    if (TakeBack(it->Exclusive ? QStringLiteral("pg_try_advisory_lock($1::bigint)")
+    if (TakeBack(use.Exclusive ? QStringLiteral("pg_try_advisory_lock($1::bigint)")
                                : QStringLiteral("pg_try_advisory_lock_shared($1::bigint)"),
-                 {qint64(it->Table)}, QStringLiteral("l.objid = $1::oid AND l.objsubid = 1"), {qint64(it->Table)},
-                 formerPid, deadline, &holder)) {
-      ++it;
+                 {qint64(use.Table)}, QStringLiteral("l.objid = $1::oid AND l.objsubid = 1"), {qint64(use.Table)},
+                 formerPid, deadline, &holder))
       continue;
-    }
-    FLostUses.insert(it.key(), TLost{it.key(), holder});
-    it = FUses.erase(it);
+    if (FUses.remove(cursor)) FLostUses.insert(cursor, holder);
   }
 }
 
@@ -1641,21 +1649,15 @@ bool TPgLocks::TakeBack(const QString& lock, const QVariantList& params, const Q
   for (;;) {
     TPgResult r = FDriver.Run(QStringLiteral("SELECT %1").arg(lock), params);
     if (*PQgetvalue(r.get(), 0, 0) == 't') return true;
-    TPgResult h = FDriver.Run(
-        QStringLiteral("SELECT l.pid, s.username, s.host FROM pg_locks l LEFT JOIN tv_sessions s ON s.pid = l.pid "
-                       "WHERE l.locktype = 'advisory' AND %1 AND l.granted AND l.pid <> pg_backend_pid() LIMIT 1")
-            .arg(holderQuery),
-        holderParams);
-    const qint64 pid = PQntuples(h.get()) > 0 ? QByteArray(PQgetvalue(h.get(), 0, 0)).toLongLong() : 0;
+    TLockHolder found;
+    const qint64 pid = HolderOf(holderQuery, holderParams, &found);
     if (pid != formerPid) {
       // Another program's session has it now (none: it has just let go).
       if (pid == 0) {
         if (deadline.hasExpired()) return false;
         continue;
       }
-      holder->SessionId = QStringLiteral("pg:") + QString::number(pid);
-      holder->UserName = QString::fromUtf8(PQgetvalue(h.get(), 0, 1));
-      holder->Host = QString::fromUtf8(PQgetvalue(h.get(), 0, 2));
+      *holder = found;
       return false;
     }
     // The former session still holds it: it goes within the bound, or not at all.
@@ -1675,7 +1677,7 @@ bool TPgLocks::LockLost(const QString& file, qint64 recordId, qint64 cursor, TLo
   }
   auto use = FLostUses.constFind(cursor);
   if (use == FLostUses.constEnd()) return false;
-  if (holder) *holder = use->Holder;
+  if (holder) *holder = *use;
   return true;
 }
 
@@ -1693,23 +1695,28 @@ bool TPgLocks::SessionAlive(const QString& sessionId) {
   return PQntuples(r.get()) > 0;
 }
 
-bool TPgLocks::OtherHolder(const QString& file, int sub, bool exclusiveOnly, TLockHolder* holder) {
+qint64 TPgLocks::HolderOf(const QString& where, const QVariantList& params, TLockHolder* holder) {
   TPgResult r = FDriver.Run(
       QStringLiteral("SELECT l.pid, s.username, s.host FROM pg_locks l LEFT JOIN tv_sessions s ON s.pid = l.pid "
                      "WHERE l.locktype = 'advisory' AND l.database = (SELECT oid FROM pg_database WHERE datname = "
-                     "current_database()) AND l.%1 = (SELECT c.oid FROM pg_class c JOIN pg_namespace n ON "
-                     "n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind = 'r') AND "
-                     "l.objsubid = $3::int AND l.granted AND l.pid <> pg_backend_pid()%2 LIMIT 1")
-          .arg(sub == 1 ? QStringLiteral("objid") : QStringLiteral("classid"),
-               exclusiveOnly ? QStringLiteral(" AND l.mode = 'ExclusiveLock'") : QString()),
-      {FDriver.Schema(), TPgDriver::RelName(file), sub});
-  if (PQntuples(r.get()) == 0) return false;
+                     "current_database()) AND %1 AND l.granted AND l.pid <> pg_backend_pid() LIMIT 1")
+          .arg(where),
+      params);
+  if (PQntuples(r.get()) == 0) return 0;
   if (holder) {
     holder->SessionId = QStringLiteral("pg:") + QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
     holder->UserName = QString::fromUtf8(PQgetvalue(r.get(), 0, 1));
     holder->Host = QString::fromUtf8(PQgetvalue(r.get(), 0, 2));
   }
-  return true;
+  return QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+}
+
+bool TPgLocks::OtherHolder(const QString& file, int sub, bool exclusiveOnly, TLockHolder* holder) {
+  return HolderOf(QStringLiteral("l.%1 = (SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind = 'r') AND l.objsubid = $3::int%2")
+                      .arg(sub == 1 ? QStringLiteral("objid") : QStringLiteral("classid"),
+                           exclusiveOnly ? QStringLiteral(" AND l.mode = 'ExclusiveLock'") : QString()),
+                  {FDriver.Schema(), TPgDriver::RelName(file), sub}, holder) != 0;
 }
 
 Oid TPgLocks::TryLock(const QString& file, const QString& lock, const QVariantList& params, bool* taken) {
@@ -1742,19 +1749,10 @@ bool TPgLocks::TryLockRecord(const QString& file, qint64 recordId, qint64 cursor
     FRecords.insert(key, THeld{cursor, oid});
     return true;
   }
-  if (holder) {
-    // The holder as the server knows it; one that has just let go reads as nobody.
-    TPgResult h = FDriver.Run(
-        QStringLiteral("SELECT l.pid, s.username, s.host FROM pg_locks l LEFT JOIN tv_sessions s ON s.pid = l.pid "
-                       "WHERE l.locktype = 'advisory' AND l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2 "
-                       "AND l.granted AND l.pid <> pg_backend_pid() LIMIT 1"),
-        {qint64(oid), qint64(quint32(Key32(recordId)))});
-    if (PQntuples(h.get()) > 0) {
-      holder->SessionId = QStringLiteral("pg:") + QString::fromUtf8(PQgetvalue(h.get(), 0, 0));
-      holder->UserName = QString::fromUtf8(PQgetvalue(h.get(), 0, 1));
-      holder->Host = QString::fromUtf8(PQgetvalue(h.get(), 0, 2));
-    }
-  }
+  // The holder as the server knows it; one that has just let go reads as nobody.
+  if (holder)
+    HolderOf(QStringLiteral("l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2"),
+             {qint64(oid), qint64(quint32(Key32(recordId)))}, holder);
   return false;
 }
 
@@ -1766,11 +1764,13 @@ void TPgLocks::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor)
   if (it == FRecords.end() || it->Cursor != cursor) return;
   const Oid oid = it->Table;
   FRecords.erase(it);
+  SendUnlock(QStringLiteral("SELECT pg_advisory_unlock($1::int, $2::int)"), {Key32(oid), Key32(recordId)});
+}
+
+void TPgLocks::SendUnlock(const QString& sql, const QVariantList& params) {
   // A lost connection took the lock with it: nothing to wait for then.
   if (!FDriver.StillConnected()) return;
-  IfConnected([&] {
-    FDriver.Run(QStringLiteral("SELECT pg_advisory_unlock($1::int, $2::int)"), {Key32(oid), Key32(recordId)});
-  });
+  IfConnected([&] { FDriver.Run(sql, params); });
 }
 
 void TPgLocks::UnlockCursor(qint64 cursor) {
@@ -1814,12 +1814,9 @@ void TPgLocks::ReleaseTable(const QString& file, qint64 cursor) {
   const bool exclusive = it->Exclusive;
   const Oid oid = it->Table;
   FUses.erase(it);
-  if (!FDriver.StillConnected()) return;
-  IfConnected([&] {
-    FDriver.Run(exclusive ? QStringLiteral("SELECT pg_advisory_unlock($1::bigint)")
-                          : QStringLiteral("SELECT pg_advisory_unlock_shared($1::bigint)"),
-                {qint64(oid)});
-  });
+  SendUnlock(exclusive ? QStringLiteral("SELECT pg_advisory_unlock($1::bigint)")
+                       : QStringLiteral("SELECT pg_advisory_unlock_shared($1::bigint)"),
+             {qint64(oid)});
 }
 
 bool TPgLocks::TableInUse(const QString& file, qint64 exceptCursor, bool otherSessionsOnly, TLockHolder* holder) {

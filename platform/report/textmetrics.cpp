@@ -163,7 +163,8 @@ std::vector<TFittedLine> BreakWords(const TPageFont& font, const QString& text, 
       } else if (const auto smaller = SmallerFitting(font, line, width, minSize)) {
         lines.push_back({*smaller, line});
       } else {
-        const TPageFont least = AtPixels(font, qMax(1, PixelsOf(minSize)));
+        // Never larger than the label's own size, when that is below the least.
+        const TPageFont least = AtPixels(font, qMax(1, qMin(PixelsOf(font.Size), PixelsOf(minSize))));
         for (const QString& piece : BreakText(least, line, width)) lines.push_back({least, piece});
       }
     }

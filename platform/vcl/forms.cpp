@@ -292,13 +292,14 @@ constexpr int kFrameLookMs = 25;
 
 }  // namespace
 
+bool RealWindowFrames() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 QMargins WindowFrameMargins(const QWidget* window) {
   if ((window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
       (window->windowFlags() & Qt::FramelessWindowHint))
     return {};
-  // The offscreen platform (tests) draws a mere line around a window.
   const QRect frame = window->frameGeometry(), inner = window->geometry();
-  if (frame != inner && QGuiApplication::platformName() != QLatin1String("offscreen"))
+  if (frame != inner && RealWindowFrames())
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
             frame.bottom() - inner.bottom()};
   return {kBorder, kTitleBarHeight, kBorder, kBorder};
@@ -421,7 +422,7 @@ void TForm::showEvent(QShowEvent* e) {
   if (!FShownOnce) {
     FShownOnce = true;
     PlaceOnFirstShow();
-    if (QGuiApplication::platformName() != QLatin1String("offscreen") && !(windowFlags() & Qt::FramelessWindowHint))
+    if (RealWindowFrames() && !(windowFlags() & Qt::FramelessWindowHint))
       QTimer::singleShot(0, this, [this] { FitToRealFrame(0); });
   }
   QDialog::showEvent(e);

@@ -41,6 +41,9 @@ int TitleWidth(const QString& title);
 // framed the window; until then (and where the platform draws none) what a
 // window manager's would take, a title bar and thin borders. A maximized or
 // full-screen window has none of its own on the screen.
+// Whether a window manager frames the windows (the tests' offscreen
+// platform draws a mere line around them).
+bool RealWindowFrames();
 QMargins WindowFrameMargins(const QWidget* window);
 // The window's frame on the screen, title bar included.
 QRect WindowFrame(const QWidget* window);

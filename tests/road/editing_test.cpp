@@ -195,22 +195,7 @@ void PickerLeavesEditorInSight(TFrmAnal* Editor, const char* When) {
   SCOPED_TRACE(When);
   TFrmSelectDrawing* picker = DrawingPicker();
   ASSERT_TRUE(picker && picker->isVisible());
-  TDBGrid* grid = Editor->dgrAnal;
-  const QRect frame = WindowFrame(picker);
-  EXPECT_TRUE(picker->screen()->availableGeometry().contains(frame));
-  const auto onScreen = [](QWidget* w, const QRect& r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); };
-  const QRect title = grid->CellRect(0, 0), current = grid->CellRect(0, grid->Row());
-  ASSERT_TRUE(title.isValid()) << "no title row";
-  ASSERT_TRUE(current.isValid()) << "the current row is out of the grid's view";
-  const struct {
-    const char* What;
-    QRect Where;
-  } parts[] = {{"toolbar", onScreen(Editor->tlbStd, Editor->tlbStd->rect())},
-               {"title row", onScreen(grid, QRect(0, title.top(), grid->width(), title.height()))},
-               {"current row", onScreen(grid, QRect(0, current.top(), grid->width(), current.height()))}};
-  for (const auto& p : parts)
-    EXPECT_FALSE(frame.intersects(p.Where)) << p.What << ": picker from " << frame.top() << " over " << p.Where.top()
-                                            << " to " << p.Where.bottom();
+  worksteps::ExpectPickerClearOfEditor(Editor);
 }
 
 void PickerBesideMaximizedEditor(TFrmAnal* Editor) {

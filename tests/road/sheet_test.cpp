@@ -61,6 +61,7 @@
 #include "tests/common/testsupport.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/road/roadtest.h"
+#include "tests/road/worksteps.h"
 
 namespace {
 
@@ -615,20 +616,9 @@ class TSheetRoad {
   // its title row and the new row in sight, and both windows lie whole on
   // the screen, title bars included.
   void PickerBesideEditor(int row) {
-    const QRect area = Editor->screen()->availableGeometry();
-    const QRect picker = WindowFrame(DrawingPicker());
-    EXPECT_TRUE(area.contains(picker)) << "row " << row;
-    EXPECT_TRUE(area.contains(WindowFrame(Editor))) << "row " << row;
-    const auto onScreen = [](QWidget* w, const QRect& r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); };
-    const QRect title = Grid->CellRect(0, 0), current = Grid->CellRect(0, Grid->Row());
-    ASSERT_TRUE(title.isValid() && current.isValid()) << "row " << row;
-    const struct {
-      const char* What;
-      QRect Where;
-    } parts[] = {{"toolbar", onScreen(Editor->tlbStd, Editor->tlbStd->rect())},
-                 {"title row", onScreen(Grid, QRect(0, title.top(), Grid->width(), title.height()))},
-                 {"current row", onScreen(Grid, QRect(0, current.top(), Grid->width(), current.height()))}};
-    for (const auto& p : parts) EXPECT_FALSE(picker.intersects(p.Where)) << p.What << ", row " << row;
+    SCOPED_TRACE(testing::Message() << "row " << row);
+    EXPECT_TRUE(Editor->screen()->availableGeometry().contains(WindowFrame(Editor)));
+    worksteps::ExpectPickerClearOfEditor(Editor);
   }
 
   // Leaves the row typed for a new one at the end: a click on the row in the

@@ -15,9 +15,11 @@
 #include "base/controls/umsgrid.h"
 #include "base/controls/uepc.h"
 #include "base/kernel/messages.h"
+#include "drawing/ui/frmselectdrawing.h"
 #include "platform/core/format.h"
 #include "platform/report/ui/qrpreview.h"
 #include "platform/vcl/dbctrls.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
 #include "reports/ui/frmprintparams.h"
 #include "takeoff/ui/frmanal.h"
@@ -213,6 +215,25 @@ void SubtractMember(TFrmQsGroup* Group, int Row) {
   ASSERT_EQ(minus.size(), 1);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(minus[0]).center());
   hands::Press(Group->dnavData, TNavigateBtn::nbPost);
+}
+
+void ExpectPickerClearOfEditor(TFrmAnal* Editor) {
+  const QRect frame = WindowFrame(DrawingPicker());
+  EXPECT_TRUE(Editor->screen()->availableGeometry().contains(frame)) << "the picker off the screen";
+  TDBGrid* grid = Editor->dgrAnal;
+  const auto onScreen = [](QWidget* w, const QRect& r) { return QRect(w->mapToGlobal(r.topLeft()), r.size()); };
+  const QRect title = grid->CellRect(0, 0), current = grid->CellRect(0, grid->Row());
+  ASSERT_TRUE(title.isValid()) << "no title row";
+  ASSERT_TRUE(current.isValid()) << "the current row is out of the grid's view";
+  const struct {
+    const char* What;
+    QRect Where;
+  } parts[] = {{"toolbar", onScreen(Editor->tlbStd, Editor->tlbStd->rect())},
+               {"title row", onScreen(grid, QRect(0, title.top(), grid->width(), title.height()))},
+               {"current row", onScreen(grid, QRect(0, current.top(), grid->width(), current.height()))}};
+  for (const auto& p : parts)
+    EXPECT_FALSE(frame.intersects(p.Where)) << p.What << ": picker from " << frame.top() << " over " << p.Where.top()
+                                            << " to " << p.Where.bottom();
 }
 
 int WorkKey(const QString& Work) {

@@ -57,6 +57,10 @@ void PickSheet(TFrmSelectQS* Dialog, const QStringList& Offered, const QString& 
 void SubtractMember(TFrmQsGroup* Group, int Row);
 
 // Keys of what is stored.
+// The drawing picker lies within the screen, clear of its editor's
+// toolbar, title row and current row (which is in the grid's view).
+void ExpectPickerClearOfEditor(TFrmAnal* Editor);
+
 int WorkKey(const QString& Work);
 int SheetKey(int Work, const QString& Code);
 // The stored texts of a work, "code=text" in code order.
