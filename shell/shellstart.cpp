@@ -74,11 +74,12 @@ bool StartProgram(const QStringList& Arguments) {
     // The data modules show the wait cursor through the window layer.
     SetWaitCursorHook(&SetWaitCursor);
     InstallProgramHooks();
+    // An update of the program's files cut off before is finished or undone
+    // before anything reads them: the data folder is the main database's
+    // alias's, read from the settings before the database is opened.
+    RecoverInterruptedUpdate(Session().GetAliasPath(TSession::DefaultAliasName()));
     if (!DmDbMain) CreateMainDataModule();
     if (!Globals) CreateGlobals();
-    // An update of the program's files cut off before is finished or undone
-    // before anything reads them.
-    RecoverInterruptedUpdate(DmDbMain->dbMain->GetAliasPath());
     Globals->MaintenanceMode = HasMaintenanceSwitch(Arguments);
     PrepareDataFolder(*DmDbMain->dbMain);
     if (!EnsureFirstUser(DmDbMain->dbMain)) return false;

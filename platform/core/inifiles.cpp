@@ -45,17 +45,14 @@ class TIniFile::TLock {
     const QFileInfo info(fileName);
     const QString folder = info.absolutePath();
     const TFolderInside dir(folder, folder, true);
-    const QByteArray lockName = QFile::encodeName(info.fileName() + QStringLiteral(".lock"));
-    // Never through a link at its name, nor waiting on a special file there.
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    FHandle = ::openat(dir.Handle(), lockName.constData(), O_RDWR | O_CREAT | flags, 0666);
-    if (FHandle < 0 && (errno == EACCES || errno == EROFS)) FHandle = ::openat(dir.Handle(), lockName.constData(), O_RDONLY | flags);
+    const QString lockName = info.fileName() + QStringLiteral(".lock");
     struct stat st{};
+    FHandle = OpenLockFile(dir, lockName, &st);
     if (FHandle < 0 && errno != ELOOP) Fail(fileName, errno);
-    if (FHandle < 0 || ::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode))
+    if (FHandle < 0)
       Fail(fileName, 0,
            QStringLiteral("στη θέση του αρχείου κλειδώματος %1 υπάρχει σύνδεσμος ή κάτι άλλο από αρχείο")
-               .arg(QDir::toNativeSeparators(QDir(folder).filePath(info.fileName() + QStringLiteral(".lock")))));
+               .arg(QDir::toNativeSeparators(QDir(folder).filePath(lockName))));
     QElapsedTimer waited;
     waited.start();
     while (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {

@@ -167,6 +167,22 @@ QString SideName(const QString& Name, const QString& Tag) {
   return u'.' + name + tail;
 }
 
+int OpenLockFile(const TFolderInside& Folder, const QString& Name, struct stat* St) {
+  const QByteArray name = Encoded(Name);
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::openat(Folder.Handle(), name.constData(), O_RDWR | O_CREAT | flags, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::openat(Folder.Handle(), name.constData(), O_RDONLY | flags);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ELOOP;
+    return -1;
+  }
+  if (St) *St = st;
+  return fd;
+}
+
 void AppendLogLine(const QString& FileName, const QString& Line) {
   const int fd = ::open(Encoded(FileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                         0644);

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Raises EInOutError unless the folder Folder, at or below Root, may be
@@ -88,6 +89,13 @@ QString SideName(const QString& Name, const QString& Tag = QStringLiteral("."));
 // never through a link at its name, never waiting on a special file. A
 // line the log cannot take is dropped.
 void AppendLogLine(const QString& FileName, const QString& Line);
+
+// Opens the lock file Name of Folder for flock, made when missing: never
+// through a link at its name nor waiting on a special file there, and only
+// for reading where it may not be written (a lock needs no more). -1 with
+// errno set when it cannot: ELOOP when something other than a regular file
+// holds the name. Its status goes to *St when given.
+int OpenLockFile(const TFolderInside& Folder, const QString& Name, struct stat* St = nullptr);
 
 // A file of a folder inside a root, written beside its place and put there
 // whole when committed, under the rules above; dropped when not committed.

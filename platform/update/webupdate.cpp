@@ -1,6 +1,7 @@
 #include "platform/update/webupdate.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +103,7 @@ void FireLast(const F& handler, A&&... args) {
 
 // The record of an update in progress, beside the installation:
 //
-//   State=download|write|move
+//   State=download|write|move|undo
 //   Private=<the downloads' folder>
 //   Made=<root>|<folder>              a folder the update may have made
 //   File=<root>|<folder>|<name>|<new>|<old>
@@ -111,8 +112,14 @@ void FireLast(const F& handler, A&&... args) {
 //
 // each value percent-encoded. "write": new files are being written beside
 // their places, nothing else changed; "move": every new file is whole
-// beside its place and the old ones are being moved aside.
+// beside its place and the old ones are being moved aside; "undo": a failed
+// update put back all but the files named, which are still to go back.
+//
+// The update that writes the record holds the lock of kRecordLockName
+// beside it until it removes the record; a record whose lock is held is
+// another running update's own, never cut off.
 const QString kRecordName = QStringLiteral("WUPDATE.RUN");
+const QString kRecordLockName = QStringLiteral("WUPDATE.RUN.lock");
 
 struct TRecordFile {
   QString Root, Folder, Name, New, Old;
@@ -187,6 +194,35 @@ bool ReadRecord(const TFolderInside& Folder, TRecord& Record) {
   }
   Record = ParseRecord(file.readAll());
   return true;
+}
+
+QString RecordNotWritten(const EInOutError& Error) {
+  return QStringLiteral("Δεν γράφτηκε η καταγραφή της ενημέρωσης: %1").arg(Error.Message()) + kNothingChanged;
+}
+
+// Takes the lock of the record in Folder at once: the open lock file, or -1
+// with errno set (EWOULDBLOCK while another holds it). A lock file removed
+// meanwhile by the update that held it is locked anew under its name.
+int LockRecord(const TFolderInside& Folder) {
+  const QByteArray name = QFile::encodeName(kRecordLockName);
+  for (int tries = 0; tries < 16; ++tries) {
+    struct stat held{};
+    const int fd = OpenLockFile(Folder, kRecordLockName, &held);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      ::close(fd);
+      errno = code;
+      return -1;
+    }
+    struct stat named{};
+    if (::fstatat(Folder.Handle(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  errno = EWOULDBLOCK;
+  return -1;
 }
 
 // Whether every place the record names lies in the trusted roots.
@@ -266,6 +302,7 @@ TWebUpdate::TWebUpdate(QObject* Owner)
 
 TWebUpdate::~TWebUpdate() {
   ++FGeneration;
+  ReleaseRecord();  // an update still running stays recorded, for the next start
   DropReply();
   FDownloads.clear();
   FPrivate.reset();
@@ -601,7 +638,17 @@ void TWebUpdate::Step() {
 }
 
 bool TWebUpdate::KeepRecord(const QString& State) {
-  if (FRecordFolder.isEmpty()) return true;
+  try {
+    WriteRecord(State);
+  } catch (const EInOutError& err) {
+    Fail(RecordNotWritten(err));
+    return false;
+  }
+  return true;
+}
+
+void TWebUpdate::WriteRecord(const QString& State) {
+  if (FRecordFolder.isEmpty()) return;
   TRecord record;
   record.State = State;
   record.Private = FPrivate ? FPrivate->path() : QString();
@@ -611,29 +658,37 @@ bool TWebUpdate::KeepRecord(const QString& State) {
     const TUpdateEntry& e = FEntries[p->Entry];
     record.Files.append({e.Root, e.Folder, e.FileName, p->New, p->Backup});
   }
-  try {
-    const QString folder = QDir::cleanPath(FRecordFolder);
-    const TFolderInside dir(folder, folder);
-    TFileInside file(dir, kRecordName);
-    file.Open();
-    file.Write(RecordText(record));
-    file.Commit();
-  } catch (const EInOutError& err) {
-    Fail(QStringLiteral("Δεν γράφτηκε η καταγραφή της ενημέρωσης: %1").arg(err.Message()) + kNothingChanged);
-    return false;
+  const QString folder = QDir::cleanPath(FRecordFolder);
+  const TFolderInside dir(folder, folder);
+  if (FRecordLock < 0) {
+    FRecordLock = LockRecord(dir);
+    if (FRecordLock < 0)
+      throw EInOutError(errno == EWOULDBLOCK
+                            ? QStringLiteral("μια άλλη ενημέρωση βρίσκεται σε εξέλιξη από άλλο αντίγραφο της εφαρμογής.")
+                            : SystemErrorText(errno));
   }
-  return true;
+  TFileInside file(dir, kRecordName);
+  file.Open();
+  file.Write(RecordText(record));
+  file.Commit();
 }
 
 void TWebUpdate::RemoveRecord() {
-  if (FRecordFolder.isEmpty()) return;
+  if (FRecordLock < 0) return;  // none written, or left for the next start
   try {
     const QString folder = QDir::cleanPath(FRecordFolder);
     const TFolderInside dir(folder, folder);
     dir.Remove(kRecordName);
+    dir.Remove(kRecordLockName);
     dir.Sync();
   } catch (const EInOutError&) {
   }
+  ReleaseRecord();
+}
+
+void TWebUpdate::ReleaseRecord() {
+  if (FRecordLock >= 0) ::close(FRecordLock);
+  FRecordLock = -1;
 }
 
 bool TWebUpdate::PutFilesInPlace() {
@@ -685,8 +740,11 @@ bool TWebUpdate::PutFilesInPlace() {
       return false;
     }
   }
-  if (!KeepRecord(QStringLiteral("move"))) {
-    UndoPlacing();
+  try {
+    WriteRecord(QStringLiteral("move"));
+  } catch (const EInOutError& err) {
+    UndoPlacing();  // before the failure forgets what was written
+    Fail(RecordNotWritten(err));
     return false;
   }
   // Then each target is moved aside before its new file takes its name, so
@@ -768,9 +826,21 @@ QStringList TWebUpdate::UndoPlacing() {
       ok = false;
     }
     if (!ok) notRestored.append(QDir::toNativeSeparators(d.Target));
+    else d.New.clear();  // back as it was: nothing left to record
     d.Written = d.Installed = d.MovedOld = false;
   }
-  RemoveRecord();
+  if (notRestored.isEmpty()) {
+    RemoveRecord();
+    return notRestored;
+  }
+  // The record names only the files still to go back, for the next start
+  // to put back once it can; one that no longer says so goes.
+  try {
+    WriteRecord(QStringLiteral("undo"));
+    ReleaseRecord();
+  } catch (const EInOutError&) {
+    RemoveRecord();
+  }
   return notRestored;
 }
 
@@ -784,7 +854,16 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
   } catch (const EInOutError&) {
     return {};
   }
-  if (!ReadRecord(*dir, record)) return {};
+  struct stat st{};
+  if (::fstatat(dir->Handle(), QFile::encodeName(kRecordName).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  // A record whose lock is held is a running update's: left to it.
+  struct TLockHeld {
+    int Handle;
+    ~TLockHeld() {
+      if (Handle >= 0) ::close(Handle);
+    }
+  } lock{LockRecord(*dir)};
+  if (lock.Handle < 0 || !ReadRecord(*dir, record)) return {};
   QStringList said;
   if (!RecordInside(record, CleanRoots(TrustedRoots))) {
     return {QStringLiteral("Η καταγραφή μιας ενημέρωσης που διακόπηκε (%1) αναφέρει φακέλους έξω από τους φακέλους "
@@ -848,7 +927,8 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
         }
         if (HeldAt(folder, f.New) == THeld::File) return folder.Remove(f.New);
         // Placed with no old file before it: the new file goes.
-        if (HeldAt(folder, f.New) == THeld::Nothing && HeldAt(folder, f.Name) == THeld::File && record.State == u"move") {
+        if (HeldAt(folder, f.New) == THeld::Nothing && HeldAt(folder, f.Name) == THeld::File &&
+            (record.State == u"move" || record.State == u"undo")) {
           changed = true;
           return folder.Remove(f.Name);
         }
@@ -879,6 +959,7 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
   }
   if (!record.Private.isEmpty() && QFileInfo(record.Private).isDir()) QDir(record.Private).removeRecursively();
   dir->Remove(kRecordName);
+  dir->Remove(kRecordLockName);
   dir->Sync();
   return said;
 }

@@ -89,7 +89,8 @@ class TWebUpdate : public QObject {
   // Finishes or undoes an update cut off whose record lies in RecordFolder,
   // as above, and returns what it did in the user's words, a line each;
   // nothing when no update was cut off. A record that is not this user's
-  // own, or names a place outside TrustedRoots, is not acted on.
+  // own, or names a place outside TrustedRoots, is not acted on, nor is one
+  // whose update still runs (its lock is held, see the .cpp).
   static QStringList RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots);
   // Called with 1, 2, ... before each change the update makes to the
   // folders (a file written beside its place, a file renamed, the old
@@ -151,7 +152,12 @@ class TWebUpdate : public QObject {
   // Keeps the record of the update as it stands now, in State; false after
   // failing the update.
   bool KeepRecord(const QString& State);
+  // The same, raising EInOutError; the record's lock is taken first.
+  void WriteRecord(const QString& State);
+  // Removes the record this update wrote, and its lock.
   void RemoveRecord();
+  // Lets go of the record's lock, leaving the record for the next start.
+  void ReleaseRecord();
   void Step();
   // Calls an event handler; false when the update ended meanwhile. An
   // exception from the handler fails the update with its message.
@@ -168,6 +174,7 @@ class TWebUpdate : public QObject {
   QByteArray FPublicKey;
   QStringList FTrustedRoots;
   QString FRecordFolder;
+  int FRecordLock = -1;  // the record's lock, held while this update has a record
   int FStep = 0;
   QSslConfiguration FSslConfiguration;
   int FTransferTimeout = 60000;

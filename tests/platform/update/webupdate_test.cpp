@@ -491,6 +491,49 @@ TEST_F(WebUpdateTest, AFailedRenamePutsTheEarlierFilesBack) {
   EXPECT_EQ(QDir(D).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("F_A.db")});
 }
 
+// A failed update that cannot put an old file back (its folder swapped for
+// a link meanwhile) keeps its record, naming only that file: a start while
+// the link is there changes nothing and says so, the first start after it
+// has gone puts the old file back, and the record goes.
+TEST_F(WebUpdateTest, AnOldFileThatCannotGoBackStaysRecordedUntilItIsBack) {
+  const QString folder = D + QStringLiteral("/OLD"), moved = D + QStringLiteral("/OLD.moved");
+  WriteTestFile(folder + QStringLiteral("/F_A.db"), "old A");
+  Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}/OLD"), "new A"},
+           {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/SUB"), "new B"}});
+  // Step 5: the first file is in place and the second is about to take its
+  // name, which a folder now holds; the first one's folder becomes a link.
+  Engine.OnInstallStep = [&](int step) {
+    if (step != 5) return;
+    QDir().mkpath(B + QStringLiteral("/TEMP/SUB/F_B.db/inside"));
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    ASSERT_TRUE(QFile::link(moved, folder));
+  };
+  EXPECT_FALSE(RunUpdate());
+  EXPECT_TRUE(Failure.contains(QStringLiteral("δεν επανήλθαν"))) << Failure.toStdString();
+  EXPECT_TRUE(Failure.contains(QStringLiteral("F_A.db"))) << Failure.toStdString();
+  const QString record = B + QStringLiteral("/WUPDATE.RUN");
+  ASSERT_TRUE(QFileInfo::exists(record)) << "the record stays for the file not put back";
+  EXPECT_EQ(FileBytes(moved + QStringLiteral("/F_A.db")), "new A");
+
+  const QStringList blocked = TWebUpdate::RecoverUpdate(B, {D, B});
+  ASSERT_EQ(blocked.size(), 1) << blocked.join(u'\n').toStdString();
+  EXPECT_TRUE(blocked[0].contains(QStringLiteral("δεν ολοκληρώθηκε ούτε αναιρέθηκε"))) << blocked[0].toStdString();
+  EXPECT_TRUE(blocked[0].contains(QStringLiteral("F_A.db"))) << blocked[0].toStdString();
+  EXPECT_FALSE(blocked[0].contains(QStringLiteral("F_B.db"))) << "the second file went back already";
+  EXPECT_TRUE(QFileInfo::exists(record));
+  EXPECT_EQ(FileBytes(moved + QStringLiteral("/F_A.db")), "new A");
+
+  ASSERT_TRUE(QFile::remove(folder));
+  ASSERT_TRUE(QDir().rename(moved, folder));
+  const QStringList said = TWebUpdate::RecoverUpdate(B, {D, B});
+  ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+  EXPECT_TRUE(said[0].contains(QStringLiteral("αναιρέθηκε"))) << said[0].toStdString();
+  EXPECT_EQ(FileBytes(folder + QStringLiteral("/F_A.db")), "old A");
+  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("F_A.db")});
+  EXPECT_EQ(QDir(B).entryList({QStringLiteral("WUPDATE.RUN*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+  EXPECT_TRUE(TWebUpdate::RecoverUpdate(B, {D, B}).isEmpty());
+}
+
 // A link left at the name of a file being updated, or at a folder below a
 // prefix, leading out of the program's folders: the update stops and
 // writes nothing anywhere, the link's target least of all.
@@ -857,16 +900,22 @@ TEST(WebUpdateCutOff, AnUpdateKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
   EXPECT_TRUE(undoneSeen);
 }
 
-// The next update itself finishes one cut off, and says so.
-TEST(WebUpdateCutOff, TheNextUpdateFinishesOneCutOffFirst) {
-  QTemporaryDir top;
-  const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
-  QDir().mkpath(d);
-  WriteTestFile(d + QStringLiteral("/F_A.db"), "old A");
+// An update of B/DB/F_A.db ("old A") killed once every new file is whole
+// beside its place, its record left in B.
+void KillAnUpdateMidway(const QString& b) {
+  QDir().mkpath(b + QStringLiteral("/DB"));
+  WriteTestFile(b + QStringLiteral("/DB/F_A.db"), "old A");
   QProcess killed;
   killed.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "5", "0", "0"}));
   ASSERT_TRUE(killed.waitForFinished(180000));
   ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+}
+
+// The next update itself finishes one cut off, and says so.
+TEST(WebUpdateCutOff, TheNextUpdateFinishesOneCutOffFirst) {
+  QTemporaryDir top;
+  const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+  ASSERT_NO_FATAL_FAILURE(KillAnUpdateMidway(b));
   QProcess next;
   next.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "-1", "0", "0"}));
   ASSERT_TRUE(next.waitForFinished(180000));
@@ -876,6 +925,33 @@ TEST(WebUpdateCutOff, TheNextUpdateFinishesOneCutOffFirst) {
   EXPECT_TRUE(said.endsWith("done\n")) << said.toStdString();
   EXPECT_EQ(FileBytes(d + QStringLiteral("/F_A.db")), "new A");
   EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
+}
+
+// The record of an update whose program still runs (another process holds
+// its lock) is left alone; once the lock is let go, the next start takes
+// the update as cut off.
+TEST(WebUpdateCutOff, ARecordWhoseLockIsHeldIsLeftToItsUpdate) {
+  QTemporaryDir top;
+  const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+  ASSERT_NO_FATAL_FAILURE(KillAnUpdateMidway(b));
+  ASSERT_TRUE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
+  const QMap<QString, QByteArray> before = Snapshot(b);
+
+  // flock keeps the lock itself (-o) while its command waits on its input.
+  QProcess holder;
+  holder.start(QStringLiteral("flock"), {QStringLiteral("-o"), b + QStringLiteral("/WUPDATE.RUN.lock"), QStringLiteral("-c"),
+                                         QStringLiteral("echo held; exec cat")});
+  ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+  EXPECT_TRUE(TWebUpdate::RecoverUpdate(b, {d, b}).isEmpty());
+  EXPECT_EQ(Snapshot(b), before);
+
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(10000));
+  const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b});
+  ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+  EXPECT_TRUE(said[0].startsWith(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε"))) << said[0].toStdString();
+  EXPECT_EQ(FileBytes(d + QStringLiteral("/F_A.db")), "new A");
+  EXPECT_EQ(QDir(b).entryList({QStringLiteral("WUPDATE.RUN*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 // A list of hundreds of files, with the program allowed few open files: the
