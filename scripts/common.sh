@@ -46,5 +46,6 @@ tv_build() {
     fi
     cmake -S "$TV_ROOT" -B "$TV_BUILD" "${gen[@]}" "${config[@]}"
   fi
-  cmake --build "$TV_BUILD" --parallel "$(nproc)"
+  # TV_JOBS caps the build's jobs on a machine shared with other builds.
+  cmake --build "$TV_BUILD" --parallel "${TV_JOBS:-$(nproc)}"
 }
