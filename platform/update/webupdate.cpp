@@ -113,11 +113,12 @@ void FireLast(const F& handler, A&&... args) {
 //                                      <size>, <sha256>: the new file's
 //   Sum=<the SHA-256 of the lines above>
 //
-// each value percent-encoded. A record that does not read whole, its sum
-// right, is never acted on: it stays, and the user is told. "write": new files are being written beside
+// each value percent-encoded. "write": new files are being written beside
 // their places, nothing else changed; "move": every new file is whole
 // beside its place and the old ones are being moved aside; "undo": a failed
-// update put back all but the files named, which are still to go back.
+// update put back all but the files named, which are still to go back. A
+// record that does not read whole, its sum right, is never acted on: it
+// stays, and the user is told.
 //
 // The update that writes the record holds the lock of kRecordLockName
 // beside it until it removes the record; a record whose lock is held is
@@ -184,6 +185,14 @@ bool ParseRecord(const QByteArray& Text, TRecord& r) {
     }
   }
   return state && privateFolder;
+}
+
+// Writes the record in Folder, whole or not at all; raises EInOutError.
+void PutRecord(const TFolderInside& Folder, const TRecord& Record) {
+  TFileInside file(Folder, kRecordName);
+  file.Open();
+  file.Write(RecordText(Record));
+  file.Commit();
 }
 
 bool IsInsideFolder(const QString& Inner, const QString& Outer) {
@@ -756,10 +765,7 @@ void TWebUpdate::WriteRecord(const QString& State) {
                             ? QStringLiteral("μια άλλη ενημέρωση βρίσκεται σε εξέλιξη από άλλο αντίγραφο της εφαρμογής.")
                             : SystemErrorText(errno));
   }
-  TFileInside file(dir, kRecordName);
-  file.Open();
-  file.Write(RecordText(record));
-  file.Commit();
+  PutRecord(dir, record);
 }
 
 void TWebUpdate::RemoveRecord() {
@@ -970,7 +976,7 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
   if (lock.Handle < 0) {
     if (errno == EWOULDBLOCK)
       return leftUnfinished(
-          left + QStringLiteral("την καταγραφή της %1 την κρατά κλειδωμένη άλλο πρόγραμμα (%2).").arg(recordPath, lockPath),
+          left + QStringLiteral("η καταγραφή της (%1) είναι κλειδωμένη από άλλο πρόγραμμα (%2).").arg(recordPath, lockPath),
           QStringLiteral("Αν γίνεται ενημέρωση από άλλο αντίγραφο της εφαρμογής, περιμένετε να τελειώσει· αλλιώς κλείστε "
                          "το πρόγραμμα που κρατά το κλείδωμα. Μετά ξεκινήστε ξανά την εφαρμογή, για να ολοκληρωθεί ή να "
                          "αναιρεθεί η ενημέρωση."));
@@ -1102,8 +1108,8 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
       else
         said.append(changed || moved ? QStringLiteral("Η ενημέρωση που είχε διακοπεί αναιρέθηκε: τα αρχεία επανήλθαν "
                                                       "στην προηγούμενη μορφή τους.")
-                            : QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν είχε αλλάξει κανένα αρχείο· τα "
-                                             "προσωρινά αρχεία της διαγράφηκαν."));
+                                     : QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν είχε αλλάξει κανένα αρχείο· τα "
+                                                      "προσωρινά αρχεία της διαγράφηκαν."));
     }
   }
   if (!failed.isEmpty()) {
@@ -1117,10 +1123,7 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
       for (const TRecordFile& f : record.Files)
         if (failed.contains(target(f))) rest.Files.append(f);
       try {
-        TFileInside file(*dir, kRecordName);
-        file.Open();
-        file.Write(RecordText(rest));
-        file.Commit();
+        PutRecord(*dir, rest);
       } catch (const EInOutError&) {
       }
     }

@@ -1033,8 +1033,8 @@ TEST(WebUpdateCutOff, ARecordWhoseLockIsHeldIsLeftToItsUpdate) {
   bool unfinished = false;
   const QStringList held = TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished);
   ASSERT_EQ(held.size(), 1) << held.join(u'\n').toStdString();
-  EXPECT_TRUE(held[0].startsWith(QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: την καταγραφή της %1 την "
-                                                "κρατά κλειδωμένη άλλο πρόγραμμα")
+  EXPECT_TRUE(held[0].startsWith(QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: η καταγραφή της (%1) "
+                                                "είναι κλειδωμένη από άλλο πρόγραμμα")
                                      .arg(b + QStringLiteral("/WUPDATE.RUN"))))
       << held[0].toStdString();
   EXPECT_TRUE(held[0].contains(QStringLiteral("περιμένετε να τελειώσει"))) << held[0].toStdString();
