@@ -532,7 +532,7 @@ void TFrmSetup::ExtractComponents() {
   QString rest = DataSubFolders, name;
   while (!rest.isEmpty()) {
     CutToken(rest, QStringLiteral(";"), name);
-    MakeFolderPath(QDir(QDir(edtDbPath->text()).filePath(name)).absolutePath());
+    MakeFolderPath(QDir(edtDbPath->text()).filePath(name));
   }
 }
 

@@ -81,7 +81,7 @@ void CopyFileIfNewer(const QString& SourceName, const QString& TargetName, const
 
 void CopyFilesByMask(const QString& Mask, const QString& SourceDir, const QString& TargetDir, bool NewerOnly,
                      bool ClearReadOnly) {
-  MakeFolderPath(QDir(TargetDir).absolutePath());
+  MakeFolderPath(TargetDir);
   const QStringList names =
       QDir(SourceDir).entryList({Mask}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& name : names) CopyFileIfNewer(name, name, SourceDir, NewerOnly, ClearReadOnly, TargetDir);

@@ -81,7 +81,7 @@ constexpr mode_t kDefaultFolderMode = 0755;
 constexpr mode_t kPrivateFolderMode = 0700;
 // The mode a folder asked to have Mode gets, as above.
 mode_t SafeFolderMode(mode_t Mode);
-// Makes the folder Path (absolute) with those missing above it, each
+// Makes the folder Path with those missing above it, each
 // kDefaultFolderMode; false with errno set when it could not.
 bool MakeFolderPath(const QString& Path);
 // The process's umask (read without changing it).

@@ -3,7 +3,6 @@
 // a symbolic link to a folder elsewhere and back, or keeps putting a link to
 // a file of his at a file's name, again and again until it is stopped.
 
-#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <thread>
