@@ -510,7 +510,9 @@ void TFrmSetup::ExtractComponents() {
     if (c.OnCheck && c.OnCheck(c.TargetDir)) Abort();
     if (c.OnCheck && BackupExisting && TFrmCheckDb::HoldsData(c.TargetDir)) {
       UpdateInform(Inform, QString(), QStringLiteral("Αντίγραφο ασφαλείας των υπαρχόντων δεδομένων"));
-      BackupPath = BackupFolder(c.TargetDir, [this](const QString& line) { Log(line); });
+      const TBackup backup = BackupFolder(c.TargetDir, [this](const QString& line) { Log(line); });
+      BackupPath = backup.Path;
+      BackupComplete = backup.Complete;
     }
     if (Inform) Inform->Show();
     QString package = ExistingFileName(SourceDir, c.PackageFile);
@@ -530,7 +532,7 @@ void TFrmSetup::ExtractComponents() {
   QString rest = DataSubFolders, name;
   while (!rest.isEmpty()) {
     CutToken(rest, QStringLiteral(";"), name);
-    QDir().mkpath(QDir(edtDbPath->text()).filePath(name));
+    MakeFolderPath(QDir(edtDbPath->text()).filePath(name));
   }
 }
 
@@ -542,8 +544,9 @@ void TFrmSetup::RunInstall() {
   } enable{this};
   StoreComponentChecks();
   BackupPath.clear();
+  BackupComplete = true;
   for (QLineEdit* e : {edtPath, edtDbPath})
-    if (!QDir().mkpath(QDir::cleanPath(e->text())))
+    if (!MakeFolderPath(QDir::cleanPath(e->text())))
       throw EInOutError(QStringLiteral("Δεν ήταν δυνατή η δημιουργία του καταλόγου %s."), {e->text()});
   ExtractComponents();
   if (Components[cmpDbParams].Checked) UpdateDatabaseParameters(edtDbPath->text());
@@ -561,7 +564,10 @@ void TFrmSetup::RunInstall() {
   }
   if (!BackupPath.isEmpty())
     message += QStringLiteral("\r\n\r\nΤα προηγούμενα δεδομένα φυλάχθηκαν στον κατάλογο %1").arg(BackupPath);
-  MessageOk(message, TMsgDlgType::mtInformation);
+  if (!BackupPath.isEmpty() && !BackupComplete)
+    message += QStringLiteral("\r\nΤο αντίγραφο δεν είναι πλήρες: όσα δεν αντιγράφηκαν αναφέρονται στο αρχείο %1.")
+                   .arg(QDir::toNativeSeparators(LogFileName()));
+  MessageOk(message, BackupComplete ? TMsgDlgType::mtInformation : TMsgDlgType::mtWarning);
   Close();
 }
 

@@ -59,9 +59,11 @@ class TFrmSetup : public TForm {
   int ComponentCount = 0;
   std::vector<SetupComponent> Components;
   TFrmInform* Inform = nullptr;
-  // The backup choice of the existing-data warning, and the copy last made.
+  // The backup choice of the existing-data warning, and the copy last made
+  // (and whether everything went into it).
   bool BackupExisting = true;
   QString BackupPath;
+  bool BackupComplete = true;
   // The setup's log, SETUP.LOG in the program folder: what it passed over.
   QString LogFileName() const;
   void Log(const QString& Line);

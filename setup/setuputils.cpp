@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "platform/core/exceptions.h"
 #include "platform/core/safefiles.h"
@@ -78,7 +81,7 @@ void CopyFileIfNewer(const QString& SourceName, const QString& TargetName, const
 
 void CopyFilesByMask(const QString& Mask, const QString& SourceDir, const QString& TargetDir, bool NewerOnly,
                      bool ClearReadOnly) {
-  QDir().mkpath(TargetDir);
+  MakeFolderPath(TargetDir);
   const QStringList names =
       QDir(SourceDir).entryList({Mask}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& name : names) CopyFileIfNewer(name, name, SourceDir, NewerOnly, ClearReadOnly, TargetDir);
@@ -279,6 +282,10 @@ void CreateShortcuts(const QString& ProgramDir, const QString& ExeName, const QS
 
 namespace {
 
+// How deep below the data folder the backup goes: the program makes no
+// tree deeper than a few levels, and a folder below this is left out, and said.
+constexpr int kMaxBackupDepth = 64;
+
 // Why an entry of the data folder is not copied into its backup.
 QString NotCopiedBecause(mode_t Mode) {
   if (S_ISLNK(Mode)) return QStringLiteral("είναι σύνδεσμος (symbolic link)");
@@ -288,102 +295,223 @@ QString NotCopiedBecause(mode_t Mode) {
   return QStringLiteral("δεν είναι κανονικό αρχείο ή φάκελος");
 }
 
-[[noreturn]] void BackupReadError(const QString& Path, int Code) {
+[[noreturn]] void BackupError(const QString& Path, int Code) {
   throw EInOutError(QStringLiteral("Σφάλμα αντιγραφής του αρχείου %s%s(%s)."),
                     {QDir::toNativeSeparators(Path), QStringLiteral("\r\n"), SystemErrorText(Code)});
 }
 
-// Copies the folder open as Handle (at Source) into Target below Root:
-// regular files and folders only, each opened from its folder's handle
-// without following a link; anything else is passed over and logged.
-void CopyFolderTree(int Handle, const QString& Source, const QString& Root, const QString& Target, bool Top,
-                    const std::function<void(const QString&)>& Log) {
-  DIR* dir = ::fdopendir(::dup(Handle));
-  if (!dir) BackupReadError(Source, errno);
-  QStringList names;
-  while (const dirent* e = ::readdir(dir)) {
-    const QString name = QFile::decodeName(e->d_name);
-    if (name == u"." || name == u"..") continue;
-    // The NET folder holds only the locks of running programs.
-    if (Top && name.compare(QLatin1String("NET"), Qt::CaseInsensitive) == 0) continue;
-    names.append(name);
+[[noreturn]] void BackupReplaced(const QString& Path) {
+  throw EInOutError(QStringLiteral("Ο φάκελος %1 του αντιγράφου ασφαλείας αντικαταστάθηκε όσο γινόταν η αντιγραφή: το "
+                                   "αντίγραφο δεν είναι έγκυρο και η εγκατάσταση σταμάτησε.")
+                        .arg(QDir::toNativeSeparators(Path)));
+}
+
+struct THandle {
+  int Fd = -1;
+  THandle() = default;
+  explicit THandle(int Handle) : Fd(Handle) {}
+  ~THandle() {
+    if (Fd >= 0) ::close(Fd);
   }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  int Take() {
+    const int fd = Fd;
+    Fd = -1;
+    return fd;
+  }
+};
+
+// A folder of the data folder being copied, and its copy.
+struct TBackupFrame {
+  THandle From, To;
+  int ToParent = -1;  // the handle of the copy's own folder, held below it on the stack
+  QByteArray ToName;  // the copy's name there
+  mode_t Mode = 0;    // the folder's, given to the copy once it is full
+  QString Path, Target;
+  std::vector<QByteArray> Names;  // as bytes: a name need not be valid text
+  size_t Next = 0;
+  int Depth = 0;
+};
+
+// The names in the folder open as Handle, sorted; at the top without the
+// NET folder, which holds only the locks of running programs.
+std::vector<QByteArray> EntryNames(int Handle, const QString& Path, bool Top) {
+  const int own = ::openat(Handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+  if (!dir) {
+    const int code = errno;
+    if (own >= 0) ::close(own);
+    BackupError(Path, code);
+  }
+  std::vector<QByteArray> names;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (!e) break;
+    const QByteArray name(e->d_name);
+    if (name == "." || name == "..") continue;
+    if (Top && name.compare("NET", Qt::CaseInsensitive) == 0) continue;
+    names.push_back(name);
+  }
+  const int code = errno;
   ::closedir(dir);
-  names.sort();
-  const TFolderInside to(Root, Target, true);
-  for (const QString& name : names) {
-    const QByteArray encoded = QFile::encodeName(name);
-    const QString path = Source + u'/' + name;
+  if (code != 0) BackupError(Path, code);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Opens the folder Name just made in Parent, never through a link, and only
+// as this user's own private folder; anything else means it was swapped.
+int OpenMadeFolder(int Parent, const QByteArray& Name, const QString& Target) {
+  THandle fd(::openat(Parent, Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Fd < 0 && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) BackupError(Target, errno);
+  struct stat st{};
+  if (fd.Fd < 0 || ::fstat(fd.Fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 077) != 0)
+    BackupReplaced(Target);
+  return fd.Take();
+}
+
+// A copy whose content is whole: still at its name (a folder swapped
+// meanwhile fails the backup, and stays private), then given its folder's mode.
+void FinishCopiedFolder(const TBackupFrame& F) {
+  struct stat own{}, named{};
+  if (::fstat(F.To.Fd, &own) != 0 || ::fstatat(F.ToParent, F.ToName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      own.st_dev != named.st_dev || own.st_ino != named.st_ino)
+    BackupReplaced(F.Target);
+  if (::fsync(F.To.Fd) != 0 || ::fchmod(F.To.Fd, SafeFolderMode(F.Mode)) != 0) BackupError(F.Target, errno);
+}
+
+// Copies the regular file open as From into the new file Name of the copy's
+// folder To, with its mode (as SafeFileMode lets it) and date.
+void CopyFileInto(int From, const struct stat& St, int To, const QByteArray& Name, const QString& Path,
+                  const QString& Target, QByteArray& Buffer) {
+  const THandle out(::openat(To, Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.Fd < 0) BackupError(Target, errno);
+  for (;;) {
+    const ssize_t n = ::read(From, Buffer.data(), size_t(Buffer.size()));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) BackupError(Path, errno);
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out.Fd, Buffer.constData() + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) BackupError(Target, w < 0 ? errno : ENOSPC);
+      done += w;
+    }
+  }
+  const struct timespec times[2] = {{0, UTIME_OMIT}, St.st_mtim};
+  if (::fchmod(out.Fd, SafeFileMode(St.st_mode)) != 0 || ::futimens(out.Fd, times) != 0 || ::fsync(out.Fd) != 0)
+    BackupError(Target, errno);
+}
+
+}  // namespace
+
+TBackup BackupFolder(const QString& Folder, const std::function<void(const QString&)>& Log,
+                     const std::function<void(const QString&)>& OnFolderMade) {
+  const QString source = QDir::cleanPath(Folder);
+  const QString holder = QFileInfo(source).path();
+  auto openFolder = [](const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      throw EInOutError(QStringLiteral("Δεν ήταν δυνατό το άνοιγμα του φακέλου %s (%s)."),
+                        {QDir::toNativeSeparators(path), SystemErrorText(errno)});
+    return fd;
+  };
+  // The data folder as its settings name it, and the folder holding it where
+  // the copy goes; everything below them only from their handles.
+  THandle from(openFolder(source)), parent(openFolder(holder));
+  struct stat st{};
+  if (::fstat(from.Fd, &st) != 0) BackupError(source, errno);
+  // The copy is made private, and opened up only once it is whole.
+  TBackup backup;
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QByteArray name;
+  for (int n = 1;; ++n) {
+    const QString candidate = QFileInfo(source).fileName() + QStringLiteral(".backup-") + stamp +
+                              (n > 1 ? u'-' + QString::number(n) : QString());
+    backup.Path = QDir(holder).filePath(candidate);
+    name = QFile::encodeName(candidate);
+    if (::mkdirat(parent.Fd, name.constData(), kPrivateFolderMode) == 0) break;
+    if (errno != EEXIST)
+      throw EInOutError(QStringLiteral("Δεν δημιουργήθηκε ο φάκελος %1 (%2).")
+                            .arg(QDir::toNativeSeparators(backup.Path), SystemErrorText(errno)));
+  }
+  // Depth first with a stack of its own, so that a deep tree needs no deep calls.
+  std::vector<std::unique_ptr<TBackupFrame>> stack;
+  auto top = std::make_unique<TBackupFrame>();
+  top->To.Fd = OpenMadeFolder(parent.Fd, name, backup.Path);
+  top->From.Fd = from.Take();
+  top->ToParent = parent.Fd;
+  top->ToName = name;
+  top->Mode = st.st_mode;
+  top->Path = source;
+  top->Target = backup.Path;
+  if (OnFolderMade) OnFolderMade(backup.Path);
+  top->Names = EntryNames(top->From.Fd, source, true);
+  stack.push_back(std::move(top));
+  QByteArray buffer(64 * 1024, Qt::Uninitialized);
+  while (!stack.empty()) {
+    TBackupFrame& f = *stack.back();
+    if (f.Next == f.Names.size()) {
+      FinishCopiedFolder(f);
+      stack.pop_back();
+      continue;
+    }
+    const QByteArray& entry = f.Names[f.Next++];
+    const QString path = f.Path + u'/' + QFile::decodeName(entry);
+    const QString target = f.Target + u'/' + QFile::decodeName(entry);
     auto skip = [&](const QString& why) {
       if (Log) Log(QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: %2.").arg(QDir::toNativeSeparators(path), why));
     };
-    struct stat st{};
-    if (::fstatat(Handle, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(f.From.Fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // gone meanwhile
-      BackupReadError(path, errno);
+      BackupError(path, errno);
     }
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
       skip(NotCopiedBecause(st.st_mode));
       continue;
     }
+    if (S_ISDIR(st.st_mode) && f.Depth >= kMaxBackupDepth) {
+      skip(QStringLiteral("είναι φάκελος πάνω από %1 επίπεδα βαθιά μέσα στο φάκελο των δεδομένων").arg(kMaxBackupDepth));
+      backup.Complete = false;
+      continue;
+    }
     // Opened without following a link and without waiting on a special
     // file; what is open is looked at again, in case the name changed hands.
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
-    const int fd = ::openat(Handle, encoded.constData(), flags);
-    if (fd < 0) {
+    THandle fd(::openat(f.From.Fd, entry.constData(), flags));
+    if (fd.Fd < 0) {
       if (errno == ELOOP || errno == ENOTDIR) {
-        if (::fstatat(Handle, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) skip(NotCopiedBecause(st.st_mode));
+        if (::fstatat(f.From.Fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) skip(NotCopiedBecause(st.st_mode));
         continue;
       }
-      BackupReadError(path, errno);
+      if (errno == ENOENT) continue;
+      BackupError(path, errno);
     }
-    struct TClose {
-      int Fd;
-      ~TClose() { ::close(Fd); }
-    } close{fd};
-    if (::fstat(fd, &st) != 0) BackupReadError(path, errno);
-    const QString target = Target + u'/' + name;
-    if (S_ISDIR(st.st_mode)) {
-      CopyFolderTree(fd, path, Root, target, false, Log);
+    if (::fstat(fd.Fd, &st) != 0) BackupError(path, errno);
+    if (S_ISREG(st.st_mode)) {
+      CopyFileInto(fd.Fd, st, f.To.Fd, entry, path, target, buffer);
       continue;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISDIR(st.st_mode)) {
       skip(NotCopiedBecause(st.st_mode));
       continue;
     }
-    TFileInside file(to, name);
-    file.Open();
-    char buffer[64000];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n < 0) BackupReadError(path, errno);
-      if (n == 0) break;
-      file.Write(buffer, n);
-    }
-    file.SetMode(st.st_mode);
-    file.SetModified(QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000));
-    file.Commit();
+    if (::mkdirat(f.To.Fd, entry.constData(), kPrivateFolderMode) != 0) BackupError(target, errno);
+    auto child = std::make_unique<TBackupFrame>();
+    child->To.Fd = OpenMadeFolder(f.To.Fd, entry, target);
+    child->From.Fd = fd.Take();
+    child->ToParent = f.To.Fd;
+    child->ToName = entry;
+    child->Mode = st.st_mode;
+    child->Path = path;
+    child->Target = target;
+    child->Depth = f.Depth + 1;
+    if (OnFolderMade) OnFolderMade(target);
+    child->Names = EntryNames(child->From.Fd, path, false);
+    stack.push_back(std::move(child));
   }
-}
-
-}  // namespace
-
-QString BackupFolder(const QString& Folder, const std::function<void(const QString&)>& Log) {
-  const QString source = QDir::cleanPath(Folder);
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString target = source + QStringLiteral(".backup-") + stamp;
-  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-    target = source + QStringLiteral(".backup-") + stamp + u'-' + QString::number(n);
-  // The data folder as its settings name it; everything below it from its handle.
-  const int handle = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0)
-    throw EInOutError(QStringLiteral("Δεν ήταν δυνατό το άνοιγμα του φακέλου %s (%s)."),
-                      {QDir::toNativeSeparators(source), SystemErrorText(errno)});
-  struct TClose {
-    int Fd;
-    ~TClose() { ::close(Fd); }
-  } close{handle};
-  CopyFolderTree(handle, source, target, target, true, Log);
-  return target;
+  return backup;
 }

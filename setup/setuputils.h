@@ -77,9 +77,21 @@ void CreateShortcuts(const QString& ProgramDir, const QString& ExeName, const QS
 // entry rules ask for it.
 QString QuoteExecArgument(const QString& Argument);
 
+// A backup of a folder: where it is, and whether everything that was to be
+// copied is in it.
+struct TBackup {
+  QString Path;
+  bool Complete = true;
+};
 // Copies the folder (without its NET subfolder, which holds only the locks
-// of running programs) beside it as "<folder>.backup-<date>-<time>" and
-// returns the copy's path; raises on failure. Only regular files and
-// folders are copied, each opened without following a link: anything else
-// there (a link, a FIFO, a device) is passed over with a line to Log.
-QString BackupFolder(const QString& Folder, const std::function<void(const QString& Line)>& Log = {});
+// of running programs) beside it as "<folder>.backup-<date>-<time>"; raises
+// on failure. Only regular files and folders are copied, each opened
+// without following a link, names as they are on disk: anything else there
+// (a link, a FIFO, a device) is passed over with a line to Log, and so is a
+// folder too deep below the folder (and the backup is then not Complete).
+// The copy is written only through handles from the folder holding it: it
+// is private (0700) until it is whole, and a folder of it swapped meanwhile
+// fails the backup. OnFolderMade is called with each folder of the copy as
+// it is made (tests swap it there).
+TBackup BackupFolder(const QString& Folder, const std::function<void(const QString& Line)>& Log = {},
+                     const std::function<void(const QString& Made)>& OnFolderMade = {});

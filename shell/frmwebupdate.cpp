@@ -446,14 +446,16 @@ QString WebUpdateHost() {
 }
 
 void RecoverInterruptedUpdate(const QString& DatabaseDir) {
-  const QStringList said = TWebUpdate::RecoverUpdate(UpdateRecordFolder(DatabaseDir), UpdateTrustedRoots(DatabaseDir));
+  bool unfinished = false;
+  const QStringList said =
+      TWebUpdate::RecoverUpdate(UpdateRecordFolder(DatabaseDir), UpdateTrustedRoots(DatabaseDir), &unfinished);
   if (said.isEmpty()) return;
   const QString base = UpdateBaseFolder(DatabaseDir);
   if (!base.isEmpty())
     for (const QString& line : said)
       AppendLogLine(base + QStringLiteral("WUPDATE.LOG"),
                     FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss "), QDateTime::currentDateTime()) + line);
-  MessageOk(said.join(u'\n'), TMsgDlgType::mtInformation);
+  MessageOk(said.join(u'\n'), unfinished ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation);
 }
 
 void ShowWebUpdateWizard() {

@@ -123,7 +123,8 @@ QString WebUpdateHost();
 
 // At the start of the program: an update of the data folder DatabaseDir
 // that was cut off is finished or undone (TWebUpdate::RecoverUpdate), and
-// what was done is said in a message and in the update's log.
+// what was done is said in a message and in the update's log; one left
+// unfinished is said in a warning, with what to do.
 void RecoverInterruptedUpdate(const QString& DatabaseDir);
 
 // Task 10 of the main window: the wizard, modally. After an update that

@@ -78,7 +78,7 @@ int Walk(const QString& Root, const QString& Folder, TWalk Mode, QStringList* Cr
       missing.prepend(f);
       if (QFileInfo(f).path() == f) break;
     }
-    if (!QDir().mkpath(root)) FolderError(root, errno);
+    if (!MakeFolderPath(root)) FolderError(root, errno);
     if (Created) *Created += missing;
     fd = ::open(Encoded(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
@@ -120,7 +120,7 @@ int Walk(const QString& Root, const QString& Folder, TWalk Mode, QStringList* Cr
         ::close(fd);
         throw EInOutError(QStringLiteral("Ο φάκελος %1 δεν υπάρχει.").arg(Native(path)));
       }
-      if (::mkdirat(fd, name.constData(), 0777) == 0) {
+      if (::mkdirat(fd, name.constData(), kDefaultFolderMode) == 0) {
         if (Created) Created->append(path);
       } else if (errno != EEXIST) {
         const int why = errno;
@@ -153,6 +153,24 @@ mode_t ProcessUmask() {
 }
 
 mode_t SafeFileMode(mode_t Mode) { return Mode & 0777 & ~ProcessUmask() & ~mode_t(S_IWOTH); }
+
+mode_t SafeFolderMode(mode_t Mode) { return Mode & kDefaultFolderMode & ~ProcessUmask(); }
+
+bool MakeFolderPath(const QString& Path) {
+  const QString path = Clean(Path);
+  QString made;
+  for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+    made += u'/' + part;
+    if (::mkdir(Encoded(made).constData(), kDefaultFolderMode) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st{};
+  if (::stat(Encoded(path).constData(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
 
 bool LooksLikeProgram(const QByteArray& Head) { return Head.startsWith("\x7F" "ELF") || Head.startsWith("#!"); }
 

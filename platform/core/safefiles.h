@@ -75,6 +75,15 @@ constexpr mode_t kDefaultFileMode = 0644;
 constexpr mode_t kDefaultProgramMode = 0755;
 // The mode a file asked to have Mode gets, as above.
 mode_t SafeFileMode(mode_t Mode);
+// A new folder is made 0755 at most (0700 where it is private), masked by
+// the umask: never writable by others, whatever the umask.
+constexpr mode_t kDefaultFolderMode = 0755;
+constexpr mode_t kPrivateFolderMode = 0700;
+// The mode a folder asked to have Mode gets, as above.
+mode_t SafeFolderMode(mode_t Mode);
+// Makes the folder Path with those missing above it, each
+// kDefaultFolderMode; false with errno set when it could not.
+bool MakeFolderPath(const QString& Path);
 // The process's umask (read without changing it).
 mode_t ProcessUmask();
 // Whether a file beginning with Head is a program or a script.

@@ -88,10 +88,15 @@ class TWebUpdate : public QObject {
   void SetRecordFolder(const QString& Folder) { FRecordFolder = Folder; }
   // Finishes or undoes an update cut off whose record lies in RecordFolder,
   // as above, and returns what it did in the user's words, a line each;
-  // nothing when no update was cut off. A record that is not this user's
-  // own, or names a place outside TrustedRoots, is not acted on, nor is one
-  // whose update still runs (its lock is held, see the .cpp).
-  static QStringList RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots);
+  // nothing when no update was cut off. A file is removed only when its
+  // content shows it is the update's new one. A record that does not read
+  // whole, is not this user's own or is writable by others, is not a regular
+  // file, names a place outside TrustedRoots, or whose lock is held (its
+  // update still runs, see the .cpp) or is not a regular file, is not acted
+  // on. Such a record, or one naming files that could not be put right,
+  // stays: *Unfinished is then set, and the lines say what to do.
+  static QStringList RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots,
+                                   bool* Unfinished = nullptr);
   // Called with 1, 2, ... before each change the update makes to the
   // folders (a file written beside its place, a file renamed, the old
   // files removed); tests stop the program there.

@@ -1,5 +1,7 @@
 #include "tests/common/hostilefolders.h"
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -33,6 +35,22 @@ TLinkSwapper::~TLinkSwapper() { Stop(); }
 void TLinkSwapper::Stop() {
   FStop = true;
   if (FThread.joinable()) FThread.join();
+}
+
+bool PutLinkAsOtherUser(const QString& Path, const QString& Target, const QString& Aside) {
+  const QByteArray path = QFile::encodeName(Path), target = QFile::encodeName(Target), aside = QFile::encodeName(Aside);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only calls that are safe in a child of a process with threads.
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+         ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0))
+      ::_exit(2);
+    if (!aside.isEmpty() && ::rename(path.constData(), aside.constData()) != 0) ::_exit(1);
+    ::_exit(::symlink(target.constData(), path.constData()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <thread>
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -29,5 +30,14 @@ class TLinkSwapper {
   std::atomic<int> FRounds{0};
   std::thread FThread;
 };
+
+// The other user of the tests, who plants files and swaps names.
+constexpr uid_t kOtherUser = 65534;
+
+// Leaves a symbolic link to Target at Path, once what is there is renamed
+// to Aside when given, in a process of its own running as kOtherUser (as
+// the test's own user when it is not root): what that user may do in a
+// folder he can write, no more. False when he could not.
+bool PutLinkAsOtherUser(const QString& Path, const QString& Target, const QString& Aside = {});
 
 }  // namespace testsupport

@@ -9,11 +9,18 @@
 #include <QImage>
 #include <QXmlStreamReader>
 #include <QProcess>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "platform/core/exceptions.h"
 #include "setup/setuputils.h"
+#include "tests/common/hostilefolders.h"
 #include "tests/setup/setuptest.h"
 
 using namespace setuptest;
@@ -311,13 +318,13 @@ TEST_F(CopyTest, ABackupCopiesTheFolderButItsLocks) {
   WriteFile(Temp.filePath("from/NET/SESSION.DB"), "locks");
   QDir().mkpath(Temp.filePath("from/sub"));
   WriteFile(Temp.filePath("from/sub/keep.txt"), "kept");
-  const QString backup = BackupFolder(Temp.filePath("from") + "/");
+  const QString backup = BackupFolder(Temp.filePath("from") + "/").Path;
   EXPECT_TRUE(QFileInfo(backup).fileName().startsWith("from.backup-"));
   EXPECT_EQ(ReadAll(QDir(backup).filePath("A.DB")), QByteArray("source"));
   EXPECT_EQ(ReadAll(QDir(backup).filePath("sub/keep.txt")), QByteArray("kept"));
   EXPECT_FALSE(QFileInfo::exists(QDir(backup).filePath("NET")));
   // A second backup in the same second goes beside the first.
-  EXPECT_NE(BackupFolder(Temp.filePath("from")), backup);
+  EXPECT_NE(BackupFolder(Temp.filePath("from")).Path, backup);
 }
 
 // What is not a regular file or folder in the data folder is passed over
@@ -337,7 +344,7 @@ TEST_F(CopyTest, ABackupCopiesFilesAndFoldersOnlyAndLogsTheRest) {
   ASSERT_TRUE(QFile::link(Temp.filePath("outside"), from + "/linked"));
   ASSERT_TRUE(QFile::link(Temp.filePath("none"), from + "/DANGLING.DB"));
   QStringList log;
-  const QString backup = BackupFolder(from, [&](const QString& line) { log.append(line); });
+  const QString backup = BackupFolder(from, [&](const QString& line) { log.append(line); }).Path;
   QStringList copied;
   QDirIterator it(backup, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
@@ -353,6 +360,169 @@ TEST_F(CopyTest, ABackupCopiesFilesAndFoldersOnlyAndLogsTheRest) {
                               line.arg(from + "/linked", "είναι σύνδεσμος (symbolic link)"),
                               line.arg(from + "/pipe", "είναι αρχείο επικοινωνίας (FIFO)"),
                               line.arg(from + "/sub/pipe2", "είναι αρχείο επικοινωνίας (FIFO)")}));
+}
+
+// The permission bits of what is at Path (a link itself, not what it leads to).
+mode_t ModeAt(const QString& Path) {
+  struct stat st{};
+  return ::lstat(QFile::encodeName(Path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Every entry below Folder, as the bytes of its path below it.
+QList<QByteArray> EntriesBelow(const QByteArray& Folder, const QByteArray& Below = {}) {
+  QList<QByteArray> entries;
+  DIR* dir = ::opendir((Folder + Below).constData());
+  if (!dir) return entries;
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArray name(e->d_name);
+    if (name == "." || name == "..") continue;
+    entries.append(Below + '/' + name);
+    if (e->d_type == DT_DIR) entries += EntriesBelow(Folder, Below + '/' + name);
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The backup's folder, or a folder of it, swapped for a link while the copy
+// runs (each at the moment it is made): the backup's folder by the other
+// user, who may write the folder holding the data folder. The copy goes on
+// only through the handles it holds: nothing lands where the link leads
+// (a folder of root's alone, as /etc would be, whose cron.d runs what is in
+// it as root), the backup fails and says so, and the copy stays private.
+TEST_F(CopyTest, ABackupFolderSwappedForALinkIsNeverWrittenThrough) {
+  const QString office = Temp.filePath("office"), from = office + "/DB", etc = Temp.filePath("etc");
+  QDir().mkpath(from + "/cron.d");
+  WriteFile(from + "/A.DB", "rows");
+  WriteFile(from + "/cron.d/job", "* * * * * root id > /tmp/owned\n");
+  QDir().mkpath(etc + "/cron.d");
+  ASSERT_EQ(::chmod(QFile::encodeName(etc).constData(), 0700), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Temp.path()).constData(), 0755), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(QFile::encodeName(office).constData(), testsupport::kOtherUser, 0), 0);
+  }
+  struct Case {
+    const char* What;
+    QString Swapped;  // below the backup's folder
+    QString LinkTo;
+    bool ByOtherUser;
+  };
+  const Case cases[] = {
+      {"the backup's folder", "", etc, true},
+      {"a folder of it", "/cron.d", etc + "/cron.d", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QString top, swapped;
+    mode_t made = 0;
+    try {
+      BackupFolder(from, {}, [&](const QString& folder) {
+        if (top.isEmpty()) top = folder;
+        if (folder != top + c.Swapped) return;
+        made = ModeAt(folder);
+        const QString aside = folder + ".aside";
+        if (c.ByOtherUser ? testsupport::PutLinkAsOtherUser(folder, c.LinkTo, aside)
+                          : QDir().rename(folder, aside) && QFile::link(c.LinkTo, folder))
+          swapped = aside;
+      });
+      ADD_FAILURE() << "the backup was made";
+    } catch (const EInOutError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("αντικαταστάθηκε όσο γινόταν η αντιγραφή"))) << e.Message().toStdString();
+    }
+    ASSERT_FALSE(swapped.isEmpty()) << "no swap";
+    EXPECT_EQ(made, 0700u) << "made private";
+    EXPECT_EQ(EntriesBelow(QFile::encodeName(etc)), QList<QByteArray>{"/cron.d"}) << "nothing where the link leads";
+    // What was copied went into the folder moved aside, the setup's alone.
+    const QString copy = c.Swapped.isEmpty() ? swapped : top;
+    EXPECT_EQ(ModeAt(copy), 0700u);
+    EXPECT_EQ(ReadAll(swapped + "/job"), c.Swapped.isEmpty() ? QByteArray() : QByteArray("* * * * * root id > /tmp/owned\n"));
+    QFile::remove(top + c.Swapped);
+    QDir(swapped).removeRecursively();
+    QDir(top).removeRecursively();
+  }
+}
+
+// A tree far deeper than any the program makes (200 folders down): no
+// crash; the folders down to the limit are copied, the first one past it is
+// left out with a line for the log, and the backup says it is not complete.
+TEST_F(CopyTest, ATreeTooDeepIsLeftOutAndSaidNotCrashedOn) {
+  const QString from = Temp.filePath("from");
+  auto down = [](int levels) { return QStringLiteral("/d").repeated(levels); };
+  for (int level = 1; level <= 200; ++level) {
+    ASSERT_TRUE(QDir().mkdir(from + down(level)));
+    if (level == 10 || level == 64 || level == 65 || level == 200)
+      WriteFile(from + down(level) + "/level.txt", QByteArray::number(level));
+  }
+  QStringList log;
+  const TBackup backup = BackupFolder(from, [&](const QString& line) { log.append(line); });
+  EXPECT_FALSE(backup.Complete);
+  EXPECT_EQ(ReadAll(backup.Path + "/A.DB"), QByteArray("source"));
+  EXPECT_EQ(ReadAll(backup.Path + down(10) + "/level.txt"), QByteArray("10"));
+  EXPECT_EQ(ReadAll(backup.Path + down(64) + "/level.txt"), QByteArray("64"));
+  EXPECT_FALSE(QFileInfo::exists(backup.Path + down(65)));
+  EXPECT_EQ(log, QStringList{QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: είναι φάκελος πάνω από 64 "
+                                            "επίπεδα βαθιά μέσα στο φάκελο των δεδομένων.")
+                                 .arg(from + down(65))});
+}
+
+// Names on disk need not be valid text: files and a folder whose names are
+// not UTF-8 are copied under the very same bytes, and the backup is whole.
+TEST_F(CopyTest, NamesThatAreNotTextAreCopiedAsTheyAre) {
+  const QByteArray from = QFile::encodeName(Temp.filePath("from"));
+  auto write = [](const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path.toHex().toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+  };
+  write(from + "/caf\xe9.DB", "latin");
+  ASSERT_EQ(::mkdir(from + "/\xff\xfe", 0755), 0);
+  write(from + "/\xff\xfe/x\x80.txt", "inside");
+  QStringList log;
+  const TBackup backup = BackupFolder(Temp.filePath("from"), [&](const QString& line) { log.append(line); });
+  EXPECT_TRUE(backup.Complete);
+  EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+  const QByteArray to = QFile::encodeName(backup.Path);
+  EXPECT_EQ(EntriesBelow(to), EntriesBelow(from));
+  auto read = [](const QByteArray& path) {
+    QFile f;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    return fd >= 0 && f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(read(to + "/caf\xe9.DB"), QByteArray("latin"));
+  EXPECT_EQ(read(to + "/\xff\xfe/x\x80.txt"), QByteArray("inside"));
+  // Qt would read these names as other names, and leave them behind.
+  for (const QByteArray& folder : {from, to}) std::filesystem::remove_all(folder.toStdString());
+}
+
+// Under a umask that takes nothing away: the backup is the setup's alone
+// (0700) while it is made; once whole, its folders take their own folder's
+// mode but never others' write (0755 at most), and its files keep theirs
+// but others' write.
+TEST_F(CopyTest, TheBackupsModesUnderAnEmptyUmask) {
+  const QString from = Temp.filePath("from");
+  QDir().mkpath(from + "/shared");
+  QDir().mkpath(from + "/private");
+  WriteFile(from + "/shared/S.DB", "s");
+  WriteFile(from + "/private/P.DB", "p");
+  const QList<QPair<QString, mode_t>> modes = {
+      {from, 0777}, {from + "/shared", 0777}, {from + "/private", 0700}, {from + "/shared/S.DB", 0666},
+      {from + "/private/P.DB", 0600}, {from + "/A.DB", 0640}};
+  for (const auto& [path, mode] : modes) ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+  const mode_t saved = ::umask(0);
+  QList<mode_t> whileMade;
+  TBackup backup;
+  try {
+    backup = BackupFolder(from, {}, [&](const QString& folder) { whileMade.append(ModeAt(folder)); });
+  } catch (...) {
+    ::umask(saved);
+    throw;
+  }
+  ::umask(saved);
+  EXPECT_EQ(whileMade, QList<mode_t>({0700, 0700, 0700}));
+  const QList<QPair<QString, mode_t>> expected = {
+      {"", 0755}, {"/shared", 0755}, {"/private", 0700}, {"/shared/S.DB", 0664}, {"/private/P.DB", 0600}, {"/A.DB", 0640}};
+  for (const auto& [path, mode] : expected) EXPECT_EQ(ModeAt(backup.Path + path), mode) << path.toStdString();
 }
 
 }  // namespace

@@ -120,6 +120,20 @@ class InstallTest : public HomeTest {
     form->Free();
     return message;
   }
+  // The wizard over the data installed before: the warning comes on leaving
+  // page 2 and again right before the files are written, and the user goes
+  // on both times. Returns the closing message.
+  QString ReinstallOverData() {
+    int warnings = 0;
+    std::function<void(TFrmCheckDb*)> goOn = [&](TFrmCheckDb* dlg) {
+      if (++warnings < 2) testsupport::WhenModalShows<TFrmCheckDb>(goOn);
+      dlg->btnbitContinue->click();
+    };
+    const QString message =
+        RunWizard({Dist()}, [&](TFrmSetup*) { testsupport::WhenModalShows<TFrmCheckDb>(goOn); });
+    EXPECT_EQ(warnings, 2);
+    return message;
+  }
   // A table of the data folder reached through the alias the main program uses.
   std::unique_ptr<TTable> AliasTable(TDatabase& db, const QString& name) {
     if (!db.Connected()) db.SetAliasName("VelunorDB");
@@ -291,16 +305,7 @@ TEST_F(InstallTest, AReinstallOverDataWarnsAndBacksItUpFirst) {
   AddOwnDrawing();
   // A FIFO left in the data folder: passed over with a line in the log.
   ASSERT_EQ(::mkfifo(QFile::encodeName(Data("pipe")).constData(), 0644), 0);
-  // The warning comes on leaving page 2 and again right before the files
-  // are written; the user goes on both times.
-  int warnings = 0;
-  std::function<void(TFrmCheckDb*)> goOn = [&](TFrmCheckDb* dlg) {
-    if (++warnings < 2) testsupport::WhenModalShows<TFrmCheckDb>(goOn);
-    dlg->btnbitContinue->click();
-  };
-  const QString message =
-      RunWizard({Dist()}, [&](TFrmSetup*) { testsupport::WhenModalShows<TFrmCheckDb>(goOn); });
-  EXPECT_EQ(warnings, 2);
+  const QString message = ReinstallOverData();
   const QStringList backups =
       QDir(Home(".local/share/Nordaxel")).entryList({"DB.backup-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
   ASSERT_EQ(backups.size(), 1);
@@ -314,6 +319,32 @@ TEST_F(InstallTest, AReinstallOverDataWarnsAndBacksItUpFirst) {
   // The installation replaced the drawings with the delivered ones.
   TDatabase db;
   EXPECT_FALSE(AliasTable(db, "FDrawing")->FindKey({12}));
+}
+
+// A tree in the data folder deeper than the backup goes: the backup is
+// made without it, the setup's log names what was left out, and the closing
+// message says the backup is not complete and where to look.
+TEST_F(InstallTest, ABackupThatIsNotWholeIsSaidSo) {
+  RunWizard({Dist()});
+  const QString deep = Data("deep") + QStringLiteral("/d").repeated(70);
+  ASSERT_TRUE(QDir().mkpath(deep));
+  WriteFile(deep + "/kept.txt", "too deep");
+  const QString message = ReinstallOverData();
+  const QStringList backups =
+      QDir(Home(".local/share/Nordaxel")).entryList({"DB.backup-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(backups.size(), 1);
+  const QString backup = Home(".local/share/Nordaxel/" + backups.first());
+  EXPECT_TRUE(message.endsWith("Τα προηγούμενα δεδομένα φυλάχθηκαν στον κατάλογο " + backup +
+                               "\r\nΤο αντίγραφο δεν είναι πλήρες: όσα δεν αντιγράφηκαν αναφέρονται στο αρχείο " +
+                               Program("SETUP.LOG") + "."))
+      << message.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(ReadAll(Program("SETUP.LOG")))
+                  .contains(QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: είναι φάκελος πάνω από 64 "
+                                           "επίπεδα βαθιά μέσα στο φάκελο των δεδομένων.")
+                                .arg(Data("deep") + QStringLiteral("/d").repeated(64))));
+  EXPECT_EQ(QDir(backup).entryList({"FDrawing.DB"}, QDir::Files).size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(backup + "/deep" + QStringLiteral("/d").repeated(63)));
+  EXPECT_FALSE(QFileInfo::exists(backup + "/deep" + QStringLiteral("/d").repeated(64)));
 }
 
 }  // namespace

@@ -147,6 +147,28 @@ TEST_F(SafeFilesTest, FoldersStillToBeMadeAndARootReachedThroughALink) {
   EXPECT_THROW(CheckFileInside(share, share + "/OUT/FILE.DB"), EInOutError);
 }
 
+// Under a umask that takes nothing away, the folders made on the way to a
+// folder, its root and the folders above it included, are never writable
+// by others (as root, an update's {DB}/SUB would be anyone's to fill).
+TEST_F(SafeFilesTest, FoldersMadeAreNeverWritableByOthers) {
+  const QString root = Temp.filePath("new/root");
+  const mode_t saved = ::umask(0);
+  QStringList created;
+  try {
+    TFolderInside(root, root + "/SUB/DEEP", true, &created);
+  } catch (...) {
+    ::umask(saved);
+    throw;
+  }
+  ::umask(saved);
+  EXPECT_EQ(created, QStringList({Temp.filePath("new"), root, root + "/SUB", root + "/SUB/DEEP"}));
+  for (const QString& folder : created) {
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << folder.toStdString();
+  }
+}
+
 TEST_F(SafeFilesTest, AFileIsWrittenWholeAndDroppedWhenNotCommitted) {
   Write(Root("FILE.DB"), "old");
   {

@@ -107,6 +107,25 @@ class WebUpdateTest : public ::testing::Test {
 
   int FileRequests() const { return int(Server.Requests().size()) - Server.RequestCount(kListPath); }
 
+  // An update of Folder/F_A.db ("old A" before it; Folder is {DB}/OLD) and
+  // {TEMP}/SUB/F_B.db that fails at step 5, where the first file is in place
+  // and the second is about to take its name, which a folder now holds;
+  // then the first one's folder is moved to Moved and a link to it left in
+  // its place, so that the undo cannot put the first file back.
+  void FailAnUndo(const QString& Folder, const QString& Moved) {
+    WriteTestFile(Folder + QStringLiteral("/F_A.db"), "old A");
+    Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}/OLD"), "new A"},
+             {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/SUB"), "new B"}});
+    Engine.OnInstallStep = [&](int step) {
+      if (step != 5) return;
+      QDir().mkpath(B + QStringLiteral("/TEMP/SUB/F_B.db/inside"));
+      ASSERT_TRUE(QDir().rename(Folder, Moved));
+      ASSERT_TRUE(QFile::link(Moved, Folder));
+    };
+    EXPECT_FALSE(RunUpdate());
+    Engine.OnInstallStep = nullptr;
+  }
+
   void TearDown() override {
     if (FSavedConfig.isEmpty())
       qunsetenv("TAVRIMEKO_CONFIG_HOME");
@@ -497,18 +516,7 @@ TEST_F(WebUpdateTest, AFailedRenamePutsTheEarlierFilesBack) {
 // has gone puts the old file back, and the record goes.
 TEST_F(WebUpdateTest, AnOldFileThatCannotGoBackStaysRecordedUntilItIsBack) {
   const QString folder = D + QStringLiteral("/OLD"), moved = D + QStringLiteral("/OLD.moved");
-  WriteTestFile(folder + QStringLiteral("/F_A.db"), "old A");
-  Publish({{QStringLiteral("Πρώτο"), QStringLiteral("files/F_A.db"), QStringLiteral("{DB}/OLD"), "new A"},
-           {QStringLiteral("Δεύτερο"), QStringLiteral("files/F_B.db"), QStringLiteral("{TEMP}/SUB"), "new B"}});
-  // Step 5: the first file is in place and the second is about to take its
-  // name, which a folder now holds; the first one's folder becomes a link.
-  Engine.OnInstallStep = [&](int step) {
-    if (step != 5) return;
-    QDir().mkpath(B + QStringLiteral("/TEMP/SUB/F_B.db/inside"));
-    ASSERT_TRUE(QDir().rename(folder, moved));
-    ASSERT_TRUE(QFile::link(moved, folder));
-  };
-  EXPECT_FALSE(RunUpdate());
+  FailAnUndo(folder, moved);
   EXPECT_TRUE(Failure.contains(QStringLiteral("δεν επανήλθαν"))) << Failure.toStdString();
   EXPECT_TRUE(Failure.contains(QStringLiteral("F_A.db"))) << Failure.toStdString();
   const QString record = B + QStringLiteral("/WUPDATE.RUN");
@@ -532,6 +540,53 @@ TEST_F(WebUpdateTest, AnOldFileThatCannotGoBackStaysRecordedUntilItIsBack) {
   EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("F_A.db")});
   EXPECT_EQ(QDir(B).entryList({QStringLiteral("WUPDATE.RUN*")}, QDir::AllEntries | QDir::Hidden), QStringList());
   EXPECT_TRUE(TWebUpdate::RecoverUpdate(B, {D, B}).isEmpty());
+}
+
+// A failed update that could not put an old file back keeps its record; the
+// old file is then put back before the recovery runs: by an earlier
+// recovery cut off before it could remove the record, or by hand. The
+// recovery keeps that file, whatever it finds missing beside it (it only
+// removes a file whose content shows it is the update's new one), and a
+// second run has nothing more to do.
+TEST_F(WebUpdateTest, ARecoveryRunAgainKeepsAnOldFilePutBack) {
+  const QString folder = D + QStringLiteral("/OLD"), moved = D + QStringLiteral("/OLD.moved");
+  struct Case {
+    const char* What;
+    std::function<void(const QString& OldCopy)> PutBack;
+  };
+  const Case cases[] = {
+      {"by an earlier recovery", [&](const QString& old) { ASSERT_TRUE(::rename(QFile::encodeName(old).constData(),
+                                                                                  QFile::encodeName(folder + "/F_A.db").constData()) == 0); }},
+      {"by hand, from a copy of the user's",
+       [&](const QString& old) {
+         ASSERT_TRUE(QFile::remove(old));
+         ASSERT_TRUE(QFile::remove(folder + "/F_A.db"));
+         WriteTestFile(folder + "/F_A.db", "old A");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QDir(folder).removeRecursively();
+    QDir(B + QStringLiteral("/TEMP")).removeRecursively();
+    FailAnUndo(folder, moved);
+    ASSERT_TRUE(QFileInfo::exists(B + QStringLiteral("/WUPDATE.RUN")));
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(moved, folder));
+    const QStringList olds = QDir(folder).entryList({QStringLiteral(".F_A.db.old*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(olds.size(), 1);
+    ASSERT_EQ(FileBytes(folder + "/F_A.db"), "new A");
+    ASSERT_NO_FATAL_FAILURE(c.PutBack(folder + u'/' + olds[0]));
+
+    bool unfinished = true;
+    const QStringList said = TWebUpdate::RecoverUpdate(B, {D, B}, &unfinished);
+    EXPECT_EQ(said, QStringList{QStringLiteral("Η ενημέρωση που είχε διακοπεί αναιρέθηκε: τα αρχεία επανήλθαν στην "
+                                               "προηγούμενη μορφή τους.")});
+    EXPECT_FALSE(unfinished);
+    EXPECT_EQ(Snapshot(folder), (QMap<QString, QByteArray>{{QStringLiteral("F_A.db"), "old A"}}));
+    EXPECT_EQ(QDir(B).entryList({QStringLiteral("WUPDATE.RUN*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_TRUE(TWebUpdate::RecoverUpdate(B, {D, B}).isEmpty());
+    EXPECT_EQ(FileBytes(folder + "/F_A.db"), "old A");
+  }
 }
 
 // A link left at the name of a file being updated, or at a folder below a
@@ -900,15 +955,47 @@ TEST(WebUpdateCutOff, AnUpdateKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
   EXPECT_TRUE(undoneSeen);
 }
 
-// An update of B/DB/F_A.db ("old A") killed once every new file is whole
-// beside its place, its record left in B.
-void KillAnUpdateMidway(const QString& b) {
+// An update of the entries of CutOffEntries(Count) killed at Step, its
+// downloads in Tmp when given, its record left in B; the data folder B/DB
+// holds F_A.db ("old A") and F_B.db ("old B") before it. At step 5 of three
+// entries every new file is whole beside its place.
+void KillAnUpdateAt(const QString& b, int Step, int Count = 0, const QString& Tmp = {}) {
   QDir().mkpath(b + QStringLiteral("/DB"));
   WriteTestFile(b + QStringLiteral("/DB/F_A.db"), "old A");
+  WriteTestFile(b + QStringLiteral("/DB/F_B.db"), "old B");
   QProcess killed;
-  killed.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "5", "0", "0"}));
+  if (!Tmp.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), Tmp);
+    killed.setProcessEnvironment(env);
+  }
+  killed.start(testsupport::ProgramPath(),
+               testsupport::ChildArguments("web_update_run", {b, QString::number(Step), QString::number(Count), "0"}));
   ASSERT_TRUE(killed.waitForFinished(180000));
   ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+  ASSERT_TRUE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
+}
+
+void KillAnUpdateMidway(const QString& b) { KillAnUpdateAt(b, 5); }
+
+// The names of the hidden new copies an update left beside Name in Folder.
+QStringList NewCopiesOf(const QString& Folder, const QString& Name) {
+  QStringList copies;
+  for (const QString& f : QDir(Folder).entryList(QDir::Files | QDir::Hidden))
+    if (f.startsWith(u'.' + Name + u'.') && !f.startsWith(u'.' + Name + QStringLiteral(".old"))) copies.append(f);
+  return copies;
+}
+
+// Runs a command as the other user when the tests run as root.
+QProcess* StartAsOtherUser(const QString& Program, const QStringList& Arguments) {
+  auto* process = new QProcess;
+  if (::geteuid() == 0)
+    process->start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                          QStringLiteral("--clear-groups"), Program} +
+                                                  Arguments);
+  else
+    process->start(Program, Arguments);
+  return process;
 }
 
 // The next update itself finishes one cut off, and says so.
@@ -927,26 +1014,35 @@ TEST(WebUpdateCutOff, TheNextUpdateFinishesOneCutOffFirst) {
   EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
 }
 
-// The record of an update whose program still runs (another process holds
-// its lock) is left alone; once the lock is let go, the next start takes
-// the update as cut off.
+// The record of an update whose program still runs (another process, here
+// another user's, holds its lock) is left alone, and the start says so and
+// what to do; once the lock is let go, the next start takes the update as
+// cut off.
 TEST(WebUpdateCutOff, ARecordWhoseLockIsHeldIsLeftToItsUpdate) {
   QTemporaryDir top;
+  ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
   const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
   ASSERT_NO_FATAL_FAILURE(KillAnUpdateMidway(b));
-  ASSERT_TRUE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
   const QMap<QString, QByteArray> before = Snapshot(b);
 
   // flock keeps the lock itself (-o) while its command waits on its input.
-  QProcess holder;
-  holder.start(QStringLiteral("flock"), {QStringLiteral("-o"), b + QStringLiteral("/WUPDATE.RUN.lock"), QStringLiteral("-c"),
-                                         QStringLiteral("echo held; exec cat")});
-  ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
-  EXPECT_TRUE(TWebUpdate::RecoverUpdate(b, {d, b}).isEmpty());
+  std::unique_ptr<QProcess> holder(StartAsOtherUser(
+      QStringLiteral("flock"), {QStringLiteral("-o"), b + QStringLiteral("/WUPDATE.RUN.lock"), QStringLiteral("-c"),
+                                QStringLiteral("echo held; exec cat")}));
+  ASSERT_TRUE(holder->waitForReadyRead(10000)) << holder->readAllStandardError().toStdString();
+  bool unfinished = false;
+  const QStringList held = TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished);
+  ASSERT_EQ(held.size(), 1) << held.join(u'\n').toStdString();
+  EXPECT_TRUE(held[0].startsWith(QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: η καταγραφή της (%1) "
+                                                "είναι κλειδωμένη από άλλο πρόγραμμα")
+                                     .arg(b + QStringLiteral("/WUPDATE.RUN"))))
+      << held[0].toStdString();
+  EXPECT_TRUE(held[0].contains(QStringLiteral("περιμένετε να τελειώσει"))) << held[0].toStdString();
+  EXPECT_TRUE(unfinished);
   EXPECT_EQ(Snapshot(b), before);
 
-  holder.closeWriteChannel();
-  ASSERT_TRUE(holder.waitForFinished(10000));
+  holder->closeWriteChannel();
+  ASSERT_TRUE(holder->waitForFinished(10000));
   const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b});
   ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
   EXPECT_TRUE(said[0].startsWith(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε"))) << said[0].toStdString();
@@ -967,4 +1063,246 @@ TEST(WebUpdateCutOff, HundredsOfFilesNeedFewOpenAtOnce) {
   EXPECT_EQ(FileBytes(b + QStringLiteral("/DB/F_0.db")), "new 0");
   EXPECT_EQ(FileBytes(b + QStringLiteral("/DB/F_319.db")), "new 319");
 }
+
+// A record the recovery cannot trust or read whole is never acted on: it
+// stays as it is, no file is touched, and the start says that an update was
+// left unfinished, why, and what to do; nothing is said to be done.
+TEST(WebUpdateCutOff, ARecordNotActedOnStaysAndTheUserIsTold) {
+  struct Case {
+    const char* What;
+    std::function<void(const QString& Record, const QString& Lock)> Spoil;
+    const char* Why;
+    bool AsRoot = false;  // only root can give a file to another user
+  };
+  auto rewrite = [](const QString& record, const std::function<QByteArray(QByteArray)>& change) {
+    const QByteArray text = FileBytes(record);
+    QFile f(record);  // the same file, its owner and mode kept
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(change(text));
+  };
+  auto elsewhere = [](const QString& path) { return QFileInfo(path).path() + QStringLiteral("/../elsewhere"); };
+  const Case cases[] = {
+      {"empty", [&](const QString& r, const QString&) { rewrite(r, [](QByteArray) { return QByteArray(); }); },
+       "η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής"},
+      {"not text", [&](const QString& r, const QString&) { rewrite(r, [](QByteArray) { return QByteArray("\0\xff\x01\n", 4); }); },
+       "η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής"},
+      {"cut in half", [&](const QString& r, const QString&) { rewrite(r, [](QByteArray t) { return t.left(t.size() / 2); }); },
+       "η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής"},
+      {"its last line gone",
+       [&](const QString& r, const QString&) { rewrite(r, [](QByteArray t) { return t.left(t.lastIndexOf("Sum=")); }); },
+       "η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής"},
+      {"a value changed",
+       [&](const QString& r, const QString&) { rewrite(r, [](QByteArray t) { return t.replace("State=move", "State=undo"); }); },
+       "η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής"},
+      {"another user's",
+       [](const QString& r, const QString&) { ASSERT_EQ(::chown(QFile::encodeName(r).constData(), 65534, 65534), 0); },
+       "η καταγραφή της (%1) ανήκει σε άλλο χρήστη", true},
+      {"writable by the group",
+       [](const QString& r, const QString&) { ASSERT_EQ(::chmod(QFile::encodeName(r).constData(), 0664), 0); },
+       "μπορούν να τη γράψουν και άλλοι χρήστες"},
+      {"a link at it",
+       [&](const QString& r, const QString&) {
+         ASSERT_TRUE(QFile::rename(r, elsewhere(r)));
+         ASSERT_TRUE(QFile::link(elsewhere(r), r));
+       },
+       "στη θέση της καταγραφής της (%1) υπάρχει σύνδεσμος ή ειδικό αρχείο"},
+      {"a FIFO at it",
+       [&](const QString& r, const QString&) {
+         ASSERT_TRUE(QFile::rename(r, elsewhere(r)));
+         ASSERT_EQ(::mkfifo(QFile::encodeName(r).constData(), 0600), 0);
+       },
+       "στη θέση της καταγραφής της (%1) υπάρχει σύνδεσμος ή ειδικό αρχείο"},
+      {"a link at its lock",
+       [&](const QString&, const QString& l) {
+         ASSERT_TRUE(QFile::rename(l, elsewhere(l)));
+         ASSERT_TRUE(QFile::link(elsewhere(l), l));
+       },
+       "στη θέση του κλειδώματος της καταγραφής της (%2) υπάρχει σύνδεσμος ή ειδικό αρχείο"},
+      {"a FIFO at its lock",
+       [](const QString&, const QString& l) {
+         ASSERT_TRUE(QFile::remove(l));
+         ASSERT_EQ(::mkfifo(QFile::encodeName(l).constData(), 0600), 0);
+       },
+       "στη θέση του κλειδώματος της καταγραφής της (%2) υπάρχει σύνδεσμος ή ειδικό αρχείο"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.AsRoot && ::geteuid() != 0) continue;
+    QTemporaryDir top;
+    const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+    const QString record = b + QStringLiteral("/WUPDATE.RUN"), lock = record + QStringLiteral(".lock");
+    ASSERT_NO_FATAL_FAILURE(KillAnUpdateMidway(b));
+    ASSERT_NO_FATAL_FAILURE(c.Spoil(record, lock));
+    struct stat before{};
+    ASSERT_EQ(::lstat(QFile::encodeName(record).constData(), &before), 0);
+    const QByteArray text = S_ISREG(before.st_mode) ? FileBytes(record) : QByteArray();
+    const QMap<QString, QByteArray> data = Snapshot(d), temp = Snapshot(b + QStringLiteral("/TEMP"));
+    bool unfinished = false;
+    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished);
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: "))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QString::fromUtf8(c.Why).replace(QStringLiteral("%1"), record).replace(QStringLiteral("%2"), lock))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("ξεκινήστε ξανά την εφαρμογή")) ||
+                said[0].contains(QStringLiteral("διαγράψτε το αρχείο %1").arg(record)))
+        << "says what to do: " << said[0].toStdString();
+    EXPECT_TRUE(unfinished);
+    struct stat after{};
+    ASSERT_EQ(::lstat(QFile::encodeName(record).constData(), &after), 0) << "the record stays";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    if (S_ISREG(before.st_mode)) {
+      EXPECT_EQ(FileBytes(record), text);
+    }
+    EXPECT_EQ(Snapshot(d), data);
+    EXPECT_EQ(Snapshot(b + QStringLiteral("/TEMP")), temp);
+    // Said again at the next start, until it is dealt with.
+    EXPECT_EQ(TWebUpdate::RecoverUpdate(b, {d, b}), said);
+  }
+}
+
+// A new update does not start over an update left unfinished, whose record
+// it would replace: it says why and changes nothing.
+TEST(WebUpdateCutOff, ANewUpdateDoesNotStartOverOneLeftUnfinished) {
+  QTemporaryDir top;
+  const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+  const QString record = b + QStringLiteral("/WUPDATE.RUN");
+  ASSERT_NO_FATAL_FAILURE(KillAnUpdateMidway(b));
+  const QByteArray half = FileBytes(record).left(FileBytes(record).size() / 2);
+  WriteTestFile(record, half);
+  const QMap<QString, QByteArray> before = Snapshot(d);
+  QProcess next;
+  next.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "-1", "0", "0"}));
+  ASSERT_TRUE(next.waitForFinished(180000));
+  const QString said = QString::fromUtf8(next.readAllStandardOutput());
+  EXPECT_TRUE(said.contains(QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("Η νέα ενημέρωση δεν ξεκίνησε, γιατί μια προηγούμενη έμεινε ημιτελής.")))
+      << said.toStdString();
+  EXPECT_TRUE(said.endsWith("failed\n")) << said.toStdString();
+  EXPECT_EQ(FileBytes(record), half);
+  EXPECT_EQ(Snapshot(d), before);
+}
+
+// A new copy the update left whole beside its place, gone before the next
+// start: that file is not in place, so the update is not finished but
+// undone, and the start says which file was not installed. Undoing it, a
+// file the update placed where none was before goes, as its content shows
+// it is the update's.
+TEST(WebUpdateCutOff, ANewCopyThatVanishedIsReportedNotInstalled) {
+  struct Case {
+    const char* What;
+    int Count;  // the entries (0: those of CutOffEntries)
+    int KillAt;
+    QString Lost;
+    QMap<QString, QByteArray> After;  // below the data folder
+  };
+  const Case cases[] = {
+      {"before any old file was moved", 0, 4, QStringLiteral("F_A.db"),
+       {{QStringLiteral("F_A.db"), "old A"}, {QStringLiteral("F_B.db"), "old B"}}},
+      {"after a new file took a free name", 3, 5, QStringLiteral("F_2.db"),
+       {{QStringLiteral("F_A.db"), "old A"}, {QStringLiteral("F_B.db"), "old B"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QTemporaryDir top;
+    const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+    ASSERT_NO_FATAL_FAILURE(KillAnUpdateAt(b, c.KillAt, c.Count));
+    const QStringList lost = NewCopiesOf(d, c.Lost);
+    ASSERT_EQ(lost.size(), 1) << QDir(d).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+    ASSERT_TRUE(QFile::remove(d + u'/' + lost[0]));
+    bool unfinished = true;
+    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished);
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_EQ(said[0], QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν εγκαταστάθηκε, γιατί χάθηκαν τα νέα αρχεία που "
+                                      "περίμεναν δίπλα στη θέση τους: %1. Τα αρχεία επανήλθαν στην προηγούμενη μορφή "
+                                      "τους· κάντε ξανά την ενημέρωση.")
+                           .arg(d + u'/' + c.Lost));
+    EXPECT_FALSE(unfinished);
+    EXPECT_EQ(Snapshot(d), c.After);
+    EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/TEMP/NEW")));
+    EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
+  }
+}
+
+// An undo at the start that cannot reach one file's folder (a link stands
+// there for now) puts back every other file, names only that one, and
+// keeps only it recorded: once the folder is back, the next start puts it
+// right and says the update was undone.
+TEST(WebUpdateCutOff, AnUndoThatCannotReachAFolderNamesOnlyItsFile) {
+  QTemporaryDir top;
+  const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+  const QString folder = b + QStringLiteral("/TEMP/NEW"), moved = folder + QStringLiteral(".moved");
+  ASSERT_NO_FATAL_FAILURE(KillAnUpdateAt(b, 4));
+  const QStringList lost = NewCopiesOf(d, QStringLiteral("F_A.db"));
+  ASSERT_EQ(lost.size(), 1);
+  ASSERT_TRUE(QFile::remove(d + u'/' + lost[0]));
+  ASSERT_TRUE(QDir().rename(folder, moved));
+  ASSERT_TRUE(QFile::link(moved, folder));
+  bool unfinished = false;
+  EXPECT_EQ(TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished),
+            QStringList{QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν ολοκληρώθηκε ούτε αναιρέθηκε για τα αρχεία: "
+                                       "%1/F_C.db. Θα γίνει νέα προσπάθεια στην επόμενη εκκίνηση της εφαρμογής ή της "
+                                       "ενημέρωσης.")
+                            .arg(folder)});
+  EXPECT_TRUE(unfinished);
+  const QMap<QString, QByteArray> old{{QStringLiteral("F_A.db"), "old A"}, {QStringLiteral("F_B.db"), "old B"}};
+  EXPECT_EQ(Snapshot(d), old);
+
+  ASSERT_TRUE(QFile::remove(folder));
+  ASSERT_TRUE(QDir().rename(moved, folder));
+  EXPECT_EQ(TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished),
+            QStringList{QStringLiteral("Η ενημέρωση που είχε διακοπεί αναιρέθηκε: τα αρχεία επανήλθαν στην προηγούμενη "
+                                       "μορφή τους.")});
+  EXPECT_FALSE(unfinished);
+  EXPECT_EQ(Snapshot(d), old);
+  EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/TEMP")));
+  EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
+}
+
+// The downloads' folder of an update cut off, in a shared folder for
+// temporary files: after a restart emptied that folder, another user left
+// a link at its name (to a folder of root's), or a folder of his own with
+// his file. The update is finished, and what he left and what it leads to
+// stay as they are: only the update's own folder is ever removed.
+TEST(WebUpdateCutOff, OnlyTheUpdatesOwnDownloadsFolderIsRemoved) {
+  struct Case {
+    const char* What;
+    bool Link;
+  };
+  const Case cases[] = {{"a link to a folder of root's", true}, {"a folder of another user's", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QTemporaryDir top;
+    ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+    const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+    const QString tmp = top.filePath(QStringLiteral("tmp")), root = top.filePath(QStringLiteral("root"));
+    QDir().mkpath(tmp);
+    WriteTestFile(root + QStringLiteral("/keep.DB"), "root's");
+    ASSERT_NO_FATAL_FAILURE(KillAnUpdateAt(b, 5, 0, tmp));
+    const QStringList downloads = QDir(tmp).entryList({QStringLiteral("tavrimeko-update-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(downloads.size(), 1);
+    const QString folder = tmp + u'/' + downloads[0];
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+    if (c.Link) {
+      ASSERT_TRUE(testsupport::PutLinkAsOtherUser(folder, root));
+    } else {
+      WriteTestFile(folder + QStringLiteral("/0"), "his");
+      for (const QString& path : {folder, folder + QStringLiteral("/0")}) {
+        if (::geteuid() == 0) {
+          ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
+      }
+    }
+    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b});
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε"))) << said[0].toStdString();
+    EXPECT_EQ(FileBytes(d + QStringLiteral("/F_A.db")), "new A");
+    EXPECT_EQ(FileBytes(root + QStringLiteral("/keep.DB")), "root's");
+    if (c.Link) {
+      EXPECT_TRUE(QFileInfo(folder).isSymLink());
+    } else {
+      EXPECT_EQ(FileBytes(folder + QStringLiteral("/0")), "his");
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -314,8 +315,10 @@ TEST_F(WebUpdateWizardTest, AnUpdateCutOffIsFinishedAtTheProgramsStart) {
   WriteTestFile(Db + QStringLiteral("/F_A.db"), "old A");
   WriteTestFile(Db + QStringLiteral("/.F_A.db.1f2e"), "new A");
   const QByteArray db = QUrl::toPercentEncoding(Db);
+  const QByteArray text = "State=move\nPrivate=\nFile=" + db + '|' + db + "|F_A.db|.F_A.db.1f2e|.F_A.db.old3c|5|" +
+                         QCryptographicHash::hash("new A", QCryptographicHash::Sha256).toHex() + '\n';
   WriteTestFile(Prog + QStringLiteral("/WUPDATE.RUN"),
-                "State=move\nPrivate=\nFile=" + db + '|' + db + "|F_A.db|.F_A.db.1f2e|.F_A.db.old3c\n");
+                text + "Sum=" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n');
   QString said;
   AnswerNextMessage(mrOk, &said);
   RecoverInterruptedUpdate(Db);
@@ -326,6 +329,40 @@ TEST_F(WebUpdateWizardTest, AnUpdateCutOffIsFinishedAtTheProgramsStart) {
   EXPECT_TRUE(QString::fromUtf8(FileBytes(Prog + QStringLiteral("/WUPDATE.LOG"))).contains(said));
   // Said once: the next start has nothing to say.
   RecoverInterruptedUpdate(Db);
+}
+
+// A record of an update that cannot be read whole (cut short here) is not
+// acted on: the start warns that an update was left unfinished and what to
+// do, the log says it too, and the record and the data files stay as they
+// are, to be said again at the next start.
+TEST_F(WebUpdateWizardTest, AnUpdateLeftUnfinishedIsWarnedAboutAtTheProgramsStart) {
+  WriteTestFile(Db + QStringLiteral("/.F_A.db.1f2e"), "new A");
+  const QString record = Prog + QStringLiteral("/WUPDATE.RUN");
+  const QByteArray db = QUrl::toPercentEncoding(Db);
+  const QByteArray half = "State=move\nPrivate=\nFile=" + db + '|' + db + "|F_A.db|.F_A.db.1f2e|.F_A";
+  WriteTestFile(record, half);
+  QString said, title;
+  WhenModalShows<TMessageForm>([&](TMessageForm* box) {
+    said = box->Message();
+    title = box->windowTitle();
+    Look(box, QStringLiteral("webupdate-left-unfinished"));
+    box->Buttons().first()->click();
+  });
+  RecoverInterruptedUpdate(Db);
+  EXPECT_EQ(said, QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: η καταγραφή της (%1) είναι κατεστραμμένη "
+                                 "ή ελλιπής, και δεν εφαρμόστηκε. Κάποια αρχεία της εφαρμογής ή των δεδομένων μπορεί "
+                                 "να λείπουν ή να μην έχουν τη σωστή μορφή. Ελέγξτε τα αρχεία, επαναφέρετε ό,τι "
+                                 "χρειάζεται από αντίγραφο ασφαλείας ή κάντε ξανά την ενημέρωση, και μετά διαγράψτε το "
+                                 "αρχείο %1.")
+                      .arg(record));
+  EXPECT_EQ(title, CreateMessageDialog(QString(), TMsgDlgType::mtWarning, TMsgDlgButtons(TMsgDlgBtn::mbOK))->windowTitle());
+  EXPECT_EQ(FileBytes(record), half);
+  EXPECT_EQ(QDir(Db).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".F_A.db.1f2e")});
+  EXPECT_TRUE(QString::fromUtf8(FileBytes(Prog + QStringLiteral("/WUPDATE.LOG"))).contains(said));
+  QString again;
+  AnswerNextMessage(mrOk, &again);
+  RecoverInterruptedUpdate(Db);
+  EXPECT_EQ(again, said);
 }
 
 }  // namespace
