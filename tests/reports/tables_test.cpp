@@ -35,7 +35,8 @@ class TablesTest : public ReportsTest {
   }
   // The sheet's x of the middle of a value column.
   static double ColumnMiddle(const TBarTableReport& form, const TReportDocument& doc, int tag) {
-    return doc.Setup.BodyPixels().left() + form.ValueColumnLefts.at(tag) + form.ColumnWidth() / 2.0;
+    const TBarTableReport::TValueColumn& c = form.ValueColumns.at(tag);
+    return doc.Setup.BodyPixels().left() + c.Left + c.Width / 2.0;
   }
   static double FixedMiddle(const TReportDocument& doc, double left, double width) {
     return doc.Setup.BodyPixels().left() + left + width / 2;
@@ -252,7 +253,7 @@ TEST_F(TablesTest, AnalyticTableColumnsPerTypeAndDiameter) {
   EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{1, 10}, {2, 8}, {2, 12}}));
   double last = 0;
   for (const auto& [type, thickness] : keys) {
-    const double x = form.ValueColumnLefts.at(TFrmPrintAnal2::ColumnKey(type, thickness));
+    const double x = form.ValueColumns.at(TFrmPrintAnal2::ColumnKey(type, thickness)).Left;
     EXPECT_GT(x, last);
     last = x;
   }
