@@ -146,6 +146,7 @@ TQRBand* TBarTableReport::AddSignatureBand(TQRBand* Parent) {
   qmemYpogr->SetBounds(2, 2, 100, 2);
   qmemYpogr->SetDocument(FOptions.reYpogr);
   qmemYpogr->SetFont(FOptions.YpFont.Font());
+  qmemYpogr->SetFontColor(FOptions.YpFont.TextColor());
   qmemYpogr->SetAutoStretch(true);
   SignatureBand->BeforePrint = [this](QObject*, bool& print) {
     print = PrintAnal->Pass() + 1 == PrintAnal->PassCount();
@@ -184,11 +185,13 @@ void TBarTableReport::SetupReport() {
   qmemErgo = TitleBand1->Add<TQRRichText>();
   qmemErgo->SetDocument(FOptions.reErgo);
   qmemErgo->SetFont(FOptions.ErgFont.Font());
+  qmemErgo->SetFontColor(FOptions.ErgFont.TextColor());
   qmemErgo->SetAutoStretch(true);
   qmemKyrios = TitleBand1->Add<TQRRichText>();
   qmemKyrios->SetBounds(0, 0, 100, 4);
   qmemKyrios->SetDocument(FOptions.reKyrios);
   qmemKyrios->SetFont(FOptions.KyrFont.Font());
+  qmemKyrios->SetFontColor(FOptions.KyrFont.TextColor());
   qmemKyrios->SetAutoStretch(true);
   TitleChild = TitleBand1->AddChild();
   TitleChild->SetHeight(4);

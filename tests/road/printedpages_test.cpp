@@ -7,21 +7,27 @@
 // page cannot hold its columns, and as the summary table per type; a
 // summary sheet of three members printed single-spaced; a summary sheet with
 // seven diameters and a subtracted member printed in strips; the labels of a
-// sheet on a small paper of the user's. What is checked is what is drawn:
-// each figure whole inside its box, readable and clear of the rules, and
-// each strip ending between columns, read back from the glyphs of the
-// exported PDF, and the pages looked at.
+// sheet on a small paper of the user's; and a colour chosen for each font of
+// the tables' and the labels' dialogs. What is checked is what is drawn:
+// each figure whole inside its box, readable and clear of the rules, each
+// strip ending between columns, each text in its colour, read back from the
+// glyphs and pixels of the exported PDF, and the pages looked at.
 
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMap>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <QToolButton>
 
 #include "base/controls/uedbgrid.h"
@@ -35,6 +41,7 @@
 #include "reports/printfile.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
+#include "reports/ui/printdialogparts.h"
 #include "shell/frmmain.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
@@ -51,9 +58,12 @@ namespace {
 const QString kOffices = QStringLiteral("Κτίριο γραφείων");
 
 // The works window on the offices' work, with the sheets received as
-// exchange files from tests/data/road: file name and code.
-TFrmErga* OfficesWithSheets(TFrmMain* Main, const QList<std::pair<QString, QString>>& Sheets) {
+// exchange files from tests/data/road: file name and code; and the work's
+// texts: code and text.
+TFrmErga* OfficesWithSheets(TFrmMain* Main, const QList<std::pair<QString, QString>>& Sheets,
+                            const QList<std::pair<QString, QString>>& Texts = {}) {
   worksteps::MakeWorks(Main, {kOffices});
+  for (const auto& [code, text] : Texts) worksteps::AddWorkText(Main, kOffices, code, text);
   TFrmErga* works = worksteps::OpenWorksWindow(Main);
   EXPECT_TRUE(works);
   if (!works) return nullptr;
@@ -441,6 +451,138 @@ TV_TEST_CHILD(road_printed_wide_table) {
   });
 }
 
+// In the colour dialog of a font's colour button: the colour typed as its
+// HTML name, then OK.
+void ChooseFontColour(TFontButton* Font, const QString& Html) {
+  hands::WithModal<QColorDialog>([&] { hands::Click(Font->ColorButton()); },
+                                 [&](QColorDialog* d) {
+                                   QLineEdit* html = nullptr;
+                                   for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                                     if (e->text().startsWith(u'#')) html = e;
+                                   ASSERT_TRUE(html) << "the colour dialog shows no HTML name";
+                                   hands::Focus(html);
+                                   hands::Key(Qt::Key_A, Qt::ControlModifier);
+                                   hands::Type(Html);
+                                   if (const QString shots = qEnvironmentVariable("TV_SHOTS"); !shots.isEmpty())
+                                     d->grab().save(QDir(shots).filePath(QStringLiteral("road-colour-dialog.png")));
+                                   auto* buttons = d->findChild<QDialogButtonBox*>();
+                                   ASSERT_TRUE(buttons);
+                                   hands::Click(buttons->button(QDialogButtonBox::Ok));
+                                 });
+  EXPECT_EQ(Font->ReportFont().TextColor(), QColor(Html));
+}
+
+// The colour a word of a PDF page is drawn in: its most inked pixel, the
+// page drawn at 200 dpi (a stroke of the glyphs covers whole pixels there).
+QColor WordColour(const QString& Pdf, const TPdfPages& Words, const QString& Word) {
+  const auto w = std::find_if(Words.Words.begin(), Words.Words.end(), [&](const TPdfWord& x) { return x.Text == Word; });
+  if (w == Words.Words.end()) {
+    ADD_FAILURE() << Word.toStdString() << " not printed";
+    return {};
+  }
+  QTemporaryDir dir;
+  const QString page = QString::number(w->Page + 1);
+  RunTool("pdftoppm", {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), page,
+                       QStringLiteral("-l"), page, QStringLiteral("-singlefile"), Pdf, dir.filePath(QStringLiteral("p"))});
+  const QImage image(dir.filePath(QStringLiteral("p.png")));
+  // The middle of the word's line, where its letters' strokes run, clear of
+  // the frames and rules that may touch its box.
+  const double k = 200.0 / 72;
+  const QRectF line(w->Box.topLeft() * k, w->Box.bottomRight() * k);
+  const QRect box = line.adjusted(3, line.height() * 0.35, -3, -line.height() * 0.35).toAlignedRect() & image.rect();
+  QColor inked(Qt::white);
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() + c.green() + c.blue() < inked.red() + inked.green() + inked.blue()) inked = c;
+    }
+  return inked;
+}
+
+bool NearColour(const QColor& A, const QColor& B) {
+  return qAbs(A.red() - B.red()) <= 24 && qAbs(A.green() - B.green()) <= 24 && qAbs(A.blue() - B.blue()) <= 24;
+}
+
+// A colour chosen for each font of the tables' and the labels' dialogs, in
+// the colour dialog beside its font button: stored in its key of the work's
+// options and printed in that colour, read from the PDF's pixels.
+TV_TEST_CHILD(road_printed_font_colours) {
+  const QString folder = args.value(1);
+  return road::Walk(args, [&](TFrmMain* main) {
+    TFrmErga* works = OfficesWithSheets(main, {{QStringLiteral("tower.xml"), QStringLiteral("Π2")}},
+                                        {{QStringLiteral("ΚΥΡΙΟΣ"), QStringLiteral("Δημόσιο")},
+                                         {QStringLiteral("ΕΡΓΟ"), QStringLiteral("Πολυκατοικία")},
+                                         {QStringLiteral("ΥΠΟΓΡΑΦΕΣ"), QStringLiteral("Συντάχθηκε")}});
+    ASSERT_TRUE(works);
+    // The word each font prints, its key and the colour chosen for it.
+    struct TColoured {
+      const char* Word;
+      const char* Key;
+      const char* Html;
+      int Stored;
+    };
+    const TColoured table[] = {{"Δημόσιο", "KyrFontColor", "#c00000", 0x0000C0},
+                               {"Πολυκατοικία", "ErgFontColor", "#008000", 0x008000},
+                               {"ανωδομής", "TitleFontColor", "#0000c0", 0xC00000},
+                               {"Συντάχθηκε", "YpFontColor", "#806000", 0x006080}};
+    const TColoured labels[] = {{"Δημόσιο", "KyrFontColor", "#a000a0", 0xA000A0},
+                                {"Πολυκατοικία", "ErgFontColor", "#008080", 0x808000},
+                                {"ανωδομής", "TitleFontColor", "#c06000", 0x0060C0},
+                                {"Κλίμακα", "YpFontColor", "#0060c0", 0xC06000}};
+    const QString tablePdf = QDir(folder).filePath(QStringLiteral("colours-table.pdf"));
+    const QString labelsPdf = QDir(folder).filePath(QStringLiteral("colours-labels.pdf"));
+    TReportDocumentPtr tablePages, labelPages;
+    worksteps::InSheetEditor(works, QStringLiteral("Π2"), [&](TFrmAnal* editor) {
+      hands::WithModal<TFrmPrintparams>(
+          [&] {
+            hands::ChooseInNextMenu(QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού"));
+            hands::Click(editor->tlbtnPrint);
+          },
+          [&](TFrmPrintparams* d) {
+            const std::array<TFontButton*, 4> fonts = {d->FontSB0, d->FontSB1, d->FontSB6, d->FontSB2};
+            for (size_t i = 0; i < fonts.size(); ++i) ChooseFontColour(fonts[i], QLatin1String(table[i].Html));
+            hands::WithModal<TFrmReportPreview>([&] { hands::Click(d->Button1); },
+                                                [&](TFrmReportPreview* p) { TakePreview(p, tablePages, tablePdf); });
+            hands::Click(d->Button2);
+          });
+      hands::WithModal<TFrmLabelsPrintparams>([&] { editor->ActPrintLabels->trigger(); },
+                                              [&](TFrmLabelsPrintparams* d) {
+                                                const std::array<TFontButton*, 4> fonts = {d->FontSB0, d->FontSB1,
+                                                                                           d->FontSB6, d->FontSB2};
+                                                for (size_t i = 0; i < fonts.size(); ++i)
+                                                  ChooseFontColour(fonts[i], QLatin1String(labels[i].Html));
+                                                hands::WithModal<TFrmReportPreview>(
+                                                    [&] { hands::Click(d->Button1); },
+                                                    [&](TFrmReportPreview* p) { TakePreview(p, labelPages, labelsPdf); });
+                                                hands::Click(d->Button2);
+                                              });
+      hands::Click(editor->tlbtnClose);
+    });
+    works->close();
+    ASSERT_TRUE(tablePages && labelPages);
+    // Stored in the options of the work, each in its key.
+    QString stored;
+    for (const QString& t : worksteps::WorkTexts(worksteps::WorkKey(kOffices))) stored += t + u'\n';
+    stored.remove(u'\r');
+    const auto optionLines = [&](const QString& code) {
+      const qsizetype from = stored.indexOf(code + u'=');
+      return from < 0 ? QStringList() : stored.mid(from).split(u'\n');
+    };
+    for (const auto& [options, printed, pdf] : {std::tuple{optionLines(kTableOptionsCode), &table, tablePdf},
+                                                std::tuple{optionLines(kLabelsOptionsCode), &labels, labelsPdf}}) {
+      SCOPED_TRACE(pdf.toStdString());
+      const TPdfPages words = PdfWords(pdf);
+      for (const TColoured& c : *printed) {
+        SCOPED_TRACE(c.Key);
+        EXPECT_TRUE(options.contains(QStringLiteral("[%1]%2").arg(QLatin1String(c.Key)).arg(c.Stored)))
+            << options.join(u'|').toStdString();
+        const QColor drawn = WordColour(pdf, words, QString::fromUtf8(c.Word));
+        EXPECT_TRUE(NearColour(drawn, QColor(QLatin1String(c.Html)))) << drawn.name().toStdString();
+      }
+    }
+  });
+}
+
 // The tops of the lines of a summary print's grid on its first page: from
 // its first rule to its last.
 QList<double> GridLineTops(const TReportDocument& Doc) {
@@ -704,6 +846,8 @@ TEST_F(PrintedPages, LabelDescriptionsBreakBetweenWords) { Run(QStringLiteral("r
 TEST_F(PrintedPages, TablesPrintEveryFigureWholeReadableAndClearOfTheRules) {
   Run(QStringLiteral("road_printed_tables"));
 }
+
+TEST_F(PrintedPages, AColourChosenForAFontIsStoredAndPrinted) { Run(QStringLiteral("road_printed_font_colours")); }
 
 TEST_F(PrintedPages, AWideAnalyticTableGoesOnInPassesWithEveryFigureWhole) {
   Run(QStringLiteral("road_printed_wide_table"));
