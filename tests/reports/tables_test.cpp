@@ -259,6 +259,61 @@ TEST_F(TablesTest, AnalyticTableColumnsPerTypeAndDiameter) {
   }
 }
 
+// A type of more diameters than a landscape A4 page holds readable goes on
+// column by column in a second pass: each pass shows its columns whole and
+// at 6 pt or more under the type's caption, and the type's total stands
+// once, where its columns end.
+TEST_F(TablesTest, AnalyticTableGoesOnInAPassWhereAPageCannotHoldATypeReadable) {
+  AddRecord(QStringLiteral("FDrType"), {{"Code", 1}, {"Abbreviation", "B500C"}});
+  const int thicknesses[] = {6, 8, 10, 12, 14, 16, 18, 20, 22, 25, 28, 32, 36, 40};
+  int id = 0;
+  for (int d : thicknesses) {
+    AddRecord(QStringLiteral("FDrTypeDet"),
+              {{"Code", 1}, {"Thickness", d}, {"Weight", RoundRowValue(0.00617 * d * d)}, {"Title", QStringLiteral("Φ%1").arg(d)}});
+    AddBar(++id, 1, d, 5, 5, 5, 900, 9);
+  }
+  Recalculate();
+  TTablePrintOptions o = Options();
+  o.Orientation = 1;
+  TFrmPrintAnal2 form(nullptr, Sheet(), o);
+  const TReportDocumentPtr doc = form.Prepare();
+  EXPECT_EQ(form.PrintAnal->PassCount(), 2);
+  // The columns in their order, the first ones on the first pass.
+  int pass = 0;
+  double x = 0;
+  for (int d : thicknesses) {
+    const TBarTableReport::TValueColumn& c = form.ValueColumns.at(TFrmPrintAnal2::ColumnKey(1, d));
+    ASSERT_GE(c.Pass, pass) << d;
+    if (c.Pass > pass) x = 0;
+    EXPECT_GT(c.Left, x) << d;
+    EXPECT_LE(c.Left + c.Width, doc->Setup.BodyPixels().width()) << d;
+    pass = c.Pass;
+    x = c.Left;
+  }
+  EXPECT_EQ(pass, 1);
+  // Each column holds one row of 15 m x 900 x 9.
+  double total = 0;
+  for (int d : thicknesses) total = RoundRowValue(total + RoundRowValue(15.0 * 900 * 9 * RoundRowValue(0.00617 * d * d)));
+  int totals = 0, captions = 0;
+  size_t totalPage = 0;
+  for (size_t p = 0; p < doc->Pages.size(); ++p)
+    for (const TPageItem& it : doc->Pages[p].Items) {
+      if (it.Kind != TItemKind::Text) continue;
+      EXPECT_FALSE(it.Text.contains(u'*')) << it.Text.toStdString();
+      if (it.Text.contains(QRegularExpression(QStringLiteral("^[0-9.,]+$")))) {
+        EXPECT_GE(doc->Fonts().at(size_t(it.Index)).Size, 6 - 0.01) << it.Text.toStdString();
+      }
+      if (it.Text == Format(QStringLiteral("%.2n"), {total})) {
+        ++totals;
+        totalPage = p;
+      }
+      if (it.Text == QStringLiteral("B500C")) ++captions;
+    }
+  EXPECT_EQ(totals, 1);
+  EXPECT_EQ(totalPage, doc->Pages.size() - 1) << "the type's total ends the second pass";
+  EXPECT_EQ(captions, int(doc->Pages.size())) << "the type's caption over its columns on every page";
+}
+
 TEST_F(TablesTest, AnalyticTableWeightsFromTotalLengths) {
   AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", kSheet}, {"AnalId", 900}, {"Id", 1}, {"DrawingId", 5},
                                            {"Type", 3}, {"Thickness", 12}, {"UserValues", 1},
