@@ -26,6 +26,8 @@ void TFontButton::SetReportFont(const TOptionFont& Font) {
   QFont shown = Font.Font();
   shown.setPointSize(qBound(6, Font.Size, 14));  // the button keeps its size
   setFont(shown);
+  // The colour box of the colour combo boxes, filling the icon (it leaves
+  // its entry's margins).
   QPixmap box(FColorButton->iconSize());
   box.fill(Qt::transparent);
   QPainter p(&box);
