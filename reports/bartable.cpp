@@ -146,7 +146,11 @@ TQRBand* TBarTableReport::AddSignatureBand(TQRBand* Parent) {
   qmemYpogr->SetBounds(2, 2, 100, 2);
   qmemYpogr->SetDocument(FOptions.reYpogr);
   qmemYpogr->SetFont(FOptions.YpFont.Font());
+  qmemYpogr->SetFontColor(FOptions.YpFont.TextColor());
   qmemYpogr->SetAutoStretch(true);
+  SignatureBand->BeforePrint = [this](QObject*, bool& print) {
+    print = PrintAnal->Pass() + 1 == PrintAnal->PassCount();
+  };
   return SignatureBand;
 }
 
@@ -181,11 +185,13 @@ void TBarTableReport::SetupReport() {
   qmemErgo = TitleBand1->Add<TQRRichText>();
   qmemErgo->SetDocument(FOptions.reErgo);
   qmemErgo->SetFont(FOptions.ErgFont.Font());
+  qmemErgo->SetFontColor(FOptions.ErgFont.TextColor());
   qmemErgo->SetAutoStretch(true);
   qmemKyrios = TitleBand1->Add<TQRRichText>();
   qmemKyrios->SetBounds(0, 0, 100, 4);
   qmemKyrios->SetDocument(FOptions.reKyrios);
   qmemKyrios->SetFont(FOptions.KyrFont.Font());
+  qmemKyrios->SetFontColor(FOptions.KyrFont.TextColor());
   qmemKyrios->SetAutoStretch(true);
   TitleChild = TitleBand1->AddChild();
   TitleChild->SetHeight(4);
@@ -207,7 +213,9 @@ void TBarTableReport::SetupReport() {
   ChildBand1->Frame().DrawBottom = true;
   QRLabel10 = AddLabel(ChildBand1, kDescr.Left, 2, kDescr.Width + kShape.Width, kLineHeight, FOptions.PStr[16],
                        taLeftJustify);
-  ChildBand1->BeforePrint = [this](QObject*, bool& print) { print = PrintAnal->PageNumber() >= 2 && !SummaryPrinted; };
+  ChildBand1->BeforePrint = [this](QObject*, bool& print) {
+    print = PrintAnal->PassPageNumber() >= 2 && !SummaryPrinted;
+  };
 
   DetailBand1 = PrintAnal->AddBand(rbDetail);
   DetailBand1->SetHeight(kDetailHeight);
@@ -224,10 +232,13 @@ void TBarTableReport::SetupReport() {
   AddSheetLine(PageFooterBand1, 20, QRLabel11, QRSysData1, QRSysData4);
 
   SummaryBand1 = PrintAnal->AddBand(rbSummary);
-  PrintAnal->BeforePrint = [this](QObject*, bool&) {
+  PrintAnal->BeforePrint = [this](QObject*, bool&) { ResetSums(); };
+  // Every pass numbers its rows from the first and prints its own header,
+  // footer and summary; the sums of its columns are its own.
+  PrintAnal->BeforePass = [this](QObject*, int Pass) {
     SummaryPrinted = false;
     RowCounter = 1;
-    ResetSums();
+    ShowPass(Pass);
   };
   BuildFixedColumns();
 }
@@ -305,12 +316,16 @@ TReportDocumentPtr TBarTableReport::Prepare() {
   return PrintAnal->Document();
 }
 
+int TBarTableReport::FittingColumnWidth(double X, int Count) const {
+  return int((PrintAnal->BandWidth() - X) / qMax(1, Count)) - 4;
+}
+
 int TBarTableReport::FittedColumnWidth(double X, int Count) const {
   const int designed = TenthsToReportPixels(FOptions.ColumnWidth);
   if (Count <= 0) return designed;
   // Columns that would run off the paper are narrowed to fit; each figure
   // then shrinks as far as its own cell needs.
-  const int fitting = int((PrintAnal->BandWidth() - X) / Count) - 4;
+  const int fitting = FittingColumnWidth(X, Count);
   return fitting < designed ? qMax(8, fitting) : designed;
 }
 

@@ -6,7 +6,8 @@
 // type and diameter, length, count, identicals, pieces), the brought-forward
 // line, the page footer and the signature text, and the band rules: the
 // column header and the footer stop once the summary has printed, the
-// brought-forward line prints from page 2 on. Each table adds its own value
+// brought-forward line prints from page 2 of each pass on, the signature
+// text once, after the last pass. Each table adds its own value
 // columns with their running sums (TFrmPrintAnal: weight per type;
 // TFrmPrintAnal2: length per type and diameter).
 //
@@ -49,8 +50,6 @@ class TBarTableReport : public QObject {
   TDmAnal* Rows() const { return FRows; }
   const TRowImages& Images() const { return *FImages; }
   const TTablePrintOptions& Options() const { return FOptions; }
-  // The width of a value column, report pixels (after any shrinking to fit).
-  int ColumnWidth() const { return FColumnWidth; }
 
   TQuickRep* PrintAnal;
   TQRBand* TitleBand1;
@@ -82,8 +81,14 @@ class TBarTableReport : public QObject {
 
   bool SummaryPrinted = false;
   int RowCounter = 1;
-  // The left edge of each value column by the tag its cells carry.
-  std::map<int, double> ValueColumnLefts;
+  // A value column: its left edge and width (report pixels, after any
+  // narrowing to fit) and the pass of the report it prints in.
+  struct TValueColumn {
+    double Left = 0, Width = 0;
+    int Pass = 0;
+  };
+  // The value columns by the tag their cells carry.
+  std::map<int, TValueColumn> ValueColumns;
 
  protected:
   // The value columns of the table, made once the rows were walked.
@@ -92,6 +97,9 @@ class TBarTableReport : public QObject {
   virtual void NoteRow() {}
   // The sums back to empty at the start of a run.
   virtual void ResetSums() = 0;
+  // Shows the value columns of a pass (a table printed in several passes
+  // shows only that pass's columns).
+  virtual void ShowPass(int /*Pass*/) {}
   // The sheet's description, the date and time and the page number on a
   // line of a closing band.
   void AddSheetLine(TQRBand* Band, double Top, TQRLabel*& Descr, TQRSysData*& Page, TQRSysData*& Date);
@@ -113,8 +121,8 @@ class TBarTableReport : public QObject {
   // The width n value columns from x on take: the design's width, or less
   // where they would run off the paper.
   int FittedColumnWidth(double X, int Count) const;
-  // Fits n columns from x on (ColumnWidth).
-  void FitColumns(double X, int Count) { FColumnWidth = FittedColumnWidth(X, Count); }
+  // The most a value column may be wide for n of them from x on to stay on the paper.
+  int FittingColumnWidth(double X, int Count) const;
   QFont BaseFont() const;
   // Every frame and rule of the bands takes the line colour.
   void ApplyLineColor();
@@ -147,7 +155,6 @@ class TBarTableReport : public QObject {
   TDmAnal* FRows = nullptr;
   std::unique_ptr<TRowImages> FImages;
   bool FShown = false;
-  int FColumnWidth = 0;
   QColor FLineColor;
   QStringList FDescrLines;
 };

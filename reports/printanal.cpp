@@ -11,6 +11,9 @@ constexpr double kTotalLengthLeft = 564, kTotalLengthWidth = 50;
 constexpr double kWeightLeft = 615, kWeightWidth = 38;
 constexpr double kTypesLeft = 655;
 constexpr double kSumsHeight = 18;
+// The caption over the type columns takes the header's first line; the type
+// heads and the rules between them start below it, clear of its glyphs.
+constexpr double kTypesCaptionHeight = 13, kTypeHeadTop = 15;
 
 }  // namespace
 
@@ -20,7 +23,7 @@ TFrmPrintAnal::TFrmPrintAnal(QObject* Owner, TDataSet* SheetDataSet, const TTabl
   const auto& s = Options.PStr;
   AddHeader(kTotalLengthLeft, 2, kTotalLengthWidth, kHeaderHeight - 4, s[9]);
   AddHeader(kWeightLeft, 2, kWeightWidth, kHeaderHeight - 4, s[10]);
-  QRLabel9 = AddHeader(kTypesLeft - 1, 0, 1, 12, s[11]);
+  QRLabel9 = AddHeader(kTypesLeft - 1, 0, 1, kTypesCaptionHeight, s[11]);
   QRLabel9->SetWordWrap(false);
   for (double x : {kWeightLeft - 0.5, kTypesLeft - 1.5}) {
     AddRule(ColumnHeaderBand1, x, 0, kHeaderHeight, 2);
@@ -81,8 +84,7 @@ void TFrmPrintAnal::PrintTypeSum(TQRCustomLabel* Cell, QString& Value) {
 
 void TFrmPrintAnal::BuildColumns() {
   if (TypeCodes.size() > 1) PrintAnal->Page().SetOrientation(TQROrientation::poLandscape);
-  FitColumns(kTypesLeft, int(TypeCodes.size()));
-  const double w = ColumnWidth();
+  const double w = FittedColumnWidth(kTypesLeft, int(TypeCodes.size()));
   double x = kTypesLeft;
   TDmAnal* rows = Rows();
   for (size_t i = 0; i < TypeCodes.size(); ++i) {
@@ -90,11 +92,13 @@ void TFrmPrintAnal::BuildColumns() {
     const bool last = i + 1 == TypeCodes.size();
     QString abbreviation;
     if (rows->luDrType->FindKey({code})) abbreviation = rows->luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString();
-    TQRLabel* head = AddLabel(ColumnHeaderBand1, x, 12, w, kHeaderHeight - 14, abbreviation, taCenter);
+    TQRLabel* head =
+        AddLabel(ColumnHeaderBand1, x, kTypeHeadTop, w, kHeaderHeight - kTypeHeadTop - 2, abbreviation, taCenter);
     head->SetTransparent(false);
-    AddRule(ColumnHeaderBand1, x + w + 2, last ? 0 : 12, last ? kHeaderHeight : kHeaderHeight - 12, 3);
+    const double ruleTop = last ? 0 : kTypeHeadTop;
+    AddRule(ColumnHeaderBand1, x + w + 2, ruleTop, kHeaderHeight - ruleTop, 3);
 
-    ValueColumnLefts[code] = x;
+    ValueColumns[code] = {x, w};
     TQRLabel* cell = AddFigure(DetailBand1, x, 3, w);
     cell->SetTag(code);
     cell->OnPrint = [this, cell](QObject*, QString& v) { PrintTypeWeight(cell, v); };

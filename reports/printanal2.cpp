@@ -1,5 +1,10 @@
 #include "reports/printanal2.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <set>
+
 #include "platform/core/format.h"
 #include "platform/report/textmetrics.h"
 #include "takeoff/dmanal.h"
@@ -14,6 +19,10 @@ constexpr double kReadableSize = 6;
 // What a value cell and a type's total give up to keep clear of the 3-pixel
 // rules at their sides.
 constexpr double kCellInset = 2, kGroupInset = 6;
+// A value cell stands this far right of its column's edge: in the bands of
+// the sums no rule of their own stands at its left, but the rules of the
+// bands above and below end there.
+constexpr double kFigureLeftClearance = 1.5;
 
 int KeyType(int Key) { return Key & 0xFFFF; }
 int KeyThickness(int Key) { return Key >> 16; }
@@ -57,34 +66,89 @@ void TFrmPrintAnal2::NoteRow() {
   }
 }
 
-bool TFrmPrintAnal2::FiguresReadable(int Width) const {
+void TFrmPrintAnal2::MeasureFigures() {
   TPageFont font = PageFontOf(BaseFont());
   font.Size = kReadableSize;
   TPageFont bold = font;
   bold.Bold = true;
-  const auto fits = [](const TPageFont& f, const QString& text, double room) { return TextWidth(f, text) <= room; };
-  const double cell = Width - kCellInset;
-  std::map<int, std::pair<int, double>> types;  // columns and total weight per type
+  FColumnNeeds.clear();
+  FTypeTotalNeeds.clear();
+  std::map<int, double> typeWeights;
   for (const auto& [key, column] : cdsColumns) {
+    double need = 0;
+    const auto wider = [&](const QString& text) { need = qMax(need, TextWidth(font, text)); };
     const auto it = FFigures.find(key);
     if (it != FFigures.end())
-      for (const QString& text : it->second.Texts)
-        if (!fits(font, text, cell)) return false;
-    auto& type = types[key.first];
-    ++type.first;
-    const auto perMetre = Rows()->TypeDetWeight(key.first, key.second);
-    if (!perMetre) continue;
-    if (!fits(font, Rows()->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString(), cell)) return false;
-    if (!fits(font, Format(QStringLiteral("%.3n"), {*perMetre}), cell)) return false;
-    const std::optional<double> sum = it != FFigures.end() ? it->second.Sum : std::nullopt;
-    const double weight = RoundRowValue(sum.value_or(0) * *perMetre);
-    if (!fits(font, Format(QStringLiteral("%.2n"), {weight}), cell)) return false;
-    type.second = RoundRowValue(type.second + weight);
+      for (const QString& text : it->second.Texts) wider(text);
+    if (const auto perMetre = Rows()->TypeDetWeight(key.first, key.second)) {
+      wider(Rows()->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString());
+      wider(Format(QStringLiteral("%.3n"), {*perMetre}));
+      const std::optional<double> sum = it != FFigures.end() ? it->second.Sum : std::nullopt;
+      const double weight = RoundRowValue(sum.value_or(0) * *perMetre);
+      wider(Format(QStringLiteral("%.2n"), {weight}));
+      typeWeights[key.first] = RoundRowValue(typeWeights[key.first] + weight);
+    } else {
+      typeWeights.try_emplace(key.first, 0);
+    }
+    FColumnNeeds[key] = need + kCellInset;
   }
-  for (const auto& [code, type] : types)
-    if (!fits(bold, Format(QStringLiteral("%.2n"), {type.second}), type.first * (Width + 4) - kGroupInset))
-      return false;
-  return true;
+  for (const auto& [type, weight] : typeWeights)
+    FTypeTotalNeeds[type] = TextWidth(bold, Format(QStringLiteral("%.2n"), {weight})) + kGroupInset;
+}
+
+std::pair<int, int> TFrmPrintAnal2::LastColumnOf(int Type) const {
+  return std::prev(cdsColumns.upper_bound({Type, INT_MAX}))->first;
+}
+
+int TFrmPrintAnal2::PassColumnWidth(const TPassColumns& Columns) const {
+  if (Columns.empty()) return 0;
+  const int n = int(Columns.size());
+  double need = 0;
+  std::map<int, int> typeColumns;
+  for (const auto& key : Columns) {
+    need = qMax(need, FColumnNeeds.at(key));
+    ++typeColumns[key.first];
+  }
+  // A type's total stands over its columns of the pass where they end.
+  for (const auto& [type, count] : typeColumns)
+    if (std::find(Columns.begin(), Columns.end(), LastColumnOf(type)) != Columns.end())
+      need = qMax(need, FTypeTotalNeeds.at(type) / count - 4);
+  const int w = qMax(FittedColumnWidth(kColumnsLeft, n), int(std::ceil(need)));
+  return w <= FittingColumnWidth(kColumnsLeft, n) ? w : 0;
+}
+
+std::vector<TFrmPrintAnal2::TPassColumns> TFrmPrintAnal2::SplitColumns() const {
+  std::vector<TPassColumns> passes;
+  TPassColumns current;
+  const auto joined = [&](const TPassColumns& more) {
+    TPassColumns columns = current;
+    columns.insert(columns.end(), more.begin(), more.end());
+    return columns;
+  };
+  for (auto it = cdsColumns.begin(); it != cdsColumns.end();) {
+    TPassColumns type;
+    for (const int code = it->first.first; it != cdsColumns.end() && it->first.first == code; ++it)
+      type.push_back(it->first);
+    if (PassColumnWidth(joined(type)) > 0) {
+      current = joined(type);
+    } else if (!current.empty() && PassColumnWidth(type) > 0) {
+      passes.push_back(current);
+      current = type;
+    } else {
+      // A type wider than a page goes on column by column; a column that no
+      // page holds readable stands alone.
+      for (const auto& key : type) {
+        if (current.empty() || PassColumnWidth(joined({key})) > 0) {
+          current = joined({key});
+        } else {
+          passes.push_back(current);
+          current = {key};
+        }
+      }
+    }
+  }
+  if (!current.empty()) passes.push_back(current);
+  return passes;
 }
 
 void TFrmPrintAnal2::ResetSums() {
@@ -136,7 +200,7 @@ void TFrmPrintAnal2::PrintTypeWeight(TQRCustomLabel* Cell, QString& Value) {
   Value = Format(QStringLiteral("%.2n"), {sum});
 }
 
-void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End) {
+void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End, bool Total) {
   QString abbreviation;
   if (Rows()->luDrType->FindKey({Type})) abbreviation = Rows()->luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString();
   AddLabel(ColumnHeaderBand1, Start, 1, End - Start + 1, 13, abbreviation, taCenter);
@@ -144,6 +208,7 @@ void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End) {
   line->SetShape(TQRShapeType::qrsHorLine);
   line->SetBounds(Start, 13, End - Start + 1, 2);
   AddRule(ColumnHeaderBand1, End, 0, kHeaderHeight, 3);
+  if (!Total) return;
   QFont bold = BaseFont();
   bold.setBold(true);
   TQRLabel* total = AddFigure(ChildBand2, Start, 2, End - Start + 1, taCenter);
@@ -154,28 +219,49 @@ void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End) {
 }
 
 void TFrmPrintAnal2::BuildColumns() {
-  // The rule the summary table per type has for more than one type, here
-  // for figures that an upright page would print too small to read.
+  MeasureFigures();
+  // An upright page that cannot hold every column readable turns landscape,
+  // as the summary table per type does for more than one type.
   TQRPage& page = PrintAnal->Page();
-  if (page.Orientation() == TQROrientation::poPortrait &&
-      !FiguresReadable(FittedColumnWidth(kColumnsLeft, int(cdsColumns.size()))))
+  if (page.Orientation() == TQROrientation::poPortrait && SplitColumns().size() > 1)
     page.SetOrientation(TQROrientation::poLandscape);
-  FitColumns(kColumnsLeft, int(cdsColumns.size()));
-  if (cdsColumns.empty()) return;
-  const double w = ColumnWidth();
+  const std::vector<TPassColumns> passes = SplitColumns();
+  const std::vector<TQRBand*> bands = {ColumnHeaderBand1, DetailBand1, ChildBand1,
+                                       PageFooterBand1,   SummaryBand1, ChildBand2};
+  FPassElements.assign(passes.size(), {});
+  FPassTypeTotals.assign(passes.size(), false);
+  for (size_t p = 0; p < passes.size(); ++p) {
+    std::set<TQRPrintable*> before;
+    for (TQRBand* band : bands)
+      for (TQRPrintable* e : band->Elements()) before.insert(e);
+    BuildPass(passes[p], int(p));
+    for (TQRBand* band : bands)
+      for (TQRPrintable* e : band->Elements())
+        if (!before.count(e)) FPassElements[p].push_back(e);
+  }
+  PrintAnal->SetPassCount(int(passes.size()));
+}
+
+void TFrmPrintAnal2::BuildPass(const TPassColumns& Columns, int Pass) {
+  const int passWidth = PassColumnWidth(Columns);
+  const double w = passWidth > 0 ? passWidth : FittedColumnWidth(kColumnsLeft, int(Columns.size()));
   double x = kColumnsLeft;
   TDmAnal* rows = Rows();
-  int groupType = cdsColumns.begin()->first.first;
+  int groupType = Columns.front().first;
   double groupStart = x, groupEnd = x;
-  for (const auto& [key, column] : cdsColumns) {
-    const auto [type, thickness] = key;
+  const auto closeGroup = [&] {
+    const bool total = std::find(Columns.begin(), Columns.end(), LastColumnOf(groupType)) != Columns.end();
+    AddTypeGroup(groupType, groupStart, groupEnd, total);
+    if (total) FPassTypeTotals[size_t(Pass)] = true;
+  };
+  for (const auto& [type, thickness] : Columns) {
     if (type != groupType) {
-      AddTypeGroup(groupType, groupStart, groupEnd);
+      closeGroup();
       groupType = type;
       groupStart = groupEnd + 2;
     }
     const int tag = ColumnKey(type, thickness);
-    ValueColumnLefts[tag] = x;
+    ValueColumns[tag] = {x, w, Pass};
     QString title;
     if (rows->TypeDetWeight(type, thickness)) title = rows->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString();
     TQRLabel* head = AddLabel(ColumnHeaderBand1, x, 15, w, kHeaderHeight - 17, title, taCenter);
@@ -183,7 +269,7 @@ void TFrmPrintAnal2::BuildColumns() {
     AddRule(ColumnHeaderBand1, x + w + 2, 15, kHeaderHeight - 15, 3);
 
     auto cell = [&](TQRBand* band, double top, void (TFrmPrintAnal2::*print)(TQRCustomLabel*, QString&)) {
-      TQRLabel* l = AddFigure(band, x, top, w);
+      TQRLabel* l = AddFigure(band, x + kFigureLeftClearance, top, w - kFigureLeftClearance);
       l->SetTag(tag);
       l->OnPrint = [this, l, print](QObject*, QString& v) { (this->*print)(l, v); };
     };
@@ -200,7 +286,14 @@ void TFrmPrintAnal2::BuildColumns() {
     groupEnd = x + w + 2;
     x += w + 4;
   }
-  AddTypeGroup(groupType, groupStart, groupEnd);
+  closeGroup();
+}
+
+void TFrmPrintAnal2::ShowPass(int Pass) {
+  for (size_t p = 0; p < FPassElements.size(); ++p)
+    for (TQRPrintable* e : FPassElements[p]) e->SetEnabled(int(p) == Pass);
+  // The caption of the type totals stands where a type's total does.
+  if (size_t(Pass) < FPassTypeTotals.size()) QRLabel16->SetEnabled(FPassTypeTotals[size_t(Pass)]);
 }
 
 TReportDocumentPtr PrepareAnalyticTable(TDataSet* SheetDataSet, const TTablePrintOptions& Options) {

@@ -100,6 +100,7 @@ void TFrmPrintLabels::LayoutReport() {
   qmemKyrios->SetBounds(0, 0, bandWidth, 2);
   qmemKyrios->SetDocument(FOptions.reKyrios);
   qmemKyrios->SetFont(o.KyrFont.Font());
+  qmemKyrios->SetFontColor(o.KyrFont.TextColor());
   qmemKyrios->SetAutoStretch(true);
   qmemKyrios->SetEnabled(o.Kyrios);
 
@@ -112,6 +113,7 @@ void TFrmPrintLabels::LayoutReport() {
   qmemErgo->SetBounds(ergoLeft, 0, qMin(ergoWidth, bandWidth - ergoLeft), 2);
   qmemErgo->SetDocument(FOptions.reErgo);
   qmemErgo->SetFont(o.ErgFont.Font());
+  qmemErgo->SetFontColor(o.ErgFont.TextColor());
   qmemErgo->SetAutoStretch(true);
   ChildBand2->BeforePrint = [this](QObject*, bool& print) { print = RowsRemain; };
 

@@ -98,10 +98,7 @@ void TEnhColorComboBox::EntryChosen(int index) {
   if (index == kCustomEntry) {
     QColorDialog dlg(ColorToQColor(FCustomColor), this);
     dlg.setOption(QColorDialog::DontUseNativeDialog, true);
-    if (dlg.exec() == QDialog::Accepted) {
-      const QColor c = dlg.currentColor();
-      FCustomColor = static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
-    }
+    if (dlg.exec() == QDialog::Accepted) FCustomColor = QColorToColor(dlg.currentColor());
   }
   if (OnChange) OnChange(this);
 }

@@ -77,6 +77,10 @@ QColor ColorToQColor(TColor color) {
   return FromBgr(color);
 }
 
+TColor QColorToColor(const QColor& color) {
+  return static_cast<TColor>(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
 bool ColorToIdent(TColor color, QString& ident) { return ValueToIdent(kColorNames, color, ident); }
 
 bool IdentToColor(const QString& ident, TColor& color) { return IdentToValue(kColorNames, ident, color); }

@@ -61,6 +61,8 @@ constexpr TColor clDefault = 0x20000000;
 
 // The colour to paint with; system colours take the classic desktop scheme.
 QColor ColorToQColor(TColor color);
+// The colour value of a colour (red in the low byte).
+TColor QColorToColor(const QColor& color);
 // The identifier of a named colour; false for other values.
 bool ColorToIdent(TColor color, QString& ident);
 // The value of a colour identifier (compared without regard to case).

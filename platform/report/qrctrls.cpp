@@ -249,7 +249,7 @@ QString TQRSysData::Value() const {
 TQRRichText::TQRRichText(TQRBand* Band) : TQRPrintable(Band) {}
 
 const TRichLayout& TQRRichText::Layout() {
-  if (!FLayout) FLayout = FDocument ? LayoutRichText(*FDocument, FFont, Width()) : TRichLayout();
+  if (!FLayout) FLayout = FDocument ? LayoutRichText(*FDocument, FFont, Width(), FFontColor) : TRichLayout();
   return *FLayout;
 }
 

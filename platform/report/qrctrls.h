@@ -256,9 +256,11 @@ class TQRRichText : public TQRPrintable {
   explicit TQRRichText(TQRBand* Band);
   const QTextDocument* Document() const { return FDocument; }
   void SetDocument(const QTextDocument* doc) { FDocument = doc; }
-  // The font of text that names none.
+  // The font and colour of text that names none.
   const QFont& Font() const { return FFont; }
   void SetFont(const QFont& f) { FFont = f; }
+  QColor FontColor() const { return FFontColor; }
+  void SetFontColor(const QColor& c) { FFontColor = c; }
   bool AutoStretch() const { return FAutoStretch; }
   void SetAutoStretch(bool on) { FAutoStretch = on; }
 
@@ -269,6 +271,7 @@ class TQRRichText : public TQRPrintable {
   const TRichLayout& Layout();
   QPointer<const QTextDocument> FDocument;
   QFont FFont;
+  QColor FFontColor = Qt::black;
   bool FAutoStretch = false;
   std::optional<TRichLayout> FLayout;
 };

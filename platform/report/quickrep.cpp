@@ -109,8 +109,7 @@ void TQuickRep::BeginPrepare() {
       FDataSet->DisableControls();
       FStill = FDataSet;
     }
-    if (FDataSet && FDataSet->Active()) FDataSet->First();
-    StartPage();
+    StartPass(0);
   } catch (...) {
     FailRun();
     throw;
@@ -134,6 +133,10 @@ bool TQuickRep::PrepareUntil(int Pages) {
       } else {
         PrintChain(FBands[rbSummary], TRegion::Body);
         EndPage();
+        if (FPass + 1 < FPassCount) {
+          StartPass(FPass + 1);
+          continue;
+        }
       }
       EndRun();
       if (AfterPrint) AfterPrint(this);
@@ -168,6 +171,14 @@ void TQuickRep::FailRun() {
     if (AfterPrint) AfterPrint(this);
   } catch (...) {
   }
+}
+
+void TQuickRep::StartPass(int Pass) {
+  FPass = Pass;
+  FPassFirstPage = FPageNumber + 1;
+  if (BeforePass) BeforePass(this, Pass);
+  if (FDataSet && FDataSet->Active()) FDataSet->First();
+  StartPage();
 }
 
 bool TQuickRep::FetchRecord() {
@@ -264,7 +275,7 @@ void TQuickRep::StartPage() {
   FDoc->Pages.emplace_back();
   FY = FPage.BodyPixels().top();
   PrintChain(FBands[rbPageHeader], TRegion::Header);
-  if (FPageNumber == 1) PrintChain(FBands[rbTitle], TRegion::Header);
+  if (PassPageNumber() == 1) PrintChain(FBands[rbTitle], TRegion::Header);
   PrintChain(FBands[rbColumnHeader], TRegion::Header);
   FBodyTop = FY;
   FPendingNewPage = false;

@@ -54,6 +54,15 @@
 // NewPage() from any hook breaks the page before the next body band prints;
 // on a page without body bands yet, or at the end of the report, it changes
 // nothing, so no empty page is made. PageNumber() is the page being laid out.
+//
+// Pages across. A report whose columns need more than one page's width may
+// print its data in passes (SetPassCount), as a spreadsheet prints the
+// pages of columns that follow the first, down, then over: each pass walks
+// the data from the first record on pages of its own, opens with the title
+// and ends with the summary. BeforePass(Sender, Pass) runs before each pass
+// (from 0; after the report's BeforePrint for the first) and shows that
+// pass's columns; with OnNeedData it also starts the data again. Page
+// numbers run on across the passes; PassPageNumber() counts the pass's own.
 // TextWidth(PageFontOf(font), text) (textmetrics.h) is a text's width in
 // report pixels, the same on every device (strip and column widths).
 //
@@ -178,6 +187,8 @@ class TQuickRep : public QObject {
   bool PrepareUntil(int Pages);
   // Ends a run that is still going; its pages so far stay in Document().
   void CancelPrepare();
+  int PassCount() const { return FPassCount; }
+  void SetPassCount(int n) { FPassCount = qMax(1, n); }
   const TReportDocumentPtr& Document() const { return FDoc; }
   int PageCount() const { return FDoc ? int(FDoc->Pages.size()) : 0; }
   // The pages laid out whole: all of them once the run has ended.
@@ -186,16 +197,20 @@ class TQuickRep : public QObject {
   // While a run lays the report out:
   bool Running() const { return FRunning; }
   int PageNumber() const { return FPageNumber; }
+  int Pass() const { return FPass; }
+  int PassPageNumber() const { return FPageNumber - FPassFirstPage + 1; }
   QDateTime RunDateTime() const { return FRunDateTime; }
   void NewPage() { FPendingNewPage = true; }
 
   std::function<void(QObject* Sender, bool& PrintReport)> BeforePrint;
   std::function<void(QObject* Sender)> AfterPrint;
   std::function<void(QObject* Sender, bool& MoreData)> OnNeedData;
+  std::function<void(QObject* Sender, int Pass)> BeforePass;
 
  private:
   friend class TQRBand;
   enum class TRegion { Header, Body, Footer };
+  void StartPass(int Pass);
   void FailRun();
   void EndRun();
   bool FetchRecord();
@@ -220,6 +235,9 @@ class TQuickRep : public QObject {
   TReportDocumentPtr FDoc;
   bool FRunning = false;
   int FPageNumber = 0;
+  int FPassCount = 1;
+  int FPass = 0;
+  int FPassFirstPage = 1;
   double FY = 0;
   double FBodyTop = 0;
   double FFooterY = 0;

@@ -172,7 +172,8 @@ std::vector<TFittedLine> BreakWords(const TPageFont& font, const QString& text, 
   return lines;
 }
 
-TRichLayout LayoutRichText(const QTextDocument& source, const QFont& defaultFont, double width) {
+TRichLayout LayoutRichText(const QTextDocument& source, const QFont& defaultFont, double width,
+                           const QColor& defaultColor) {
   TRichLayout result;
   std::unique_ptr<QTextDocument> doc(source.clone());
   doc->setDefaultFont(defaultFont);
@@ -203,7 +204,7 @@ TRichLayout LayoutRichText(const QTextDocument& source, const QFont& defaultFont
         TTextRun run;
         run.Font = PageFontOf(cf.font().resolve(defaultFont));
         run.Text = text;
-        run.Color = cf.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : cf.foreground().color();
+        run.Color = cf.foreground().style() == Qt::NoBrush ? defaultColor : cf.foreground().color();
         const double x1 = origin.x() + line.cursorToX(start);
         const double x2 = origin.x() + line.cursorToX(start + text.size());
         run.Box = QRectF(x1, baseline - FontAscent(run.Font), qMax(0.0, x2 - x1), LineHeight(run.Font));

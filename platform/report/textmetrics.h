@@ -68,9 +68,10 @@ struct TRichLayout {
   double Height = 0;
   std::vector<TTextRun> Runs;
 };
-// Lays out a rich text across width, with defaultFont where the text names
-// none. The source document is not changed.
-TRichLayout LayoutRichText(const QTextDocument& source, const QFont& defaultFont, double width);
+// Lays out a rich text across width, with defaultFont and defaultColor where
+// the text names none. The source document is not changed.
+TRichLayout LayoutRichText(const QTextDocument& source, const QFont& defaultFont, double width,
+                           const QColor& defaultColor = Qt::black);
 
 // Draws one line of text at the top of box, aligned in it, cut at the box
 // when clip is set. The painter's units are report pixels.

@@ -29,17 +29,18 @@ namespace {
 
 const QString kNothingChanged = QStringLiteral(" Δεν άλλαξε κανένα αρχείο.");
 
-// What went wrong on the network, in the user's words, with Qt's own text
-// after it for whoever looks further.
+// What went wrong on the network, in the user's words (Qt's own text is
+// English), naming the server.
 QString NetworkFailure(const QNetworkReply* Reply) {
+  const QString host = Reply->url().host();
   QString what;
   switch (Reply->error()) {
     case QNetworkReply::HostNotFoundError:
       what = QStringLiteral("ο διακομιστής %1 δεν βρέθηκε (δεν υπάρχει σύνδεση με το Internet ή η διεύθυνση είναι λάθος)")
-                 .arg(Reply->url().host());
+                 .arg(host);
       break;
     case QNetworkReply::ConnectionRefusedError:
-      what = QStringLiteral("ο διακομιστής αρνήθηκε τη σύνδεση");
+      what = QStringLiteral("ο διακομιστής %1 αρνήθηκε τη σύνδεση").arg(host);
       break;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::TemporaryNetworkFailureError:
@@ -49,7 +50,7 @@ QString NetworkFailure(const QNetworkReply* Reply) {
       break;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-      what = QStringLiteral("ο διακομιστής δεν απάντησε εγκαίρως");
+      what = QStringLiteral("ο διακομιστής %1 δεν απάντησε εγκαίρως").arg(host);
       break;
     case QNetworkReply::SslHandshakeFailedError:
       what = QStringLiteral("το πιστοποιητικό ασφαλείας του διακομιστή δεν έγινε δεκτό");
@@ -80,7 +81,7 @@ QString NetworkFailure(const QNetworkReply* Reply) {
       what = QStringLiteral("σφάλμα δικτύου");
       break;
   }
-  return QStringLiteral("%1. (%2)").arg(what, Reply->errorString());
+  return what + u'.';
 }
 
 QString MessageOf(const std::exception& e) {

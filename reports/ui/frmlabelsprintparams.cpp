@@ -91,11 +91,11 @@ void TFrmLabelsPrintparams::BuildWindow() {
   FontSB2 = new TFontButton(QStringLiteral("Περιγραφής τεμαχίου"), page1);
   CenterTitle = new QCheckBox(QStringLiteral("Κεντράρισμα τίτλου"), page1);
   CenterTitle->setChecked(true);
-  fonts->addWidget(FontSB0, 0, 0);
-  fonts->addWidget(FontSB1, 0, 1);
-  fonts->addWidget(FontSB6, 1, 0);
+  fonts->addLayout(FontSB0->WithColorButton(), 0, 0);
+  fonts->addLayout(FontSB1->WithColorButton(), 0, 1);
+  fonts->addLayout(FontSB6->WithColorButton(), 1, 0);
   fonts->addWidget(CenterTitle, 1, 1);
-  fonts->addWidget(FontSB2, 2, 0);
+  fonts->addLayout(FontSB2->WithColorButton(), 2, 0);
   grid->addLayout(fonts, 4, 0, 1, 2);
 
   auto* page2 = new TTabSheet(EnhPageCtrl1, QStringLiteral("Λεκτικά"));

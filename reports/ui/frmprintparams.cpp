@@ -69,13 +69,13 @@ void TFrmPrintparams::BuildWindow() {
   CenterTitle = new QCheckBox(QStringLiteral("Κεντράρισμα τίτλου"), page1);
   CenterTitle->setChecked(true);
   ErgoWidth = NewSpinEdit(page1, 300, 1500, 10, 980);
-  fonts->addWidget(FontSB0, 0, 0);
-  fonts->addWidget(FontSB1, 1, 0);
+  fonts->addLayout(FontSB0->WithColorButton(), 0, 0);
+  fonts->addLayout(FontSB1->WithColorButton(), 1, 0);
   fonts->addWidget(new QLabel(QStringLiteral("Πλάτος Εργου mm/10"), page1), 1, 1);
   fonts->addWidget(ErgoWidth, 1, 2);
-  fonts->addWidget(FontSB6, 2, 0);
+  fonts->addLayout(FontSB6->WithColorButton(), 2, 0);
   fonts->addWidget(CenterTitle, 2, 1, 1, 2);
-  fonts->addWidget(FontSB2, 3, 0);
+  fonts->addLayout(FontSB2->WithColorButton(), 3, 0);
   grid->addLayout(fonts, 1, 0);
 
   auto* right = new QFormLayout;

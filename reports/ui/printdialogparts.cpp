@@ -1,15 +1,24 @@
 #include "reports/ui/printdialogparts.h"
 
+#include <QColorDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/controls/uecmb.h"
 #include "platform/classes/windowhooks.h"
 
-TFontButton::TFontButton(const QString& Caption, QWidget* Parent) : QPushButton(Caption, Parent) {
+TFontButton::TFontButton(const QString& Caption, QWidget* Parent)
+    : QPushButton(Caption, Parent), FColorButton(new QToolButton(Parent)) {
+  FColorButton->setToolTip(QStringLiteral("Χρώμα γραμμάτων: %1").arg(Caption.trimmed()));
+  FColorButton->setAccessibleName(FColorButton->toolTip());
+  FColorButton->setIconSize(QSize(20, 14));
   connect(this, &QPushButton::clicked, this, [this] { ChooseFont(); });
+  connect(FColorButton, &QToolButton::clicked, this, Guard([this] { ChooseColor(); }));
+  SetReportFont(FFont);
 }
 
 void TFontButton::SetReportFont(const TOptionFont& Font) {
@@ -17,6 +26,32 @@ void TFontButton::SetReportFont(const TOptionFont& Font) {
   QFont shown = Font.Font();
   shown.setPointSize(qBound(6, Font.Size, 14));  // the button keeps its size
   setFont(shown);
+  // The colour box of the colour combo boxes, filling the icon (it leaves
+  // its entry's margins).
+  QPixmap box(FColorButton->iconSize());
+  box.fill(Qt::transparent);
+  QPainter p(&box);
+  TEnhColorComboBox::DrawColorBox(p, box.rect().adjusted(-2, -2, 3, 2), Font.Color, false, Font.TextColor());
+  p.end();
+  FColorButton->setIcon(QIcon(box));
+}
+
+void TFontButton::ChooseColor() {
+  QColorDialog dialog(FFont.TextColor(), this);
+  dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+  dialog.setWindowTitle(FColorButton->toolTip());
+  if (dialog.exec() != QDialog::Accepted) return;
+  TOptionFont f = FFont;
+  f.Color = QColorToColor(dialog.currentColor());
+  SetReportFont(f);
+}
+
+QLayout* TFontButton::WithColorButton() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(2);
+  row->addWidget(this, 1);
+  row->addWidget(FColorButton);
+  return row;
 }
 
 void TFontButton::ChooseFont() {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <QBoxLayout>
 #include <functional>
@@ -20,18 +21,26 @@
 #include "reports/optionlines.h"
 #include "takeoff/ui/takeoffwidgets.h"
 
+// The button of a report font, with the button of the font's colour that
+// stands beside it (a box of the colour).
 class TFontButton : public QPushButton {
   Q_OBJECT
  public:
   TFontButton(const QString& Caption, QWidget* Parent);
   const TOptionFont& ReportFont() const { return FFont; }
-  // The font, shown on the button too.
+  // The font, shown on the button too, its colour on the colour button.
   void SetReportFont(const TOptionFont& Font);
   // The font dialog from the button's font; OK takes the chosen one.
   void ChooseFont();
+  // The colour dialog from the font's colour; OK takes the chosen one.
+  void ChooseColor();
+  QToolButton* ColorButton() const { return FColorButton; }
+  // The two buttons side by side, for the dialog's layout.
+  QLayout* WithColorButton();
 
  private:
   TOptionFont FFont;
+  QToolButton* FColorButton;
 };
 
 class TRestorableEdit : public QLineEdit {

@@ -35,7 +35,8 @@ class TablesTest : public ReportsTest {
   }
   // The sheet's x of the middle of a value column.
   static double ColumnMiddle(const TBarTableReport& form, const TReportDocument& doc, int tag) {
-    return doc.Setup.BodyPixels().left() + form.ValueColumnLefts.at(tag) + form.ColumnWidth() / 2.0;
+    const TBarTableReport::TValueColumn& c = form.ValueColumns.at(tag);
+    return doc.Setup.BodyPixels().left() + c.Left + c.Width / 2.0;
   }
   static double FixedMiddle(const TReportDocument& doc, double left, double width) {
     return doc.Setup.BodyPixels().left() + left + width / 2;
@@ -252,10 +253,65 @@ TEST_F(TablesTest, AnalyticTableColumnsPerTypeAndDiameter) {
   EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{1, 10}, {2, 8}, {2, 12}}));
   double last = 0;
   for (const auto& [type, thickness] : keys) {
-    const double x = form.ValueColumnLefts.at(TFrmPrintAnal2::ColumnKey(type, thickness));
+    const double x = form.ValueColumns.at(TFrmPrintAnal2::ColumnKey(type, thickness)).Left;
     EXPECT_GT(x, last);
     last = x;
   }
+}
+
+// A type of more diameters than a landscape A4 page holds readable goes on
+// column by column in a second pass: each pass shows its columns whole and
+// at 6 pt or more under the type's caption, and the type's total stands
+// once, where its columns end.
+TEST_F(TablesTest, AnalyticTableGoesOnInAPassWhereAPageCannotHoldATypeReadable) {
+  AddRecord(QStringLiteral("FDrType"), {{"Code", 1}, {"Abbreviation", "B500C"}});
+  const int thicknesses[] = {6, 8, 10, 12, 14, 16, 18, 20, 22, 25, 28, 32, 36, 40};
+  int id = 0;
+  for (int d : thicknesses) {
+    AddRecord(QStringLiteral("FDrTypeDet"),
+              {{"Code", 1}, {"Thickness", d}, {"Weight", RoundRowValue(0.00617 * d * d)}, {"Title", QStringLiteral("Φ%1").arg(d)}});
+    AddBar(++id, 1, d, 5, 5, 5, 900, 9);
+  }
+  Recalculate();
+  TTablePrintOptions o = Options();
+  o.Orientation = 1;
+  TFrmPrintAnal2 form(nullptr, Sheet(), o);
+  const TReportDocumentPtr doc = form.Prepare();
+  EXPECT_EQ(form.PrintAnal->PassCount(), 2);
+  // The columns in their order, the first ones on the first pass.
+  int pass = 0;
+  double x = 0;
+  for (int d : thicknesses) {
+    const TBarTableReport::TValueColumn& c = form.ValueColumns.at(TFrmPrintAnal2::ColumnKey(1, d));
+    ASSERT_GE(c.Pass, pass) << d;
+    if (c.Pass > pass) x = 0;
+    EXPECT_GT(c.Left, x) << d;
+    EXPECT_LE(c.Left + c.Width, doc->Setup.BodyPixels().width()) << d;
+    pass = c.Pass;
+    x = c.Left;
+  }
+  EXPECT_EQ(pass, 1);
+  // Each column holds one row of 15 m x 900 x 9.
+  double total = 0;
+  for (int d : thicknesses) total = RoundRowValue(total + RoundRowValue(15.0 * 900 * 9 * RoundRowValue(0.00617 * d * d)));
+  int totals = 0, captions = 0;
+  size_t totalPage = 0;
+  for (size_t p = 0; p < doc->Pages.size(); ++p)
+    for (const TPageItem& it : doc->Pages[p].Items) {
+      if (it.Kind != TItemKind::Text) continue;
+      EXPECT_FALSE(it.Text.contains(u'*')) << it.Text.toStdString();
+      if (it.Text.contains(QRegularExpression(QStringLiteral("^[0-9.,]+$")))) {
+        EXPECT_GE(doc->Fonts().at(size_t(it.Index)).Size, 6 - 0.01) << it.Text.toStdString();
+      }
+      if (it.Text == Format(QStringLiteral("%.2n"), {total})) {
+        ++totals;
+        totalPage = p;
+      }
+      if (it.Text == QStringLiteral("B500C")) ++captions;
+    }
+  EXPECT_EQ(totals, 1);
+  EXPECT_EQ(totalPage, doc->Pages.size() - 1) << "the type's total ends the second pass";
+  EXPECT_EQ(captions, int(doc->Pages.size())) << "the type's caption over its columns on every page";
 }
 
 TEST_F(TablesTest, AnalyticTableWeightsFromTotalLengths) {

@@ -2,23 +2,32 @@
 // counts, received as an exchange file, printed as the analytic table with
 // six diameter columns and as the summary table per type with a length
 // typed in millimetres by mistake, on upright A4, upright A3 and landscape
-// A4; a summary sheet of three members printed single-spaced; a summary
-// sheet with seven diameters and a subtracted member printed in strips; and
-// the labels of a sheet on a small paper of the user's. What is checked is
-// what is drawn: each figure whole inside its box, readable and clear of the
-// rules, and each strip ending between columns, read back from the glyphs
-// of the exported PDF, and the pages looked at.
+// A4; a sheet of two steel types of ten diameters each printed as the
+// analytic table on upright and landscape A4 and A3, in passes where the
+// page cannot hold its columns, and as the summary table per type; a
+// summary sheet of three members printed single-spaced; a summary sheet with
+// seven diameters and a subtracted member printed in strips; the labels of a
+// sheet on a small paper of the user's; and a colour chosen for each font of
+// the tables' and the labels' dialogs. What is checked is what is drawn:
+// each figure whole inside its box, readable and clear of the rules, each
+// strip ending between columns, each text in its colour, read back from the
+// glyphs and pixels of the exported PDF, and the pages looked at.
 
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMap>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <QToolButton>
 
 #include "base/controls/uedbgrid.h"
@@ -32,6 +41,7 @@
 #include "reports/printfile.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
+#include "reports/ui/printdialogparts.h"
 #include "shell/frmmain.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
@@ -48,9 +58,12 @@ namespace {
 const QString kOffices = QStringLiteral("Κτίριο γραφείων");
 
 // The works window on the offices' work, with the sheets received as
-// exchange files from tests/data/road: file name and code.
-TFrmErga* OfficesWithSheets(TFrmMain* Main, const QList<std::pair<QString, QString>>& Sheets) {
+// exchange files from tests/data/road: file name and code; and the work's
+// texts: code and text.
+TFrmErga* OfficesWithSheets(TFrmMain* Main, const QList<std::pair<QString, QString>>& Sheets,
+                            const QList<std::pair<QString, QString>>& Texts = {}) {
   worksteps::MakeWorks(Main, {kOffices});
+  for (const auto& [code, text] : Texts) worksteps::AddWorkText(Main, kOffices, code, text);
   TFrmErga* works = worksteps::OpenWorksWindow(Main);
   EXPECT_TRUE(works);
   if (!works) return nullptr;
@@ -142,13 +155,13 @@ constexpr double kPointsPerPixel = 72.0 / 96.0;
 // How far a figure's glyphs keep from a rule, at the least: a pixel.
 constexpr double kRuleGap = kPointsPerPixel;
 
-// The figures and thickness titles of a PDF whose glyphs stand under a
-// vertical rule of their page, or touch it.
-QStringList FiguresAtRules(const TPdfPages& Pdf, const TReportDocument& Doc) {
+// The figures and thickness titles of a PDF, and the words of `Captions`,
+// whose glyphs stand under a vertical rule of their page, or touch it.
+QStringList FiguresAtRules(const TPdfPages& Pdf, const TReportDocument& Doc, const QStringList& Captions = {}) {
   static const QRegularExpression title(QStringLiteral("^Φ\\d+$"));
   QStringList hit;
   for (const TPdfWord& w : Pdf.Words) {
-    if (!IsFigure(w.Text) && !title.match(w.Text).hasMatch()) continue;
+    if (!IsFigure(w.Text) && !title.match(w.Text).hasMatch() && !Captions.contains(w.Text)) continue;
     for (const TPageItem& it : Doc.Pages.at(size_t(w.Page)).Items) {
       if (it.Kind != TItemKind::Line || qAbs(it.Box.left() - it.Box.right()) > 0.01) continue;
       const double k = kPointsPerPixel * Doc.ContentScale, half = it.PenWidth / 2 * k, x = it.Box.left() * k;
@@ -183,6 +196,17 @@ TPageFont FigureFont(const TReportDocument& Doc, const QString& Figure) {
     for (const TPageItem& it : page.Items)
       if (it.Kind == TItemKind::Text && it.Text == Figure) return Doc.Fonts().at(size_t(it.Index));
   return {};
+}
+
+// Every figure of a table's pages, as laid out and as the PDF draws it
+// (`Words`), whole inside its box, at 6 pt or more, never asterisks, and
+// clear of the rules, as are the words of `Captions`.
+void ExpectFiguresWhole(const TReportDocument& Doc, const TPdfPages& Words, const QStringList& Captions = {}) {
+  EXPECT_EQ(CutFigures(Doc), QStringList()) << "figures cut at their boxes";
+  EXPECT_EQ(SmallFigures(Doc), QStringList()) << "figures below a readable size";
+  const QStringList drawn = Figures(Doc);
+  EXPECT_FALSE(drawn.join(QString()).contains(u'*')) << drawn.join(u' ').toStdString();
+  EXPECT_EQ(FiguresAtRules(Words, Doc, Captions), QStringList()) << "figures or captions under or against their rules";
 }
 
 // The preview's pages exported as a PDF through its export button, then
@@ -265,10 +289,7 @@ TV_TEST_CHILD(road_printed_tables) {
                                         QLatin1String(page.Paper), pdf, analytic);
         ASSERT_TRUE(analytic);
         EXPECT_EQ(analytic->Setup.Orientation(), page.Printed);
-        EXPECT_EQ(CutFigures(*analytic), QStringList()) << "figures cut at their boxes";
-        EXPECT_EQ(SmallFigures(*analytic), QStringList()) << "figures below a readable size";
         const QStringList drawn = Figures(*analytic);
-        EXPECT_FALSE(drawn.join(QString()).contains(u'*')) << drawn.join(u' ').toStdString();
         for (const QString& figure : totals + QStringList{QStringLiteral("4.920,00"), QStringLiteral("9.600,00"),
                                                           QStringLiteral("2.393,17"), QStringLiteral("0,395"),
                                                           QStringLiteral("2,468"), QStringLiteral("1200")}) {
@@ -279,7 +300,7 @@ TV_TEST_CHILD(road_printed_tables) {
         EXPECT_EQ(total.Size, 8) << "the type's total shrinks only for its own box";
         EXPECT_TRUE(total.Bold);
         const TPdfPages words = PdfWords(pdf);
-        EXPECT_EQ(FiguresAtRules(words, *analytic), QStringList()) << "figures under or against their rules";
+        ExpectFiguresWhole(*analytic, words);
         for (const QString& figure : totals)
           EXPECT_TRUE(std::any_of(words.Words.begin(), words.Words.end(), [&](const TPdfWord& w) { return w.Text == figure; }))
               << figure.toStdString() << " not drawn whole";
@@ -291,15 +312,274 @@ TV_TEST_CHILD(road_printed_tables) {
         const QString synopticText = PrintTable(editor, QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"),
                                                 page.Upright, QLatin1String(page.Paper), synopticPdf, synoptic);
         ASSERT_TRUE(synoptic);
-        EXPECT_EQ(CutFigures(*synoptic), QStringList()) << "figures cut at their boxes";
-        EXPECT_EQ(SmallFigures(*synoptic), QStringList()) << "figures below a readable size";
         EXPECT_TRUE(Figures(*synoptic).contains(QStringLiteral("2.393,17")));
         EXPECT_TRUE(synopticText.contains(QStringLiteral("2.393,17")));
-        EXPECT_EQ(FiguresAtRules(PdfWords(synopticPdf), *synoptic), QStringList()) << "figures under or against their rules";
+        ExpectFiguresWhole(*synoptic, PdfWords(synopticPdf));
       }
       hands::Click(editor->tlbtnClose);
     });
     works->close();
+  });
+}
+
+// The pages that open a pass of a table: those without the brought-forward line.
+QList<int> PassStarts(const TReportDocument& Doc) {
+  QList<int> starts;
+  for (size_t p = 0; p < Doc.Pages.size(); ++p)
+    if (!std::any_of(Doc.Pages[p].Items.begin(), Doc.Pages[p].Items.end(), [](const TPageItem& it) {
+          return it.Kind == TItemKind::Text && it.Text == QStringLiteral("Από μεταφορά");
+        }))
+      starts << int(p);
+  return starts;
+}
+
+// The row descriptions of a page (its texts left of the shapes' column)
+// with their tops.
+QList<std::pair<QString, double>> RowLines(const TReportDocument& Doc, int Page) {
+  QList<std::pair<QString, double>> lines;
+  const double left = Doc.Setup.BodyPixels().left();
+  for (const TPageItem& it : Doc.Pages.at(size_t(Page)).Items)
+    if (it.Kind == TItemKind::Text && it.Box.left() > left + 27 && it.Box.right() < left + 175 &&
+        !IsFigure(it.Text))
+      lines << std::pair{it.Text, it.Box.top()};
+  return lines;
+}
+
+// The words of the pages of a PDF from `First` to `Last`.
+QStringList WordsOn(const TPdfPages& Pdf, int First, int Last) {
+  QStringList words;
+  for (const TPdfWord& w : Pdf.Words)
+    if (w.Page >= First && w.Page <= Last) words << w.Text;
+  return words;
+}
+
+// The analytic table of a sheet of two steel types of ten diameters each,
+// with counts in the hundreds: on any paper every figure prints whole at
+// 6 pt or more. What one page cannot hold goes on in passes, as a
+// spreadsheet prints its pages across: each pass repeats the row columns
+// and the headings, line for line as the first, and has the sums of its own
+// columns and the totals of the types that end in it.
+struct TWidePage {
+  bool Upright;
+  const char* Paper;
+  int Passes;
+};
+
+TV_TEST_CHILD(road_printed_wide_table) {
+  const QString folder = args.value(1);
+  return road::Walk(args, [&](TFrmMain* main) {
+    TFrmErga* works = OfficesWithSheets(main, {{QStringLiteral("tower.xml"), QStringLiteral("Π2")}});
+    ASSERT_TRUE(works);
+    worksteps::InSheetEditor(works, QStringLiteral("Π2"), [&](TFrmAnal* editor) {
+      const QStringList b500c = {QStringLiteral("Φ8"),  QStringLiteral("Φ10"), QStringLiteral("Φ12"), QStringLiteral("Φ14"),
+                                 QStringLiteral("Φ16"), QStringLiteral("Φ18"), QStringLiteral("Φ20"), QStringLiteral("Φ22"),
+                                 QStringLiteral("Φ25"), QStringLiteral("Φ32")};
+      const QStringList b500a = {QStringLiteral("Φ6"),  QStringLiteral("Φ8"),  QStringLiteral("Φ10"), QStringLiteral("Φ12"),
+                                 QStringLiteral("Φ14"), QStringLiteral("Φ16"), QStringLiteral("Φ18"), QStringLiteral("Φ20"),
+                                 QStringLiteral("Φ22"), QStringLiteral("Φ25")};
+      // Each type's first and last column (total length, weight per metre,
+      // weight) and the type's total.
+      const QStringList b500cFigures = {QStringLiteral("7.248,00"),  QStringLiteral("0,395"), QStringLiteral("2.862,96"),
+                                        QStringLiteral("17.715,00"), QStringLiteral("6,318"), QStringLiteral("111.923,37"),
+                                        QStringLiteral("40.068,00"), QStringLiteral("154.502,21"), QStringLiteral("521.318,30")};
+      const QStringList b500aFigures = {QStringLiteral("2.755,50"),  QStringLiteral("0,222"), QStringLiteral("611,72"),
+                                        QStringLiteral("13.183,50"), QStringLiteral("3,856"), QStringLiteral("50.835,58"),
+                                        QStringLiteral("162.181,52")};
+      const TWidePage pages[] = {{true, "A4", 2}, {false, "A4", 2}, {true, "A3", 1}, {false, "A3", 1}};
+      for (const TWidePage& page : pages) {
+        const QString name = QStringLiteral("wide-%1-%2").arg(page.Upright ? QStringLiteral("upright") : QStringLiteral("landscape"),
+                                                              QLatin1String(page.Paper));
+        SCOPED_TRACE(name.toStdString());
+        TReportDocumentPtr doc;
+        const QString pdf = QDir(folder).filePath(name + QStringLiteral(".pdf"));
+        PrintTable(editor, QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού"), page.Upright, QLatin1String(page.Paper),
+                   pdf, doc);
+        ASSERT_TRUE(doc);
+        // An upright page turns: the other way would need more passes.
+        EXPECT_EQ(doc->Setup.Orientation(), TQROrientation::poLandscape);
+        const TPdfPages words = PdfWords(pdf);
+        ASSERT_EQ(words.Sizes.size(), qsizetype(doc->Pages.size()));
+        ExpectFiguresWhole(*doc, words);
+
+        const QList<int> starts = PassStarts(*doc);
+        ASSERT_EQ(starts.size(), page.Passes);
+        const int perPass = int(doc->Pages.size()) / page.Passes;
+        EXPECT_EQ(perPass * page.Passes, int(doc->Pages.size()));
+        EXPECT_GE(perPass, 2) << "the passes should carry their sums from page to page";
+        for (int k = 0; k < page.Passes; ++k) {
+          SCOPED_TRACE("pass " + std::to_string(k + 1));
+          EXPECT_EQ(starts[k], k * perPass);
+          // Line for line as the first pass, so that the pages lie side by side.
+          for (int p = 0; p < perPass; ++p)
+            EXPECT_EQ(RowLines(*doc, k * perPass + p), RowLines(*doc, p)) << "page " << p + 1;
+        }
+        // The columns and their figures, whole words of the PDF, on the pass
+        // of their type: one type a pass on A4, both on one on A3.
+        const auto onPass = [&](int k) { return WordsOn(words, starts[k], starts[k] + perPass - 1); };
+        const QStringList first = onPass(0), last = onPass(page.Passes - 1);
+        for (const QString& title : b500c) EXPECT_TRUE(first.contains(title)) << title.toStdString();
+        for (const QString& title : b500a) EXPECT_TRUE(last.contains(title)) << title.toStdString();
+        for (const QString& figure : b500cFigures) EXPECT_TRUE(first.contains(figure)) << figure.toStdString();
+        for (const QString& figure : b500aFigures) EXPECT_TRUE(last.contains(figure)) << figure.toStdString();
+        if (page.Passes == 2) {
+          for (const char* figure : {"611,72", "50.835,58", "162.181,52"})
+            EXPECT_FALSE(first.contains(QLatin1String(figure))) << figure;
+          for (const char* figure : {"2.862,96", "111.923,37", "521.318,30"})
+            EXPECT_FALSE(last.contains(QLatin1String(figure))) << figure;
+        }
+        // The pages are numbered on across the passes.
+        const QString text = RunTool("pdftotext", {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("Σελίδα %1").arg(doc->Pages.size()))) << text.toStdString();
+      }
+      // The summary table per type of the two types: its caption over the
+      // type columns clear of the rule between them, as the figures are.
+      TReportDocumentPtr synoptic;
+      const QString synopticPdf = QDir(folder).filePath(QStringLiteral("wide-synoptic.pdf"));
+      PrintTable(editor, QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"), true, QStringLiteral("A4"), synopticPdf,
+                 synoptic);
+      ASSERT_TRUE(synoptic);
+      const TPdfPages synopticWords = PdfWords(synopticPdf);
+      const QStringList captions = {QStringLiteral("Συν.Βάρος"), QStringLiteral("B500C"), QStringLiteral("B500A")};
+      for (const QString& caption : captions)
+        EXPECT_TRUE(std::any_of(synopticWords.Words.begin(), synopticWords.Words.end(),
+                                [&](const TPdfWord& w) { return w.Text == caption; }))
+            << caption.toStdString();
+      ExpectFiguresWhole(*synoptic, synopticWords, captions);
+      hands::Click(editor->tlbtnClose);
+    });
+    works->close();
+  });
+}
+
+// In the colour dialog of a font's colour button: the colour typed as its
+// HTML name, then OK.
+void ChooseFontColour(TFontButton* Font, const QString& Html) {
+  hands::WithModal<QColorDialog>([&] { hands::Click(Font->ColorButton()); },
+                                 [&](QColorDialog* d) {
+                                   QLineEdit* html = nullptr;
+                                   for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                                     if (e->text().startsWith(u'#')) html = e;
+                                   ASSERT_TRUE(html) << "the colour dialog shows no HTML name";
+                                   hands::Focus(html);
+                                   hands::Key(Qt::Key_A, Qt::ControlModifier);
+                                   hands::Type(Html);
+                                   if (const QString shots = qEnvironmentVariable("TV_SHOTS"); !shots.isEmpty())
+                                     d->grab().save(QDir(shots).filePath(QStringLiteral("road-colour-dialog.png")));
+                                   auto* buttons = d->findChild<QDialogButtonBox*>();
+                                   ASSERT_TRUE(buttons);
+                                   hands::Click(buttons->button(QDialogButtonBox::Ok));
+                                 });
+  EXPECT_EQ(Font->ReportFont().TextColor(), QColor(Html));
+}
+
+// The colour a word of a PDF page is drawn in: its most inked pixel, the
+// page drawn at 200 dpi (a stroke of the glyphs covers whole pixels there).
+QColor WordColour(const QString& Pdf, const TPdfPages& Words, const QString& Word) {
+  const auto w = std::find_if(Words.Words.begin(), Words.Words.end(), [&](const TPdfWord& x) { return x.Text == Word; });
+  if (w == Words.Words.end()) {
+    ADD_FAILURE() << Word.toStdString() << " not printed";
+    return {};
+  }
+  QTemporaryDir dir;
+  const QString page = QString::number(w->Page + 1);
+  RunTool("pdftoppm", {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), page,
+                       QStringLiteral("-l"), page, QStringLiteral("-singlefile"), Pdf, dir.filePath(QStringLiteral("p"))});
+  const QImage image(dir.filePath(QStringLiteral("p.png")));
+  // The middle of the word's line, where its letters' strokes run, clear of
+  // the frames and rules that may touch its box.
+  const double k = 200.0 / 72;
+  const QRectF line(w->Box.topLeft() * k, w->Box.bottomRight() * k);
+  const QRect box = line.adjusted(3, line.height() * 0.35, -3, -line.height() * 0.35).toAlignedRect() & image.rect();
+  QColor inked(Qt::white);
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() + c.green() + c.blue() < inked.red() + inked.green() + inked.blue()) inked = c;
+    }
+  return inked;
+}
+
+bool NearColour(const QColor& A, const QColor& B) {
+  return qAbs(A.red() - B.red()) <= 24 && qAbs(A.green() - B.green()) <= 24 && qAbs(A.blue() - B.blue()) <= 24;
+}
+
+// A colour chosen for each font of the tables' and the labels' dialogs, in
+// the colour dialog beside its font button: stored in its key of the work's
+// options and printed in that colour, read from the PDF's pixels.
+TV_TEST_CHILD(road_printed_font_colours) {
+  const QString folder = args.value(1);
+  return road::Walk(args, [&](TFrmMain* main) {
+    TFrmErga* works = OfficesWithSheets(main, {{QStringLiteral("tower.xml"), QStringLiteral("Π2")}},
+                                        {{QStringLiteral("ΚΥΡΙΟΣ"), QStringLiteral("Δημόσιο")},
+                                         {QStringLiteral("ΕΡΓΟ"), QStringLiteral("Πολυκατοικία")},
+                                         {QStringLiteral("ΥΠΟΓΡΑΦΕΣ"), QStringLiteral("Συντάχθηκε")}});
+    ASSERT_TRUE(works);
+    // The word each font prints, its key and the colour chosen for it.
+    struct TColoured {
+      const char* Word;
+      const char* Key;
+      const char* Html;
+      int Stored;
+    };
+    const TColoured table[] = {{"Δημόσιο", "KyrFontColor", "#c00000", 0x0000C0},
+                               {"Πολυκατοικία", "ErgFontColor", "#008000", 0x008000},
+                               {"ανωδομής", "TitleFontColor", "#0000c0", 0xC00000},
+                               {"Συντάχθηκε", "YpFontColor", "#806000", 0x006080}};
+    const TColoured labels[] = {{"Δημόσιο", "KyrFontColor", "#a000a0", 0xA000A0},
+                                {"Πολυκατοικία", "ErgFontColor", "#008080", 0x808000},
+                                {"ανωδομής", "TitleFontColor", "#c06000", 0x0060C0},
+                                {"Κλίμακα", "YpFontColor", "#0060c0", 0xC06000}};
+    const QString tablePdf = QDir(folder).filePath(QStringLiteral("colours-table.pdf"));
+    const QString labelsPdf = QDir(folder).filePath(QStringLiteral("colours-labels.pdf"));
+    TReportDocumentPtr tablePages, labelPages;
+    worksteps::InSheetEditor(works, QStringLiteral("Π2"), [&](TFrmAnal* editor) {
+      hands::WithModal<TFrmPrintparams>(
+          [&] {
+            hands::ChooseInNextMenu(QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού"));
+            hands::Click(editor->tlbtnPrint);
+          },
+          [&](TFrmPrintparams* d) {
+            const std::array<TFontButton*, 4> fonts = {d->FontSB0, d->FontSB1, d->FontSB6, d->FontSB2};
+            for (size_t i = 0; i < fonts.size(); ++i) ChooseFontColour(fonts[i], QLatin1String(table[i].Html));
+            hands::WithModal<TFrmReportPreview>([&] { hands::Click(d->Button1); },
+                                                [&](TFrmReportPreview* p) { TakePreview(p, tablePages, tablePdf); });
+            hands::Click(d->Button2);
+          });
+      hands::WithModal<TFrmLabelsPrintparams>([&] { editor->ActPrintLabels->trigger(); },
+                                              [&](TFrmLabelsPrintparams* d) {
+                                                const std::array<TFontButton*, 4> fonts = {d->FontSB0, d->FontSB1,
+                                                                                           d->FontSB6, d->FontSB2};
+                                                for (size_t i = 0; i < fonts.size(); ++i)
+                                                  ChooseFontColour(fonts[i], QLatin1String(labels[i].Html));
+                                                hands::WithModal<TFrmReportPreview>(
+                                                    [&] { hands::Click(d->Button1); },
+                                                    [&](TFrmReportPreview* p) { TakePreview(p, labelPages, labelsPdf); });
+                                                hands::Click(d->Button2);
+                                              });
+      hands::Click(editor->tlbtnClose);
+    });
+    works->close();
+    ASSERT_TRUE(tablePages && labelPages);
+    // Stored in the options of the work, each in its key.
+    QString stored;
+    for (const QString& t : worksteps::WorkTexts(worksteps::WorkKey(kOffices))) stored += t + u'\n';
+    stored.remove(u'\r');
+    const auto optionLines = [&](const QString& code) {
+      const qsizetype from = stored.indexOf(code + u'=');
+      return from < 0 ? QStringList() : stored.mid(from).split(u'\n');
+    };
+    for (const auto& [options, printed, pdf] : {std::tuple{optionLines(kTableOptionsCode), &table, tablePdf},
+                                                std::tuple{optionLines(kLabelsOptionsCode), &labels, labelsPdf}}) {
+      SCOPED_TRACE(pdf.toStdString());
+      const TPdfPages words = PdfWords(pdf);
+      for (const TColoured& c : *printed) {
+        SCOPED_TRACE(c.Key);
+        EXPECT_TRUE(options.contains(QStringLiteral("[%1]%2").arg(QLatin1String(c.Key)).arg(c.Stored)))
+            << options.join(u'|').toStdString();
+        const QColor drawn = WordColour(pdf, words, QString::fromUtf8(c.Word));
+        EXPECT_TRUE(NearColour(drawn, QColor(QLatin1String(c.Html)))) << drawn.name().toStdString();
+      }
+    }
   });
 }
 
@@ -565,6 +845,12 @@ TEST_F(PrintedPages, LabelDescriptionsBreakBetweenWords) { Run(QStringLiteral("r
 
 TEST_F(PrintedPages, TablesPrintEveryFigureWholeReadableAndClearOfTheRules) {
   Run(QStringLiteral("road_printed_tables"));
+}
+
+TEST_F(PrintedPages, AColourChosenForAFontIsStoredAndPrinted) { Run(QStringLiteral("road_printed_font_colours")); }
+
+TEST_F(PrintedPages, AWideAnalyticTableGoesOnInPassesWithEveryFigureWhole) {
+  Run(QStringLiteral("road_printed_wide_table"));
 }
 
 }  // namespace

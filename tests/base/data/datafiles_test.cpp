@@ -83,7 +83,7 @@ TEST_F(DataTest, TheNumberingTableItMakesItselfIsTheDefinedOne) {
   ExpectShape(Db.get(), dfAutoInc);
 }
 
-TEST_F(DataTest, OnlyTheFieldsThePartsRequireAreRequired) {
+TEST_F(DataTest, EightFieldsAreRequiredAndARecordLackingOneIsRefused) {
   QStringList required;
   for (int f = 0; f < dfFileCount; ++f)
     for (const TFieldDef& d : DataFileDef(TDataFile(f)).Fields)

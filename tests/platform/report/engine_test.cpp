@@ -201,6 +201,48 @@ TEST(ReportEngine, NewPageBreaksBeforeTheNextBandAndNeverLeavesAnEmptyPage) {
   EXPECT_EQ(PageTexts(*rep.Document(), 3), (QStringList{"4", "5"}));
 }
 
+// Pages across: a second pass prints the data again on pages of its own,
+// line for line as the first (its columns would be other ones), opened by
+// the title and closed by its own summary; the page numbers run on.
+TEST(ReportEngine, ASecondPassPrintsTheDataAgainOnPagesOfItsOwn) {
+  TSheetReport sheet(130, 2);
+  sheet.Report.SetPassCount(2);
+  QList<std::pair<int, int>> passes;  // the pass and the page before it
+  sheet.Report.BeforePass = [&](QObject*, int pass) {
+    passes << std::pair{pass, sheet.Report.PageNumber()};
+    sheet.Sum = 0;
+    sheet.SummaryPrinted = false;
+  };
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run ? "run in steps" : "run at once");
+    passes.clear();
+    if (run) {
+      sheet.Report.BeginPrepare();
+      while (!sheet.Report.PrepareUntil(sheet.Report.PageCount() + 1)) {
+      }
+    } else {
+      sheet.Report.Prepare();
+    }
+    const TReportDocument& doc = *sheet.Report.Document();
+    const int pages = int(doc.Pages.size()), half = pages / 2;
+    ASSERT_EQ(pages, 6) << "three pages a pass";
+    EXPECT_EQ(passes, (QList<std::pair<int, int>>{{0, 0}, {1, half}}));
+    for (int p = 0; p < half; ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1) + " of the pass");
+      QStringList first = PageTexts(doc, p), second = PageTexts(doc, half + p);
+      EXPECT_EQ(first.contains(QStringLiteral("Από μεταφορά")), p > 0);
+      EXPECT_EQ(first.contains(QStringLiteral("ΕΡΓΟ: Σχολείο Παγκρατίου")), p == 0);
+      if (p + 1 < half) {
+        EXPECT_TRUE(first.contains(QStringLiteral("Σελίδα %1").arg(p + 1)));
+        EXPECT_TRUE(second.removeOne(QStringLiteral("Σελίδα %1").arg(half + p + 1)));
+        first.removeOne(QStringLiteral("Σελίδα %1").arg(p + 1));
+      }
+      EXPECT_EQ(second, first);
+    }
+    EXPECT_EQ(ValueBeside(doc, pages - 1, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")), Format(QStringLiteral("%.2n"), {sheet.RowsTotal}));
+  }
+}
+
 TEST(ReportEngine, BeforePrintMayRefuseTheWholeRun) {
   TSheetReport sheet(5);
   sheet.Report.BeforePrint = [](QObject*, bool& print) { print = false; };

@@ -127,7 +127,7 @@ TSheetReport::TSheetReport(int rows, int signatureLines) : Rows(std::make_unique
   brought->Frame().DrawLeft = brought->Frame().DrawRight = true;
   Label(brought, QStringLiteral("Από μεταφορά"), 34, 2, 300);
   Label(brought, QString(), 422, 2, 100, taRightJustify)->OnPrint = [this](QObject*, QString& v) { v = SumText(); };
-  brought->BeforePrint = [this](QObject*, bool& print) { print = Report.PageNumber() >= 2 && !SummaryPrinted; };
+  brought->BeforePrint = [this](QObject*, bool& print) { print = Report.PassPageNumber() >= 2 && !SummaryPrinted; };
 
   TQRBand* detail = Report.AddBand(rbDetail);
   detail->SetHeight(18);

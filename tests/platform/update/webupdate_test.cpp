@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUrl>
 
 #include "platform/core/inifiles.h"
 #include "platform/core/safefiles.h"
@@ -462,7 +464,8 @@ TEST_F(WebUpdateTest, ACertificateTheSystemDoesNotTrustIsRefused) {
   EXPECT_TRUE(Server.Requests().isEmpty());
 }
 
-// What went wrong on the network is said in Greek, with Qt's own text after it.
+// What went wrong on the network is said in Greek, naming the server, with
+// no English of Qt's after it.
 TEST_F(WebUpdateTest, NetworkFailuresAreSaidInTheUsersWords) {
   QTcpServer closed;  // a port nobody listens on once closed
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -474,23 +477,27 @@ TEST_F(WebUpdateTest, NetworkFailuresAreSaidInTheUsersWords) {
   struct Case {
     const char* What;
     QString Url;
-    const char* Said;
+    std::string Said;
   };
   const Case cases[] = {
       {"no such host", QStringLiteral("https://tavrimeko-update.invalid/updates/tavrimeko.inf"),
-       "δεν βρέθηκε (δεν υπάρχει σύνδεση με το Internet ή η διεύθυνση είναι λάθος)"},
-      {"refused", QStringLiteral("https://127.0.0.1:%1/updates/tavrimeko.inf").arg(port), "αρνήθηκε τη σύνδεση"},
-      {"no answer in time", Server.BaseUrl() + kListPath, "δεν απάντησε εγκαίρως"},
+       "ο διακομιστής tavrimeko-update.invalid δεν βρέθηκε (δεν υπάρχει σύνδεση με το Internet ή η διεύθυνση "
+       "είναι λάθος)."},
+      {"refused", QStringLiteral("https://127.0.0.1:%1/updates/tavrimeko.inf").arg(port),
+       "ο διακομιστής 127.0.0.1 αρνήθηκε τη σύνδεση."},
+      {"no answer in time", Server.BaseUrl() + kListPath,
+       "ο διακομιστής " + QUrl(Server.BaseUrl()).host().toStdString() + " δεν απάντησε εγκαίρως."},
   };
   Engine.SetTransferTimeout(1500);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     Engine.SetUpdateUrl(c.Url);
     EXPECT_FALSE(RunUpdate());
-    EXPECT_TRUE(Failure.startsWith(QStringLiteral("Δεν ήταν δυνατή η λήψη του αρχείου ενημερώσεων: ")))
-        << Failure.toStdString();
-    EXPECT_TRUE(Failure.contains(QString::fromUtf8(c.Said) + QStringLiteral(". ("))) << Failure.toStdString();
-    EXPECT_TRUE(Failure.endsWith(u')')) << "the technical text follows: " << Failure.toStdString();
+    EXPECT_EQ(Failure, QStringLiteral("Δεν ήταν δυνατή η λήψη του αρχείου ενημερώσεων: ") + QString::fromStdString(c.Said));
+    // Nothing in Latin letters but the server's name.
+    QString words = Failure;
+    words.remove(QUrl(c.Url).host()).remove(QStringLiteral("Internet"));
+    EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << Failure.toStdString();
   }
 }
 

@@ -130,7 +130,7 @@ QString ThreeSegmentStream() {
   return SaveRowVariables(&vars);
 }
 
-TEST(RowVariablesStream, FieldsInThePartsOrderAndNames) {
+TEST(RowVariablesStream, FieldsPerSegmentInChildOrderThenTheFormula) {
   TClientDataSet vars;
   LoadRowVariables(&vars, ThreeSegmentStream());
   QStringList names;
