@@ -428,6 +428,10 @@ class TSheetRoad {
                                     .split(QRegularExpression(QStringLiteral("\\r?\\n")));
     EXPECT_TRUE(options.contains(QStringLiteral("[PStr20]ΓΕΝΙΚΑ ΣΥΝΟΛΑ"))) << options.join(u'|').toStdString();
     EXPECT_TRUE(options.contains(QStringLiteral("[KyrFontName]Courier New"))) << options.join(u'|').toStdString();
+    // The summary print's values are not offered for the sheet: they would
+    // take the place of its tables' own.
+    Application->UpdateActions();
+    EXPECT_FALSE(Works->actPrintParams->Enabled()) << "the summary print's values for a detailed sheet";
   }
 
   void InEditor() {

@@ -176,6 +176,8 @@ TEST_F(WorksPictures, TheWorksWindowAndItsDialogs) {
   });
   w->actImport->Execute();
   EXPECT_TRUE(shown);
+  // The summary print's setup, of a summary sheet.
+  ASSERT_TRUE(w->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), summarytest::kSummary));
   shown = false;
   WhenModalShows<TFrmPrintSetup>([&](TFrmPrintSetup* d) {
     shown = true;
@@ -184,6 +186,7 @@ TEST_F(WorksPictures, TheWorksWindowAndItsDialogs) {
   });
   w->actPrintParams->Execute();
   EXPECT_TRUE(shown);
+  ASSERT_TRUE(w->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), summarytest::kAdded));
   // Deleting a sheet asks first, in two lines.
   shown = false;
   WhenModalShows<TMessageForm>([&](TMessageForm* m) {
