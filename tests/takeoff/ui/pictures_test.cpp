@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
 
 #include "base/controls/uedbgrid.h"
@@ -182,6 +183,9 @@ TEST_F(WorksPictures, TheWorksWindowAndItsDialogs) {
   WhenModalShows<TFrmPrintSetup>([&](TFrmPrintSetup* d) {
     shown = true;
     ExpectWindowFits(d, QStringLiteral("printsetup"));
+    // Centred on the screen at the size it shows with.
+    const QPoint centre = WindowFrame(d).center(), screen = d->screen()->availableGeometry().center();
+    EXPECT_LE((centre - screen).manhattanLength(), 2) << centre.x() << "," << centre.y();
     d->btnCancel->click();
   });
   w->actPrintParams->Execute();
