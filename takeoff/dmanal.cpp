@@ -325,10 +325,9 @@ void TDmAnal::CheckTypeThickness(TField* Sender) {
   const QVariant type = thickness ? fDrQuSuAnaType->Value() : Sender->Value();
   const QVariant given = thickness ? Sender->Value() : fDrQuSuAnaThickness->Value();
   if (type.isNull() || given.isNull() || TypeDetWeight(type, given)) return;
-  const QString abbreviation =
-      luDrType->Active() && luDrType->Locate(QStringLiteral("Code"), type)
-          ? luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString()
-          : type.toString();
+  const QVariant shown =
+      luDrType->Active() ? luDrType->Lookup(QStringLiteral("Code"), type, QStringLiteral("Abbreviation")) : QVariant();
+  const QString abbreviation = shown.isNull() ? type.toString() : shown.toString();
   throw Exception(QStringLiteral("Ο Τύπος %s δεν έχει Πάχος %s"), {abbreviation, given.toString()});
 }
 
