@@ -93,7 +93,7 @@ class TThumbnailLines {
 
 namespace {
 
-// Offsets from a point, nearest first, up to `Reach` pixels away.
+// Offsets from a point, nearest first, up to 60 pixels away.
 const std::vector<QPoint>& OffsetsNearestFirst() {
   static const std::vector<QPoint> offsets = [] {
     constexpr int kReach = 60;

@@ -9,7 +9,6 @@
 // from the X server itself, after real clicks and keys. Skipped where Xvfb
 // or openbox is not installed.
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QProcess>
