@@ -28,6 +28,23 @@
 
 namespace {
 
+// A folder dialog that also takes a folder not made yet, typed or proposed:
+// the installation makes it.
+class TFolderDialog : public QFileDialog {
+ public:
+  TFolderDialog(QWidget* Parent, const QString& Folder) : QFileDialog(Parent, QString(), Folder) {}
+
+ protected:
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (chosen.size() == 1 && !QFileInfo::exists(chosen.first()) && QFileInfo(chosen.first()).isAbsolute()) {
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
+
 QString WithSeparator(const QString& path) { return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/'; }
 
 // The folder an installation goes to when nothing else names one.
@@ -171,11 +188,21 @@ TFrmSetup::TFrmSetup(QObject* Owner, const QStringList& Arguments) : TForm(Owner
     connect(e, &QLineEdit::textChanged, this, Guard([this] { UpdateNextButton(); }));
 
   SelectDirectory = [this](const QString& start) {
-    // The program's own file dialog: Greek captions, dates and sizes.
-    QFileDialog dialog(this, QString(), start);
+    // The program's own file dialog: Greek captions, dates and sizes. It
+    // opens on the proposed folder; one not made yet (the installation
+    // makes it) is named in the nearest folder above it that is.
+    QString shown = QDir::cleanPath(start), missing;
+    while (!shown.isEmpty() && !QFileInfo(shown).isDir()) {
+      const QFileInfo folder(shown);
+      if (folder.path() == shown) break;
+      missing = missing.isEmpty() ? folder.fileName() : folder.fileName() + QLatin1Char('/') + missing;
+      shown = folder.path();
+    }
+    TFolderDialog dialog(this, shown);
     PrepareFileDialog(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!missing.isEmpty()) dialog.selectFile(missing);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
   };
 }

@@ -94,7 +94,12 @@ bool TFrmLogin::CheckPassword(TLoginUser& User) {
 void TFrmLogin::btnBitOkClick() {
   SetWaitCursor(true);
   TLoginUser user;
-  if (!CheckPassword(user)) throw Exception(LoadStr(65166));
+  if (!CheckPassword(user)) {
+    // The code refused stays, selected: the next key types it anew.
+    edtPassword->setFocus(Qt::OtherFocusReason);
+    edtPassword->selectAll();
+    throw Exception(LoadStr(65166));
+  }
   const bool maintenance = Globals && Globals->MaintenanceMode;
   // The maintenance rebuilds and rewrites the files: a supervisor's work.
   if (maintenance && !user.Supervisor) throw Exception(LoadStr(65244));

@@ -68,7 +68,8 @@ void TFrmMoreWindows::lstWindowsDblClick() {
 void TFrmMoreWindows::SelectWindow() {
   QWidget* window = WindowOf(lstWindows->currentRow());
   if (!window) return;
-  window->raise();
-  window->activateWindow();
+  // Brought to the front as the list closes: raised while the list is up,
+  // it would go behind the window the list returns to.
+  SetNextActiveWindow(window);
   SetModalResult(mrOk);
 }

@@ -24,7 +24,8 @@ class TFrmMoreWindows : public TEnhanceForm {
   // first (the active one, from which the list was asked for) and the list
   // itself that is shown and has a caption.
   void FillWindowList();
-  // Brings the selected window to the front; modal result 1.
+  // Brings the selected window to the front as the list closes; modal
+  // result 1.
   void SelectWindow();
   // The window an item stands for.
   QWidget* WindowOf(int Row) const;

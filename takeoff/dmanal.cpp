@@ -156,6 +156,8 @@ TDmAnal::TDmAnal(QObject* Owner, int QsId) : TDataModule(Owner), FQsId(QsId) {
   t->OnCalcFields = [this](TDataSet* d) { fDrQuSuAnaCalcFields(d); };
   fDrQuSuAnaDrawingId->OnValidate = [this](TField* f) { CheckDrawingExists(f); };
   fDrQuSuAnaDrawingId->OnChange = [this](TField*) { ResetRowForDrawing(); };
+  fDrQuSuAnaType->OnValidate = [this](TField* f) { CheckTypeThickness(f); };
+  fDrQuSuAnaThickness->OnValidate = [this](TField* f) { CheckTypeThickness(f); };
   fDrQuSuAnaType->OnChange = [this](TField* f) { TypeThicknessChange(f); };
   fDrQuSuAnaThickness->OnChange = [this](TField* f) { TypeThicknessChange(f); };
   fDrQuSuAnaCount->OnChange = [this](TField* f) { MultipliersChange(f); };
@@ -282,12 +284,19 @@ void TDmAnal::ApplyRowDefaults(TDataSet* Rows) {
 }
 
 void TDmAnal::fDrQuSuAnaAfterInsert(TDataSet* DataSet) {
-  ApplyRowDefaults(DataSet);
+  {
+    TFlagScope defaults(FApplyingDefaults);
+    ApplyRowDefaults(DataSet);
+  }
+  FThicknessGiven = false;
   fDrQuSuAnaThickness->FocusControl();
   FRememberedDrawing = IntOrZero(fDrQuSuAnaDrawingId);
 }
 
-void TDmAnal::fDrQuSuAnaAfterEdit(TDataSet*) { FRememberedDrawing = IntOrZero(fDrQuSuAnaDrawingId); }
+void TDmAnal::fDrQuSuAnaAfterEdit(TDataSet*) {
+  FThicknessGiven = false;
+  FRememberedDrawing = IntOrZero(fDrQuSuAnaDrawingId);
+}
 
 void TDmAnal::CheckDrawingExists(TField* Sender) {
   if (Sender->IsNull()) return;
@@ -309,11 +318,28 @@ void TDmAnal::ResetRowForDrawing() {
   FRememberedDrawing = drawing;
 }
 
-void TDmAnal::TypeThicknessChange(TField*) {
+void TDmAnal::CheckTypeThickness(TField* Sender) {
+  if (FApplyingDefaults || FInTypeRule || Sender->IsNull()) return;
+  const bool thickness = Sender == fDrQuSuAnaThickness;
+  if (!thickness && !FThicknessGiven) return;  // a thickness by default goes with the rule below
+  const QVariant type = thickness ? fDrQuSuAnaType->Value() : Sender->Value();
+  const QVariant given = thickness ? Sender->Value() : fDrQuSuAnaThickness->Value();
+  if (type.isNull() || given.isNull() || TypeDetWeight(type, given)) return;
+  const QVariant shown =
+      luDrType->Active() ? luDrType->Lookup(QStringLiteral("Code"), type, QStringLiteral("Abbreviation")) : QVariant();
+  const QString abbreviation = shown.isNull() ? type.toString() : shown.toString();
+  throw Exception(QStringLiteral("Ο Τύπος %s δεν έχει Πάχος %s"), {abbreviation, given.toString()});
+}
+
+void TDmAnal::TypeThicknessChange(TField* Sender) {
   if (FInTypeRule) return;
-  if (!TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value())) {
+  if (Sender == fDrQuSuAnaThickness && !FApplyingDefaults) FThicknessGiven = !Sender->IsNull();
+  // A thickness given before the row's type stands until the type is chosen.
+  const bool awaitsType = FThicknessGiven && fDrQuSuAnaType->IsNull();
+  if (!awaitsType && !TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value())) {
     TFlagScope rule(FInTypeRule);
     fDrQuSuAnaThickness->Clear();
+    FThicknessGiven = false;
   }
   UpdateTotals();
 }
@@ -337,6 +363,12 @@ void TDmAnal::ApplyRowRules(TDataSet* Rows) {
 
 void TDmAnal::fDrQuSuAnaBeforePost(TDataSet* DataSet) {
   FInsertBefore = 0;
+  // A row without a drawing keeps no thickness: one given for it is told of,
+  // not dropped.
+  if (FThicknessGiven && fDrQuSuAnaDrawingId->IsNull() && !fDrQuSuAnaThickness->IsNull()) {
+    fDrQuSuAnaThickness->FocusControl();
+    throw Exception(QStringLiteral("Γραμμή χωρίς Σχέδιο δεν έχει Πάχος: δώστε το Σχέδιο της γραμμής ή σβήστε το Πάχος"));
+  }
   ApplyRowRules(DataSet);
   if (DataSet->State() != dsInsert) return;
   if (FNotedEof) {

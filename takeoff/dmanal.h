@@ -142,6 +142,9 @@ class TDmAnal : public TDataModule {
   void fDrQuSuAnaAfterEdit(TDataSet* DataSet);
   void CheckDrawingExists(TField* Sender);
   void ResetRowForDrawing();
+  // A thickness given for the row (not put in by default) that its type
+  // lacks is refused, and so is a type that lacks it.
+  void CheckTypeThickness(TField* Sender);
   void TypeThicknessChange(TField* Sender);
   void MultipliersChange(TField* Sender);
   void fDrQuSuAnaFormulaCountChange(TField* Sender);
@@ -181,6 +184,11 @@ class TDmAnal : public TDataModule {
   int FNotedId = 0;
   bool FNotedEof = false;
   bool FInTypeRule = false;
+  // The row's defaults are being put in.
+  bool FApplyingDefaults = false;
+  // The row's thickness was given in this insert or edit of it (typed or
+  // picked), not put in by default.
+  bool FThicknessGiven = false;
   bool FDeletingSheet = false;
   bool FRecalculating = false;
   // An insert before a row: the row the new one goes before (0: none).

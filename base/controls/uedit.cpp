@@ -258,16 +258,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
     return;
   }
-  const QChar c = t[0];
-  bool allowed = c.isDigit() && c.unicode() < 128;
-  if (c == QLatin1Char('+') || c == QLatin1Char('-')) allowed = true;
-  if (FFieldType == TEditFieldType::eftDouble &&
-      (c == QLatin1Char('E') || c == QLatin1Char('e') || c == FormatSettings().DecimalSeparator))
-    allowed = true;
-  if ((c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('E') || c == QLatin1Char('e')) &&
-      text().contains(c))
-    allowed = false;
-  if (!allowed) {
+  if (!NumberCharAllowed(t[0], FFieldType == TEditFieldType::eftDouble, text())) {
     QApplication::beep();
     return;
   }

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "base/data/uglo.h"
 #include "base/forms/ueform.h"
@@ -64,15 +65,62 @@ class TDrawingTiles::TPanelImage : public TDBTransparentImage {
   }
 };
 
+// Whether a box of the picture holds a pixel of a line: running sums of the
+// line pixels answer for any box at once.
+class TThumbnailLines {
+ public:
+  explicit TThumbnailLines(const QImage& Picture) : FWidth(Picture.width() + 1), FHeight(Picture.height() + 1) {
+    FSums.assign(size_t(FWidth) * size_t(FHeight), 0);
+    const QImage image = Picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        At(x + 1, y + 1) = At(x, y + 1) + At(x + 1, y) - At(x, y) + (qGray(image.pixel(x, y)) < 160 ? 1 : 0);
+  }
+  bool Crosses(const QRectF& Box) const {
+    const int x0 = std::clamp(int(std::floor(Box.left())), 0, FWidth - 1);
+    const int y0 = std::clamp(int(std::floor(Box.top())), 0, FHeight - 1);
+    const int x1 = std::clamp(int(std::ceil(Box.right())), 0, FWidth - 1);
+    const int y1 = std::clamp(int(std::ceil(Box.bottom())), 0, FHeight - 1);
+    return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0) > 0;
+  }
+
+ private:
+  int& At(int x, int y) { return FSums[size_t(y) * size_t(FWidth) + size_t(x)]; }
+  int At(int x, int y) const { return FSums[size_t(y) * size_t(FWidth) + size_t(x)]; }
+  int FWidth, FHeight;
+  std::vector<int> FSums;
+};
+
 namespace {
+
+// Offsets from a point, nearest first, up to 60 pixels away.
+const std::vector<QPoint>& OffsetsNearestFirst() {
+  static const std::vector<QPoint> offsets = [] {
+    constexpr int kReach = 60;
+    std::vector<QPoint> all;
+    for (int y = -kReach; y <= kReach; ++y)
+      for (int x = -kReach; x <= kReach; ++x)
+        if (x * x + y * y <= kReach * kReach) all.emplace_back(x, y);
+    std::stable_sort(all.begin(), all.end(), [](QPoint a, QPoint b) {
+      return a.x() * a.x() + a.y() * a.y() < b.x() * b.x() + b.y() * b.y();
+    });
+    return all;
+  }();
+  return offsets;
+}
 
 // The labels of a thumbnail written over its picture where `toPanel` put
 // it: at their own size, or at the panel's text size where the picture was
-// brought down so far that they would not read.
-void PaintLabels(QPainter& painter, const QList<TThumbnailLabel>& labels, const QTransform& toPanel,
-                 const QFont& legible, const QRect& clip) {
+// brought down so far that they would not read. A letter larger than its
+// picture's scale would cross its line where it stands: it moves to the
+// nearest place clear of every line of the picture and of the letters
+// before it, within the panel's picture box. Gives where the letters went.
+QList<QRect> PaintLabels(QPainter& painter, const QList<TThumbnailLabel>& labels, const TThumbnailLines& lines,
+                         const QTransform& toPanel, const QFont& legible, const QRect& clip) {
   const double scale = std::min(std::abs(toPanel.m11()), std::abs(toPanel.m22()));
   const int legiblePx = QFontInfo(legible).pixelSize();
+  const QTransform toPicture = toPanel.inverted();
+  QList<QRect> placed;
   painter.save();
   painter.setClipRect(clip);
   for (const TThumbnailLabel& label : labels) {
@@ -80,16 +128,33 @@ void PaintLabels(QPainter& painter, const QList<TThumbnailLabel>& labels, const 
     const int own = QFontInfo(label.Font).pixelSize();
     font.setPixelSize(std::max(1, std::max(int(std::lround(own * scale)), std::min(own, legiblePx))));
     const QFontMetrics fm(font);
+    const QRect text(-fm.horizontalAdvance(label.Text) / 2, -fm.height() / 2, fm.horizontalAdvance(label.Text), fm.height());
+    // The ink of the text on the panel, turned with the label, and a pixel
+    // around it.
+    const QRect ink = fm.tightBoundingRect(label.Text).translated(text.left(), text.top() + fm.ascent());
+    const QRect turned = QTransform().rotate(-label.Angle).mapRect(ink.adjusted(-1, -1, 1, 1));
+    const QPoint centre = toPanel.map(label.Centre).toPoint();
+    QPoint at = centre;
+    for (const QPoint& offset : OffsetsNearestFirst()) {
+      const QRect box = turned.translated(centre + offset);
+      const bool clear = clip.contains(box) && !lines.Crosses(toPicture.mapRect(QRectF(box))) &&
+                         std::none_of(placed.cbegin(), placed.cend(), [&box](const QRect& r) { return r.intersects(box); });
+      if (clear) {
+        at = centre + offset;
+        break;
+      }
+    }
+    placed.append(turned.translated(at));
     painter.save();
-    painter.translate(toPanel.map(label.Centre));
+    painter.translate(at);
     painter.rotate(-label.Angle);
     painter.setFont(font);
     painter.setPen(label.Color);
-    const QRect text(-fm.horizontalAdvance(label.Text) / 2, -fm.height() / 2, fm.horizontalAdvance(label.Text), fm.height());
     painter.drawText(text, Qt::AlignCenter, label.Text);
     painter.restore();
   }
   painter.restore();
+  return placed;
 }
 
 }  // namespace
@@ -157,6 +222,8 @@ TDBTransparentImage* TDrawingTiles::Image() const { return FImage; }
 
 QRect TDrawingTiles::PictureRect(int index) const { return FShownAt.value(index); }
 
+QList<QRect> TDrawingTiles::LetterRects(int index) const { return FLettersAt.value(index); }
+
 QRect TDrawingTiles::ImageRect(int index) const {
   const QRect panel = PanelRect(index);
   return panel.isEmpty() ? panel : panel.adjusted(4, QFontMetrics(font()).height() + 4, -4, -4);
@@ -165,6 +232,7 @@ QRect TDrawingTiles::ImageRect(int index) const {
 void TDrawingTiles::DataChanged(bool Reread) {
   if (Reread) FThumbnails.clear();
   FShownAt.clear();
+  FLettersAt.clear();
   TDataSet* d = DataSet();
   const int current = d ? d->RecNo() - 1 : -1;
   const int page = FCols * FRows;
@@ -254,6 +322,7 @@ TDrawingTiles::TThumbnail TDrawingTiles::Thumbnail(int index) {
         if (parts.Picture.size() == thumbnail.Picture.size()) {
           thumbnail.Picture = QPixmap::fromImage(parts.Picture);
           thumbnail.Labels = std::move(parts.Labels);
+          thumbnail.Lines = std::make_shared<const TThumbnailLines>(parts.Picture);
         }
       } catch (const std::exception&) {
         // A drawing that cannot be read keeps its stored picture as it is.
@@ -287,7 +356,8 @@ void TDrawingTiles::paintEvent(QPaintEvent*) {
     const TThumbnail thumbnail = Thumbnail(index);
     const QTransform toPanel = FImage->PaintCopy(p, imageRect, thumbnail.Picture);
     FShownAt.insert(index, toPanel.mapRect(QRectF(thumbnail.Picture.rect())).toRect());
-    if (!thumbnail.Labels.isEmpty()) PaintLabels(p, thumbnail.Labels, toPanel, font(), imageRect);
+    if (!thumbnail.Labels.isEmpty())
+      FLettersAt.insert(index, PaintLabels(p, thumbnail.Labels, *thumbnail.Lines, toPanel, font(), imageRect));
   }
 }
 
@@ -695,13 +765,64 @@ bool PickDrawing(QObject* Owner, int& Number) {
   return true;
 }
 
+namespace {
+
+void ShowPicker(bool Activate) {
+  if (Activate) {
+    GPicker->ShowAndRestore();
+    return;
+  }
+  // In front of its editor, but the keys stay with the editor.
+  GPicker->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  if (GPicker->windowState() & Qt::WindowMinimized)
+    GPicker->setWindowState(GPicker->windowState() & ~Qt::WindowMinimized);
+  GPicker->show();
+  GPicker->raise();
+  GPicker->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+// Shows the picker once its editor's window is on the screen: a window
+// manager keeps the picker above its editor only when it knew the editor
+// as the picker came.
+class TShowWhenEditorShown : public QObject {
+ public:
+  TShowWhenEditorShown(QWindow* Editor, bool Activate) : QObject(GPicker), FEditor(Editor), FActivate(Activate) {
+    Editor->installEventFilter(this);
+  }
+  void AlsoActivate(bool Activate) { FActivate = FActivate || Activate; }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* e) override {
+    if (Watched == FEditor && e->type() == QEvent::Expose && FEditor->isExposed()) {
+      FEditor->removeEventFilter(this);
+      const bool activate = FActivate;
+      deleteLater();
+      if (GPicker) Guard([activate] { ShowPicker(activate); })();
+    }
+    return false;
+  }
+
+ private:
+  QWindow* FEditor;
+  bool FActivate;
+};
+QPointer<TShowWhenEditorShown> GWaiting;
+
+}  // namespace
+
 void ShowDrawingPicker(QObject* Editor, int Number, bool Activate) {
   if (!dynamic_cast<IDrawingPickerHost*>(Editor)) throw Exception(LoadStr(65243), {QStringLiteral("TFrmSelectDrawing")});
   if (!GPicker) GPicker = CreateForm<TFrmSelectDrawing>(Editor, Number, nullptr);
   GPicker->GotoNumber(Number);
-  GPicker->setAttribute(Qt::WA_ShowWithoutActivating, !Activate);
-  GPicker->ShowAndRestore();
-  GPicker->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  QWindow* editor = GPicker->parentWidget() ? GPicker->parentWidget()->window()->windowHandle() : nullptr;
+  if (RealWindowFrames() && editor && !editor->isExposed()) {
+    if (GWaiting)
+      GWaiting->AlsoActivate(Activate);
+    else
+      GWaiting = new TShowWhenEditorShown(editor, Activate);
+    return;
+  }
+  ShowPicker(Activate);
 }
 
 void SyncDrawingPicker() {

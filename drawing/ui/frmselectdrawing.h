@@ -26,6 +26,7 @@ class TDBNavigator;
 class TDmDrawing;
 class TEnhDataSource;
 class TField;
+class TThumbnailLines;
 
 // What the modeless picker needs of the sheet editor beside it.
 class IDrawingPickerHost {
@@ -70,8 +71,10 @@ class TDrawingTiles : public QAbstractScrollArea {
   // The panel's picture box, and where it stands in the panel of `index`.
   TDBTransparentImage* Image() const;
   QRect ImageRect(int index) const;
-  // Where the last painting put the pixels of the picture of `index`.
+  // Where the last painting put the pixels of the picture of `index`, and
+  // the boxes of its letters.
   QRect PictureRect(int index) const;
+  QList<QRect> LetterRects(int index) const;
 
   std::function<void(QObject* Sender)> OnDblClick;
   std::function<void(QObject* Sender, int& Key)> OnKeyDown;
@@ -95,6 +98,8 @@ class TDrawingTiles : public QAbstractScrollArea {
   struct TThumbnail {
     QPixmap Picture;
     QList<TThumbnailLabel> Labels;
+    // The picture's line pixels, which the letters keep clear of.
+    std::shared_ptr<const TThumbnailLines> Lines;
   };
   TThumbnail Thumbnail(int index);
   void UpdateScrollBar();
@@ -108,6 +113,7 @@ class TDrawingTiles : public QAbstractScrollArea {
   bool FStretch = false;
   QHash<int, TThumbnail> FThumbnails;  // by drawing number
   QHash<int, QRect> FShownAt;          // by index
+  QHash<int, QList<QRect>> FLettersAt;  // by index
   class TPanelImage;
   TPanelImage* FImage;
 };
@@ -193,8 +199,9 @@ bool SelectDrawing(QObject* Owner, QString& Stream, int& Number);
 // The modal picker positioned on Number; on OK Number is the chosen one.
 bool PickDrawing(QObject* Owner, int& Number);
 // The modeless picker beside a sheet editor (made once, owned by it),
-// positioned on Number and shown (restored when minimized); without
-// Activate it comes up without taking the focus from the editor.
+// positioned on Number and shown (restored when minimized), once the
+// editor itself is on the screen; without Activate it comes up in front of
+// the editor without taking the focus from it.
 void ShowDrawingPicker(QObject* Editor, int Number, bool Activate = true);
 // The modeless picker, when it exists, follows the editor's current row.
 void SyncDrawingPicker();

@@ -380,6 +380,13 @@ double StrToFloatDef(const QString& text, double def, const TFormatSettings& fs)
   return TryStrToFloat(text, v, fs) ? v : def;
 }
 
+bool NumberCharAllowed(QChar c, bool fraction, const QString& text, const TFormatSettings& fs) {
+  const bool once = c == QLatin1Char('+') || c == QLatin1Char('-') ||
+                    (fraction && (c == QLatin1Char('E') || c == QLatin1Char('e')));
+  if (once) return !text.contains(c);
+  return (c.isDigit() && c.unicode() < 128) || (fraction && c == fs.DecimalSeparator);
+}
+
 QString IntToStr(qint64 value) { return QString::number(value); }
 
 QString IntToHex(qint64 value, int digits) {

@@ -39,6 +39,11 @@ bool TryStrToFloat(const QString& text, double& value, const TFormatSettings& fs
 double StrToFloat(const QString& text, const TFormatSettings& fs = FormatSettings());  // EConvertError
 double StrToFloatDef(const QString& text, double def, const TFormatSettings& fs = FormatSettings());
 
+// Whether a character typed into the number `text` may go in: digits, a
+// sign once, and for a fraction the decimal separator of fs and an
+// exponent once.
+bool NumberCharAllowed(QChar c, bool fraction, const QString& text, const TFormatSettings& fs = FormatSettings());
+
 QString IntToStr(qint64 value);
 QString IntToHex(qint64 value, int digits);
 // Decimal, or hexadecimal after '$' or "0x"; blanks around the text are ignored.

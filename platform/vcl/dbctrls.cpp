@@ -1,5 +1,7 @@
 #include "platform/vcl/dbctrls.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -11,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/core/formatsettings.h"
+#include "platform/core/numtext.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 
@@ -241,7 +244,7 @@ void TDBEdit::focusInEvent(QFocusEvent* e) {
   // Entered by a key of the window (the arrows between panels) as by Tab:
   // the value is selected, so the first key typed replaces it; entered by
   // a click, once the click has placed the caret.
-  if (e->reason() == Qt::OtherFocusReason) selectAll();
+  if (e->reason() == Qt::OtherFocusReason || std::exchange(FRefused, false)) selectAll();
   FSelectOnRelease = e->reason() == Qt::MouseFocusReason;
 }
 
@@ -262,6 +265,7 @@ void TDBEdit::focusOutEvent(QFocusEvent* e) {
     if (FDataLink.Modified()) FDataLink.UpdateRecord();
     DataChange();
   } catch (const std::exception& ex) {
+    FRefused = true;
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
     Application->HandleException(ex);
   }
@@ -277,6 +281,20 @@ void TDBEdit::keyPressEvent(QKeyEvent* e) {
   // that the record shown again on entering it does not swallow the key.
   if (KeyChangesText(e, false) && !isReadOnly() && !BeginFieldChange(FDataLink)) return;
   const QString typed = FieldKeyText(e, FDataLink.Field());
+  // A number's edit takes only what a number holds, as the number edits do
+  // (the selected text goes with the key). A point or comma that is not the
+  // decimal separator goes in, to be refused with a word on leaving: left
+  // out here, "0.10" would read as 10.
+  if (const TField* f = FDataLink.Field();
+      dynamic_cast<const TNumericField*>(f) && !typed.isEmpty() && typed[0].unicode() >= 32 && !isReadOnly() &&
+      typed[0] != u'.' && typed[0] != u',' && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    QString rest = text();
+    if (hasSelectedText()) rest.remove(selectionStart(), selectedText().size());
+    if (!NumberCharAllowed(typed[0], dynamic_cast<const TFloatField*>(f), rest)) {
+      QApplication::beep();
+      return;
+    }
+  }
   if (typed != e->text()) {
     QKeyEvent decimal(e->type(), e->key(), e->modifiers(), typed, e->isAutoRepeat(), ushort(e->count()));
     QLineEdit::keyPressEvent(&decimal);

@@ -110,6 +110,9 @@ class TDBEdit : public QLineEdit {
   bool FReadOnly = false;
   bool FSetting = false;
   bool FSelectOnRelease = false;
+  // The text was refused on leaving: it comes back selected, so that the
+  // next key replaces it.
+  bool FRefused = false;
 };
 
 // The data-aware picture box of a graphic field.

@@ -1286,6 +1286,12 @@ void TDBGrid::ResetEditText() {
   FEditFresh = true;
 }
 
+void TDBGrid::EditTextRefused() {
+  if (!FEditorShowing) return;
+  FEditor->SelectAllFromStart();
+  FEditFresh = true;
+}
+
 void TDBGrid::SetEditText(const QString& text) {
   FEditText = text;
   FEditModified = true;
@@ -1503,6 +1509,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
       taken = key == 0;
     }
   } catch (const std::exception& ex) {
+    EditTextRefused();
     Application->HandleException(ex);
   }
   // A key the grid has no use for goes on to its window.
@@ -1847,6 +1854,7 @@ void TDBGrid::FocusLost(QWidget* next) {
       FDataLink->UpdateRecord();
   } catch (...) {
     FHadFocus = true;
+    EditTextRefused();
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
     throw;
   }

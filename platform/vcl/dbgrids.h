@@ -472,6 +472,9 @@ class TDBGrid : public QTableView {
   bool RouteMouse(QWidget* from, QEvent* e);
   QPoint ToGrid(QWidget* from, const QPointF& pos) const;
   void ResetEditText();
+  // The cell editor's text was refused: it stays, selected, so that the
+  // next character replaces it.
+  void EditTextRefused();
   void EditorTextEdited(const QString& text);
   void WriteEditText();
   int DataRowHeight() const;
@@ -501,7 +504,8 @@ class TDBGrid : public QTableView {
   bool FEditModified = false;
   bool FEditorShowing = false;
   // The editor shows its field's value as it came (a cell just entered, a
-  // row moved to, a cancel or a post): the next character replaces it.
+  // row moved to, a cancel or a post) or a text refused: the next
+  // character replaces it.
   bool FEditFresh = false;
   bool FUpdatingData = false;
   bool FLayoutLock = false;

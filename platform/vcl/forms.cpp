@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include "platform/core/exceptions.h"
@@ -100,14 +99,17 @@ TModalResult TForm::ShowModal() {
     windowHandle()->setTransientParent(opener->windowHandle());
   }
   FModalResult = mrNone;
+  FNextActive = nullptr;
   FInModal = true;
   setWindowModality(Qt::ApplicationModal);
   exec();
   FInModal = false;
   if (transient && windowHandle()) windowHandle()->setTransientParent(nullptr);
-  if (opener && opener->isVisible()) {
-    opener->raise();
-    opener->activateWindow();
+  QWidget* next = FNextActive ? FNextActive.data() : opener.data();
+  FNextActive = nullptr;
+  if (next && next->isVisible()) {
+    next->raise();
+    next->activateWindow();
   }
   if (FModalResult == mrNone) FModalResult = mrCancel;
   return FModalResult;
@@ -235,6 +237,11 @@ bool TForm::PreviewKey(QKeyEvent* e) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* e) {
+  // The window system's events of the window: it was mapped, moved or
+  // resized, the window manager's frame with it.
+  if (FAwaitingFrame && watched == windowHandle() &&
+      (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize))
+    Guard([this] { FitToRealFrame(); })();
   if (FKeyPreview && e->type() == QEvent::KeyPress && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);
     // Only the first delivery of a key, to the focused control of this window.
@@ -285,10 +292,6 @@ constexpr int kTitleBarRoom = 112;
 // one before, as the old platform cascaded them.
 constexpr int kCascadeStep = 26;
 int CascadeIndex = 0;
-// How long a window shown waits for its frame: this many looks, this many
-// milliseconds apart.
-constexpr int kFrameLooks = 40;
-constexpr int kFrameLookMs = 25;
 
 }  // namespace
 
@@ -298,10 +301,11 @@ QMargins WindowFrameMargins(const QWidget* window) {
   if ((window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
       (window->windowFlags() & Qt::FramelessWindowHint))
     return {};
-  const QRect frame = window->frameGeometry(), inner = window->geometry();
-  if (frame != inner && RealWindowFrames())
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
+  // As the window system knows it now: the widget keeps the frame it saw
+  // at its last move or resize, which may be from before the window
+  // manager framed it.
+  if (const QWindow* handle = window->windowHandle(); handle && RealWindowFrames())
+    if (const QMargins real = handle->frameMargins(); !real.isNull()) return real;
   return {kBorder, kTitleBarHeight, kBorder, kBorder};
 }
 
@@ -376,6 +380,9 @@ void TForm::PlaceOnFirstShow() {
   // A maximized window takes the screen as it is: placing it would give
   // up its state.
   if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  // Its final size first (as wide as its title): a window centred is centred
+  // as it shows.
+  FitToScreen();
   QRect area;
   QScreen* screen = TargetScreen();
   if (FPosition == TPosition::poOwnerFormCenter && FOwner && FOwner->isWidgetType())
@@ -406,24 +413,27 @@ void TForm::PlaceOnFirstShow() {
   FitToScreen();
 }
 
-void TForm::FitToRealFrame(int Attempt) {
-  if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
+void TForm::FitToRealFrame() {
+  QWindow* handle = windowHandle();
   // Placed by an assumed frame: once the window manager has framed the
-  // window, the frame it really gave is brought onto the screen. Until
-  // then, a look every few moments for a while.
-  if (frameGeometry() == geometry()) {
-    if (Attempt < kFrameLooks) QTimer::singleShot(kFrameLookMs, this, [this, Attempt] { FitToRealFrame(Attempt + 1); });
-    return;
-  }
-  FitToScreen();
+  // window, however late, the frame it really gave is brought onto the
+  // screen. A window it maximized takes the screen as it is.
+  if (!handle || !handle->isExposed()) return;
+  const bool placed = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+  if (!placed && handle->frameMargins().isNull()) return;
+  FAwaitingFrame = false;
+  handle->removeEventFilter(this);
+  if (!placed) FitToScreen();
 }
 
 void TForm::showEvent(QShowEvent* e) {
   if (!FShownOnce) {
     FShownOnce = true;
     PlaceOnFirstShow();
-    if (RealWindowFrames() && !(windowFlags() & Qt::FramelessWindowHint))
-      QTimer::singleShot(0, this, [this] { FitToRealFrame(0); });
+    if (RealWindowFrames() && !(windowFlags() & Qt::FramelessWindowHint) && windowHandle()) {
+      FAwaitingFrame = true;
+      windowHandle()->installEventFilter(this);
+    }
   }
   QDialog::showEvent(e);
   if (OnShow) Guard([this] { OnShow(this); })();

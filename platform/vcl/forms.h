@@ -77,6 +77,12 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
   TModalResult ModalResult() const { return FModalResult; }
   // On a modal window: closes it with this result (the close rules apply).
   void SetModalResult(TModalResult value);
+  // On a modal window: the window that comes to the front and takes the
+  // focus when it closes, instead of the one that opened it.
+  void SetNextActiveWindow(QWidget* window) { FNextActive = window; }
+  // Shown under a window manager that has yet to frame it: the window
+  // fits itself by that frame once it is known.
+  bool AwaitingFrame() const { return FAwaitingFrame; }
 
   QString Caption() const { return windowTitle(); }
   void SetCaption(const QString& caption) { setWindowTitle(caption); }
@@ -134,9 +140,9 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
   // Makes the window at least as wide as its title and no larger than the
   // free area of its screen, and moves its frame onto that area.
   void FitToScreen();
-  // FitToScreen again by the frame the window manager gave the window once
-  // it is shown (looked for up to a second).
-  void FitToRealFrame(int Attempt);
+  // FitToScreen again by the frame the window manager gave the window, on
+  // the first event of the window after it has one.
+  void FitToRealFrame();
   // Keeps a window whose layout fixes its size at least Width wide.
   void KeepTitleWidth(int Width);
   QPointer<QObject> FOwner;
@@ -150,7 +156,9 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
   bool FShownOnce = false;
   bool FDestroying = false;
   bool FClosing = false;
+  bool FAwaitingFrame = false;
   TModalResult FModalResult = mrNone;
+  QPointer<QWidget> FNextActive;
 };
 
 // Makes a window: constructs it, then runs its creation hook.

@@ -97,10 +97,7 @@ TFrmAnal::TFrmAnal(QObject* Owner, TDataSet* Sheet)
   BuildGrid();
   OnKeyDown = [this](QObject*, int& Key, TShiftState) { FormKeyDown(Key); };
   OnKeyPress = [this](QObject*, QChar& Key) { FormKeyPress(Key); };
-  OnShow = [this](QObject*) {
-    const TField* drawing = FDm->fDrQuSuAnaDrawingId;
-    ShowDrawingPicker(this, FDm->fDrQuSuAna->IsEmpty() || drawing->IsNull() ? 0 : drawing->AsInteger(), false);
-  };
+  OnShow = [this](QObject*) { ShowRowPicker(false); };
 
   // Initialisation.
   {
@@ -369,9 +366,10 @@ void TFrmAnal::WireListeners() {
   };
   ds->BeforeDelete = [this](TDataSet*) { TDmQuSU::CheckSheetLock(FSheet); };
   ds->AfterScroll = [this](TDataSet*) { RebuildRow(); };
+  // The picker comes up for the new row; the keys stay with the row's thickness.
   ds->AfterInsert = [this](TDataSet*) {
     SetWaitCursor(true);
-    actImage->Execute();
+    ShowRowPicker(false);
   };
   ds->AfterPost = [this](TDataSet*) { FChanged = true; };
   ds->AfterDelete = [this](TDataSet*) { FChanged = true; };
@@ -675,9 +673,11 @@ void TFrmAnal::actUserValuesExecute() {
   FDm->UpdateTotals();
 }
 
-void TFrmAnal::actImageExecute() {
+void TFrmAnal::actImageExecute() { ShowRowPicker(true); }
+
+void TFrmAnal::ShowRowPicker(bool Activate) {
   const TField* drawing = FDm->fDrQuSuAnaDrawingId;
-  ShowDrawingPicker(this, FDm->fDrQuSuAna->IsEmpty() || drawing->IsNull() ? 0 : drawing->AsInteger());
+  ShowDrawingPicker(this, FDm->fDrQuSuAna->IsEmpty() || drawing->IsNull() ? 0 : drawing->AsInteger(), Activate);
 }
 
 // ---- the picker's host ----

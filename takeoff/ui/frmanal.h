@@ -12,7 +12,8 @@
 // module's own, After handlers after it):
 //   BeforeScroll, BeforePost  StoreVariables: the panels' values into the row
 //   AfterScroll               RebuildRow: the row's drawing and panels
-//   AfterInsert               the picker comes up for the new row
+//   AfterInsert               the picker comes up for the new row, the
+//                             keys staying with the row
 //   AfterPost, AfterDelete    the changed flag
 //   AfterCancel               the panels are read again
 // and the module tells it of a row whose drawing changed (message 16387).
@@ -110,6 +111,9 @@ class TFrmAnal : public TFrmBasic, public IDrawingPickerHost {
   void actRecalcExecute();
   void actUserValuesExecute();
   void actImageExecute();
+  // The picker on the current row's drawing; only the user's own call
+  // (the picture button, the drawing's ellipsis) gives it the focus.
+  void ShowRowPicker(bool Activate);
   void dgrAnalEditButtonClick();
 
   intptr_t Perform(unsigned Msg, intptr_t WParam, intptr_t LParam) override;

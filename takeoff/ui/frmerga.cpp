@@ -420,7 +420,9 @@ void TFrmErga::aclFormActionsUpdate(QObject*) {
   actAnal->SetEnabled(sheetsPage && browsing);
   actImport->SetEnabled(sheetsPage);
   actRecentErga->SetEnabled(!sheetsPage);
-  actPrintParams->SetEnabled(sheetsPage && hasSheet);
+  // The summary print's values: a detailed sheet keeps its tables' own in
+  // the same field, which these would overwrite.
+  actPrintParams->SetEnabled(sheetsPage && hasSheet && !FDmQuSU->fDrQuSuIsAnal->AsBoolean());
 }
 
 void TFrmErga::actCopyQsExecute(QObject*) {
@@ -462,6 +464,7 @@ void TFrmErga::actImportExecute(QObject*) {
 }
 
 void TFrmErga::actPrintParamsExecute(QObject*) {
+  if (FDmQuSU->fDrQuSu->IsEmpty() || FDmQuSU->fDrQuSuIsAnal->AsBoolean()) return;
   // The values are stored through the sheet's lock. Offered by the summary
   // sheet's window, the action finds the lock its opening took.
   if (FDmQuSU->HasLock()) {

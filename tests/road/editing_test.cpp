@@ -1,7 +1,10 @@
 // The sheet editor keeps exactly what the user types, and its picker stays
 // out of the way: a key typed into a cell or a panel's edit just entered
 // replaces the value shown there, whatever came before (a cancel, a post, a
-// refused value); closing the editor over a value typed and not left asks
+// refused value, which stays selected); a number's edit refuses a letter at
+// the key; a new row keeps the keys while the picker comes up for it, and
+// what is typed into it stays or is refused with the reason, never dropped
+// in silence; closing the editor over a value typed and not left asks
 // whether to discard it; once the user has maximized the editor, the picker
 // beside the next one leaves its toolbar, titles and current row in sight
 // and stays above it as a palette of it.
@@ -16,6 +19,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/dbctrls.h"
 #include "shell/frmmain.h"
+#include "takeoff/dmanal.h"
 #include "takeoff/ui/fravariable.h"
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
@@ -54,6 +58,9 @@ class TEditingRoad {
 
   void ClickCount(int Row) { hands::ClickDataCell(Grid, Row, ColumnOf(Grid, QStringLiteral("Count"))); }
   QString Count(int Row) const { return hands::CellText(Grid, Row, ColumnOf(Grid, QStringLiteral("Count"))); }
+  QString Cell(int Row, const char* Field) const {
+    return hands::CellText(Grid, Row, ColumnOf(Grid, QLatin1String(Field)));
+  }
   QString Typed() const { return Grid->InplaceEditor()->isVisible() ? Grid->InplaceEditor()->text() : QString(); }
 
   // The editor brought to the front (past its picker, or once a message
@@ -93,13 +100,15 @@ class TEditingRoad {
     hands::Key(Qt::Key_Up);  // the row goes in as the cell is left
     EXPECT_EQ(Count(3), QStringLiteral("3"));
 
-    // A count that is no number is refused; the user gives up on it and
-    // goes on to another row.
+    // A count that is no number is refused and stays, selected: the next
+    // key replaces it. The user gives up on it and goes on to another row.
     ClickCount(4);
-    hands::Type(QStringLiteral("x"));
+    hands::Type(QStringLiteral("7x"));
     EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Tab); }).size(), 1) << "the refused count";
     BackToEditor();
-    EXPECT_EQ(Typed(), QStringLiteral("x"));
+    EXPECT_EQ(Typed(), QStringLiteral("7x"));
+    hands::Type(QStringLiteral("6"));
+    EXPECT_EQ(Typed(), QStringLiteral("6")) << "typed after a refused value";
     hands::Key(Qt::Key_Escape);
     ClickCount(5);
     hands::Type(QStringLiteral("2"));
@@ -132,6 +141,81 @@ class TEditingRoad {
     hands::Type(QStringLiteral("8"));
     EXPECT_EQ(length->text(), QStringLiteral("8")) << "typed after a cancel";
     hands::Press(Editor->DBNavigator1, TNavigateBtn::nbCancel);
+    // A letter is refused at the key; a value refused on leaving comes
+    // back selected, so that the next key replaces it.
+    ASSERT_EQ(QApplication::focusWidget(), length);
+    hands::Type(QStringLiteral("11,70x"));
+    EXPECT_EQ(length->text(), QStringLiteral("11,70")) << "a letter in a length";
+    hands::Type(QStringLiteral(",5"));
+    EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Tab); }).size(), 1) << "the refused length";
+    BackToEditor();
+    ASSERT_TRUE(road::WaitUntil([length] { return QApplication::focusWidget() == length; }));
+    EXPECT_EQ(length->selectedText(), QStringLiteral("11,70,5"));
+    hands::Type(QStringLiteral("9"));
+    EXPECT_EQ(length->text(), QStringLiteral("9")) << "typed after a refused value";
+    hands::Press(Editor->DBNavigator1, TNavigateBtn::nbCancel);
+  }
+
+  // A row appended after the last, the first of the program's run: the
+  // picker comes up for it and the keys stay with the row's thickness. A
+  // thickness typed before the type stays; one the type lacks is refused
+  // with the reason; the row is not stored without its drawing while it
+  // would lose its thickness: the user is told and the row kept.
+  void ANewRowKeepsWhatIsTyped() {
+    BackToEditor();
+    TDataSet* rows = Editor->DmAnal()->fDrQuSuAna;
+    const int row = Grid->GridModel()->rowCount();
+    ClickCount(row - 1);
+    hands::Key(Qt::Key_Down);
+    ASSERT_EQ(rows->State(), dsInsert) << "no new row";
+    QApplication::processEvents();
+    EXPECT_TRUE(DrawingPicker() && DrawingPicker()->isVisible()) << "the picker for the new row";
+    EXPECT_FALSE(DrawingPicker() && DrawingPicker()->isActiveWindow()) << "the picker took the keys";
+    EXPECT_EQ(QApplication::activeWindow(), Editor);
+    ASSERT_EQ(Grid->SelectedField(), Editor->DmAnal()->fDrQuSuAnaThickness);
+    hands::Type(QStringLiteral("8"));
+    hands::Key(Qt::Key_Tab);
+    EXPECT_EQ(Cell(row, "luTypeAbbreviation"), QString());
+    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("8")) << "typed before the type";
+    hands::ClickDataCell(Grid, row, ColumnOf(Grid, QStringLiteral("luTypeAbbreviation")));
+    hands::Type(QStringLiteral("B500C"));
+    hands::Key(Qt::Key_Tab);
+    EXPECT_EQ(Cell(row, "luTypeAbbreviation"), QStringLiteral("B500C"));
+    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("8")) << "once the type is chosen";
+    EXPECT_EQ(Cell(row, "calcTypeDetTitle"), QStringLiteral("Φ8"));
+
+    ASSERT_EQ(Grid->SelectedField(), Editor->DmAnal()->fDrQuSuAnaThickness);
+    hands::Type(QStringLiteral("7"));
+    EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Tab); }),
+              QStringList{QStringLiteral("Ο Τύπος B500C δεν έχει Πάχος 7.")});
+    BackToEditor();
+    EXPECT_EQ(Typed(), QStringLiteral("7"));
+    hands::Type(QStringLiteral("10"));
+    EXPECT_EQ(Typed(), QStringLiteral("10")) << "typed after a refused thickness";
+    hands::Key(Qt::Key_Tab);
+    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("10"));
+
+    const QStringList before = StoredCounts(Sheet);
+    EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Down); }),
+              QStringList{QStringLiteral("Γραμμή χωρίς Σχέδιο δεν έχει Πάχος: δώστε το Σχέδιο της γραμμής ή σβήστε το Πάχος.")});
+    BackToEditor();
+    EXPECT_EQ(rows->State(), dsInsert) << "the row was given up";
+    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("10"));
+    EXPECT_EQ(StoredCounts(Sheet), before);
+    // Its drawing given, the row is stored whole.
+    hands::ClickDataCell(Grid, row, ColumnOf(Grid, QStringLiteral("DrawingId")));
+    hands::Type(QStringLiteral("1"));
+    hands::Key(Qt::Key_Tab);
+    hands::Press(Editor->DBNavigator1, TNavigateBtn::nbPost);
+    const QStringList stored = hands::Stored(QStringLiteral("FDrQuSuAna"), QStringLiteral("QsId"), Sheet,
+                                             {QStringLiteral("Id"), QStringLiteral("DrawingId"), QStringLiteral("Type"),
+                                              QStringLiteral("Thickness")});
+    EXPECT_TRUE(stored.contains(QStringLiteral("%1|1|1|10").arg(row + 1))) << stored.join(u' ').toStdString();
+    // The sheet as it was, for the steps after.
+    hands::Answers yes({mrYes});
+    Application->UpdateActions();
+    hands::Press(Editor->tlbStd, Editor->actDelete);
+    EXPECT_EQ(StoredCounts(Sheet), before);
   }
 
   // Closed over a count typed and not left: the question; No keeps the
@@ -223,15 +307,18 @@ void PickerBesideMaximizedEditor(TFrmAnal* Editor) {
   hands::Key(Qt::Key_End, Qt::ControlModifier);
   QApplication::processEvents();
   PickerLeavesEditorInSight(Editor, "the last row");
-  // A row appended at the end brings the picker up for it.
+  // A row appended at the end brings the picker up for it; the keys stay
+  // with the row.
   hands::Key(Qt::Key_Down);
-  ASSERT_TRUE(road::WaitUntil([picker] { return picker->isActiveWindow(); })) << "the picker for the new row";
+  ASSERT_TRUE(road::WaitUntil([Editor] { return Editor->DmAnal()->fDrQuSuAna->State() == dsInsert; })) << "no new row";
   QApplication::processEvents();
+  EXPECT_TRUE(picker->isVisible()) << "the picker for the new row";
+  EXPECT_EQ(QApplication::activeWindow(), Editor) << "the picker took the keys";
+  hands::Type(QStringLiteral("8"));
+  EXPECT_EQ(Editor->dgrAnal->InplaceEditor()->text(), QStringLiteral("8")) << "the thickness typed went elsewhere";
   PickerLeavesEditorInSight(Editor, "a new row");
   if (!qEnvironmentVariableIsEmpty("TV_PNG_DIR"))
     Editor->screen()->grabWindow(0).save(qEnvironmentVariable("TV_PNG_DIR") + QStringLiteral("/road_editing_maximized_screen.png"));
-  Editor->activateWindow();
-  ASSERT_TRUE(road::WaitUntil([Editor] { return QApplication::activeWindow() == Editor; }));
   hands::Key(Qt::Key_Escape);
   hands::Answers discard({mrYes});
   hands::Press(Editor->tlbStd, Editor->actClose);
@@ -247,6 +334,7 @@ TV_TEST_CHILD(road_editing) {
     const int sheet = worksteps::SheetKey(worksteps::WorkKey(kWork), kSheet);
     worksteps::InSheetEditor(works, kSheet, [sheet](TFrmAnal* e) {
       TEditingRoad road(e, sheet);
+      road.ANewRowKeepsWhatIsTyped();
       road.TypingOverCells();
       road.TypingOverAPanel();
       e->close();

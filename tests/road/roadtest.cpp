@@ -18,6 +18,15 @@
 namespace road {
 
 int Walk(const QStringList& args, const std::function<void(TFrmMain*)>& walk) {
+  return Walk(args, walk, [](TFrmLogin* login) {
+    testsupport::TypeText(login->edtLogName, kUser.toUpper());
+    testsupport::TypeText(login->edtPassword, kPassword.toLower());
+    QTest::mouseClick(login->btnBitOk, Qt::LeftButton);
+  });
+}
+
+int Walk(const QStringList& args, const std::function<void(TFrmMain*)>& walk,
+         const std::function<void(TFrmLogin*)>& login) {
   qputenv("TAVRIMEKO_CONFIG_HOME", args.value(0).toUtf8());
   ResetSettingsStore();
   SetProgramDataFolder(args.value(1));
@@ -34,11 +43,7 @@ int Walk(const QStringList& args, const std::function<void(TFrmMain*)>& walk) {
     testsupport::TypeText(d->edtPsw2, kPassword);
     QTest::mouseClick(d->btnbitOk, Qt::LeftButton);
   });
-  testsupport::WhenModalShows<TFrmLogin>([](TFrmLogin* login) {
-    testsupport::TypeText(login->edtLogName, kUser.toUpper());
-    testsupport::TypeText(login->edtPassword, kPassword.toLower());
-    QTest::mouseClick(login->btnBitOk, Qt::LeftButton);
-  });
+  testsupport::WhenModalShows<TFrmLogin>(login);
   bool walked = false;
   programdriver::WhenMainWindowShows([&walk, &walked](TFrmMain* main) {
     walked = true;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+class TFrmLogin;
 class TFrmMain;
 class QWidget;
 
@@ -32,6 +33,10 @@ inline const QString kPassword = QStringLiteral("Κλειδί7");
 // the program's display of errors fails the road. Returns the child's exit
 // code: 0 when the program ended well and no expectation failed.
 int Walk(const QStringList& args, const std::function<void(TFrmMain*)>& walk);
+// The same with the login's own steps (`login` types the user's codes and
+// presses OK) instead of the right codes typed at once.
+int Walk(const QStringList& args, const std::function<void(TFrmMain*)>& walk,
+         const std::function<void(TFrmLogin*)>& login);
 
 // Processes events until `done` holds or `ms` pass; whether it held.
 bool WaitUntil(const std::function<bool()>& done, int ms = 10000);

@@ -428,6 +428,10 @@ class TSheetRoad {
                                     .split(QRegularExpression(QStringLiteral("\\r?\\n")));
     EXPECT_TRUE(options.contains(QStringLiteral("[PStr20]ΓΕΝΙΚΑ ΣΥΝΟΛΑ"))) << options.join(u'|').toStdString();
     EXPECT_TRUE(options.contains(QStringLiteral("[KyrFontName]Courier New"))) << options.join(u'|').toStdString();
+    // The summary print's values are not offered for the sheet: they would
+    // take the place of its tables' own.
+    Application->UpdateActions();
+    EXPECT_FALSE(Works->actPrintParams->Enabled()) << "the summary print's values for a detailed sheet";
   }
 
   void InEditor() {
@@ -593,14 +597,17 @@ class TSheetRoad {
     Type(value);
   }
 
-  // The new row brings up the picker beside the editor; the user comes back
-  // to the grid and types the drawing's number into the row.
+  // The new row brings up the picker beside the editor, and the keys stay
+  // with the row, at its thickness; the user types the drawing's number
+  // into the row.
   void StartRow(int row, const QString& drawing, const QString& description) {
-    ASSERT_TRUE(road::WaitUntil([] { return DrawingPicker()->isActiveWindow(); })) << "the picker for row " << row;
+    ASSERT_TRUE(road::WaitUntil([] { return DrawingPicker()->isVisible(); })) << "the picker for row " << row;
+    QApplication::processEvents();
     PickerBesideEditor(row);
-    Activate(Editor);
+    EXPECT_EQ(QApplication::activeWindow(), Editor) << "the picker took the keys of row " << row;
     ASSERT_EQ(Rows(Grid), row + 1);
     ASSERT_TRUE(IsUnder(Focus(), Grid)) << "row " << row;
+    EXPECT_EQ(Grid->SelectedField()->FieldName(), "Thickness") << "row " << row;
     Key(Qt::Key_Home);  // the first column after the row number
     ASSERT_EQ(Grid->SelectedField()->FieldName(), "DrawingId");
     // Nothing works on the rows while one is being typed.

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
@@ -331,6 +332,37 @@ TEST_F(WizardTest, TheFolderButtonOpensTheProgramsOwnFileDialog) {
   EXPECT_FALSE(header.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << header.toStdString();
   EXPECT_LE(dateEnd, viewWidth) << "the date column is cut at the dialog's edge";
   EXPECT_EQ(Form->edtPath->text(), Home()) << "a cancelled choice changes nothing";
+}
+
+// The folder dialog opens on the proposed folder; one not made yet is named
+// in the nearest folder above it that is, and OK keeps it.
+TEST_F(WizardTest, TheFolderDialogOpensOnTheProposedFolder) {
+  Form = CreateForm<TFrmSetup>(nullptr, QStringList{});
+  Form->show();
+  ASSERT_TRUE(QDir().mkpath(Home(QStringLiteral("Έργα"))));
+  const struct {
+    const char* Name;
+    QString Proposed, Shown, Typed;
+  } cases[] = {
+      {"made", Home(QStringLiteral("Έργα")), Home(QStringLiteral("Έργα")), QString()},
+      {"not made yet", Home(QStringLiteral("Έργα/Nordaxel/Tavrimeko32")), Home(QStringLiteral("Έργα")),
+       QStringLiteral("Nordaxel/Tavrimeko32")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Form->edtPath->setText(c.Proposed);
+    QString shown, typed;
+    testsupport::WhenModalShows<QFileDialog>([&](QFileDialog* d) {
+      shown = d->directory().absolutePath();
+      if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed = name->text();
+      QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+      if (d->isVisible()) d->reject();
+    });
+    Form->btnspdSelectDir->click();
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(typed, c.Typed);
+    EXPECT_EQ(Form->edtPath->text(), c.Proposed) << "OK on the proposed folder keeps it";
+  }
 }
 
 }  // namespace

@@ -313,6 +313,49 @@ TEST(Forms, WindowsArePlacedByTheirFrameTitleBarIncluded) {
   EXPECT_EQ(WindowFrame(dialog.get()).center().x(), WindowFrame(owner.get()).center().x());
 }
 
+// A dialog whose layout fixes it to its contents, narrower than its title,
+// is centred on the screen as wide as the title makes it.
+TEST(Forms, ACentredDialogIsCentredAtItsFinalSize) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TFormPtr<TForm> dialog(CreateForm<TForm>(nullptr));
+  dialog->SetCaption(QStringLiteral("Παράμετροι εκτύπωσης συγκεντρωτικής επιμέτρησης"));
+  dialog->SetPosition(TPosition::poScreenCenter);
+  auto* layout = new QVBoxLayout(dialog.get());
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(new QLineEdit(dialog.get()));
+  dialog->Show();
+  QApplication::processEvents();
+  const QRect frame = WindowFrame(dialog.get());
+  EXPECT_GE(dialog->width(), TitleWidth(dialog->Caption()) - WindowFrameMargins(dialog.get()).left() -
+                                 WindowFrameMargins(dialog.get()).right());
+  EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1) << frame.center().x() << " for " << area.center().x();
+  EXPECT_LE(std::abs(frame.center().y() - area.center().y()), 1) << frame.center().y() << " for " << area.center().y();
+}
+
+// A modal window may name the window that comes to the front as it closes
+// (the window list's choice), instead of the one that opened it.
+TEST(Forms, AModalWindowMayHandTheFocusToAnotherWindow) {
+  TFormPtr<TFrmExample> opener(CreateForm<TFrmExample>(nullptr));
+  TFormPtr<TFrmExample> other(CreateForm<TFrmExample>(nullptr));
+  other->Show();
+  opener->Show();
+  opener->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(opener.get()));
+  TFormPtr<TFrmExample> dialog(CreateForm<TFrmExample>(nullptr));
+  testsupport::WhenModalShows<TFrmExample>([&](TFrmExample* dlg) {
+    dlg->SetNextActiveWindow(other.get());
+    QTest::keyClick(dlg->edtName, Qt::Key_Return);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == other.get(); }));
+  // Named once: the next time the opener has the focus back.
+  opener->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(opener.get()));
+  testsupport::WhenModalShows<TFrmExample>([](TFrmExample* dlg) { QTest::keyClick(dlg->edtName, Qt::Key_Return); });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == opener.get(); }));
+}
+
 }  // namespace
 
 #include "forms_test.moc"

@@ -372,7 +372,7 @@ QStringList MissingLines(const QImage& thumb, const QImage& shot, const QRect& t
 
 // The picker beside the sheet editor shows each library shape whole, with
 // every line of its thumbnail, however small its panels are made, and its
-// letters at a size that reads.
+// letters at a size that reads, clear of its lines.
 TEST_F(ProgramHooksTest, ThePickerShowsEveryLineOfEachLibraryShape) {
   AddWorkWithADetailedSheet();
   TFrmErga* works = OpenWorksOnSheet(1);
@@ -437,6 +437,21 @@ TEST_F(ProgramHooksTest, ThePickerShowsEveryLineOfEachLibraryShape) {
                             .arg(letter.width())
                             .arg(letter.height());
         }
+        // Each letter clear of every line of its thumbnail.
+        const double kx = double(shown.width()) / parts.Picture.width(), ky = double(shown.height()) / parts.Picture.height();
+        for (const QRect& placed : tiles->LetterRects(i)) {
+          const QRectF letter(QPointF(tiles->viewport()->mapTo(picker, placed.topLeft())), QSizeF(placed.size()));
+          int crossing = 0;
+          for (int y = 0; y < parts.Picture.height(); ++y)
+            for (int x = 0; x < parts.Picture.width(); ++x)
+              if (qGray(parts.Picture.pixel(x, y)) < 160 &&
+                  letter.intersects(QRectF(shown.left() + x * kx, shown.top() + y * ky, kx, ky)))
+                ++crossing;
+          if (crossing > 0)
+            failures << QStringLiteral("%1, drawing %2: a letter over %3 pixels of its lines").arg(name).arg(id).arg(crossing);
+        }
+        if (tiles->LetterRects(i).size() != parts.Labels.size())
+          failures << QStringLiteral("%1, drawing %2: %3 letters written").arg(name).arg(id).arg(tiles->LetterRects(i).size());
       }
     }
     editor->Close();

@@ -270,18 +270,78 @@ TEST_P(AnalTest, ATextRowLosesItsFiguresButKeepsItsTexts) {
   EXPECT_FALSE(t->FieldByName("Variables")->IsNull()) << "the stream stays";
 }
 
-TEST_P(AnalTest, AThicknessTheTypeLacksIsEmptied) {
+// A thickness given for the row that its type lacks is refused with the
+// reason, and so is a type that lacks it; a thickness the row had before
+// is emptied when the type changes under it; a thickness given before the
+// type stands until the type is chosen.
+TEST_P(AnalTest, AThicknessTheTypeLacksIsRefusedOrEmptied) {
   AddBar(7, 1, 1, QString(), {{"Thickness", 12}, {"Length", 2.0}, {"Count", 3}});
   TDmAnal* dm = Open(7);
+  const auto refusal = [](const std::function<void()>& act) {
+    try {
+      act();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return QString();
+  };
   dm->fDrQuSuAna->Edit();
-  dm->fDrQuSuAnaThickness->SetAsInteger(9);
-  EXPECT_TRUE(dm->fDrQuSuAnaThickness->IsNull());
+  EXPECT_EQ(refusal([dm] { dm->fDrQuSuAnaThickness->SetAsInteger(9); }), QStringLiteral("Ο Τύπος B500C δεν έχει Πάχος 9"));
+  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 12) << "the thickness before stays";
+  dm->fDrQuSuAnaThickness->SetAsInteger(10);
   dm->fDrQuSuAnaThickness->SetAsInteger(12);
   EXPECT_DOUBLE_EQ(dm->fDrQuSuAnaTotalWeight->AsFloat(), 6.0 * 0.888) << "totals follow, unrounded";
+  EXPECT_EQ(refusal([dm] { dm->fDrQuSuAnaType->SetAsInteger(2); }), QStringLiteral("Ο Τύπος S220 δεν έχει Πάχος 12"));
+  EXPECT_EQ(dm->fDrQuSuAnaType->AsInteger(), 1);
+  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 12);
+  dm->fDrQuSuAna->Cancel();
+
+  // The row's own thickness, not given in this edit: the rule empties it.
+  dm->fDrQuSuAna->Edit();
   dm->fDrQuSuAnaType->SetAsInteger(2);  // S220 has no 12
   EXPECT_TRUE(dm->fDrQuSuAnaThickness->IsNull());
   EXPECT_DOUBLE_EQ(dm->fDrQuSuAnaTotalWeight->AsFloat(), 0);
+  // Given without a type, it waits for the type.
+  dm->fDrQuSuAnaType->Clear();
+  dm->fDrQuSuAnaThickness->SetAsInteger(8);
+  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 8);
+  EXPECT_EQ(refusal([dm] { dm->fDrQuSuAnaType->SetAsInteger(2); }), QStringLiteral("Ο Τύπος S220 δεν έχει Πάχος 8"));
+  dm->fDrQuSuAnaType->SetAsInteger(1);
+  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 8);
+  EXPECT_DOUBLE_EQ(dm->fDrQuSuAnaTotalWeight->AsFloat(), 6.0 * 0.395);
   dm->fDrQuSuAna->Cancel();
+}
+
+// A row without a drawing keeps no thickness: one given for it stops the
+// post with the reason, and the row stays as typed; one it had by default
+// goes as a text row's figures do.
+TEST_P(AnalTest, ATextRowIsNotStoredOverAThicknessGivenForIt) {
+  TDmAnal* dm = Open(7);
+  dm->fDrQuSuAna->Append();
+  dm->fDrQuSuAnaDescription->SetAsString(QStringLiteral("Σημείωση"));
+  dm->fDrQuSuAnaType->SetAsInteger(1);
+  dm->fDrQuSuAnaThickness->SetAsInteger(10);
+  try {
+    dm->fDrQuSuAna->Post();
+    ADD_FAILURE() << "stored without its thickness";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("Γραμμή χωρίς Σχέδιο δεν έχει Πάχος: δώστε το Σχέδιο της γραμμής ή σβήστε το Πάχος"));
+  }
+  EXPECT_EQ(dm->fDrQuSuAna->State(), dsInsert);
+  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 10);
+  dm->fDrQuSuAnaThickness->Clear();
+  dm->fDrQuSuAna->Post();
+  // The next new row takes type and thickness by default; stored as text, it drops them.
+  TDmAnal::LastType = 1;
+  TDmAnal::LastThickness = 10;
+  dm->fDrQuSuAna->Append();
+  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 10);
+  dm->fDrQuSuAnaDescription->SetAsString(QStringLiteral("Δεύτερη"));
+  dm->fDrQuSuAna->Post();
+  auto t = Table("FDrQuSuAna");
+  ASSERT_TRUE(t->Locate("Description", QStringLiteral("Δεύτερη")));
+  EXPECT_TRUE(t->FieldByName("Thickness")->IsNull());
 }
 
 TEST_P(AnalTest, TheCountFormulaSetsTheCountAndTheTotals) {

@@ -186,7 +186,7 @@ TEST_F(ErgaWindowTest, TheSheetsOfAWorkAndTheActionsTheyAllow) {
   EXPECT_EQ(Globals->CurrentPreId, 1);
   EXPECT_EQ(Sheets(w)->RecordCount(), 2) << "the work's sheets of this source only";
   ASSERT_TRUE(Sheets(w)->Locate("QsId", 10));
-  EXPECT_EQ(Enabled(w), "1101101") << "a detailed sheet; nothing copied yet";
+  EXPECT_EQ(Enabled(w), "1101100") << "a detailed sheet (its print values are its tables' own); nothing copied yet";
   ASSERT_TRUE(Sheets(w)->Locate("QsId", 11));
   EXPECT_EQ(Enabled(w), "0001101") << "a summary sheet is neither copied nor exported";
   Sheets(w)->Edit();
@@ -195,7 +195,7 @@ TEST_F(ErgaWindowTest, TheSheetsOfAWorkAndTheActionsTheyAllow) {
 
   ASSERT_TRUE(Sheets(w)->Locate("QsId", 10));
   w->actCopyQs->Execute();
-  EXPECT_EQ(Enabled(w), "1111101");
+  EXPECT_EQ(Enabled(w), "1111100");
   // A copy outlives the window.
   delete w;
   w = Open();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
 
 #include "base/controls/uedbgrid.h"
@@ -176,14 +177,20 @@ TEST_F(WorksPictures, TheWorksWindowAndItsDialogs) {
   });
   w->actImport->Execute();
   EXPECT_TRUE(shown);
+  // The summary print's setup, of a summary sheet.
+  ASSERT_TRUE(w->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), summarytest::kSummary));
   shown = false;
   WhenModalShows<TFrmPrintSetup>([&](TFrmPrintSetup* d) {
     shown = true;
     ExpectWindowFits(d, QStringLiteral("printsetup"));
+    // Centred on the screen at the size it shows with.
+    const QPoint centre = WindowFrame(d).center(), screen = d->screen()->availableGeometry().center();
+    EXPECT_LE((centre - screen).manhattanLength(), 2) << centre.x() << "," << centre.y();
     d->btnCancel->click();
   });
   w->actPrintParams->Execute();
   EXPECT_TRUE(shown);
+  ASSERT_TRUE(w->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), summarytest::kAdded));
   // Deleting a sheet asks first, in two lines.
   shown = false;
   WhenModalShows<TMessageForm>([&](TMessageForm* m) {
