@@ -905,6 +905,8 @@ void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
     TRecordPtr cur = FRows[size_t(FCurrent)];
     cur->Values = rec->Values;
     cur->PendingBlobs = rec->PendingBlobs;
+    cur->RowVersion = rec->RowVersion;
+    cur->RowEpoch = rec->RowEpoch;
     cur->UpdateStatus = rec->UpdateStatus;
     cur->Original = rec->Original;
     cur->Id = rec->Id;

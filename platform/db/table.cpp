@@ -120,9 +120,16 @@ void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
   const tvdb::TTableShape shape = db->Driver().ReadDefinitions(path, FieldDefs(), IndexDefs());
   FInnerName = shape.Inner;
   FRowId = shape.RowId;
+  FRowVersion = shape.RowVersion;
 }
 
-tvdb::TTableShape TTable::Shape() const { return {FInnerName, FRowId}; }
+tvdb::TTableShape TTable::Shape() const { return {FInnerName, FRowId, FRowVersion}; }
+
+void TTable::TakeVersion(TRecordData& rec, const tvdb::TDriverStatement& st, int col) const {
+  rec.RowVersion = quint32(st.Int64(col));
+  // Known once the statement has run: a connection made again for it gives its generation.
+  rec.RowEpoch = OpenDatabase()->Driver().Epoch();
+}
 
 QString TTable::Collate(bool caseInsensitive, TFieldType type) const {
   return OpenDatabase()->Driver().Collate(caseInsensitive, type);
@@ -279,6 +286,7 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   TDatabase* db = OpenDatabase();
   const auto& slotDefs = SlotDefs();
   QStringList cols{FRowId};
+  if (!FRowVersion.isEmpty()) cols << FRowVersion;  // column 1
   std::vector<int> columnOfSlot;
   const quint64 pending = PlanColumns(cols, columnOfSlot);
   QVariantList binds;
@@ -294,6 +302,7 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
       return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
     });
     rec->Id = st->Int64(0);
+    if (!FRowVersion.isEmpty()) TakeVersion(*rec, *st, 1);
     rec->PendingBlobs = pending;
     rows.push_back(std::move(rec));
   }
@@ -315,6 +324,8 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
   QStringList cols{FRowId};
   std::vector<int> columnOfSlot(slotDefs.size(), -1);
   quint64 pending = 0;
+  const bool versions = withValues && !FRowVersion.isEmpty();
+  if (versions) cols << FRowVersion;  // column 1
   if (withValues) {
     pending = PlanColumns(cols, columnOfSlot);
   } else {
@@ -345,6 +356,7 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
         return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
       });
       rec->Id = id;
+      if (versions) TakeVersion(*rec, *st, 1);
       rec->PendingBlobs = pending;
       rec->Unread = !withValues;
       rows.push_back(std::move(rec));
@@ -403,6 +415,9 @@ std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, boo
     pending = 0;
   }
   std::vector<bool> read(records.size(), false);
+  // The row's version comes with its values (last, after the row id and them).
+  const int versionCol = FRowVersion.isEmpty() ? -1 : int(cols.size()) + 1;
+  if (versionCol > 0) cols << FRowVersion;
   if (cols.isEmpty()) cols << FRowId;
   // What tells the record: its primary key (of a record not yet read, the
   // part of it the view's order holds).
@@ -426,6 +441,7 @@ std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, boo
       if (columnOfSlot[i] >= 0) st.Read(columnOfSlot[i] + 1, slotDefs[i].DataType, rec.Values[i]);
       else rec.Values[i] = QVariant();
     }
+    if (versionCol > 0) TakeVersion(rec, st, versionCol);
     rec.PendingBlobs = pending;
     rec.Unread = false;
     read[size_t(index)] = true;
@@ -440,6 +456,8 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
   QStringList cols;
   std::vector<int> columnOfSlot;
   const quint64 pending = PlanColumns(cols, columnOfSlot);
+  const int versionCol = FRowVersion.isEmpty() ? -1 : int(cols.size());
+  if (versionCol >= 0) cols << FRowVersion;
   if (cols.isEmpty()) cols << FRowId;
   auto st = OpenDatabase()->Driver().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
@@ -450,6 +468,7 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
     if (columnOfSlot[i] >= 0) st->Read(columnOfSlot[i], slotDefs[i].DataType, rec.Values[i]);
     else rec.Values[i] = QVariant();
   }
+  if (versionCol >= 0) TakeVersion(rec, *st, versionCol);
   rec.PendingBlobs = pending;
 }
 
@@ -675,6 +694,8 @@ void TTable::InternalEdit(TRecordData& rec) {
   }
   rec.Values = stored.Values;
   rec.PendingBlobs = stored.PendingBlobs;
+  rec.RowVersion = stored.RowVersion;
+  rec.RowEpoch = stored.RowEpoch;
 }
 
 void TTable::InternalReleaseEdit(TRecordData& rec) {
@@ -683,20 +704,57 @@ void TTable::InternalReleaseEdit(TRecordData& rec) {
 
 // ---- writing ----
 
-bool TTable::LockLost(QString* user) {
+bool TTable::LockLost(QString* user, bool* former) {
   TDatabase* db = OpenDatabase();
   if (!db || !db->Connected() || (!FHoldsLock && !FUsing)) return false;
   tvdb::TLockHolder holder;
   if (!db->Locks().LockLost(FFilePath, FHoldsLock ? FLockedId : 0, FCursorId, &holder)) return false;
-  if (user) *user = holder.UserName;
+  // The program's own former connection is no other user.
+  if (user) *user = holder.FormerSession ? QString() : holder.UserName;
+  if (former) *former = holder.FormerSession;
   return true;
 }
 
 void TTable::CheckLocksKept() {
   QString user;
-  if (!LockLost(&user)) return;
-  const QString text = FHoldsLock ? dbtext::RecordTakenMeanwhile() : dbtext::TableTakenMeanwhile();
+  bool former = false;
+  if (!LockLost(&user, &former)) return;
+  const QString text = former ? (FHoldsLock ? dbtext::RecordHeldByFormerSession() : dbtext::TableHeldByFormerSession())
+                              : (FHoldsLock ? dbtext::RecordTakenMeanwhile() : dbtext::TableTakenMeanwhile());
   throw EDBEngineError(DbiErr::LockLost, dbtext::ByUser(dbtext::OnTable(text, FFilePath), user));
+}
+
+void TTable::RaiseChangedMeanwhile(bool deleting) const {
+  throw EDBEngineError(DbiErr::LockLost,
+                       dbtext::OnTable(deleting ? dbtext::DeletedRecordTakenMeanwhile() : dbtext::RecordTakenMeanwhile(),
+                                       FFilePath));
+}
+
+bool TTable::ReadBeforeLapse(const TRecordData& rec) const {
+  return !FRowVersion.isEmpty() && rec.RowEpoch != 0 && rec.RowEpoch != OpenDatabase()->Driver().Epoch();
+}
+
+bool TTable::ChangedMeanwhile(bool wholeView) {
+  TDatabase* db = OpenDatabase();
+  if (!db || !db->Connected() || FRowVersion.isEmpty()) return false;
+  // Made again first, so that a loss not noticed yet counts.
+  db->Driver().MakeSureConnected();
+  std::vector<TRecordData*> records;
+  if (wholeView) {
+    for (int i = 0; TRecordData* r = LoadedRowAt(i); ++i)
+      if (!r->Unread && r->Id > 0 && ReadBeforeLapse(*r)) records.push_back(r);
+  } else if (TRecordData* r = State() == dsInsert ? nullptr : CurrentRecord(); r && r->Id > 0 && ReadBeforeLapse(*r)) {
+    records.push_back(r);
+  }
+  if (records.empty()) return false;
+  std::vector<bool> same(records.size(), false);
+  ReadRowsOf(records, FRowVersion, [&](int index, TRecordData& rec, tvdb::TDriverStatement& st) {
+    same[size_t(index)] = quint32(st.Int64(1)) == rec.RowVersion;
+  });
+  if (std::find(same.begin(), same.end(), false) != same.end()) return true;
+  const quint32 epoch = db->Driver().Epoch();
+  for (TRecordData* r : records) r->RowEpoch = epoch;
+  return false;
 }
 
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
@@ -744,7 +802,12 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
     int param = 0;
     for (size_t i = 0; i < count; ++i)
       if (used[qsizetype(i)]) st->Bind(++param, rec.Values[i]);
-    st->Exec();
+    // A row comes back only where the insert returns its id and version.
+    if (st->Step()) {
+      if (!FRowVersion.isEmpty()) TakeVersion(rec, *st, 1);
+      while (st->Step()) {
+      }
+    }
     rec.Id = st->InsertedId();
     if (autoSlot >= 0) {
       auto rd = driver.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
@@ -766,22 +829,39 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
     mask |= bit;
     any = true;
   }
-  if (any) {
+  // The row as it was read, where its version is known: another program
+  // may have written it while the connection was lost and no lock held it.
+  const bool versioned = !FRowVersion.isEmpty() && old->RowEpoch != 0;
+  auto update = [&](bool matchVersion) {
+    const quint64 key = mask | (matchVersion ? quint64(1) << 63 : 0);
     QString local;
-    QString& sql = cacheable ? FUpdateTexts[mask] : local;
+    QString& sql = cacheable ? FUpdateTexts[key] : local;
     if (sql.isEmpty()) {
       QStringList sets;
       for (size_t i = 0; i < count; ++i)
         if (used[qsizetype(i)]) sets << QuoteIdent(slotDefs[i].Name) + QStringLiteral(" = ?");
       sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(QualifiedTable(), sets.join(QStringLiteral(", ")), FRowId);
+      if (matchVersion) sql += QStringLiteral(" AND %1 = ?").arg(FRowVersion);
+      if (!FRowVersion.isEmpty()) sql += QStringLiteral(" RETURNING ") + FRowVersion;
     }
     auto st = driver.Prepare(FFilePath, sql);
     int param = 0;
     for (size_t i = 0; i < count; ++i)
       if (used[qsizetype(i)]) st->Bind(++param, rec.Values[i]);
-    st->Bind(param + 1, rec.Id);
-    st->Exec();
-    if (st->Changes() == 0)
+    st->Bind(++param, rec.Id);
+    // As text: the server reads it as a version of its own kind.
+    if (matchVersion) st->Bind(++param, QString::number(old->RowVersion));
+    if (st->Step()) {
+      TakeVersion(rec, *st, 0);
+      while (st->Step()) {
+      }
+    }
+    return st->Changes() > 0;
+  };
+  if (any && !update(versioned)) {
+    if (versioned && ReadBeforeLapse(*old)) RaiseChangedMeanwhile(false);
+    // Written by this program itself since it was read (or gone): as before.
+    if (!versioned || !update(false))
       throw EDBEngineError(DbiErr::RecDeleted, dbtext::OnTable(dbtext::RecordDeleted(), FFilePath));
   }
   if (FHoldsLock) UnlockRecord(FLockedId);
@@ -796,12 +876,26 @@ void TTable::InternalDelete(TRecordData& rec) {
   try {
     if (!locked) {
       TRecordData fresh;
-      if (!ReadSameRecord(rec, fresh, true))
+      if (!ReadSameRecord(rec, fresh, true)) {
+        if (ReadBeforeLapse(rec)) RaiseChangedMeanwhile(true);
         throw EDBEngineError(DbiErr::RecDeleted, dbtext::OnTable(dbtext::RecordDeleted(), FFilePath));
+      }
     }
-    auto st = OpenDatabase()->Driver().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId));
-    st->Bind(1, rec.Id);
-    st->Exec();
+    // Only the row as it was read, where its version is known (see InternalPost).
+    const bool versioned = !FRowVersion.isEmpty() && rec.RowEpoch != 0;
+    auto remove = [&](bool matchVersion) {
+      QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId);
+      if (matchVersion) sql += QStringLiteral(" AND %1 = ?").arg(FRowVersion);
+      auto st = OpenDatabase()->Driver().Prepare(FFilePath, sql);
+      st->Bind(1, rec.Id);
+      if (matchVersion) st->Bind(2, QString::number(rec.RowVersion));
+      st->Exec();
+      return st->Changes() > 0;
+    };
+    if (!remove(versioned) && versioned) {
+      if (ReadBeforeLapse(rec)) RaiseChangedMeanwhile(true);
+      remove(false);
+    }
   } catch (...) {
     if (!locked) UnlockRecord(rec.Id);
     throw;

@@ -178,9 +178,11 @@ class TTicks {
 
 class PgFaultsTest : public ::testing::Test {
  protected:
+  // A server of the test program's own, which the test may restart.
+  virtual bool OwnServer() const { return false; }
   void SetUp() override {
     QString why;
-    FServer = testsupport::TPgTestServer::Get(&why);
+    FServer = OwnServer() ? testsupport::TPgTestServer::Own(&why) : testsupport::TPgTestServer::Get(&why);
     if (!FServer) GTEST_SKIP() << why.toStdString();
     FParams = FServer->NewSchema();
   }
@@ -190,16 +192,16 @@ class PgFaultsTest : public ::testing::Test {
   }
   // A program's database on the test schema, in a session of its own whose
   // user is `user`, reached through `port` (the server's socket without it),
-  // waiting at most five seconds for the server (a loaded machine may take
-  // two just to log in).
-  std::unique_ptr<TDatabase> Connect(const QString& user, TServerPort* port = nullptr) {
+  // waiting at most five seconds (`timeout`) for the server (a loaded
+  // machine may take two just to log in).
+  std::unique_ptr<TDatabase> Connect(const QString& user, TServerPort* port = nullptr, int timeout = 5) {
     QStringList params = FParams;
     if (port) {
       params.removeIf([](const QString& p) { return p.startsWith(QLatin1String("HOST=")) || p.startsWith(QLatin1String("PORT=")); });
       params << QStringLiteral("HOST=127.0.0.1") << QStringLiteral("PORT=%1").arg(port->Port())
              << QStringLiteral("SSLMODE=disable");
     }
-    params << QStringLiteral("TIMEOUT=5");
+    params << QStringLiteral("TIMEOUT=%1").arg(timeout);
     FSessions.push_back(std::make_unique<TSession>());
     FSessions.back()->SetUserName(user);
     auto db = std::make_unique<TDatabase>(nullptr, FSessions.back().get());
@@ -230,6 +232,29 @@ class PgFaultsTest : public ::testing::Test {
   void MakeGroupsApart() {
     std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
     MakeGroups(setup.get());
+  }
+  // Another program's user changes a group's description and ends.
+  void ChangeApart(int grId, const QString& user, const QString& description) {
+    std::unique_ptr<TDatabase> other = Connect(user);
+    TTable theirs;
+    theirs.SetDatabase(other.get());
+    theirs.SetTableName(QStringLiteral("FDrGroup"));
+    theirs.Open();
+    ASSERT_TRUE(theirs.Locate(QStringLiteral("GrId"), grId));
+    theirs.Edit();
+    theirs.FieldByName(QStringLiteral("Description"))->SetAsString(description);
+    theirs.Post();
+  }
+  // The groups' descriptions as stored now, in key order.
+  QStringList Stored() {
+    std::unique_ptr<TDatabase> reader = Connect(QStringLiteral("αναγνώστης"));
+    TTable* t = Table(reader.get());
+    QStringList out;
+    for (t->First(); !t->Eof(); t->Next())
+      out << QStringLiteral("%1 %2").arg(t->FieldByName(QStringLiteral("GrId"))->AsInteger())
+                 .arg(t->FieldByName(QStringLiteral("Description"))->AsString());
+    t->Close();
+    return out;
   }
   QString ServerSocket() const { return FServer->SocketFolder() + QStringLiteral("/.s.PGSQL.5432"); }
   static qint64 BackendPid(TDatabase* db) { return db->Locks().SessionId().mid(3).toLongLong(); }
@@ -753,6 +778,41 @@ TEST_F(PgFaultsTest, ALockTheFormerSessionStillHoldsIsWaitedForWithinTheBoundAnd
   EXPECT_EQ(theirs->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μετά την αναμονή"));
 }
 
+TEST_F(PgFaultsTest, ALockTheFormerSessionHoldsBeyondTheBoundIsToldAsTheProgramsOwnAndComesBackLater) {
+  MakeGroupsApart();
+  TServerPort port(ServerSocket());
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"), &port, 2);
+  TTable* mine = Table(db.get());
+  ASSERT_TRUE(mine->Locate(QStringLiteral("GrId"), 2));
+  mine->Edit();
+  mine->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("μετά από λίγο"));
+  const qint64 former = BackendPid(db.get());
+  // The network cuts while the session's server process hangs, for longer
+  // than the program waits for it.
+  dbtest::TStopped stopped({former});
+  port.Stop();
+  port.Start();
+  try {
+    mine->Post();
+    FAIL() << "posted while the former session held the record";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή κρατιέται ακόμα από την προηγούμενη σύνδεση του "
+                                                      "προγράμματος με τον διακομιστή")))
+        << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("δοκιμάστε ξανά σε λίγο"))) << e.Message().toStdString();
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("άλλο χρήστη"))) << e.Message().toStdString();
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("Χρήστης:"))) << "no other user has it";
+  }
+  EXPECT_EQ(mine->State(), dsEdit);
+  EXPECT_EQ(mine->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μετά από λίγο"));
+  // The process goes on and the server ends it: tried again, the post goes through.
+  stopped.Resume();
+  EndSession(former);
+  mine->Post();
+  EXPECT_EQ(Stored().value(1), QStringLiteral("2 μετά από λίγο"));
+}
+
 TEST_F(PgFaultsTest, ALockReleaseOnAConnectionThatIsGoneWaitsForNothingAndConnectsNothing) {
   MakeGroupsApart();
   TServerPort port(ServerSocket());
@@ -770,4 +830,102 @@ TEST_F(PgFaultsTest, ALockReleaseOnAConnectionThatIsGoneWaitsForNothingAndConnec
   EXPECT_EQ(port.Accepted(), 1) << "no connection made just to let a lock go";
   port.HoldNewConnections(0);
   EXPECT_EQ(t->RecordCount(), 3);
+}
+
+// ---- a record another user changed while the server restarted ----
+
+class PgRestartTest : public PgFaultsTest {
+ protected:
+  bool OwnServer() const override { return true; }
+};
+
+TEST_F(PgRestartTest, APostOverARecordAnotherUserChangedWhileTheServerRestartedIsRefusedAndAnUntouchedOneGoesThrough) {
+  MakeGroupsApart();
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* changed = Table(db.get());
+  ASSERT_TRUE(changed->Locate(QStringLiteral("GrId"), 2));
+  changed->Edit();
+  changed->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("του Νίκου"));
+  TTable* untouched = Table(db.get());
+  ASSERT_TRUE(untouched->Locate(QStringLiteral("GrId"), 3));
+  untouched->Edit();
+  untouched->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("επίσης του Νίκου"));
+  // The server restarts; another user opens the record, changes it and lets it go.
+  FServer->Restart();
+  ChangeApart(2, QStringLiteral("Μαρία"), QStringLiteral("της Μαρίας"));
+  try {
+    changed->Post();
+    FAIL() << "posted over the other user's change";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση"))) << e.Message().toStdString();
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("Χρήστης:"))) << "nobody holds it now";
+  }
+  EXPECT_EQ(changed->State(), dsEdit);
+  EXPECT_EQ(changed->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("του Νίκου"));
+  // Nobody touched the other record: it goes through.
+  untouched->Post();
+  EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 πρώτη"), QStringLiteral("2 της Μαρίας"), QStringLiteral("3 επίσης του Νίκου")}));
+  // Refused again, not written the second time either.
+  EXPECT_EQ(EngineCode([&] { changed->Post(); }), DbiErr::LockLost);
+  // Opened again, the record shows the other user's change and takes the user's.
+  changed->Cancel();
+  changed->Edit();
+  EXPECT_EQ(changed->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("της Μαρίας"));
+  changed->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("ξανά του Νίκου"));
+  changed->Post();
+  EXPECT_EQ(Stored().value(1), QStringLiteral("2 ξανά του Νίκου"));
+}
+
+TEST_F(PgRestartTest, ADeleteOfARecordAnotherUserChangedWhileTheServerRestartedIsRefusedAndAnUntouchedOneGoes) {
+  MakeGroupsApart();
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* t = Table(db.get());
+  ASSERT_EQ(t->RecordCount(), 3);
+  // A record the program itself wrote since it read it counts as read.
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
+  t->Edit();
+  t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("γραμμένη πριν"));
+  t->Post();
+  // The record being edited and one only shown, both changed by another user.
+  TTable* editing = Table(db.get());
+  ASSERT_TRUE(editing->Locate(QStringLiteral("GrId"), 1));
+  editing->Edit();
+  FServer->Restart();
+  ChangeApart(1, QStringLiteral("Μαρία"), QStringLiteral("της Μαρίας"));
+  ChangeApart(2, QStringLiteral("Ελένη"), QStringLiteral("της Ελένης"));
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 2));
+  for (int grId : {1, 2}) {
+    TTable* cursor = grId == 1 ? editing : t;
+    ASSERT_EQ(cursor->FieldByName(QStringLiteral("GrId"))->AsInteger(), grId);
+    try {
+      cursor->Delete();
+      ADD_FAILURE() << "deleted over the other user's change " << grId;
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost) << grId;
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον "
+                                                        "διακομιστή, και δεν διαγράφηκε.")))
+          << e.Message().toStdString();
+    }
+  }
+  EXPECT_EQ(editing->State(), dsEdit);
+  editing->Cancel();
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
+  t->Delete();
+  EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 της Μαρίας"), QStringLiteral("2 της Ελένης")}));
+}
+
+TEST_F(PgFaultsTest, ARecordTheProgramItselfWroteWithoutItsLockStillPostsAsBefore) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeGroups(db.get());
+  TTable* t = Table(db.get());
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 2));
+  t->Edit();
+  TQuery q;
+  q.SetDatabase(db.get());
+  q.SetSQLText(QStringLiteral("UPDATE FDrGroup SET Description = 'με εντολή' WHERE GrId = 1 OR GrId = 2"));
+  q.ExecSQL();
+  t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("από τη φόρμα"));
+  t->Post();
+  EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 με εντολή"), QStringLiteral("2 από τη φόρμα"), QStringLiteral("3 τρίτη")}));
 }
