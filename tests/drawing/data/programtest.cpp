@@ -86,7 +86,7 @@ void ProgramTest::AddDrawing(int id, const QString& formula, const QList<Fixture
 void ProgramTest::SetUp() {
   ASSERT_TRUE(Config.isValid() && Program.isValid() && Data.isValid());
   QString why;
-  if (!FStore.Make(Engine(), Data.path(), &why)) GTEST_SKIP() << why.toStdString();
+  if (!FStore.Make(Engine(), Data.path(), &why, OwnServer())) GTEST_SKIP() << why.toStdString();
   StartProgram(Config.path(), Program.path(), Store());
   FStarted = true;
 }
