@@ -1,6 +1,7 @@
 #include "platform/vcl/application.h"
 
 #include <QAbstractEventDispatcher>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QThread>
 #include <QTranslator>
@@ -81,7 +82,10 @@ void TApplication::ShowException(const std::exception& e) {
   auto dlg = CreateMessageDialog(msg, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
   if (!FTitle.isEmpty()) dlg->setWindowTitle(FTitle);
   if (ex) dlg->SetHelpContext(ex->HelpContext());
+  const QPointer<TMessageForm> alive(dlg.get());
   dlg->ShowModal();
+  // A window freed meanwhile took the box along with it.
+  if (!alive) (void)dlg.release();
 }
 
 void TApplication::SetTitle(const QString& title) {

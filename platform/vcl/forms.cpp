@@ -78,7 +78,10 @@ void TForm::Free() {
   delete this;
 }
 
-void TForm::Release() { deleteLater(); }
+void TForm::Release() {
+  FReleased = true;
+  deleteLater();
+}
 
 void TForm::Show() {
   show();
