@@ -1,5 +1,6 @@
 #include "tests/common/teststore.h"
 
+#include "platform/core/settingsstore.h"
 #include "platform/db/database.h"
 #include "tests/common/pgtestserver.h"
 
@@ -69,6 +70,16 @@ void TTestStore::Parse(const QString& locator, QString& driver, QStringList& par
     driver = QStringLiteral("STANDARD");
     params = {QStringLiteral("PATH=") + locator};
   }
+}
+
+void UseProgramFolders(const QString& config, const QString& program, const QString& store) {
+  qputenv("TAVRIMEKO_CONFIG_HOME", config.toUtf8());
+  ResetSettingsStore();
+  SetProgramDataFolder(program);
+  QString driver;
+  QStringList params;
+  TTestStore::Parse(store, driver, params);
+  Session().AddAlias(TSession::DefaultAliasName(), driver, params);
 }
 
 void TTestStore::Connect(TDatabase& db, const QString& locator) {

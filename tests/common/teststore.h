@@ -57,6 +57,11 @@ class TTestStore {
   TPgTestServer* FServer = nullptr;
 };
 
+// The program's folders as a test or a child program sets them: its
+// settings in `config`, the folder beside the program, and the alias
+// VelunorDB on the data store of that locator.
+void UseProgramFolders(const QString& config, const QString& program, const QString& store);
+
 // A fixture whose tests run once per engine: the fixture's virtual
 // Engine() answers the test's parameter. Its SetUp skips, saying why, when
 // the engine cannot run here; a SetUp built on it returns when IsSkipped().

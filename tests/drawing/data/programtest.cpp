@@ -12,13 +12,7 @@
 namespace programtest {
 
 void StartProgram(const QString& config, const QString& program, const QString& data) {
-  qputenv("TAVRIMEKO_CONFIG_HOME", config.toUtf8());
-  ResetSettingsStore();
-  SetProgramDataFolder(program);
-  QString driver;
-  QStringList params;
-  testsupport::TTestStore::Parse(data, driver, params);
-  Session().AddAlias(QStringLiteral("VelunorDB"), driver, params);
+  testsupport::UseProgramFolders(config, program, data);
   CreateComponent<TDmDbMain>(nullptr);
   CreateGlobals();
   CreateDataFiles(*DmDbMain->dbMain);

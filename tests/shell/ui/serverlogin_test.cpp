@@ -36,13 +36,7 @@ using testsupport::WhenModalShows;
 // ("<esc>" for Escape). Says each message the program shows (its OK
 // pressed) and how the program ended.
 TV_TEST_CHILD(server_start_failure) {
-  qputenv("TAVRIMEKO_CONFIG_HOME", args.value(0).toUtf8());
-  ResetSettingsStore();
-  SetProgramDataFolder(args.value(1));
-  QString driver;
-  QStringList params;
-  testsupport::TTestStore::Parse(args.value(2), driver, params);
-  Session().AddAlias(TSession::DefaultAliasName(), driver, params);
+  testsupport::UseProgramFolders(args.value(0), args.value(1), args.value(2));
   auto answers = std::make_shared<QStringList>(args.mid(3));
   std::function<void()> answerPrompts = [answers, &answerPrompts] {
     if (answers->isEmpty()) return;
