@@ -506,8 +506,15 @@ class TPgLocks final : public TRecordLocks {
   // Tries once more a lock the former session still held: true when it is
   // this session's again.
   bool TakeBackFromFormer(const TRecordKey* record, qint64 cursor, TLockHolder& holder);
-  // Sends an unlock (`sql` on `params`) on a connection that still stands.
+  // Sends an unlock (`sql` on `params`) on a connection that still stands;
+  // while a statement waits for its answer (a cursor freed during that
+  // wait), once the answer is in.
   void SendUnlock(const QString& sql, const QVariantList& params);
+  QList<std::pair<QString, QVariantList>> FDeferred;
+
+ public:
+  // Sends the unlocks kept until the answer.
+  void SendDeferred();
 };
 
 class TPgDriver final : public TDriver {
@@ -521,6 +528,8 @@ class TPgDriver final : public TDriver {
   bool StillConnected() { return !FAnswer && !FConnecting && CheckAlive(); }
   // Whether the connection stands (as far as the program knows).
   bool Alive() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }
+  // Whether a statement waits for its answer, or the connection is made again.
+  bool Busy() const { return FAnswer || FConnecting; }
   const QString& Schema() const { return FSchema; }
   int TimeoutMs() const { return FTimeoutMs; }
 
@@ -571,8 +580,13 @@ class TPgDriver final : public TDriver {
   }
   std::unique_ptr<TDriverStatement> PrepareQuery(const QString& sql) override;
 
-  // A transaction that a lost connection cut off lasts until it is rolled back.
-  bool InTransaction() const override { return FTxnLost || (Alive() && PQtransactionStatus(FConn) != PQTRANS_IDLE); }
+  // A transaction that a lost connection cut off lasts until it is rolled
+  // back; while a statement waits, whether it runs in one.
+  bool InTransaction() const override {
+    if (FTxnLost) return true;
+    if (FAnswer) return FAnswer->InTransaction;
+    return Alive() && PQtransactionStatus(FConn) != PQTRANS_IDLE;
+  }
   void Begin() override { Run(QByteArrayLiteral("BEGIN")); }
   void Commit() override;
   void Rollback() override;
@@ -614,6 +628,10 @@ class TPgDriver final : public TDriver {
   };
   // Takes the answer's results as they come.
   void Collect(TAnswer& answer);
+  // Once a statement's answer is in: the unlocks kept meanwhile go, and a
+  // dataset freed during the wait is not gone back into.
+  void AfterAnswer();
+  bool FAfterAnswer = false;
   // Waits until what was sent has gone and a result can be read at once.
   void AwaitAnswer(TAnswer& answer);
   // Gives the connection up: the running statement is cancelled, the
@@ -1045,7 +1063,21 @@ TPgResult TPgDriver::Exchange(const std::function<int()>& send) {
   };
   if (send() != 1) RaiseLost(answer.InTransaction);
   Collect(answer);
+  AfterAnswer();
   return first;
+}
+
+void TPgDriver::AfterAnswer() {
+  if (FAfterAnswer) return;  // for the statements of the unlocks themselves
+  {
+    FAfterAnswer = true;
+    struct TDone {
+      bool& Flag;
+      ~TDone() { Flag = false; }
+    } done{FAfterAnswer};
+    FLocks.SendDeferred();
+  }
+  tvdb::CheckWaitOwners();
 }
 
 void TPgDriver::Collect(TAnswer& answer) {
@@ -1239,14 +1271,15 @@ TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, 
     return true;
   };
   Collect(answer);
-  if (failed(results[0].get())) RaisePg(FConn, results[0].get(), path);
-  if (failed(results[1].get())) {
+  if (failed(results[1].get()) && !failed(results[0].get())) {
     try {
       Run(QByteArrayLiteral("ROLLBACK TO SAVEPOINT tv_write"));
     } catch (const Exception&) {
     }
-    RaisePg(FConn, results[1].get(), path);
   }
+  AfterAnswer();
+  if (failed(results[0].get())) RaisePg(FConn, results[0].get(), path);
+  if (failed(results[1].get())) RaisePg(FConn, results[1].get(), path);
   if (failed(results[2].get())) RaisePg(FConn, results[2].get(), path);
   return std::move(results[1]);
 }
@@ -1827,9 +1860,23 @@ void TPgLocks::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor)
 }
 
 void TPgLocks::SendUnlock(const QString& sql, const QVariantList& params) {
+  if (FDriver.Busy()) {
+    FDeferred.append({sql, params});
+    return;
+  }
   // A lost connection took the lock with it: nothing to wait for then.
   if (!FDriver.StillConnected()) return;
   IfConnected([&] { FDriver.Run(sql, params); });
+}
+
+void TPgLocks::SendDeferred() {
+  for (const auto& [sql, params] : std::exchange(FDeferred, {})) {
+    try {
+      SendUnlock(sql, params);
+    } catch (const Exception&) {
+      // Its session ends with the program; the rest go all the same.
+    }
+  }
 }
 
 void TPgLocks::UnlockCursor(qint64 cursor) {

@@ -12,6 +12,7 @@
 
 #include "platform/db/collation.h"
 #include "platform/db/driver.h"
+#include "platform/db/serverwait.h"
 #include "platform/db/sqlitestore.h"
 #include "platform/db/values.h"
 
@@ -153,6 +154,8 @@ void TTable::InitIndexDefs() { InitFieldDefs(); }
 // ---- opening ----
 
 void TTable::InternalOpen() {
+  // A call queued during a wait may free the table: nothing of it is used after.
+  const tvdb::TWaitOwner owner(this);
   TDatabase* db = ResolveDatabase();
   if (FTableName.isEmpty()) Error(dbtext::TableMissing());
   const QString path = db->TableFilePath(FTableName);
@@ -283,6 +286,7 @@ QString TTable::ViewSql(const QString& cols, QVariantList& binds, bool ordered) 
 }
 
 void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
+  const tvdb::TWaitOwner owner(this);
   TDatabase* db = OpenDatabase();
   const auto& slotDefs = SlotDefs();
   QStringList cols{FRowId};
@@ -318,6 +322,7 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
 }
 
 void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool withValues) {
+  const tvdb::TWaitOwner owner(this);
   // The identity and the order's keys of every record of the view, the
   // values coming when a record is first used; or all of them.
   const auto& slotDefs = SlotDefs();
@@ -361,6 +366,8 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
       rec->Unread = !withValues;
       rows.push_back(std::move(rec));
     }
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     rows.resize(first);  // the view as it was: read again when next needed
     throw;
@@ -449,7 +456,10 @@ std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, boo
   return read;
 }
 
-void TTable::InternalReadRecords(const std::vector<TRecordData*>& records) { ReadRows(records, true); }
+void TTable::InternalReadRecords(const std::vector<TRecordData*>& records) {
+  const tvdb::TWaitOwner owner(this);
+  ReadRows(records, true);
+}
 
 void TTable::ReadRecord(TRecordData& rec, bool* found) {
   const auto& slotDefs = SlotDefs();
@@ -510,6 +520,7 @@ bool TTable::ReadSameRecord(const TRecordData& rec, TRecordData& fresh, bool che
 }
 
 void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
+  const tvdb::TWaitOwner owner(this);
   if (!OpenDatabase() || rec.Id <= 0) return;
   const TSlotDef& def = SlotDefs()[size_t(slot)];
   const quint64 bit = slot < 64 ? quint64(1) << slot : 0;
@@ -547,6 +558,7 @@ void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
 }
 
 QVariantList TTable::ReadStoredRecord() {
+  const tvdb::TWaitOwner owner(this);
   QVariantList values;
   TRecordData* cur = State() == dsInsert ? nullptr : CurrentRecord();
   if (!cur || !OpenDatabase()) return values;
@@ -666,6 +678,7 @@ void TTable::TakeLocksAhead(int index) {
 }
 
 void TTable::InternalEdit(TRecordData& rec) {
+  const tvdb::TWaitOwner owner(this);
   bool locked = false;
   bool fresh = false;
   if (FLockAhead > 1 && OpenDatabase()->InTransaction()) {
@@ -684,6 +697,8 @@ void TTable::InternalEdit(TRecordData& rec) {
   bool same = false;
   try {
     same = ReadSameRecord(rec, stored, Identity().Primary);
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     UnlockRecord(rec.Id);
     throw;
@@ -699,12 +714,14 @@ void TTable::InternalEdit(TRecordData& rec) {
 }
 
 void TTable::InternalReleaseEdit(TRecordData& rec) {
+  const tvdb::TWaitOwner owner(this);
   if (FHoldsLock) UnlockRecord(FLockedId);
 }
 
 // ---- writing ----
 
 bool TTable::LockLost(QString* user, bool* former) {
+  const tvdb::TWaitOwner owner(this);
   TDatabase* db = OpenDatabase();
   if (!db || !db->Connected() || (!FHoldsLock && !FUsing)) return false;
   tvdb::TLockHolder holder;
@@ -735,6 +752,7 @@ bool TTable::ReadBeforeLapse(const TRecordData& rec) const {
 }
 
 bool TTable::ChangedMeanwhile(bool wholeView) {
+  const tvdb::TWaitOwner owner(this);
   TDatabase* db = OpenDatabase();
   if (!db || !db->Connected() || FRowVersion.isEmpty()) return false;
   // Made again first, so that a loss not noticed yet counts.
@@ -758,6 +776,7 @@ bool TTable::ChangedMeanwhile(bool wholeView) {
 }
 
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
+  const tvdb::TWaitOwner owner(this);
   CheckLocksKept();
   TRecordData& rec = *recPtr;
   TDatabase* db = OpenDatabase();
@@ -868,6 +887,7 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
 }
 
 void TTable::InternalDelete(TRecordData& rec) {
+  const tvdb::TWaitOwner owner(this);
   // A record locked by this cursor's edit was read anew then; any other is
   // locked now and must still be the record the cursor shows.
   const bool locked = FHoldsLock && FLockedId == rec.Id;
@@ -896,6 +916,8 @@ void TTable::InternalDelete(TRecordData& rec) {
       if (ReadBeforeLapse(rec)) RaiseChangedMeanwhile(true);
       remove(false);
     }
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     if (!locked) UnlockRecord(rec.Id);
     throw;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QPointer>
+#include <QWindow>
 #include <QProxyStyle>
 #include <QThread>
 #include <QTranslator>
@@ -25,6 +26,34 @@ class THintStyle : public QProxyStyle {
   }
 };
 
+// The modal window on top when the outermost wait for the server began.
+QPointer<QWidget>& ModalAtWaitStart() {
+  static QPointer<QWidget> modal;
+  return modal;
+}
+
+void WaitBegins() {
+  ModalAtWaitStart() = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeModalWidget() : nullptr;
+}
+
+// A modal window that a call queued during the wait opened is answered
+// inside the wait, which cannot end before it closes: its input goes on.
+bool InputGoesOnDuringWait(QObject* receiver) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == ModalAtWaitStart()) return false;
+  if (auto* w = qobject_cast<QWidget*>(receiver)) return w->window() == modal;
+  if (auto* window = qobject_cast<QWindow*>(receiver)) return window == modal->windowHandle();
+  return false;
+}
+
+// What was painted empty during the wait is painted anew from the data.
+void RepaintAfterWait() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->isVisible()) w->update();
+}
+
 }  // namespace
 
 TApplication* TApplication::Instance() {
@@ -45,6 +74,7 @@ TApplication::TApplication() {
   TWindowHooks& hooks = WindowHooks();
   hooks.HandleException = [](const std::exception& e) { Instance()->HandleException(e); };
   hooks.SetHintPause = [](int ms) { Instance()->SetHintPause(ms); };
+  tvdb::SetServerWaitWindows({&WaitBegins, &InputGoesOnDuringWait, &RepaintAfterWait});
   hooks.OpenWindows = [] {
     QList<TOpenWindow> windows;
     for (TForm* f : Instance()->Forms()) windows.append({f, f->Caption()});

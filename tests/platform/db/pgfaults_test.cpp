@@ -451,6 +451,120 @@ TEST_F(PgFaultsTest, ATableFreedOrClosedByATimerDuringItsOwnWaitGoesOnlyAfterIt)
   EXPECT_EQ(Table(db.get())->RecordCount(), 60);
 }
 
+TEST_F(PgFaultsTest, ATableAQueuedCallFreesDuringItsOwnWaitIsNotTouchedAfterAndItsLockGoesWithTheWait) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(db.get(), 60);
+  // Each work that waits: a post, a read of the rows, an edit, a cancel.
+  const struct {
+    const char* Name;
+    std::function<void(TTable*)> Work;
+  } works[] = {
+      {"post",
+       [](TTable* t) {
+         t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("χάθηκε"));
+         t->Post();
+       }},
+      {"read", [](TTable* t) { t->Refresh(); }},
+      {"edit", [](TTable* t) {
+         t->Cancel();
+         t->Next();
+         t->Edit();
+       }},
+      {"cancel", [](TTable* t) { t->Cancel(); }},
+  };
+  for (const auto& w : works) {
+    auto* t = new TTable;
+    t->SetDatabase(db.get());
+    t->SetTableName(QStringLiteral("FDrGroup"));
+    t->Open();
+    ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 5));
+    t->Edit();
+    QPointer<TTable> watch(t);
+    QObject context;
+    QMetaObject::invokeMethod(&context, [&t] { delete t; }, Qt::QueuedConnection);
+    TWaits waits;
+    bool aborted = false;
+    {
+      dbtest::TStopped stopped({BackendPid(db.get())});
+      dbtest::TResumeLater resume(stopped, 600);
+      try {
+        w.Work(t);
+      } catch (const EAbort&) {
+        aborted = true;
+      }
+    }
+    ASSERT_GT(TWaits::Count(), 0) << w.Name;
+    EXPECT_FALSE(watch) << w.Name << ": freed by the queued call";
+    EXPECT_TRUE(aborted) << w.Name << ": the work stops without a word, the table being gone";
+    // Its lock went once the wait was over: another program edits the record.
+    std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+    TTable* theirs = Table(other.get());
+    ASSERT_TRUE(theirs->Locate(QStringLiteral("GrId"), 5));
+    EXPECT_EQ(EngineCode([&] { theirs->Edit(); }), 0) << w.Name;
+    theirs->Cancel();
+    // The connection goes on.
+    EXPECT_EQ(Table(db.get())->RecordCount(), 60) << w.Name;
+  }
+  EXPECT_EQ(Stored().value(4), QStringLiteral("5 ομάδα 5")) << "the post that was on its way stands or not, whole";
+}
+
+TEST_F(PgFaultsTest, AHeldTurnOfATimerStoppedOrStartedAgainDuringTheWaitIsDroppedAndAnotherTimersComesAfter) {
+  std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(setup.get(), 200);
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* t = Table(db.get());
+  // Each timer's turn comes during the wait; one goes on, one is started
+  // again with its interval, one is stopped, both by a call that another
+  // thread queues while the program waits.
+  QTimer kept, restarted, stopped;
+  int keptTurns = 0, stoppedTurns = 0;
+  QElapsedTimer sinceRestart;
+  qint64 restartedTurnAfter = -1;
+  QObject::connect(&kept, &QTimer::timeout, [&] { ++keptTurns; });
+  QObject::connect(&stopped, &QTimer::timeout, [&] { ++stoppedTurns; });
+  QObject::connect(&restarted, &QTimer::timeout, [&] {
+    if (sinceRestart.isValid() && restartedTurnAfter < 0) restartedTurnAfter = sinceRestart.elapsed();
+  });
+  restarted.setSingleShot(true);
+  QObject context;
+  TWaits waits;
+  {
+    dbtest::TStopped hung({BackendPid(db.get())});
+    kept.start(300);
+    restarted.start(800);
+    stopped.start(300);
+    std::thread queue([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      QMetaObject::invokeMethod(
+          &context,
+          [&] {
+            restarted.start();
+            sinceRestart.start();
+            stopped.stop();
+          },
+          Qt::QueuedConnection);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      hung.Resume();
+    });
+    t->Last();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
+    queue.join();
+  }
+  ASSERT_GT(TWaits::Count(), 0);
+  ASSERT_TRUE(sinceRestart.isValid()) << "the restart came during the wait";
+  EXPECT_EQ(keptTurns, 0);
+  QCoreApplication::processEvents();
+  EXPECT_GE(keptTurns, 1) << "a timer that went on gets its turn after the wait";
+  EXPECT_EQ(restartedTurnAfter, -1) << "the turn held from before its restart is not its own";
+  // The restarted timer's own turn comes a whole interval after its start.
+  for (int i = 0; i < 400 && restartedTurnAfter < 0; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  EXPECT_GE(restartedTurnAfter, 750);
+  EXPECT_EQ(stoppedTurns, 0) << "a stopped timer has no turn";
+}
+
 TEST_F(PgFaultsTest, WorkBegunDuringAWaitIsRefusedInGreekAndPaintingReadsNothingFromTheServer) {
   std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
   MakeManyGroups(setup.get(), 200);
