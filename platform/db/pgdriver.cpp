@@ -498,9 +498,12 @@ class TPgLocks final : public TRecordLocks {
   QHash<qint64, TLostUse> FLostUses;  // cursor -> its lost use
   // The lock calls and the holder queries of a record's lock and a table's use.
   static QString RecordLock() { return QStringLiteral("pg_try_advisory_lock($1::int, $2::int)"); }
-  static QString RecordHolder() { return QStringLiteral("l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2"); }
+  static QString RecordHolder() {
+    return QStringLiteral("l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2");
+  }
   static QString UseLock(bool exclusive) {
-    return exclusive ? QStringLiteral("pg_try_advisory_lock($1::bigint)") : QStringLiteral("pg_try_advisory_lock_shared($1::bigint)");
+    return exclusive ? QStringLiteral("pg_try_advisory_lock($1::bigint)")
+                     : QStringLiteral("pg_try_advisory_lock_shared($1::bigint)");
   }
   static QString UseHolder() { return QStringLiteral("l.objid = $1::oid AND l.objsubid = 1"); }
   // Tries once more a lock the former session still held: true when it is

@@ -33,7 +33,8 @@ QPointer<QWidget>& ModalAtWaitStart() {
 }
 
 void WaitBegins() {
-  ModalAtWaitStart() = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeModalWidget() : nullptr;
+  const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ModalAtWaitStart() = widgets ? QApplication::activeModalWidget() : nullptr;
 }
 
 // A modal window that a call queued during the wait opened is answered
