@@ -44,7 +44,9 @@ void TFrmNotify::CloseNotify(TFrmNotify*& Notify) {
   Notify->FCanClose = true;
   Notify->Close();
   Application->ProcessMessages();
-  Notify->Release();
+  // Gone at once: a message that follows (a failed start's) must not find
+  // it still among the windows, nor have it go during its own wait.
+  Notify->Free();
   Notify = nullptr;
   SetWaitCursor(false);
 }

@@ -17,7 +17,7 @@ class TFrmNotify : public TForm {
 
   // Sets the wait cursor, replaces the line and paints at once.
   void SetText(const QString& Text);
-  // Closes and releases the notice, clears the caller's variable and
+  // Closes and frees the notice, clears the caller's variable and
   // restores the normal cursor.
   static void CloseNotify(TFrmNotify*& Notify);
 

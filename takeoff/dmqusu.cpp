@@ -17,6 +17,11 @@ namespace {
 
 QDateTime Today() { return QDateTime(QDate::currentDate(), QTime()); }
 
+// Marks of a sheet's lock cursor: the sheet was found taken by another user
+// (it stays so), and the user was told that it is lost.
+constexpr const char* kTakenMark = "tvSheetTaken";
+constexpr const char* kToldMark = "tvSheetLostTold";
+
 }  // namespace
 
 TDmQuSU::TDmQuSU(QObject* Owner) : TDataModule(Owner) {
@@ -115,22 +120,52 @@ TEnhTable* TDmQuSU::LockQs() {
   return FLock.get();
 }
 
-void TDmQuSU::CheckSheetLock(TDataSet* Lock) {
+QString TDmQuSU::SheetLost(TDataSet* Lock, TDataSet* Rows) {
   auto* table = dynamic_cast<TTable*>(Lock);
+  if (!table) return {};
+  const QString taken = Lock->property(kTakenMark).toString();
+  if (!taken.isEmpty()) return taken;
   QString user;
-  if (!table || !table->LockLost(&user)) return;
+  bool former = false;
+  if (table->LockLost(&user, &former)) {
+    // The program's own former connection, which the server ends in a while: not for good.
+    if (former)
+      return QStringLiteral("Ο πίνακας κρατιέται ακόμα από την προηγούμενη σύνδεση του προγράμματος με τον διακομιστή, "
+                            "που ο διακομιστής δεν έχει τερματίσει ακόμα, και οι αλλαγές του δεν καταχωρούνται. "
+                            "Δοκιμάστε ξανά σε λίγο.");
+  } else {
+    // Its lock came back, but another user may have had the sheet meanwhile
+    // and changed it, or a row of it that the editor shows.
+    auto* rows = dynamic_cast<TTable*>(Rows);
+    if (!table->ChangedMeanwhile() && !(rows && rows->ChangedMeanwhile(true))) return {};
+  }
   QString text = QStringLiteral("Ο πίνακας πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον διακομιστή, "
                                 "και οι αλλαγές του δεν καταχωρούνται. Κλείστε τον πίνακα και ανοίξτε τον ξανά.");
   if (!user.isEmpty()) text += QStringLiteral("\nΧρήστης: %1.").arg(user);
-  throw Exception(text);
+  Lock->setProperty(kTakenMark, text);
+  return text;
+}
+
+void TDmQuSU::CheckSheetLock(TDataSet* Lock, TDataSet* Rows) {
+  const QString lost = SheetLost(Lock, Rows);
+  if (lost.isEmpty()) return;
+  Lock->setProperty(kToldMark, true);
+  throw Exception(lost);
 }
 
 void TDmQuSU::UnlockQs(bool Processed) {
   if (!FLock || FLock->State() != dsEdit) throw Exception(QStringLiteral("Bad call in TDmQuSU.UnlockQs"));
   // The lock ends here whatever fails below.
-  const std::unique_ptr<TEnhTable> lock = std::move(FLock);
-  // A sheet another user took meanwhile is neither stamped nor recalculated.
-  CheckSheetLock(lock.get());
+  std::unique_ptr<TEnhTable> lock = std::move(FLock);
+  // A sheet another user took meanwhile is neither stamped nor recalculated;
+  // the user hears of it once: the editor that was refused has told him.
+  if (const QString lost = SheetLost(lock.get(), nullptr); !lost.isEmpty()) {
+    const bool told = lock->property(kToldMark).toBool();
+    lock.reset();
+    if (!told) throw Exception(lost);
+    fDrQuSu->Refresh();
+    return;
+  }
   if (Processed) {
     lock->FieldByName(QStringLiteral("DateProcessed"))->SetAsDateTime(Today());
     if (lock->FieldByName(QStringLiteral("IsAnal"))->AsBoolean()) {

@@ -44,8 +44,11 @@ class TDmQuSU : public TDataModule {
   bool HasLock() const { return FLock != nullptr; }
   // Raises, in Greek and naming the user who took it when known, when the
   // lock of a sheet (the cursor LockQs gave) was lost while the connection
-  // to the office server was away: nothing of the sheet is written then.
-  static void CheckSheetLock(TDataSet* Lock);
+  // to the office server was away, or came back over a sheet another user
+  // changed meanwhile (its record, or a row `Rows` read): nothing of the
+  // sheet is written then. A sheet the program's own former connection
+  // still holds is told so, to be tried again shortly.
+  static void CheckSheetLock(TDataSet* Lock, TDataSet* Rows = nullptr);
   // Stores a summary sheet's print parameters through the lock.
   void SetPrnParams(const QString& Text);
   // The current sheet's print parameters into Globals->PrintParams.
@@ -60,5 +63,7 @@ class TDmQuSU : public TDataModule {
   void fDrQuSuIsAnalValidate(TField* Sender);
 
  private:
+  // Why the sheet of a lock cursor is lost (see CheckSheetLock); empty when it is not.
+  static QString SheetLost(TDataSet* Lock, TDataSet* Rows);
   std::unique_ptr<TEnhTable> FLock;
 };

@@ -275,7 +275,7 @@ TRecordData* TDataSet::CurrentRecord() const {
 
 TRecordData* TDataSet::KnownRowAt(int index) const {
   if (index >= int(FRows.size())) {
-    if (tvdb::ServerWaiting()) return BlankRow();
+    if (tvdb::ServerWaiting()) return ShownEmpty();
     // The record right after those read: the cursor goes through the rows.
     CompleteRows(index == int(FRows.size()));
   }
@@ -285,10 +285,15 @@ TRecordData* TDataSet::KnownRowAt(int index) const {
 TRecordData* TDataSet::ReadRowAt(int index) const {
   TRecordData* rec = KnownRowAt(index);
   if (rec->Unread) {
-    if (tvdb::ServerWaiting()) return BlankRow();
+    if (tvdb::ServerWaiting()) return ShownEmpty();
     const_cast<TDataSet*>(this)->ReadRowsAround(index);
   }
   return rec;
+}
+
+TRecordData* TDataSet::ShownEmpty() const {
+  tvdb::NoteShownEmpty();
+  return BlankRow();
 }
 
 TRecordData* TDataSet::BlankRow() const {
@@ -357,7 +362,10 @@ const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
   auto* self = const_cast<TDataSet*>(this);
   // Painting while the server is waited for reads nothing from it.
   if (rec->Unread) {
-    if (tvdb::ServerWaiting()) return nullptr;
+    if (tvdb::ServerWaiting()) {
+      tvdb::NoteShownEmpty();
+      return nullptr;
+    }
     self->InternalReadRecords({rec});
     rec->Unread = false;
   }
@@ -365,7 +373,10 @@ const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
     const int slot = field->FSlot;
     if (slot >= int(rec->Values.size())) return nullptr;
     if (slot < 64 && (rec->PendingBlobs & (quint64(1) << slot))) {
-      if (tvdb::ServerWaiting()) return nullptr;
+      if (tvdb::ServerWaiting()) {
+        tvdb::NoteShownEmpty();
+        return nullptr;
+      }
       self->InternalFetchBlob(*rec, slot);
       rec->PendingBlobs &= ~(quint64(1) << slot);
     }
@@ -388,7 +399,10 @@ QVariant TDataSet::GetOldFieldValue(const TField* field) const {
   if (field->FieldKind() != fkData) return {};
   const int slot = field->FSlot;
   if (slot < 64 && (rec->PendingBlobs & (quint64(1) << slot))) {
-    if (tvdb::ServerWaiting()) return {};
+    if (tvdb::ServerWaiting()) {
+      tvdb::NoteShownEmpty();
+      return {};
+    }
     const_cast<TDataSet*>(this)->InternalFetchBlob(*rec, slot);
     rec->PendingBlobs &= ~(quint64(1) << slot);
   }
@@ -430,6 +444,12 @@ void TDataSet::EnsureCalc(TRecordData& rec) {
   if (FCalcSlotCount == 0) return;
   if (rec.CalcGeneration == FCalcGeneration && rec.Calc.size() == size_t(FCalcSlotCount)) return;
   CalculateFields(rec);
+  // Worked out while the server is waited for, from rows that read empty
+  // meanwhile: shown for now, and worked out anew after the wait.
+  if (tvdb::ServerWaiting()) {
+    rec.CalcGeneration = 0;
+    tvdb::NoteShownEmpty();
+  }
 }
 
 void TDataSet::CalculateFields(TRecordData& rec) {
@@ -480,6 +500,8 @@ void TDataSet::SetActive(bool active) {
     DoBeforeOpen();
     try {
       OpenCursor();
+    } catch (const tvdb::EFreedDuringWait&) {
+      throw;  // gone: nothing of it is touched
     } catch (...) {
       CloseCursor();
       throw;
@@ -510,6 +532,8 @@ void TDataSet::OpenCursor() {
     std::vector<TRecordPtr> rows;
     InternalLoad(rows);
     TakeRows(rows);
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     FState = dsInactive;
     throw;
@@ -793,6 +817,8 @@ void TDataSet::BeginInsertAppend(bool append) {
   SetState(dsInsert);
   try {
     DoOnNewRecord();
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     FEditRecord.reset();
     SetState(dsBrowse);
@@ -828,6 +854,8 @@ void TDataSet::Edit() {
     InvalidateCalc();
     FEditRecord = std::make_shared<TRecordData>(*cur);
     if (FCalcSlotCount > 0) CalculateFields(*FEditRecord);
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     // The edit does not happen: the record's lock goes with it.
     FEditRecord.reset();
@@ -887,6 +915,8 @@ void TDataSet::Post() {
   std::exception_ptr failure;
   try {
     PlacePostedRecord(rec, inserting);
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -905,6 +935,8 @@ void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
     TRecordPtr cur = FRows[size_t(FCurrent)];
     cur->Values = rec->Values;
     cur->PendingBlobs = rec->PendingBlobs;
+    cur->RowVersion = rec->RowVersion;
+    cur->RowEpoch = rec->RowEpoch;
     cur->UpdateStatus = rec->UpdateStatus;
     cur->Original = rec->Original;
     cur->Id = rec->Id;
@@ -917,6 +949,8 @@ void TDataSet::PlacePostedRecord(const TRecordPtr& rec, bool wasInsert) {
   std::exception_ptr failure;
   try {
     visible = RecordInView(*target) && PassesFilter(*target);
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     failure = std::current_exception();
   }

@@ -271,6 +271,8 @@ class TDataSet : public QObject {
   // While the program waits for the server a row that is not read yet reads
   // as this empty record: painting reads no record then.
   TRecordData* BlankRow() const;
+  // The empty record, noted as shown so (the windows paint anew after the wait).
+  TRecordData* ShownEmpty() const;
   // The record at `index` when the view has it already (read or Unread),
   // else nullptr; never reads.
   TRecordData* LoadedRowAt(int index) const {

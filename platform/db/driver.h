@@ -34,6 +34,9 @@ struct TLockHolder {
   qint64 CursorId = 0;
   QString UserName;
   QString Host;
+  // The holder is this program's own former connection to the server,
+  // which the server has not ended yet.
+  bool FormerSession = false;
 };
 
 // Record locks and table uses that every program on the database honours.
@@ -126,6 +129,9 @@ QString TableFileName(const QString& tableName);
 struct TTableShape {
   QString Inner;  // the table's own name
   QString RowId;  // the column that tells its records apart
+  // The column that gives a row's version, which every write of the row
+  // changes; empty on an engine that keeps none.
+  QString RowVersion;
 };
 
 class TDriver {
@@ -161,7 +167,8 @@ class TDriver {
   // The suffix of a column of that type in a comparison or order: the
   // Greek-aware case-insensitive collation, or nothing for the binary one.
   virtual QString Collate(bool caseInsensitive, TFieldType type) const = 0;
-  // What an INSERT on the table ends with so that InsertedId answers.
+  // What an INSERT on the table ends with so that InsertedId answers (and,
+  // with a row version, the new row's version follows in column 1).
   virtual QString InsertReturning(const TTableShape& shape) const = 0;
   // The SQL name under which a query reaches a table (its data file made
   // reachable); `inner` gets the table's own name.
@@ -178,6 +185,13 @@ class TDriver {
   virtual void SetWriteWait(int ms) = 0;
 
   virtual TRecordLocks& Locks() = 0;
+
+  // The generation of the connection: raised each time a lost connection is
+  // made again, after which the locks held before were not held for a
+  // while. 0 on an engine whose locks never lapse.
+  virtual quint32 Epoch() const { return 0; }
+  // Makes a lost connection again now (raises when the server is still away).
+  virtual void MakeSureConnected() {}
 
   // The server function spAutoInc(TableName, Command) that numbers the
   // records of a table on the counters of FAUTOINC in one statement, made

@@ -36,6 +36,11 @@ struct TResultFree {
 using TPgResult = std::unique_ptr<PGresult, TResultFree>;
 
 const QString kRowId = QStringLiteral("tv_rowid");
+// A row's version: the transaction that wrote it last, changed by every
+// update of the row (an update writes a new row version).
+const QString kRowVersion = QStringLiteral("xmin");
+// How a record's insert ends: its row id, then its version.
+const QString kInsertReturning = QStringLiteral(" RETURNING ") + kRowId + QStringLiteral(", ") + kRowVersion;
 // The name the datasets write for the case-insensitive collation (see Translate).
 const QString kCollation = QStringLiteral("tvnocase");
 
@@ -464,7 +469,7 @@ class TPgLocks final : public TRecordLocks {
   // Takes a held lock again on a new connection (`lock` its call on $1 and
   // $2). One that the former session still holds is waited for until
   // `deadline`; false when it did not come back, `holder` then naming the
-  // session that has it (none when the former one still does).
+  // session that has it (FormerSession when the former one still does).
   bool TakeBack(const QString& lock, const QVariantList& params, const QString& holderQuery,
                 const QVariantList& holderParams, qint64 formerPid, QDeadlineTimer deadline, TLockHolder* holder);
   QString FSessionId;
@@ -483,11 +488,36 @@ class TPgLocks final : public TRecordLocks {
   struct TLost {
     qint64 Cursor;
     TLockHolder Holder;
+    Oid Table;
   };
   QHash<TRecordKey, TLost> FLostRecords;
-  QHash<qint64, TLockHolder> FLostUses;  // cursor -> who has its table's use
-  // Sends an unlock (`sql` on `params`) on a connection that still stands.
+  struct TLostUse {
+    TUse Use;
+    TLockHolder Holder;  // who has the table's use
+  };
+  QHash<qint64, TLostUse> FLostUses;  // cursor -> its lost use
+  // The lock calls and the holder queries of a record's lock and a table's use.
+  static QString RecordLock() { return QStringLiteral("pg_try_advisory_lock($1::int, $2::int)"); }
+  static QString RecordHolder() {
+    return QStringLiteral("l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2");
+  }
+  static QString UseLock(bool exclusive) {
+    return exclusive ? QStringLiteral("pg_try_advisory_lock($1::bigint)")
+                     : QStringLiteral("pg_try_advisory_lock_shared($1::bigint)");
+  }
+  static QString UseHolder() { return QStringLiteral("l.objid = $1::oid AND l.objsubid = 1"); }
+  // Tries once more a lock the former session still held: true when it is
+  // this session's again.
+  bool TakeBackFromFormer(const TRecordKey* record, qint64 cursor, TLockHolder& holder);
+  // Sends an unlock (`sql` on `params`) on a connection that still stands;
+  // while a statement waits for its answer (a cursor freed during that
+  // wait), once the answer is in.
   void SendUnlock(const QString& sql, const QVariantList& params);
+  QList<std::pair<QString, QVariantList>> FDeferred;
+
+ public:
+  // Sends the unlocks kept until the answer.
+  void SendDeferred();
 };
 
 class TPgDriver final : public TDriver {
@@ -496,13 +526,13 @@ class TPgDriver final : public TDriver {
   ~TPgDriver() override;
 
   PGconn* Conn() const { return FConn; }
-  // Makes a connection that was lost again (raises when the server is still away).
-  void MakeSureConnected() { EnsureConnected(); }
   // Whether the connection still stands, as the socket tells now, without
   // making it again: a lock on one that is gone went with it.
   bool StillConnected() { return !FAnswer && !FConnecting && CheckAlive(); }
   // Whether the connection stands (as far as the program knows).
   bool Alive() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }
+  // Whether a statement waits for its answer, or the connection is made again.
+  bool Busy() const { return FAnswer || FConnecting; }
   const QString& Schema() const { return FSchema; }
   int TimeoutMs() const { return FTimeoutMs; }
 
@@ -546,15 +576,20 @@ class TPgDriver final : public TDriver {
   QString Collate(bool caseInsensitive, TFieldType type) const override {
     return caseInsensitive && IsTextType(type) ? QStringLiteral(" COLLATE ") + Ident(kCollation) : QString();
   }
-  QString InsertReturning(const TTableShape& shape) const override { return QStringLiteral(" RETURNING ") + shape.RowId; }
+  QString InsertReturning(const TTableShape&) const override { return kInsertReturning; }
   QString QueryTableRef(const QString& path, QString* inner) override {
     *inner = RelName(path);
     return QuoteIdent(FSchema) + u'.' + QuoteIdent(*inner);
   }
   std::unique_ptr<TDriverStatement> PrepareQuery(const QString& sql) override;
 
-  // A transaction that a lost connection cut off lasts until it is rolled back.
-  bool InTransaction() const override { return FTxnLost || (Alive() && PQtransactionStatus(FConn) != PQTRANS_IDLE); }
+  // A transaction that a lost connection cut off lasts until it is rolled
+  // back; while a statement waits, whether it runs in one.
+  bool InTransaction() const override {
+    if (FTxnLost) return true;
+    if (FAnswer) return FAnswer->InTransaction;
+    return Alive() && PQtransactionStatus(FConn) != PQTRANS_IDLE;
+  }
   void Begin() override { Run(QByteArrayLiteral("BEGIN")); }
   void Commit() override;
   void Rollback() override;
@@ -562,6 +597,8 @@ class TPgDriver final : public TDriver {
 
   TRecordLocks& Locks() override { return FLocks; }
   bool PrepareNumbering() override;
+  quint32 Epoch() const override { return FEpoch; }
+  void MakeSureConnected() override { EnsureConnected(); }
 
  private:
   void Connect(const QStringList& params);
@@ -594,6 +631,10 @@ class TPgDriver final : public TDriver {
   };
   // Takes the answer's results as they come.
   void Collect(TAnswer& answer);
+  // Once a statement's answer is in: the unlocks kept meanwhile go, and a
+  // dataset freed during the wait is not gone back into.
+  void AfterAnswer();
+  bool FAfterAnswer = false;
   // Waits until what was sent has gone and a result can be read at once.
   void AwaitAnswer(TAnswer& answer);
   // Gives the connection up: the running statement is cancelled, the
@@ -619,6 +660,7 @@ class TPgDriver final : public TDriver {
   TAnswer* FAnswer = nullptr;  // the answer being waited for
   bool FConnecting = false;    // the lost connection is being made again
   bool FTxnLost = false;  // a lost connection cut a transaction off
+  quint32 FEpoch = 1;     // raised by each connection made again
   bool FNumbering = false;  // spAutoInc is there
   QString FSchema;
   QString FPrefix;  // of the table paths: pg://host:port/database/
@@ -964,6 +1006,8 @@ void TPgDriver::Reconnect() {
                                         detail));
   }
   FConn = conn;
+  // What is read from here on is read after the locks lapsed.
+  ++FEpoch;
   try {
     SetUpConnection();
     FLocks.Restart();
@@ -1022,7 +1066,21 @@ TPgResult TPgDriver::Exchange(const std::function<int()>& send) {
   };
   if (send() != 1) RaiseLost(answer.InTransaction);
   Collect(answer);
+  AfterAnswer();
   return first;
+}
+
+void TPgDriver::AfterAnswer() {
+  if (FAfterAnswer) return;  // for the statements of the unlocks themselves
+  {
+    FAfterAnswer = true;
+    struct TDone {
+      bool& Flag;
+      ~TDone() { Flag = false; }
+    } done{FAfterAnswer};
+    FLocks.SendDeferred();
+  }
+  tvdb::CheckWaitOwners();
 }
 
 void TPgDriver::Collect(TAnswer& answer) {
@@ -1216,14 +1274,15 @@ TPgResult TPgDriver::Execute(const QByteArray& prepared, const QByteArray& sql, 
     return true;
   };
   Collect(answer);
-  if (failed(results[0].get())) RaisePg(FConn, results[0].get(), path);
-  if (failed(results[1].get())) {
+  if (failed(results[1].get()) && !failed(results[0].get())) {
     try {
       Run(QByteArrayLiteral("ROLLBACK TO SAVEPOINT tv_write"));
     } catch (const Exception&) {
     }
-    RaisePg(FConn, results[1].get(), path);
   }
+  AfterAnswer();
+  if (failed(results[0].get())) RaisePg(FConn, results[0].get(), path);
+  if (failed(results[1].get())) RaisePg(FConn, results[1].get(), path);
   if (failed(results[2].get())) RaisePg(FConn, results[2].get(), path);
   return std::move(results[1]);
 }
@@ -1274,7 +1333,7 @@ std::unique_ptr<TDriverStatement> TPgDriver::Prepare(const QString& path, const 
   if (it == FStatements.constEnd()) {
     TTranslated t = Translate(sql, FSchema);
     // A dataset's insert of one record (it ends as InsertReturning makes it).
-    const QByteArray returning = QByteArrayLiteral(" RETURNING ") + kRowId.toUtf8();
+    const QByteArray returning = kInsertReturning.toUtf8();
     if (t.Sql.startsWith("INSERT INTO ") && t.Sql.endsWith(returning) &&
         (t.Sql.contains(" VALUES (") || t.Sql.contains(" DEFAULT VALUES ")) && !t.Sql.contains(" ON CONFLICT ")) {
       t.Sql.insert(t.Sql.size() - returning.size(), " ON CONFLICT DO NOTHING");
@@ -1445,7 +1504,7 @@ TTableShape TPgDriver::ReadDefinitions(const QString& path, TFieldDefs& fields, 
     else defs.append(d);
   }
   for (const TIndexDef& d : defs) indexes.Add(d.Name, d.Fields, d.Options);
-  return {RelName(path), kRowId};
+  return {RelName(path), kRowId, kRowVersion};
 }
 
 void TPgDriver::CreateIndex(const QString& rel, const TFieldDefs& fields, const QString& name, const QString& fieldNames,
@@ -1623,23 +1682,20 @@ void TPgLocks::Restart() {
     if (it == FRecords.constEnd()) continue;
     const THeld held = *it;
     TLockHolder holder;
-    if (TakeBack(QStringLiteral("pg_try_advisory_lock($1::int, $2::int)"), {Key32(held.Table), Key32(key.Id)},
-                 QStringLiteral("l.classid = $1::oid AND l.objid = $2::oid AND l.objsubid = 2"),
+    if (TakeBack(RecordLock(), {Key32(held.Table), Key32(key.Id)}, RecordHolder(),
                  {qint64(held.Table), qint64(quint32(Key32(key.Id)))}, formerPid, deadline, &holder))
       continue;
-    if (FRecords.remove(key)) FLostRecords.insert(key, TLost{held.Cursor, holder});
+    if (FRecords.remove(key)) FLostRecords.insert(key, TLost{held.Cursor, holder, held.Table});
   }
   for (const qint64 cursor : FUses.keys()) {
     const auto it = FUses.constFind(cursor);
     if (it == FUses.constEnd()) continue;
     const TUse use = *it;
     TLockHolder holder;
-    if (TakeBack(use.Exclusive ? QStringLiteral("pg_try_advisory_lock($1::bigint)")
-                               : QStringLiteral("pg_try_advisory_lock_shared($1::bigint)"),
-                 {qint64(use.Table)}, QStringLiteral("l.objid = $1::oid AND l.objsubid = 1"), {qint64(use.Table)},
-                 formerPid, deadline, &holder))
+    if (TakeBack(UseLock(use.Exclusive), {qint64(use.Table)}, UseHolder(), {qint64(use.Table)}, formerPid, deadline,
+                 &holder))
       continue;
-    if (FUses.remove(cursor)) FLostUses.insert(cursor, holder);
+    if (FUses.remove(cursor)) FLostUses.insert(cursor, TLostUse{use, holder});
   }
 }
 
@@ -1661,23 +1717,62 @@ bool TPgLocks::TakeBack(const QString& lock, const QVariantList& params, const Q
       return false;
     }
     // The former session still holds it: it goes within the bound, or not at all.
-    if (deadline.remainingTime() < 250) return false;
+    if (deadline.remainingTime() < 250) {
+      *holder = found;
+      holder->FormerSession = true;
+      return false;
+    }
     FDriver.Run(QByteArrayLiteral("SELECT pg_sleep(0.2)"));
   }
 }
 
 bool TPgLocks::LockLost(const QString& file, qint64 recordId, qint64 cursor, TLockHolder* holder) {
   FDriver.MakeSureConnected();
+  // A lock the former session held when the bound ran out is tried again:
+  // the server may have ended that session since.
   if (recordId > 0) {
-    auto it = FLostRecords.constFind(TRecordKey{file, recordId});
-    if (it != FLostRecords.constEnd() && it->Cursor == cursor) {
-      if (holder) *holder = it->Holder;
-      return true;
+    const TRecordKey key{file, recordId};
+    auto it = FLostRecords.find(key);
+    if (it != FLostRecords.end() && it->Cursor == cursor) {
+      TLockHolder now = it->Holder;
+      if (!now.FormerSession || !TakeBackFromFormer(&key, cursor, now)) {
+        if (holder) *holder = now;
+        return true;
+      }
     }
   }
-  auto use = FLostUses.constFind(cursor);
-  if (use == FLostUses.constEnd()) return false;
-  if (holder) *holder = *use;
+  auto use = FLostUses.find(cursor);
+  if (use == FLostUses.end()) return false;
+  TLockHolder now = use->Holder;
+  if (now.FormerSession && TakeBackFromFormer(nullptr, cursor, now)) return false;
+  if (holder) *holder = now;
+  return true;
+}
+
+bool TPgLocks::TakeBackFromFormer(const TRecordKey* record, qint64 cursor, TLockHolder& holder) {
+  const qint64 formerPid = holder.SessionId.mid(3).toLongLong();
+  // One try, no wait: the user tries again later.
+  const QDeadlineTimer now(0);
+  if (record) {
+    const TLost lost = FLostRecords.value(*record);
+    const Oid table = lost.Table;
+    if (!TakeBack(RecordLock(), {Key32(table), Key32(record->Id)}, RecordHolder(),
+                  {qint64(table), qint64(quint32(Key32(record->Id)))}, formerPid, now, &holder)) {
+      if (auto it = FLostRecords.find(*record); it != FLostRecords.end()) it->Holder = holder;
+      return false;
+    }
+    FLostRecords.remove(*record);
+    FRecords.insert(*record, THeld{cursor, table});
+    return true;
+  }
+  const TUse use = FLostUses.value(cursor).Use;
+  if (!TakeBack(UseLock(use.Exclusive), {qint64(use.Table)}, UseHolder(), {qint64(use.Table)}, formerPid, now,
+                &holder)) {
+    if (auto it = FLostUses.find(cursor); it != FLostUses.end()) it->Holder = holder;
+    return false;
+  }
+  FLostUses.remove(cursor);
+  FUses.insert(cursor, use);
   return true;
 }
 
@@ -1768,9 +1863,23 @@ void TPgLocks::UnlockRecord(const QString& file, qint64 recordId, qint64 cursor)
 }
 
 void TPgLocks::SendUnlock(const QString& sql, const QVariantList& params) {
+  if (FDriver.Busy()) {
+    FDeferred.append({sql, params});
+    return;
+  }
   // A lost connection took the lock with it: nothing to wait for then.
   if (!FDriver.StillConnected()) return;
   IfConnected([&] { FDriver.Run(sql, params); });
+}
+
+void TPgLocks::SendDeferred() {
+  for (const auto& [sql, params] : std::exchange(FDeferred, {})) {
+    try {
+      SendUnlock(sql, params);
+    } catch (const Exception&) {
+      // Its session ends with the program; the rest go all the same.
+    }
+  }
 }
 
 void TPgLocks::UnlockCursor(qint64 cursor) {

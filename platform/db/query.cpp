@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/db/driver.h"
+#include "platform/db/serverwait.h"
 #include "platform/db/sqlitestore.h"
 #include "platform/db/sqltext.h"
 #include "platform/db/table.h"
@@ -73,10 +74,13 @@ void TQuery::SetSQL(const QStringList& lines) {
 void TQuery::ExecSQL() {
   CheckNotWaiting();
   CheckInactive();
+  const tvdb::TWaitOwner owner(this);
   Run(nullptr);
 }
 
 void TQuery::InternalOpen() {
+  // A call queued during a wait may free the query: nothing of it is used after.
+  const tvdb::TWaitOwner owner(this);
   FPending = std::make_unique<TResult>();
   Run(FPending.get());
   FieldDefs().Clear();
@@ -123,6 +127,7 @@ void TQuery::InternalClose() {
 }
 
 void TQuery::InternalLoad(std::vector<TRecordPtr>& rows) {
+  const tvdb::TWaitOwner owner(this);
   std::unique_ptr<TResult> result = std::move(FPending);
   if (!result) {
     result = std::make_unique<TResult>();

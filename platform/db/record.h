@@ -74,6 +74,11 @@ struct TRecordData {
   quint64 CalcGeneration = 0;      // the dataset generation the Calc values belong to
   quint64 PendingBlobs = 0;        // data slots (below 64) still to be fetched from the store
   int UpdateStatus = 0;            // change log of client datasets (TUpdateStatus)
+  // The stored row's version as its values were read (a server's row
+  // version, which every write of the row changes), and the generation of
+  // the connection they were read on (TDriver::Epoch); 0: not known.
+  quint32 RowVersion = 0;
+  quint32 RowEpoch = 0;
   // Only the identity and the keys of the view's order are read yet; the
   // other values are read when the record is first used.
   bool Unread = false;

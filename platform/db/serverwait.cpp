@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -21,6 +22,22 @@ TServerWaitHook& WaitHook() {
   static TServerWaitHook hook = nullptr;
   return hook;
 }
+
+TServerWaitWindows& Windows() {
+  static TServerWaitWindows windows;
+  return windows;
+}
+
+// When a timer is due next (ms of the steady clock), -1 when it is not
+// running; its id may be given anew to a timer started meanwhile.
+qint64 TimerDue(int id) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  const int remaining = dispatcher ? dispatcher->remainingTime(id) : -1;
+  return remaining < 0 ? -1 : QDeadlineTimer::current(Qt::PreciseTimer).deadline() + remaining;
+}
+
+// Two readings of when a timer is due, each to the millisecond.
+bool SameDue(qint64 a, qint64 b) { return a >= 0 && b >= 0 && std::abs(a - b) <= 2; }
 
 // Most answers come within this: they are waited for without the event loop.
 constexpr qint64 kQuietWaitMs = 100;
@@ -64,6 +81,13 @@ struct THeld {
   std::unique_ptr<QEvent> Event;  // a timer's turn, a window's close, the user's input
   std::function<void()> Work;
   bool Delete = false;
+  // Of a timer's turn: when the timer was due next as its last turn in the
+  // wait came. A timer stopped or started again since is due otherwise,
+  // and its held turn is no longer its own.
+  qint64 TimerDue = -1;
+  int TimerId() const {
+    return Event && Event->type() == QEvent::Timer ? static_cast<QTimerEvent*>(Event.get())->timerId() : -1;
+  }
 };
 
 // Holds, while the program waits for a server, what must not run inside
@@ -77,13 +101,17 @@ class TWaitGate final : public QObject {
   }
   int Depth() const { return FDepth; }
   void Enter() {
-    if (FDepth++ == 0) QCoreApplication::instance()->installEventFilter(this);
+    if (FDepth++ > 0) return;
+    QCoreApplication::instance()->installEventFilter(this);
+    if (Windows().Begin) Windows().Begin();
   }
   void Leave() {
     if (--FDepth > 0) return;
     QCoreApplication::instance()->removeEventFilter(this);
+    if (std::exchange(FShownEmpty, false) && Windows().Repaint) Windows().Repaint();
     Schedule();
   }
+  void NoteShownEmpty() { FShownEmpty = true; }
   // The wait's own timers run inside it.
   void Own(QObject* object) { FOwn.insert(object); }
   void Disown(QObject* object) { FOwn.remove(object); }
@@ -103,13 +131,20 @@ class TWaitGate final : public QObject {
       // A window's update timer paints; the wait's own timer ends it.
       if (receiver->isWindowType() || FOwn.contains(receiver)) return false;
       const int id = static_cast<QTimerEvent*>(e)->timerId();
-      for (const THeld& h : FHeld)
-        if (h.Event && h.Event->type() == QEvent::Timer && h.Receiver == receiver &&
-            static_cast<QTimerEvent*>(h.Event.get())->timerId() == id)
-          return true;  // one turn of a timer is enough
+      const qint64 due = TimerDue(id);
+      for (THeld& h : FHeld)
+        if (h.Receiver == receiver && h.TimerId() == id) {
+          h.TimerDue = due;  // one turn of a timer is enough
+          return true;
+        }
       Hold(receiver, e);
+      FHeld.back().TimerDue = due;
       return true;
     }
+    // A modal window opened inside the wait takes its user's input and close.
+    if ((type == QEvent::Close || type == QEvent::ShortcutOverride || IsInput(type)) && Windows().Passes &&
+        Windows().Passes(receiver))
+      return false;
     if (type == QEvent::Close) {
       if (!receiver->isWindowType()) return false;
       Hold(receiver, e);
@@ -162,6 +197,8 @@ class TWaitGate final : public QObject {
       THeld held = std::move(FHeld.front());
       FHeld.pop_front();
       if (held.HasReceiver && !held.Receiver) continue;
+      // A timer stopped or started again during the wait: its turn went with it.
+      if (held.TimerId() >= 0 && !SameDue(TimerDue(held.TimerId()), held.TimerDue)) continue;
       if (held.Work) held.Work();
       else if (held.Delete) held.Receiver->deleteLater();
       else QCoreApplication::sendEvent(held.Receiver, held.Event.get());
@@ -175,11 +212,33 @@ class TWaitGate final : public QObject {
   QSet<QObject*> FOwn;
   bool FScheduled = false;
   bool FReleasing = false;
+  bool FShownEmpty = false;
 };
+
+// The owners of the works in progress, innermost last.
+std::vector<QPointer<QObject>>& WaitOwners() {
+  thread_local std::vector<QPointer<QObject>> owners;
+  return owners;
+}
 
 }  // namespace
 
+TWaitOwner::TWaitOwner(QObject* owner) { WaitOwners().emplace_back(owner); }
+
+TWaitOwner::~TWaitOwner() { WaitOwners().pop_back(); }
+
+void CheckWaitOwners() {
+  for (const QPointer<QObject>& owner : WaitOwners())
+    if (!owner) throw EFreedDuringWait(QString());
+}
+
 void SetServerWaitHook(TServerWaitHook hook) { WaitHook() = hook; }
+
+void SetServerWaitWindows(const TServerWaitWindows& windows) { Windows() = windows; }
+
+void NoteShownEmpty() {
+  if (ServerWaiting()) TWaitGate::Get().NoteShownEmpty();
+}
 
 bool ServerWaiting() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -203,11 +262,18 @@ bool WaitForSocket(int socket, bool forWrite, QDeadlineTimer deadline) {
   // the rest waits for the answer (TWaitGate).
   QEventLoop loop;
   QSocketNotifier read(qintptr(socket), QSocketNotifier::Read);
-  QObject::connect(&read, &QSocketNotifier::activated, &loop, [&loop] { loop.quit(); });
   std::unique_ptr<QSocketNotifier> write;
+  // Once is enough: a modal window opened inside the wait keeps the loop
+  // from ending until it closes, and the socket stays ready meanwhile.
+  auto ready = [&] {
+    read.setEnabled(false);
+    if (write) write->setEnabled(false);
+    loop.quit();
+  };
+  QObject::connect(&read, &QSocketNotifier::activated, &loop, ready);
   if (forWrite) {
     write = std::make_unique<QSocketNotifier>(qintptr(socket), QSocketNotifier::Write);
-    QObject::connect(write.get(), &QSocketNotifier::activated, &loop, [&loop] { loop.quit(); });
+    QObject::connect(write.get(), &QSocketNotifier::activated, &loop, ready);
   }
   QTimer timeout;
   timeout.setSingleShot(true);

@@ -12,6 +12,7 @@
 
 #include "platform/db/collation.h"
 #include "platform/db/driver.h"
+#include "platform/db/serverwait.h"
 #include "platform/db/sqlitestore.h"
 #include "platform/db/values.h"
 
@@ -120,9 +121,16 @@ void TTable::ReadDefinitions(TDatabase* db, const QString& path) {
   const tvdb::TTableShape shape = db->Driver().ReadDefinitions(path, FieldDefs(), IndexDefs());
   FInnerName = shape.Inner;
   FRowId = shape.RowId;
+  FRowVersion = shape.RowVersion;
 }
 
-tvdb::TTableShape TTable::Shape() const { return {FInnerName, FRowId}; }
+tvdb::TTableShape TTable::Shape() const { return {FInnerName, FRowId, FRowVersion}; }
+
+void TTable::TakeVersion(TRecordData& rec, const tvdb::TDriverStatement& st, int col) const {
+  rec.RowVersion = quint32(st.Int64(col));
+  // Known once the statement has run: a connection made again for it gives its generation.
+  rec.RowEpoch = OpenDatabase()->Driver().Epoch();
+}
 
 QString TTable::Collate(bool caseInsensitive, TFieldType type) const {
   return OpenDatabase()->Driver().Collate(caseInsensitive, type);
@@ -146,6 +154,8 @@ void TTable::InitIndexDefs() { InitFieldDefs(); }
 // ---- opening ----
 
 void TTable::InternalOpen() {
+  // A call queued during a wait may free the table: nothing of it is used after.
+  const tvdb::TWaitOwner owner(this);
   TDatabase* db = ResolveDatabase();
   if (FTableName.isEmpty()) Error(dbtext::TableMissing());
   const QString path = db->TableFilePath(FTableName);
@@ -276,9 +286,11 @@ QString TTable::ViewSql(const QString& cols, QVariantList& binds, bool ordered) 
 }
 
 void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
+  const tvdb::TWaitOwner owner(this);
   TDatabase* db = OpenDatabase();
   const auto& slotDefs = SlotDefs();
   QStringList cols{FRowId};
+  if (!FRowVersion.isEmpty()) cols << FRowVersion;  // column 1
   std::vector<int> columnOfSlot;
   const quint64 pending = PlanColumns(cols, columnOfSlot);
   QVariantList binds;
@@ -294,6 +306,7 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
       return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
     });
     rec->Id = st->Int64(0);
+    if (!FRowVersion.isEmpty()) TakeVersion(*rec, *st, 1);
     rec->PendingBlobs = pending;
     rows.push_back(std::move(rec));
   }
@@ -309,12 +322,15 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
 }
 
 void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool withValues) {
+  const tvdb::TWaitOwner owner(this);
   // The identity and the order's keys of every record of the view, the
   // values coming when a record is first used; or all of them.
   const auto& slotDefs = SlotDefs();
   QStringList cols{FRowId};
   std::vector<int> columnOfSlot(slotDefs.size(), -1);
   quint64 pending = 0;
+  const bool versions = withValues && !FRowVersion.isEmpty();
+  if (versions) cols << FRowVersion;  // column 1
   if (withValues) {
     pending = PlanColumns(cols, columnOfSlot);
   } else {
@@ -345,10 +361,13 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
         return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
       });
       rec->Id = id;
+      if (versions) TakeVersion(*rec, *st, 1);
       rec->PendingBlobs = pending;
       rec->Unread = !withValues;
       rows.push_back(std::move(rec));
     }
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     rows.resize(first);  // the view as it was: read again when next needed
     throw;
@@ -403,6 +422,9 @@ std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, boo
     pending = 0;
   }
   std::vector<bool> read(records.size(), false);
+  // The row's version comes with its values (last, after the row id and them).
+  const int versionCol = FRowVersion.isEmpty() ? -1 : int(cols.size()) + 1;
+  if (versionCol > 0) cols << FRowVersion;
   if (cols.isEmpty()) cols << FRowId;
   // What tells the record: its primary key (of a record not yet read, the
   // part of it the view's order holds).
@@ -426,6 +448,7 @@ std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, boo
       if (columnOfSlot[i] >= 0) st.Read(columnOfSlot[i] + 1, slotDefs[i].DataType, rec.Values[i]);
       else rec.Values[i] = QVariant();
     }
+    if (versionCol > 0) TakeVersion(rec, st, versionCol);
     rec.PendingBlobs = pending;
     rec.Unread = false;
     read[size_t(index)] = true;
@@ -433,13 +456,18 @@ std::vector<bool> TTable::ReadRows(const std::vector<TRecordData*>& records, boo
   return read;
 }
 
-void TTable::InternalReadRecords(const std::vector<TRecordData*>& records) { ReadRows(records, true); }
+void TTable::InternalReadRecords(const std::vector<TRecordData*>& records) {
+  const tvdb::TWaitOwner owner(this);
+  ReadRows(records, true);
+}
 
 void TTable::ReadRecord(TRecordData& rec, bool* found) {
   const auto& slotDefs = SlotDefs();
   QStringList cols;
   std::vector<int> columnOfSlot;
   const quint64 pending = PlanColumns(cols, columnOfSlot);
+  const int versionCol = FRowVersion.isEmpty() ? -1 : int(cols.size());
+  if (versionCol >= 0) cols << FRowVersion;
   if (cols.isEmpty()) cols << FRowId;
   auto st = OpenDatabase()->Driver().Prepare(
       FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(cols.join(QStringLiteral(", ")), QualifiedTable(), FRowId));
@@ -450,6 +478,7 @@ void TTable::ReadRecord(TRecordData& rec, bool* found) {
     if (columnOfSlot[i] >= 0) st->Read(columnOfSlot[i], slotDefs[i].DataType, rec.Values[i]);
     else rec.Values[i] = QVariant();
   }
+  if (versionCol >= 0) TakeVersion(rec, *st, versionCol);
   rec.PendingBlobs = pending;
 }
 
@@ -491,6 +520,7 @@ bool TTable::ReadSameRecord(const TRecordData& rec, TRecordData& fresh, bool che
 }
 
 void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
+  const tvdb::TWaitOwner owner(this);
   if (!OpenDatabase() || rec.Id <= 0) return;
   const TSlotDef& def = SlotDefs()[size_t(slot)];
   const quint64 bit = slot < 64 ? quint64(1) << slot : 0;
@@ -528,6 +558,7 @@ void TTable::InternalFetchBlob(TRecordData& rec, int slot) {
 }
 
 QVariantList TTable::ReadStoredRecord() {
+  const tvdb::TWaitOwner owner(this);
   QVariantList values;
   TRecordData* cur = State() == dsInsert ? nullptr : CurrentRecord();
   if (!cur || !OpenDatabase()) return values;
@@ -647,6 +678,7 @@ void TTable::TakeLocksAhead(int index) {
 }
 
 void TTable::InternalEdit(TRecordData& rec) {
+  const tvdb::TWaitOwner owner(this);
   bool locked = false;
   bool fresh = false;
   if (FLockAhead > 1 && OpenDatabase()->InTransaction()) {
@@ -665,6 +697,8 @@ void TTable::InternalEdit(TRecordData& rec) {
   bool same = false;
   try {
     same = ReadSameRecord(rec, stored, Identity().Primary);
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     UnlockRecord(rec.Id);
     throw;
@@ -675,31 +709,74 @@ void TTable::InternalEdit(TRecordData& rec) {
   }
   rec.Values = stored.Values;
   rec.PendingBlobs = stored.PendingBlobs;
+  rec.RowVersion = stored.RowVersion;
+  rec.RowEpoch = stored.RowEpoch;
 }
 
 void TTable::InternalReleaseEdit(TRecordData& rec) {
+  const tvdb::TWaitOwner owner(this);
   if (FHoldsLock) UnlockRecord(FLockedId);
 }
 
 // ---- writing ----
 
-bool TTable::LockLost(QString* user) {
+bool TTable::LockLost(QString* user, bool* former) {
+  const tvdb::TWaitOwner owner(this);
   TDatabase* db = OpenDatabase();
   if (!db || !db->Connected() || (!FHoldsLock && !FUsing)) return false;
   tvdb::TLockHolder holder;
   if (!db->Locks().LockLost(FFilePath, FHoldsLock ? FLockedId : 0, FCursorId, &holder)) return false;
-  if (user) *user = holder.UserName;
+  // The program's own former connection is no other user.
+  if (user) *user = holder.FormerSession ? QString() : holder.UserName;
+  if (former) *former = holder.FormerSession;
   return true;
 }
 
 void TTable::CheckLocksKept() {
   QString user;
-  if (!LockLost(&user)) return;
-  const QString text = FHoldsLock ? dbtext::RecordTakenMeanwhile() : dbtext::TableTakenMeanwhile();
+  bool former = false;
+  if (!LockLost(&user, &former)) return;
+  const QString text = former ? (FHoldsLock ? dbtext::RecordHeldByFormerSession() : dbtext::TableHeldByFormerSession())
+                              : (FHoldsLock ? dbtext::RecordTakenMeanwhile() : dbtext::TableTakenMeanwhile());
   throw EDBEngineError(DbiErr::LockLost, dbtext::ByUser(dbtext::OnTable(text, FFilePath), user));
 }
 
+void TTable::RaiseChangedMeanwhile(bool deleting) const {
+  throw EDBEngineError(DbiErr::LockLost,
+                       dbtext::OnTable(deleting ? dbtext::DeletedRecordTakenMeanwhile() : dbtext::RecordTakenMeanwhile(),
+                                       FFilePath));
+}
+
+bool TTable::ReadBeforeLapse(const TRecordData& rec) const {
+  return !FRowVersion.isEmpty() && rec.RowEpoch != 0 && rec.RowEpoch != OpenDatabase()->Driver().Epoch();
+}
+
+bool TTable::ChangedMeanwhile(bool wholeView) {
+  const tvdb::TWaitOwner owner(this);
+  TDatabase* db = OpenDatabase();
+  if (!db || !db->Connected() || FRowVersion.isEmpty()) return false;
+  // Made again first, so that a loss not noticed yet counts.
+  db->Driver().MakeSureConnected();
+  std::vector<TRecordData*> records;
+  if (wholeView) {
+    for (int i = 0; TRecordData* r = LoadedRowAt(i); ++i)
+      if (!r->Unread && r->Id > 0 && ReadBeforeLapse(*r)) records.push_back(r);
+  } else if (TRecordData* r = State() == dsInsert ? nullptr : CurrentRecord(); r && r->Id > 0 && ReadBeforeLapse(*r)) {
+    records.push_back(r);
+  }
+  if (records.empty()) return false;
+  std::vector<bool> same(records.size(), false);
+  ReadRowsOf(records, FRowVersion, [&](int index, TRecordData& rec, tvdb::TDriverStatement& st) {
+    same[size_t(index)] = quint32(st.Int64(1)) == rec.RowVersion;
+  });
+  if (std::find(same.begin(), same.end(), false) != same.end()) return true;
+  const quint32 epoch = db->Driver().Epoch();
+  for (TRecordData* r : records) r->RowEpoch = epoch;
+  return false;
+}
+
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
+  const tvdb::TWaitOwner owner(this);
   CheckLocksKept();
   TRecordData& rec = *recPtr;
   TDatabase* db = OpenDatabase();
@@ -744,7 +821,12 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
     int param = 0;
     for (size_t i = 0; i < count; ++i)
       if (used[qsizetype(i)]) st->Bind(++param, rec.Values[i]);
-    st->Exec();
+    // A row comes back only where the insert returns its id and version.
+    if (st->Step()) {
+      if (!FRowVersion.isEmpty()) TakeVersion(rec, *st, 1);
+      while (st->Step()) {
+      }
+    }
     rec.Id = st->InsertedId();
     if (autoSlot >= 0) {
       auto rd = driver.Prepare(FFilePath, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
@@ -766,28 +848,46 @@ void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {
     mask |= bit;
     any = true;
   }
-  if (any) {
+  // The row as it was read, where its version is known: another program
+  // may have written it while the connection was lost and no lock held it.
+  const bool versioned = !FRowVersion.isEmpty() && old->RowEpoch != 0;
+  auto update = [&](bool matchVersion) {
+    const quint64 key = mask | (matchVersion ? quint64(1) << 63 : 0);
     QString local;
-    QString& sql = cacheable ? FUpdateTexts[mask] : local;
+    QString& sql = cacheable ? FUpdateTexts[key] : local;
     if (sql.isEmpty()) {
       QStringList sets;
       for (size_t i = 0; i < count; ++i)
         if (used[qsizetype(i)]) sets << QuoteIdent(slotDefs[i].Name) + QStringLiteral(" = ?");
       sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(QualifiedTable(), sets.join(QStringLiteral(", ")), FRowId);
+      if (matchVersion) sql += QStringLiteral(" AND %1 = ?").arg(FRowVersion);
+      if (!FRowVersion.isEmpty()) sql += QStringLiteral(" RETURNING ") + FRowVersion;
     }
     auto st = driver.Prepare(FFilePath, sql);
     int param = 0;
     for (size_t i = 0; i < count; ++i)
       if (used[qsizetype(i)]) st->Bind(++param, rec.Values[i]);
-    st->Bind(param + 1, rec.Id);
-    st->Exec();
-    if (st->Changes() == 0)
+    st->Bind(++param, rec.Id);
+    // As text: the server reads it as a version of its own kind.
+    if (matchVersion) st->Bind(++param, QString::number(old->RowVersion));
+    if (st->Step()) {
+      TakeVersion(rec, *st, 0);
+      while (st->Step()) {
+      }
+    }
+    return st->Changes() > 0;
+  };
+  if (any && !update(versioned)) {
+    if (versioned && ReadBeforeLapse(*old)) RaiseChangedMeanwhile(false);
+    // Written by this program itself since it was read (or gone): as before.
+    if (!versioned || !update(false))
       throw EDBEngineError(DbiErr::RecDeleted, dbtext::OnTable(dbtext::RecordDeleted(), FFilePath));
   }
   if (FHoldsLock) UnlockRecord(FLockedId);
 }
 
 void TTable::InternalDelete(TRecordData& rec) {
+  const tvdb::TWaitOwner owner(this);
   // A record locked by this cursor's edit was read anew then; any other is
   // locked now and must still be the record the cursor shows.
   const bool locked = FHoldsLock && FLockedId == rec.Id;
@@ -796,12 +896,28 @@ void TTable::InternalDelete(TRecordData& rec) {
   try {
     if (!locked) {
       TRecordData fresh;
-      if (!ReadSameRecord(rec, fresh, true))
+      if (!ReadSameRecord(rec, fresh, true)) {
+        if (ReadBeforeLapse(rec)) RaiseChangedMeanwhile(true);
         throw EDBEngineError(DbiErr::RecDeleted, dbtext::OnTable(dbtext::RecordDeleted(), FFilePath));
+      }
     }
-    auto st = OpenDatabase()->Driver().Prepare(FFilePath, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId));
-    st->Bind(1, rec.Id);
-    st->Exec();
+    // Only the row as it was read, where its version is known (see InternalPost).
+    const bool versioned = !FRowVersion.isEmpty() && rec.RowEpoch != 0;
+    auto remove = [&](bool matchVersion) {
+      QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QualifiedTable(), FRowId);
+      if (matchVersion) sql += QStringLiteral(" AND %1 = ?").arg(FRowVersion);
+      auto st = OpenDatabase()->Driver().Prepare(FFilePath, sql);
+      st->Bind(1, rec.Id);
+      if (matchVersion) st->Bind(2, QString::number(rec.RowVersion));
+      st->Exec();
+      return st->Changes() > 0;
+    };
+    if (!remove(versioned) && versioned) {
+      if (ReadBeforeLapse(rec)) RaiseChangedMeanwhile(true);
+      remove(false);
+    }
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
   } catch (...) {
     if (!locked) UnlockRecord(rec.Id);
     throw;

@@ -76,13 +76,27 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   // Whether the record lock this cursor's edit holds, or its use of the
   // table, did not come back when the lost connection to the server was
   // made again (another user took it meanwhile: `user` names him when
-  // known). Its posts and deletes are refused then (EDBEngineError with
-  // DbiErr::LockLost).
-  bool LockLost(QString* user = nullptr);
+  // known; `former` tells that the program's own former connection, which
+  // the server has not ended yet, still holds it). Its posts and deletes
+  // are refused then (EDBEngineError with DbiErr::LockLost).
+  bool LockLost(QString* user = nullptr, bool* former = nullptr);
+  // Whether another program changed or deleted, while the connection to the
+  // server was lost, what this cursor read before: the current record (with
+  // `wholeView` every record of the view read so far) is no longer stored as
+  // it was read. A post or delete of such a record is refused
+  // (DbiErr::LockLost); records found as read count as read now. False on
+  // an engine whose locks never lapse.
+  bool ChangedMeanwhile(bool wholeView = false);
 
  protected:
   // Raises when LockLost: the cursor writes nothing as if it held the lock.
   void CheckLocksKept();
+  // The refusal of a write over a record another program changed or
+  // deleted while the connection was lost.
+  [[noreturn]] void RaiseChangedMeanwhile(bool deleting) const;
+  // Whether a write that met no row as `rec` was read tells that it was
+  // changed meanwhile: read before the lost connection was made again.
+  bool ReadBeforeLapse(const TRecordData& rec) const;
   void InternalOpen() override;
   void InternalClose() override;
   void InternalLoad(std::vector<TRecordPtr>& rows) override;
@@ -151,6 +165,7 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   QString FFilePath;        // while open
   QString FInnerName;       // the table's name inside its file
   QString FRowId = QStringLiteral("rowid");  // the column that tells the records apart
+  QString FRowVersion;  // the column of a row's version (none on the embedded store)
   bool FReadOnly = false;
   bool FRightsReadOnly = false;  // the session's password does not give the right to change
   bool FExclusive = false;
@@ -158,7 +173,10 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   bool FUsing = false;
   bool FTookLocks = false;  // a record lock was asked for since the table opened
   qint64 FLockedId = 0;
-  // Insert and update texts by the slots they write (a bit mask).
+  // The version of the row read by statement column `col` into `rec`.
+  void TakeVersion(TRecordData& rec, const tvdb::TDriverStatement& st, int col) const;
+  // Insert and update texts by the slots they write (a bit mask; the top
+  // bit for an update that matches the row's version too).
   QHash<quint64, QString> FInsertTexts;
   QHash<quint64, QString> FUpdateTexts;
   bool FHoldsLock = false;

@@ -1,6 +1,8 @@
 #include "platform/vcl/application.h"
 
 #include <QAbstractEventDispatcher>
+#include <QPointer>
+#include <QWindow>
 #include <QProxyStyle>
 #include <QThread>
 #include <QTranslator>
@@ -24,6 +26,35 @@ class THintStyle : public QProxyStyle {
   }
 };
 
+// The modal window on top when the outermost wait for the server began.
+QPointer<QWidget>& ModalAtWaitStart() {
+  static QPointer<QWidget> modal;
+  return modal;
+}
+
+void WaitBegins() {
+  const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ModalAtWaitStart() = widgets ? QApplication::activeModalWidget() : nullptr;
+}
+
+// A modal window that a call queued during the wait opened is answered
+// inside the wait, which cannot end before it closes: its input goes on.
+bool InputGoesOnDuringWait(QObject* receiver) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == ModalAtWaitStart()) return false;
+  if (auto* w = qobject_cast<QWidget*>(receiver)) return w->window() == modal;
+  if (auto* window = qobject_cast<QWindow*>(receiver)) return window == modal->windowHandle();
+  return false;
+}
+
+// What was painted empty during the wait is painted anew from the data.
+void RepaintAfterWait() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->isVisible()) w->update();
+}
+
 }  // namespace
 
 TApplication* TApplication::Instance() {
@@ -44,6 +75,7 @@ TApplication::TApplication() {
   TWindowHooks& hooks = WindowHooks();
   hooks.HandleException = [](const std::exception& e) { Instance()->HandleException(e); };
   hooks.SetHintPause = [](int ms) { Instance()->SetHintPause(ms); };
+  tvdb::SetServerWaitWindows({&WaitBegins, &InputGoesOnDuringWait, &RepaintAfterWait});
   hooks.OpenWindows = [] {
     QList<TOpenWindow> windows;
     for (TForm* f : Instance()->Forms()) windows.append({f, f->Caption()});
@@ -81,7 +113,10 @@ void TApplication::ShowException(const std::exception& e) {
   auto dlg = CreateMessageDialog(msg, TMsgDlgType::mtError, TMsgDlgBtn::mbOK);
   if (!FTitle.isEmpty()) dlg->setWindowTitle(FTitle);
   if (ex) dlg->SetHelpContext(ex->HelpContext());
+  const QPointer<TMessageForm> alive(dlg.get());
   dlg->ShowModal();
+  // A window freed meanwhile took the box along with it.
+  if (!alive) (void)dlg.release();
 }
 
 void TApplication::SetTitle(const QString& title) {

@@ -72,6 +72,16 @@ QStyle::StandardPixmap Icon(TMsgDlgType type) {
   return QStyle::SP_CustomBase;
 }
 
+// The window a message box belongs to: the active one, unless it is closed
+// or to be freed once control is back in the event loop, which would take
+// the box along while the user reads it.
+QWidget* MessageOwner() {
+  QWidget* active = QApplication::activeWindow();
+  if (!active || !active->isVisible()) return nullptr;
+  if (const auto* form = qobject_cast<const TForm*>(active); form && form->Released()) return nullptr;
+  return active;
+}
+
 }  // namespace
 
 QString BreakablePaths(const QString& text) {
@@ -104,7 +114,7 @@ TModalResult ModalResultOf(TMsgDlgBtn kind) {
 }
 
 TMessageForm::TMessageForm(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent)
-    : QDialog(parent ? parent : QApplication::activeWindow()), FMessage(msg) {
+    : QDialog(parent ? parent : MessageOwner()), FMessage(msg) {
   setWindowTitle(Title(type));
   setModal(true);
   auto* outer = new QVBoxLayout(this);

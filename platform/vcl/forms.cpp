@@ -77,7 +77,10 @@ void TForm::Free() {
   delete this;
 }
 
-void TForm::Release() { deleteLater(); }
+void TForm::Release() {
+  FReleased = true;
+  deleteLater();
+}
 
 void TForm::Show() {
   show();

@@ -66,6 +66,7 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
   bool Destroying() const { return FDestroying; }
   // Frees the window once control is back in the event loop.
   void Release();
+  bool Released() const { return FReleased; }
 
   void Show();
   void Hide() { hide(); }
@@ -155,6 +156,7 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
   bool FInModal = false;
   bool FShownOnce = false;
   bool FDestroying = false;
+  bool FReleased = false;
   bool FClosing = false;
   bool FAwaitingFrame = false;
   TModalResult FModalResult = mrNone;

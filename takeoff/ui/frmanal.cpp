@@ -359,12 +359,13 @@ void TFrmAnal::BuildGrid() {
 void TFrmAnal::WireListeners() {
   TEnhDataSource* ds = dsFDrQuSuAna;
   ds->BeforeScroll = [this](TDataSet*) { StoreVariables(); };
-  // The rows of a sheet whose lock another user took meanwhile are not written.
+  // The rows of a sheet whose lock another user took meanwhile, or that
+  // another user changed while the connection was lost, are not written.
   ds->BeforePost = [this](TDataSet*) {
-    TDmQuSU::CheckSheetLock(FSheet);
+    TDmQuSU::CheckSheetLock(FSheet, FDm->fDrQuSuAna);
     StoreVariables();
   };
-  ds->BeforeDelete = [this](TDataSet*) { TDmQuSU::CheckSheetLock(FSheet); };
+  ds->BeforeDelete = [this](TDataSet*) { TDmQuSU::CheckSheetLock(FSheet, FDm->fDrQuSuAna); };
   ds->AfterScroll = [this](TDataSet*) { RebuildRow(); };
   // The picker comes up for the new row; the keys stay with the row's thickness.
   ds->AfterInsert = [this](TDataSet*) {
@@ -599,6 +600,7 @@ QStringList TFrmAnal::ChosenRows() {
 }
 
 void TFrmAnal::RemoveRows(bool Cut) {
+  TDmQuSU::CheckSheetLock(FSheet, FDm->fDrQuSuAna);
   const QStringList chosen = ChosenRows();
   if (chosen.isEmpty()) return;
   const QString question = chosen.size() == 1 ? (Cut ? LoadStr(65174) : SDeleteRecordQuestion)
@@ -631,6 +633,7 @@ void TFrmAnal::actCopyExecute() {
 }
 
 void TFrmAnal::actPasteExecute() {
+  TDmQuSU::CheckSheetLock(FSheet, FDm->fDrQuSuAna);
   TWaitScope wait;
   QList<int> pasted;
   auto finish = [this, &pasted] {
@@ -653,7 +656,7 @@ void TFrmAnal::actPasteExecute() {
 }
 
 void TFrmAnal::actRecalcExecute() {
-  TDmQuSU::CheckSheetLock(FSheet);
+  TDmQuSU::CheckSheetLock(FSheet, FDm->fDrQuSuAna);
   QString totals;
   {
     TWaitScope wait;

@@ -100,14 +100,23 @@ std::unique_ptr<TPgTestServer>& Instance() {
 
 TPgTestServer* TPgTestServer::Get(QString* why) {
   std::unique_ptr<TPgTestServer>& server = Instance();
-  if (server) return server.get();
+  if (!server) server = Make(qEnvironmentVariable("TV_PG_TEST_DIR"), why);
+  return server.get();
+}
+
+TPgTestServer* TPgTestServer::Own(QString* why) {
+  static std::unique_ptr<TPgTestServer> server;
+  if (!server) server = Make(QString(), why);
+  return server.get();
+}
+
+std::unique_ptr<TPgTestServer> TPgTestServer::Make(const QString& shared, QString* why) {
   auto made = std::unique_ptr<TPgTestServer>(new TPgTestServer());
   made->FBinDir = FindBinDir();
   if (made->FBinDir.isEmpty()) {
     if (why) *why = QStringLiteral("PostgreSQL's server programs (initdb, pg_ctl) are not installed; test.sh installs them.");
     return nullptr;
   }
-  const QString shared = qEnvironmentVariable("TV_PG_TEST_DIR");
   if (shared.isEmpty()) {
     QByteArray pattern = QDir::temp().filePath(QStringLiteral("tv-pg-XXXXXX")).toUtf8();
     if (!mkdtemp(pattern.data())) Fail(QStringLiteral("Cannot make a folder for the server."));
@@ -122,8 +131,30 @@ TPgTestServer* TPgTestServer::Get(QString* why) {
   if (made->FUseLock < 0) Fail(QStringLiteral("Cannot lock %1.use").arg(made->FFolder));
   if (!shared.isEmpty()) QDir().mkpath(shared);
   made->Start(shared.isEmpty());
-  server = std::move(made);
-  return server.get();
+  return made;
+}
+
+int TPgTestServer::Run(const QString& program, const QString& args) const {
+  QString command = Quote(FBinDir + u'/' + program) + u' ' + args;
+  if (!FRunAs.isEmpty()) command = QStringLiteral("runuser -u %1 -- %2").arg(FRunAs, command);
+  return std::system(command.toUtf8().constData());
+}
+
+void TPgTestServer::Watch() const {
+  // The server stops itself once unused, whatever becomes of this run.
+  const QString watch = QStringLiteral("setsid sh %1 %2 %3 %4 </dev/null >/dev/null 2>&1 &")
+                            .arg(Quote(Script(QStringLiteral("pgserver_watchdog.sh"))), Quote(FFolder), Quote(FBinDir),
+                                 FOwn ? QStringLiteral("remove") : QStringLiteral("keep"));
+  std::system(watch.toUtf8().constData());
+}
+
+void TPgTestServer::Restart() {
+  if (!FOwn) Fail(QStringLiteral("The shared test server serves other tests: only a server of the program's own restarts."));
+  if (Run(QStringLiteral("pg_ctl"), QStringLiteral("-D %1 -l %2/server.log -m fast -w -t 60 restart >/dev/null 2>&1")
+                                        .arg(Quote(FFolder + QStringLiteral("/data")), Quote(FFolder))) != 0)
+    Fail(QStringLiteral("The test server did not restart; see %1/server.log").arg(FFolder));
+  // The watchdog watches the server it was started for: this one gets its own.
+  Watch();
 }
 
 void TPgTestServer::Start(bool own) {
@@ -136,11 +167,7 @@ void TPgTestServer::Start(bool own) {
     FRunAs = QString::fromUtf8(pw->pw_name);
     if (chown(FFolder.toUtf8().constData(), pw->pw_uid, pw->pw_gid) != 0) Fail(QStringLiteral("Cannot hand the folder over."));
   }
-  auto run = [this](const QString& program, const QString& args) {
-    QString command = Quote(FBinDir + u'/' + program) + u' ' + args;
-    if (!FRunAs.isEmpty()) command = QStringLiteral("runuser -u %1 -- %2").arg(FRunAs, command);
-    return std::system(command.toUtf8().constData());
-  };
+  auto run = [this](const QString& program, const QString& args) { return Run(program, args); };
   // One program makes and starts the shared server; the others wait for it.
   const QString lockPath = FFolder + QStringLiteral(".lock");
   const int lock = LockFile(lockPath, LOCK_EX);
@@ -165,11 +192,7 @@ void TPgTestServer::Start(bool own) {
       if (run(QStringLiteral("pg_ctl"), QStringLiteral("-D %1 -l %2/server.log -w -t 60 -o %3 start >/dev/null 2>&1")
                                             .arg(Quote(data), Quote(FFolder), Quote(options))) != 0)
         Fail(QStringLiteral("The test server did not start; see %1/server.log").arg(FFolder));
-      // The server stops itself once unused, whatever becomes of this run.
-      const QString watch = QStringLiteral("setsid sh %1 %2 %3 %4 </dev/null >/dev/null 2>&1 &")
-                                .arg(Quote(Script(QStringLiteral("pgserver_watchdog.sh"))), Quote(FFolder),
-                                     Quote(FBinDir), own ? QStringLiteral("remove") : QStringLiteral("keep"));
-      std::system(watch.toUtf8().constData());
+      Watch();
     }
     auto conn = Connect(socketHost, QStringLiteral("postgres"));
     if (PQstatus(conn.get()) != CONNECTION_OK)

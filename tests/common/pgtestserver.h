@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace testsupport {
 
 class TPgTestServer {
@@ -23,6 +25,14 @@ class TPgTestServer {
   // The running server, started on first use; null, with `why` saying so,
   // when the server's programs are not installed.
   static TPgTestServer* Get(QString* why);
+  // A server of this test program alone, in a folder of its own, started on
+  // first use and stopped when the program ends: one a test may restart
+  // without cutting off the sessions of the tests that run beside it.
+  static TPgTestServer* Own(QString* why);
+  // Restarts the server as its administrator does (pg_ctl restart -m fast):
+  // every session ends; the server takes connections again on return. Only
+  // for a server of the program's own.
+  void Restart();
 
   // Alias parameters (HOST, PORT, DATABASE, USER, SCHEMA) of a new, empty schema.
   QStringList NewSchema();
@@ -44,7 +54,13 @@ class TPgTestServer {
 
  private:
   TPgTestServer() = default;
+  // A server in the shared folder (`shared`: TV_PG_TEST_DIR) or in a new one.
+  static std::unique_ptr<TPgTestServer> Make(const QString& shared, QString* why);
   void Start(bool own);
+  // Runs a server program (initdb, pg_ctl) as the user that runs the server.
+  int Run(const QString& program, const QString& args) const;
+  // Starts the watchdog of the running server.
+  void Watch() const;
   QString FFolder;
   QString FBinDir;
   QString FRunAs;  // the user that runs the server programs (empty: this one)

@@ -1,5 +1,6 @@
 #include "tests/common/teststore.h"
 
+#include "platform/core/settingsstore.h"
 #include "platform/db/database.h"
 #include "tests/common/pgtestserver.h"
 
@@ -19,26 +20,29 @@ TTestStore::~TTestStore() {
   }
 }
 
-bool TTestStore::Make(const QString& engine, const QString& folder, QString* why) {
+bool TTestStore::Make(const QString& engine, const QString& folder, QString* why, bool ownServer) {
   Drop();
   if (engine != QLatin1String("POSTGRES")) {
     FDriver = QStringLiteral("STANDARD");
     FParams = {QStringLiteral("PATH=") + folder};
     return true;
   }
-  TPgTestServer* server = TPgTestServer::Get(why);
+  TPgTestServer* server = ownServer ? TPgTestServer::Own(why) : TPgTestServer::Get(why);
   if (!server) return false;
   FParams = server->NewSchema();
   FDriver = engine;
+  FServer = server;
   return true;
 }
 
 void TTestStore::Drop() {
   if (IsServer()) {
     const QStringList params = FParams;
+    TPgTestServer* server = FServer;
     FDriver.clear();
     FParams.clear();
-    if (TPgTestServer* server = TPgTestServer::Get(nullptr)) server->DropSchema(params);
+    FServer = nullptr;
+    if (server) server->DropSchema(params);
   }
 }
 
@@ -46,8 +50,8 @@ void TTestStore::Exec(const QString& sql) const {
   QString schema;
   for (const QString& p : FParams)
     if (p.startsWith(QLatin1String("SCHEMA="))) schema = p.mid(7);
-  TPgTestServer* server = IsServer() ? TPgTestServer::Get(nullptr) : nullptr;
-  if (!server) throw std::runtime_error("no test server");
+  if (!FServer) throw std::runtime_error("no test server");
+  TPgTestServer* server = FServer;
   server->Exec(QStringLiteral("SET search_path TO %1; %2").arg(schema, sql));
 }
 
@@ -66,6 +70,16 @@ void TTestStore::Parse(const QString& locator, QString& driver, QStringList& par
     driver = QStringLiteral("STANDARD");
     params = {QStringLiteral("PATH=") + locator};
   }
+}
+
+void UseProgramFolders(const QString& config, const QString& program, const QString& store) {
+  qputenv("TAVRIMEKO_CONFIG_HOME", config.toUtf8());
+  ResetSettingsStore();
+  SetProgramDataFolder(program);
+  QString driver;
+  QStringList params;
+  TTestStore::Parse(store, driver, params);
+  Session().AddAlias(TSession::DefaultAliasName(), driver, params);
 }
 
 void TTestStore::Connect(TDatabase& db, const QString& locator) {

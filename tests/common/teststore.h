@@ -17,6 +17,8 @@ class TDatabase;
 
 namespace testsupport {
 
+class TPgTestServer;
+
 inline constexpr const char* kEngines[] = {"STANDARD", "POSTGRES"};
 
 class TTestStore {
@@ -26,15 +28,18 @@ class TTestStore {
   TTestStore(const TTestStore&) = delete;
   TTestStore& operator=(const TTestStore&) = delete;
 
-  // The store of `engine` (on `folder` for STANDARD); false, with `why`
-  // saying so, when the engine's server programs are not installed.
-  bool Make(const QString& engine, const QString& folder, QString* why);
+  // The store of `engine` (on `folder` for STANDARD; with `ownServer` on a
+  // server of the test program's own, which a test may restart); false,
+  // with `why` saying so, when the engine's server programs are not installed.
+  bool Make(const QString& engine, const QString& folder, QString* why, bool ownServer = false);
   // Drops the server schema now (the destructor does it otherwise).
   void Drop();
 
   const QString& Driver() const { return FDriver; }
   const QStringList& Params() const { return FParams; }
   bool IsServer() const { return FDriver == QLatin1String("POSTGRES"); }
+  // The server of a store on the server.
+  TPgTestServer* Server() const { return FServer; }
   QString Locator() const { return Locator(FDriver, FParams); }
   // Runs statements on the server schema as the server's superuser (what
   // the programs cannot do: drop a server function ...).
@@ -49,7 +54,13 @@ class TTestStore {
  private:
   QString FDriver;
   QStringList FParams;
+  TPgTestServer* FServer = nullptr;
 };
+
+// The program's folders as a test or a child program sets them: its
+// settings in `config`, the folder beside the program, and the alias
+// VelunorDB on the data store of that locator.
+void UseProgramFolders(const QString& config, const QString& program, const QString& store);
 
 // A fixture whose tests run once per engine: the fixture's virtual
 // Engine() answers the test's parameter. Its SetUp skips, saying why, when

@@ -12,13 +12,7 @@
 namespace programtest {
 
 void StartProgram(const QString& config, const QString& program, const QString& data) {
-  qputenv("TAVRIMEKO_CONFIG_HOME", config.toUtf8());
-  ResetSettingsStore();
-  SetProgramDataFolder(program);
-  QString driver;
-  QStringList params;
-  testsupport::TTestStore::Parse(data, driver, params);
-  Session().AddAlias(QStringLiteral("VelunorDB"), driver, params);
+  testsupport::UseProgramFolders(config, program, data);
   CreateComponent<TDmDbMain>(nullptr);
   CreateGlobals();
   CreateDataFiles(*DmDbMain->dbMain);
@@ -86,7 +80,7 @@ void ProgramTest::AddDrawing(int id, const QString& formula, const QList<Fixture
 void ProgramTest::SetUp() {
   ASSERT_TRUE(Config.isValid() && Program.isValid() && Data.isValid());
   QString why;
-  if (!FStore.Make(Engine(), Data.path(), &why)) GTEST_SKIP() << why.toStdString();
+  if (!FStore.Make(Engine(), Data.path(), &why, OwnServer())) GTEST_SKIP() << why.toStdString();
   StartProgram(Config.path(), Program.path(), Store());
   FStarted = true;
 }

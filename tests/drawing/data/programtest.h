@@ -58,6 +58,10 @@ class ProgramTest : public ::testing::Test {
   // The engine of the data store: STANDARD, or the test's parameter under
   // TOnBothEngines.
   virtual QString Engine() const { return QStringLiteral("STANDARD"); }
+  // On the server: one of the test program's own, which a test may restart.
+  virtual bool OwnServer() const { return false; }
+  // The store's server (null on the embedded store).
+  testsupport::TPgTestServer* Server() const { return FStore.Server(); }
   // The locator of the data store, as a child program gets it.
   QString Store() const { return FStore.Locator(); }
   bool OnServer() const { return FStore.IsServer(); }

@@ -17,6 +17,7 @@
 #include "platform/db/collation.h"
 #include "platform/db/db.h"
 #include "platform/db/serverwait.h"
+#include "tests/common/serverfaults.h"
 #include "tests/common/teststore.h"
 
 #include <ostream>
@@ -83,34 +84,9 @@ class DbTest : public ::testing::Test {
   testsupport::TTestStore FStore;
 };
 
-// Stops processes and lets them go on again when it goes, whatever the test did.
-class TStopped {
- public:
-  explicit TStopped(QList<qint64> pids) : FPids(std::move(pids)) {
-    for (qint64 pid : FPids) kill(pid_t(pid), SIGSTOP);
-  }
-  ~TStopped() { Resume(); }
-  void Resume() {
-    for (qint64 pid : FPids) kill(pid_t(pid), SIGCONT);
-    FPids.clear();
-  }
-
- private:
-  QList<qint64> FPids;
-};
-
-// Lets stopped processes go on again after a while, from a thread of its own.
-class TResumeLater {
- public:
-  TResumeLater(TStopped& stopped, int ms) : FThread([&stopped, ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    stopped.Resume();
-  }) {}
-  ~TResumeLater() { FThread.join(); }
-
- private:
-  std::thread FThread;
-};
+// A hanging server process (serverfaults.h), as the storage tests name it.
+using testsupport::TResumeLater;
+using testsupport::TStopped;
 
 // Counts the program's waits for the server with the event loop running.
 class TWaits {

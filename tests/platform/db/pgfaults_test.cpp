@@ -4,13 +4,7 @@
 // port, a session the server ended; and the sessions table, which keeps only
 // the sessions that run.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,8 +13,6 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <map>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -30,131 +22,9 @@
 #include "tests/platform/db/dbtestsupport.h"
 
 using namespace dbtest;
+using testsupport::TServerPort;
 
 namespace {
-
-// A TCP port on 127.0.0.1 that leads to the test server's socket, as a
-// server on the office network is reached. Stop cuts every connection and
-// leaves nothing listening, as a server that went away; Start listens on the
-// same port again. A deaf port takes connections and never answers. A port
-// told to hold new connections passes them on only after that long, as a
-// slow network or a busy server makes a connection wait.
-class TServerPort {
- public:
-  explicit TServerPort(QString unixSocket = {}) : FTarget(std::move(unixSocket)) { Start(); }
-  ~TServerPort() { Stop(); }
-  int Port() const { return FPort; }
-  int Accepted() const { return FAccepted; }
-  void HoldNewConnections(int ms) { FHoldMs = ms; }
-  void Start() {
-    FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(FListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(quint16(FPort));
-    socklen_t len = sizeof addr;
-    if (bind(FListener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(FListener, 16) != 0 ||
-        getsockname(FListener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      ADD_FAILURE() << "no port to listen on";
-    FPort = ntohs(addr.sin_port);
-    if (pipe(FWake) != 0) ADD_FAILURE() << "no pipe";
-    FThread = std::thread([this] { Serve(); });
-  }
-  void Stop() {
-    if (!FThread.joinable()) return;
-    const char stop = 's';
-    if (write(FWake[1], &stop, 1) != 1) ADD_FAILURE() << "cannot stop the port";
-    FThread.join();
-    close(FWake[0]);
-    close(FWake[1]);
-  }
-
- private:
-  int ConnectTarget() const {
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const QByteArray path = FTarget.toUtf8();
-    qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      close(s);
-      return -1;
-    }
-    return s;
-  }
-  void Serve() {
-    using TClock = std::chrono::steady_clock;
-    std::map<int, int> peer;  // each end of a connection -> the other end
-    std::vector<std::pair<int, TClock::time_point>> held;  // connections passed on later
-    auto join = [&](int client) {
-      const int server = FTarget.isEmpty() ? -1 : ConnectTarget();
-      // Deaf: the client waits for an answer that never comes.
-      peer[client] = server;
-      if (server >= 0) peer[server] = client;
-    };
-    for (;;) {
-      std::vector<pollfd> fds{{FWake[0], POLLIN, 0}, {FListener, POLLIN, 0}};
-      for (const auto& [fd, other] : peer) fds.push_back({fd, POLLIN, 0});
-      int wait = -1;
-      for (const auto& [fd, when] : held)
-        wait = std::max(0, int(std::chrono::duration_cast<std::chrono::milliseconds>(when - TClock::now()).count()) + 1);
-      if (poll(fds.data(), nfds_t(fds.size()), wait) < 0) continue;
-      if (fds[0].revents) break;
-      for (auto it = held.begin(); it != held.end();) {
-        if (it->second > TClock::now()) {
-          ++it;
-          continue;
-        }
-        join(it->first);
-        it = held.erase(it);
-      }
-      if (fds[1].revents) {
-        const int client = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0) {
-          ++FAccepted;
-          if (FHoldMs > 0) held.emplace_back(client, TClock::now() + std::chrono::milliseconds(FHoldMs.load()));
-          else join(client);
-        }
-      }
-      for (size_t i = 2; i < fds.size(); ++i) {
-        if (!fds[i].revents || !peer.count(fds[i].fd)) continue;
-        const int from = fds[i].fd, to = peer[from];
-        char buffer[16384];
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got > 0 && to >= 0 && WriteAll(to, buffer, size_t(got))) continue;
-        if (got > 0 && to < 0) continue;
-        close(from);
-        peer.erase(from);
-        if (to >= 0) {
-          close(to);
-          peer.erase(to);
-        }
-      }
-    }
-    for (const auto& [fd, other] : peer) close(fd);
-    for (const auto& [fd, when] : held) close(fd);
-    close(FListener);
-  }
-  static bool WriteAll(int fd, const char* data, size_t n) {
-    while (n > 0) {
-      const ssize_t put = write(fd, data, n);
-      if (put <= 0) return false;
-      data += put;
-      n -= size_t(put);
-    }
-    return true;
-  }
-
-  QString FTarget;
-  int FPort = 0;
-  int FListener = -1;
-  int FWake[2] = {-1, -1};
-  std::thread FThread;
-  std::atomic<int> FAccepted{0};
-  std::atomic<int> FHoldMs{0};
-};
 
 // Counts the ticks of a timer of the program's thread, and those that came
 // while the program waited for the server (none should).
@@ -178,9 +48,11 @@ class TTicks {
 
 class PgFaultsTest : public ::testing::Test {
  protected:
+  // A server of the test program's own, which the test may restart.
+  virtual bool OwnServer() const { return false; }
   void SetUp() override {
     QString why;
-    FServer = testsupport::TPgTestServer::Get(&why);
+    FServer = OwnServer() ? testsupport::TPgTestServer::Own(&why) : testsupport::TPgTestServer::Get(&why);
     if (!FServer) GTEST_SKIP() << why.toStdString();
     FParams = FServer->NewSchema();
   }
@@ -190,16 +62,16 @@ class PgFaultsTest : public ::testing::Test {
   }
   // A program's database on the test schema, in a session of its own whose
   // user is `user`, reached through `port` (the server's socket without it),
-  // waiting at most five seconds for the server (a loaded machine may take
-  // two just to log in).
-  std::unique_ptr<TDatabase> Connect(const QString& user, TServerPort* port = nullptr) {
+  // waiting at most five seconds (`timeout`) for the server (a loaded
+  // machine may take two just to log in).
+  std::unique_ptr<TDatabase> Connect(const QString& user, TServerPort* port = nullptr, int timeout = 5) {
     QStringList params = FParams;
     if (port) {
       params.removeIf([](const QString& p) { return p.startsWith(QLatin1String("HOST=")) || p.startsWith(QLatin1String("PORT=")); });
       params << QStringLiteral("HOST=127.0.0.1") << QStringLiteral("PORT=%1").arg(port->Port())
              << QStringLiteral("SSLMODE=disable");
     }
-    params << QStringLiteral("TIMEOUT=5");
+    params << QStringLiteral("TIMEOUT=%1").arg(timeout);
     FSessions.push_back(std::make_unique<TSession>());
     FSessions.back()->SetUserName(user);
     auto db = std::make_unique<TDatabase>(nullptr, FSessions.back().get());
@@ -230,6 +102,29 @@ class PgFaultsTest : public ::testing::Test {
   void MakeGroupsApart() {
     std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
     MakeGroups(setup.get());
+  }
+  // Another program's user changes a group's description and ends.
+  void ChangeApart(int grId, const QString& user, const QString& description) {
+    std::unique_ptr<TDatabase> other = Connect(user);
+    TTable theirs;
+    theirs.SetDatabase(other.get());
+    theirs.SetTableName(QStringLiteral("FDrGroup"));
+    theirs.Open();
+    ASSERT_TRUE(theirs.Locate(QStringLiteral("GrId"), grId));
+    theirs.Edit();
+    theirs.FieldByName(QStringLiteral("Description"))->SetAsString(description);
+    theirs.Post();
+  }
+  // The groups' descriptions as stored now, in key order.
+  QStringList Stored() {
+    std::unique_ptr<TDatabase> reader = Connect(QStringLiteral("αναγνώστης"));
+    TTable* t = Table(reader.get());
+    QStringList out;
+    for (t->First(); !t->Eof(); t->Next())
+      out << QStringLiteral("%1 %2").arg(t->FieldByName(QStringLiteral("GrId"))->AsInteger())
+                 .arg(t->FieldByName(QStringLiteral("Description"))->AsString());
+    t->Close();
+    return out;
   }
   QString ServerSocket() const { return FServer->SocketFolder() + QStringLiteral("/.s.PGSQL.5432"); }
   static qint64 BackendPid(TDatabase* db) { return db->Locks().SessionId().mid(3).toLongLong(); }
@@ -556,6 +451,120 @@ TEST_F(PgFaultsTest, ATableFreedOrClosedByATimerDuringItsOwnWaitGoesOnlyAfterIt)
   EXPECT_EQ(Table(db.get())->RecordCount(), 60);
 }
 
+TEST_F(PgFaultsTest, ATableAQueuedCallFreesDuringItsOwnWaitIsNotTouchedAfterAndItsLockGoesWithTheWait) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(db.get(), 60);
+  // Each work that waits: a post, a read of the rows, an edit, a cancel.
+  const struct {
+    const char* Name;
+    std::function<void(TTable*)> Work;
+  } works[] = {
+      {"post",
+       [](TTable* t) {
+         t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("χάθηκε"));
+         t->Post();
+       }},
+      {"read", [](TTable* t) { t->Refresh(); }},
+      {"edit", [](TTable* t) {
+         t->Cancel();
+         t->Next();
+         t->Edit();
+       }},
+      {"cancel", [](TTable* t) { t->Cancel(); }},
+  };
+  for (const auto& w : works) {
+    auto* t = new TTable;
+    t->SetDatabase(db.get());
+    t->SetTableName(QStringLiteral("FDrGroup"));
+    t->Open();
+    ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 5));
+    t->Edit();
+    QPointer<TTable> watch(t);
+    QObject context;
+    QMetaObject::invokeMethod(&context, [&t] { delete t; }, Qt::QueuedConnection);
+    TWaits waits;
+    bool aborted = false;
+    {
+      dbtest::TStopped stopped({BackendPid(db.get())});
+      dbtest::TResumeLater resume(stopped, 600);
+      try {
+        w.Work(t);
+      } catch (const EAbort&) {
+        aborted = true;
+      }
+    }
+    ASSERT_GT(TWaits::Count(), 0) << w.Name;
+    EXPECT_FALSE(watch) << w.Name << ": freed by the queued call";
+    EXPECT_TRUE(aborted) << w.Name << ": the work stops without a word, the table being gone";
+    // Its lock went once the wait was over: another program edits the record.
+    std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+    TTable* theirs = Table(other.get());
+    ASSERT_TRUE(theirs->Locate(QStringLiteral("GrId"), 5));
+    EXPECT_EQ(EngineCode([&] { theirs->Edit(); }), 0) << w.Name;
+    theirs->Cancel();
+    // The connection goes on.
+    EXPECT_EQ(Table(db.get())->RecordCount(), 60) << w.Name;
+  }
+  EXPECT_EQ(Stored().value(4), QStringLiteral("5 ομάδα 5")) << "the post that was on its way stands or not, whole";
+}
+
+TEST_F(PgFaultsTest, AHeldTurnOfATimerStoppedOrStartedAgainDuringTheWaitIsDroppedAndAnotherTimersComesAfter) {
+  std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(setup.get(), 200);
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* t = Table(db.get());
+  // Each timer's turn comes during the wait; one goes on, one is started
+  // again with its interval, one is stopped, both by a call that another
+  // thread queues while the program waits.
+  QTimer kept, restarted, stopped;
+  int keptTurns = 0, stoppedTurns = 0;
+  QElapsedTimer sinceRestart;
+  qint64 restartedTurnAfter = -1;
+  QObject::connect(&kept, &QTimer::timeout, [&] { ++keptTurns; });
+  QObject::connect(&stopped, &QTimer::timeout, [&] { ++stoppedTurns; });
+  QObject::connect(&restarted, &QTimer::timeout, [&] {
+    if (sinceRestart.isValid() && restartedTurnAfter < 0) restartedTurnAfter = sinceRestart.elapsed();
+  });
+  restarted.setSingleShot(true);
+  QObject context;
+  TWaits waits;
+  {
+    dbtest::TStopped hung({BackendPid(db.get())});
+    kept.start(300);
+    restarted.start(800);
+    stopped.start(300);
+    std::thread queue([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      QMetaObject::invokeMethod(
+          &context,
+          [&] {
+            restarted.start();
+            sinceRestart.start();
+            stopped.stop();
+          },
+          Qt::QueuedConnection);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      hung.Resume();
+    });
+    t->Last();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
+    queue.join();
+  }
+  ASSERT_GT(TWaits::Count(), 0);
+  ASSERT_TRUE(sinceRestart.isValid()) << "the restart came during the wait";
+  EXPECT_EQ(keptTurns, 0);
+  QCoreApplication::processEvents();
+  EXPECT_GE(keptTurns, 1) << "a timer that went on gets its turn after the wait";
+  EXPECT_EQ(restartedTurnAfter, -1) << "the turn held from before its restart is not its own";
+  // The restarted timer's own turn comes a whole interval after its start.
+  for (int i = 0; i < 400 && restartedTurnAfter < 0; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  EXPECT_GE(restartedTurnAfter, 750);
+  EXPECT_EQ(stoppedTurns, 0) << "a stopped timer has no turn";
+}
+
 TEST_F(PgFaultsTest, WorkBegunDuringAWaitIsRefusedInGreekAndPaintingReadsNothingFromTheServer) {
   std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
   MakeManyGroups(setup.get(), 200);
@@ -753,6 +762,41 @@ TEST_F(PgFaultsTest, ALockTheFormerSessionStillHoldsIsWaitedForWithinTheBoundAnd
   EXPECT_EQ(theirs->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μετά την αναμονή"));
 }
 
+TEST_F(PgFaultsTest, ALockTheFormerSessionHoldsBeyondTheBoundIsToldAsTheProgramsOwnAndComesBackLater) {
+  MakeGroupsApart();
+  TServerPort port(ServerSocket());
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"), &port, 2);
+  TTable* mine = Table(db.get());
+  ASSERT_TRUE(mine->Locate(QStringLiteral("GrId"), 2));
+  mine->Edit();
+  mine->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("μετά από λίγο"));
+  const qint64 former = BackendPid(db.get());
+  // The network cuts while the session's server process hangs, for longer
+  // than the program waits for it.
+  dbtest::TStopped stopped({former});
+  port.Stop();
+  port.Start();
+  try {
+    mine->Post();
+    FAIL() << "posted while the former session held the record";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή κρατιέται ακόμα από την προηγούμενη σύνδεση του "
+                                                      "προγράμματος με τον διακομιστή")))
+        << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("δοκιμάστε ξανά σε λίγο"))) << e.Message().toStdString();
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("άλλο χρήστη"))) << e.Message().toStdString();
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("Χρήστης:"))) << "no other user has it";
+  }
+  EXPECT_EQ(mine->State(), dsEdit);
+  EXPECT_EQ(mine->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("μετά από λίγο"));
+  // The process goes on and the server ends it: tried again, the post goes through.
+  stopped.Resume();
+  EndSession(former);
+  mine->Post();
+  EXPECT_EQ(Stored().value(1), QStringLiteral("2 μετά από λίγο"));
+}
+
 TEST_F(PgFaultsTest, ALockReleaseOnAConnectionThatIsGoneWaitsForNothingAndConnectsNothing) {
   MakeGroupsApart();
   TServerPort port(ServerSocket());
@@ -770,4 +814,102 @@ TEST_F(PgFaultsTest, ALockReleaseOnAConnectionThatIsGoneWaitsForNothingAndConnec
   EXPECT_EQ(port.Accepted(), 1) << "no connection made just to let a lock go";
   port.HoldNewConnections(0);
   EXPECT_EQ(t->RecordCount(), 3);
+}
+
+// ---- a record another user changed while the server restarted ----
+
+class PgRestartTest : public PgFaultsTest {
+ protected:
+  bool OwnServer() const override { return true; }
+};
+
+TEST_F(PgRestartTest, APostOverARecordAnotherUserChangedWhileTheServerRestartedIsRefusedAndAnUntouchedOneGoesThrough) {
+  MakeGroupsApart();
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* changed = Table(db.get());
+  ASSERT_TRUE(changed->Locate(QStringLiteral("GrId"), 2));
+  changed->Edit();
+  changed->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("του Νίκου"));
+  TTable* untouched = Table(db.get());
+  ASSERT_TRUE(untouched->Locate(QStringLiteral("GrId"), 3));
+  untouched->Edit();
+  untouched->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("επίσης του Νίκου"));
+  // The server restarts; another user opens the record, changes it and lets it go.
+  FServer->Restart();
+  ChangeApart(2, QStringLiteral("Μαρία"), QStringLiteral("της Μαρίας"));
+  try {
+    changed->Post();
+    FAIL() << "posted over the other user's change";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση"))) << e.Message().toStdString();
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("Χρήστης:"))) << "nobody holds it now";
+  }
+  EXPECT_EQ(changed->State(), dsEdit);
+  EXPECT_EQ(changed->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("του Νίκου"));
+  // Nobody touched the other record: it goes through.
+  untouched->Post();
+  EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 πρώτη"), QStringLiteral("2 της Μαρίας"), QStringLiteral("3 επίσης του Νίκου")}));
+  // Refused again, not written the second time either.
+  EXPECT_EQ(EngineCode([&] { changed->Post(); }), DbiErr::LockLost);
+  // Opened again, the record shows the other user's change and takes the user's.
+  changed->Cancel();
+  changed->Edit();
+  EXPECT_EQ(changed->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("της Μαρίας"));
+  changed->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("ξανά του Νίκου"));
+  changed->Post();
+  EXPECT_EQ(Stored().value(1), QStringLiteral("2 ξανά του Νίκου"));
+}
+
+TEST_F(PgRestartTest, ADeleteOfARecordAnotherUserChangedWhileTheServerRestartedIsRefusedAndAnUntouchedOneGoes) {
+  MakeGroupsApart();
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* t = Table(db.get());
+  ASSERT_EQ(t->RecordCount(), 3);
+  // A record the program itself wrote since it read it counts as read.
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
+  t->Edit();
+  t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("γραμμένη πριν"));
+  t->Post();
+  // The record being edited and one only shown, both changed by another user.
+  TTable* editing = Table(db.get());
+  ASSERT_TRUE(editing->Locate(QStringLiteral("GrId"), 1));
+  editing->Edit();
+  FServer->Restart();
+  ChangeApart(1, QStringLiteral("Μαρία"), QStringLiteral("της Μαρίας"));
+  ChangeApart(2, QStringLiteral("Ελένη"), QStringLiteral("της Ελένης"));
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 2));
+  for (int grId : {1, 2}) {
+    TTable* cursor = grId == 1 ? editing : t;
+    ASSERT_EQ(cursor->FieldByName(QStringLiteral("GrId"))->AsInteger(), grId);
+    try {
+      cursor->Delete();
+      ADD_FAILURE() << "deleted over the other user's change " << grId;
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost) << grId;
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον "
+                                                        "διακομιστή, και δεν διαγράφηκε.")))
+          << e.Message().toStdString();
+    }
+  }
+  EXPECT_EQ(editing->State(), dsEdit);
+  editing->Cancel();
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
+  t->Delete();
+  EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 της Μαρίας"), QStringLiteral("2 της Ελένης")}));
+}
+
+TEST_F(PgFaultsTest, ARecordTheProgramItselfWroteWithoutItsLockStillPostsAsBefore) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeGroups(db.get());
+  TTable* t = Table(db.get());
+  ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 2));
+  t->Edit();
+  TQuery q;
+  q.SetDatabase(db.get());
+  q.SetSQLText(QStringLiteral("UPDATE FDrGroup SET Description = 'με εντολή' WHERE GrId = 1 OR GrId = 2"));
+  q.ExecSQL();
+  t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("από τη φόρμα"));
+  t->Post();
+  EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 με εντολή"), QStringLiteral("2 από τη φόρμα"), QStringLiteral("3 τρίτη")}));
 }

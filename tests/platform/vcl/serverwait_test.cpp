@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -12,6 +13,7 @@
 #include "platform/vcl/actions.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dbgrids.h"
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/platform/db/dbtestsupport.h"
@@ -79,6 +81,17 @@ class ServerWaitWindowTest : public dbtest::DbTest {
     DbTest::TearDown();
   }
   qint64 BackendPid() const { return FDb->Locks().SessionId().mid(3).toLongLong(); }
+  // Reads the rows of T to the last from the server, which hangs a second.
+  void ReadToTheLastWhileTheServerHangs() {
+    dbtest::TWaits waits;
+    {
+      dbtest::TStopped stopped({BackendPid()});
+      dbtest::TResumeLater resume(stopped, 1000);
+      T->Last();
+      EXPECT_EQ(T->FieldByName(QStringLiteral("Id"))->AsInteger(), 120);
+    }
+    ASSERT_GT(dbtest::TWaits::Count(), 0) << "the read waited for the hanging server";
+  }
 
   TTable* T = nullptr;
   std::unique_ptr<TForm> Form;
@@ -103,14 +116,7 @@ TEST_F(ServerWaitWindowTest, KeysTypedWhileTheServerIsWaitedForComeAfterInOrderT
         Painter->update();
       },
       Qt::QueuedConnection);
-  dbtest::TWaits waits;
-  {
-    dbtest::TStopped stopped({BackendPid()});
-    dbtest::TResumeLater resume(stopped, 1000);
-    T->Last();
-    EXPECT_EQ(T->FieldByName(QStringLiteral("Id"))->AsInteger(), 120);
-  }
-  ASSERT_GT(dbtest::TWaits::Count(), 0) << "the read waited for the hanging server";
+  ReadToTheLastWhileTheServerHangs();
   EXPECT_TRUE(Count->text().isEmpty()) << "nothing typed reached the window inside the wait";
   EXPECT_GT(Painter->Inside, 0) << "the window painted while the program waited";
   EXPECT_EQ(UpdatesInside, 0) << "no action update inside the wait";
@@ -123,6 +129,100 @@ TEST_F(ServerWaitWindowTest, KeysTypedWhileTheServerIsWaitedForComeAfterInOrderT
   Application->UpdateActions();
   EXPECT_GT(Updates, before);
   EXPECT_EQ(UpdatesInside, 0);
+}
+
+// Counts the paintings of a widget outside the waits for the server.
+class TPaintsAfter : public QObject {
+ public:
+  explicit TPaintsAfter(QWidget* w) { w->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !tvdb::ServerWaiting()) ++Count;
+    return false;
+  }
+};
+
+TEST_F(ServerWaitWindowTest, AValuePaintedEmptyDuringTheWaitIsNeitherKeptNorLeftOnTheScreen) {
+  // Another cursor on the rows, in a grid of its own, with a value looked up
+  // in a third one, which has not read all its rows yet.
+  TTable* names = Table("Rows");
+  TTable rows;
+  rows.SetDatabase(FDb.get());
+  rows.SetTableName(QStringLiteral("Rows"));
+  for (const char* n : {"Id", "Name"}) {
+    TField* f = n == std::string("Id") ? static_cast<TField*>(new TIntegerField(&rows)) : new TStringField(&rows);
+    f->SetFieldName(QString::fromLatin1(n));
+    f->SetDataSet(&rows);
+  }
+  auto* looked = new TStringField(&rows);
+  looked->SetFieldName(QStringLiteral("luName"));
+  looked->SetFieldKind(fkLookup);
+  looked->SetSize(20);
+  looked->SetLookupDataSet(names);
+  looked->SetKeyFields(QStringLiteral("Id"));
+  looked->SetLookupKeyFields(QStringLiteral("Id"));
+  looked->SetLookupResultField(QStringLiteral("Name"));
+  looked->SetDataSet(&rows);
+  // In the order of the names: a row it has read whose name the third
+  // cursor has not read yet, below those the grid shows at first.
+  rows.SetIndexFieldNames(QStringLiteral("Name"));
+  rows.Open();
+  int row = 30;
+  while (rows.RowValue(row, rows.FieldByName(QStringLiteral("Id"))).toInt() <= 65) ++row;
+  const int id = rows.RowValue(row, rows.FieldByName(QStringLiteral("Id"))).toInt();
+  auto* source = new TDataSource(Form.get());
+  source->SetDataSet(&rows);
+  auto* grid = new TDBGrid(Form.get());
+  grid->SetDataSource(source);
+  Form->layout()->addWidget(grid);
+  QCoreApplication::processEvents();
+  TPaintsAfter paints(grid->viewport());
+  // During the wait the grid paints, and a row's look-up it had not shown
+  // yet is worked out, finding nothing yet.
+  QVariant duringWait = QStringLiteral("unread");
+  QObject context;
+  QMetaObject::invokeMethod(
+      &context,
+      [&] {
+        grid->viewport()->repaint();
+        duringWait = rows.RowValue(row, looked);
+      },
+      Qt::QueuedConnection);
+  ReadToTheLastWhileTheServerHangs();
+  EXPECT_TRUE(duringWait.isNull()) << "painted empty meanwhile";
+  // Not kept: read again after the wait, and the grid painted anew.
+  EXPECT_EQ(rows.RowValue(row, looked).toString(), QStringLiteral("Γραμμή %1").arg(id));
+  paints.Count = 0;
+  QCoreApplication::processEvents();
+  EXPECT_GT(paints.Count, 0) << "what was painted empty is painted again";
+  source->SetDataSet(nullptr);
+}
+
+TEST_F(ServerWaitWindowTest, AModalWindowThatACallOpensDuringTheWaitTakesTheUsersAnswer) {
+  TModalResult answer = mrNone;
+  QPointer<TMessageForm> box;
+  QObject context;
+  QMetaObject::invokeMethod(
+      &context,
+      [&] {
+        auto dlg = CreateMessageDialog(QStringLiteral("Να συνεχιστεί;"), TMsgDlgType::mtConfirmation,
+                                       TMsgDlgBtn::mbYes | TMsgDlgBtn::mbNo);
+        box = dlg.get();
+        // The user presses Enter in it while the program still waits; a box
+        // that took no input is taken away next, so that the test goes on.
+        QMetaObject::invokeMethod(
+            &context, [&] { if (box) QTest::keyClick(box, Qt::Key_Return); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&] { if (box && box->isVisible()) box->hide(); }, Qt::QueuedConnection);
+        answer = dlg->ShowModal();
+      },
+      Qt::QueuedConnection);
+  ReadToTheLastWhileTheServerHangs();
+  EXPECT_EQ(answer, mrYes);
+  // Nothing else of the user's reached the window inside the wait.
+  EXPECT_TRUE(Count->text().isEmpty());
 }
 
 }  // namespace

@@ -26,13 +26,7 @@ using testsupport::WhenModalShows;
 // args: configuration folder, folder beside the program, data store
 // (teststore.h), "first" | "again" | "maintenance".
 TV_TEST_CHILD(whole_program) {
-  qputenv("TAVRIMEKO_CONFIG_HOME", args.value(0).toUtf8());
-  ResetSettingsStore();
-  SetProgramDataFolder(args.value(1));
-  QString driver;
-  QStringList params;
-  testsupport::TTestStore::Parse(args.value(2), driver, params);
-  Session().AddAlias(TSession::DefaultAliasName(), driver, params);
+  testsupport::UseProgramFolders(args.value(0), args.value(1), args.value(2));
   SayEveryError();
   const QString phase = args.value(3);
   if (phase == u"first") CreateFirstSupervisorWhenAsked();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
@@ -22,9 +23,46 @@
 #include "takeoff/ui/frmanal.h"
 #include "takeoff/ui/frmerga.h"
 #include "tests/common/pgtestserver.h"
+#include "tests/common/teststore.h"
+#include "tests/common/testsupport.h"
 #include "tests/common/uitestsupport.h"
+#include "tests/shell/ui/programdriver.h"
 
 using testsupport::WhenModalShows;
+
+// The program started on an office server it cannot use. args:
+// configuration folder, folder beside the program, the server's alias
+// (teststore.h locator), then what the user types at each password prompt
+// ("<esc>" for Escape). Says each message the program shows (its OK
+// pressed) and how the program ended.
+TV_TEST_CHILD(server_start_failure) {
+  testsupport::UseProgramFolders(args.value(0), args.value(1), args.value(2));
+  auto answers = std::make_shared<QStringList>(args.mid(3));
+  std::function<void()> answerPrompts = [answers, &answerPrompts] {
+    if (answers->isEmpty()) return;
+    WhenModalShows<TFrmServerLogin>([answers, &answerPrompts](TFrmServerLogin* d) {
+      const QString typed = answers->takeFirst();
+      programdriver::Say(QStringLiteral("password prompt"));
+      answerPrompts();
+      if (typed == u"<esc>") {
+        QTest::keyClick(d->edtPassword, Qt::Key_Escape);
+      } else {
+        testsupport::TypeText(d->edtPassword, typed);
+        QTest::keyClick(d->edtPassword, Qt::Key_Return);
+      }
+    });
+  };
+  answerPrompts();
+  // The message box as the user meets it: its own modal loop, OK clicked.
+  WhenModalShows<TMessageForm>([](TMessageForm* box) {
+    programdriver::Say(QStringLiteral("message ") + programdriver::OneLine(box->Message()));
+    for (TButton* b : box->Buttons())
+      if (b->ModalResult() == mrOk) QTest::mouseClick(b, Qt::LeftButton);
+  });
+  const int code = RunMainProgram({QStringLiteral("Tavrimeko32")});
+  programdriver::Say(QStringLiteral("ended %1").arg(code));
+  return code;
+}
 
 namespace {
 
@@ -142,6 +180,54 @@ TEST_F(ServerLoginTest, AfterThreeWrongPasswordsTheServerRefusesInGreek) {
   }
   EXPECT_EQ(refused, (QList<bool>{false, true, true})) << "asked three times, no more";
   testsupport::StopModalWaits();
+}
+
+// A start that fails at once ends the program normally after its message.
+TEST_F(ServerLoginTest, EachQuickStartFailureShowsItsMessageAndEndsTheProgramNormally) {
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 closedPort = closed.serverPort();
+  closed.close();
+  QStringList noDatabase = Params;
+  noDatabase.replaceInStrings(QRegularExpression(QStringLiteral("^DATABASE=.*")), QStringLiteral("DATABASE=tvnosuchdb"));
+  const struct {
+    const char* Name;
+    QStringList Alias;
+    QStringList Typed;
+    QString Message;  // how the message begins
+  } cases[] = {
+      {"closed port",
+       {QStringLiteral("HOST=127.0.0.1"), QStringLiteral("PORT=%1").arg(closedPort), QStringLiteral("DATABASE=tavrimeko"),
+        QStringLiteral("USER=nikos"), QStringLiteral("TIMEOUT=5")},
+       {},
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:%1/tavrimeko. / ").arg(closedPort)},
+      {"missing database", noDatabase, {}, QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1:5432/tvnosuchdb. / ").arg(Server->SocketFolder())},
+      {"escape", Login, {QStringLiteral("<esc>")},
+       QStringLiteral("Η σύνδεση με τον διακομιστή %1:5432/%2 ακυρώθηκε.").arg(Server->SocketFolder(), testsupport::TPgTestServer::Database())},
+      {"three wrong passwords", Login, {QStringLiteral("ένα"), QStringLiteral("δύο"), QStringLiteral("τρία")},
+       QStringLiteral("Ο διακομιστής %1:5432/%2 δεν δέχτηκε τον κωδικό πρόσβασης του χρήστη %3.")
+           .arg(Server->SocketFolder(), testsupport::TPgTestServer::Database(), User)},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir config, program;
+    QProcess p;
+    p.start(testsupport::ProgramPath(),
+            testsupport::ChildArguments(QStringLiteral("server_start_failure"),
+                                        QStringList{config.path(), program.path(),
+                                                    testsupport::TTestStore::Locator(QStringLiteral("POSTGRES"), c.Alias)} +
+                                            c.Typed));
+    ASSERT_TRUE(p.waitForFinished(60000)) << c.Name;
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.Name << ": " << p.readAllStandardError().toStdString();
+    const QStringList steps = programdriver::StepsOf(p.readAllStandardOutput());
+    QStringList expected;
+    for (qsizetype i = 0; i < c.Typed.size(); ++i) expected << QStringLiteral("password prompt");
+    ASSERT_EQ(steps.size(), expected.size() + 2) << c.Name << ": " << steps.join(u'\n').toStdString();
+    EXPECT_EQ(steps.mid(0, expected.size()), expected) << c.Name;
+    EXPECT_TRUE(steps[expected.size()].startsWith(QStringLiteral("message ") + c.Message))
+        << c.Name << ": " << steps[expected.size()].toStdString();
+    EXPECT_EQ(steps.last(), QStringLiteral("ended 0")) << c.Name;
+    EXPECT_EQ(p.exitCode(), 0) << c.Name;
+  }
 }
 
 TEST_F(ServerLoginTest, AStartAgainstAServerThatDoesNotAnswerSaysItConnectsThenWhatToCheck) {

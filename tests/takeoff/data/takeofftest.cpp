@@ -22,11 +22,7 @@ QVariantList TakeoffTest::SheetColumn(int qsId, const QString& field) {
   return values;
 }
 
-std::unique_ptr<TakeoffTest::TOtherProgram> TakeoffTest::TakeSheetMeanwhile(int qsId, const QString& user) {
-  const qint64 pid = Db()->Locks().SessionId().mid(3).toLongLong();
-  testsupport::TPgTestServer* server = testsupport::TPgTestServer::Get(nullptr);
-  if (!server) throw std::runtime_error("no test server");
-  server->Exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid));
+std::unique_ptr<TakeoffTest::TOtherProgram> TakeoffTest::OtherProgramOnSheet(int qsId, const QString& user) {
   auto other = std::make_unique<TOtherProgram>();
   other->Session.SetUserName(user);
   other->Db = std::make_unique<TDatabase>(nullptr, &other->Session);
@@ -39,6 +35,29 @@ std::unique_ptr<TakeoffTest::TOtherProgram> TakeoffTest::TakeSheetMeanwhile(int 
   if (!other->Sheets->Locate(QStringLiteral("QsId"), qsId)) throw std::runtime_error("no such sheet");
   other->Sheets->Edit();
   return other;
+}
+
+std::unique_ptr<TakeoffTest::TOtherProgram> TakeoffTest::TakeSheetMeanwhile(int qsId, const QString& user) {
+  const qint64 pid = Db()->Locks().SessionId().mid(3).toLongLong();
+  testsupport::TPgTestServer* server = Server();
+  if (!server) throw std::runtime_error("no test server");
+  server->Exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(pid));
+  return OtherProgramOnSheet(qsId, user);
+}
+
+void TakeoffTest::ChangeSheetRowWhileRestarted(int qsId, int analId, const QString& user, const QString& description) {
+  if (!Server()) throw std::runtime_error("no test server");
+  Server()->Restart();
+  const std::unique_ptr<TOtherProgram> other = OtherProgramOnSheet(qsId, user);
+  TTable rows;
+  rows.SetDatabase(other->Db.get());
+  rows.SetTableName(QStringLiteral("FDrQuSuAna"));
+  rows.Open();
+  if (!rows.Locate(QStringLiteral("AnalId"), analId)) throw std::runtime_error("no such row");
+  rows.Edit();
+  rows.FieldByName(QStringLiteral("Description"))->SetAsString(description);
+  rows.Post();
+  other->Sheets->Cancel();
 }
 
 void RowsTest::SetUp() {

@@ -26,6 +26,13 @@ class TakeoffTest : public ProgramTest {
   // does (the locks go with it), and `user` of another program takes the
   // sheet `qsId` meanwhile. Only on the server.
   std::unique_ptr<TOtherProgram> TakeSheetMeanwhile(int qsId, const QString& user);
+  // Another program whose user `user` holds the sheet `qsId` in edit.
+  std::unique_ptr<TOtherProgram> OtherProgramOnSheet(int qsId, const QString& user);
+  // The server restarts (a server of the test's own, OwnServer) and `user`
+  // of another program opens the sheet `qsId` under its lock, gives the
+  // row `analId` that description, posts it and lets the sheet go. Only
+  // on the server.
+  void ChangeSheetRowWhileRestarted(int qsId, int analId, const QString& user, const QString& description);
 };
 
 // Tests of a sheet's rows: the defaults of new rows as at program start and

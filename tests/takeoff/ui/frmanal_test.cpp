@@ -17,6 +17,11 @@
 #include "platform/db/clientdataset.h"
 #include "platform/vcl/dialogs.h"
 #include "takeoff/analclipboard.h"
+#include "takeoff/dmqusu.h"
+#include "takeoff/dmerga.h"
+#include "takeoff/ui/frmerga.h"
+#include "base/controls/uepc.h"
+#include "tests/common/pgtestserver.h"
 #include "takeoff/rowvariables.h"
 #include "takeoff/dmtypes.h"
 #include "takeoff/ui/frmcalcresult.h"
@@ -218,6 +223,140 @@ TEST_F(EditorOnServerTest, ASheetAnotherUserTookWhileTheConnectionWasAwaySaysWho
   Editor->Close();
   EXPECT_FALSE(Editor->isVisible());
   other->Sheets->Cancel();
+}
+
+// The editor on a server of the test's own, which restarts, opened from the
+// works window under the sheet's lock as the program opens it.
+class EditorOnRestartedServerTest : public EditorTest {
+ protected:
+  QString Engine() const override { return QStringLiteral("POSTGRES"); }
+  bool OwnServer() const override { return true; }
+  void SetUp() override {
+    EditorTest::SetUp();
+    if (IsSkipped()) return;
+    AddRecord(QStringLiteral("FQsErg"), {{"PreId", 1}, {"PreDescr", QStringLiteral("Κτίριο")}});
+    SheetWindows().AnalEditor = ShowAnalEditor;
+  }
+  void TearDown() override {
+    if (TFrmErga* w = ErgaWindow()) delete w;
+    SheetWindows() = {};
+    EditorTest::TearDown();
+  }
+  // The works window on the sheet; `act` runs in its editor once it shows,
+  // which the test closes; the error the works window meets after, if any.
+  QString OpenSheet(const std::function<void(TFrmAnal*)>& act) {
+    ShowErgaWindow();
+    TFrmErga* w = ErgaWindow();
+    w->DmErga()->FData->Locate(QStringLiteral("PreId"), 1);
+    w->pcErgaNewTabSheet(w->pcErga, w->tsQuSu);
+    w->pcErga->SetActivePage(w->tsQuSu);
+    EXPECT_TRUE(w->DmQuSU()->fDrQuSu->Locate(QStringLiteral("QsId"), kSheet));
+    testsupport::WhenModalShows<TFrmAnal>([this, act](TFrmAnal* editor) {
+      Editor = editor;
+      act(editor);
+      Editor = nullptr;
+    });
+    return MessageOf([w] { w->OpenQs(); });
+  }
+  // The sheet's message when another user had it while the connection was lost.
+  static bool SaysSheetTaken(const QString& text) {
+    return text == QStringLiteral("Ο πίνακας πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον διακομιστή, και "
+                                  "οι αλλαγές του δεν καταχωρούνται. Κλείστε τον πίνακα και ανοίξτε τον ξανά.");
+  }
+};
+
+TEST_F(EditorOnRestartedServerTest, ARowAnotherUserChangedWhileTheServerRestartedIsNotWrittenOverAndTheEditorSaysSoOnce) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  QStringList errors;
+  QString asked;
+  const QString after = OpenSheet([&](TFrmAnal* editor) {
+    // A row posted before: the editor has changed the sheet.
+    GotoRow(12);
+    Type(editor->Frames()[0]->DBEdit3, "150");
+    GotoRow(11);
+    Type(editor->Frames()[0]->DBEdit3, "200");
+    ChangeSheetRowWhileRestarted(kSheet, 11, QStringLiteral("Μαρία"), QStringLiteral("της Μαρίας"));
+    errors << ErrorsOf([&] { GotoRow(12); });
+    // Nothing stored; the typed value stays on screen.
+    EXPECT_EQ(Dm()->fDrQuSuAna->State(), dsEdit);
+    EXPECT_EQ(Dm()->fDrQuSuAna->FieldByName(QStringLiteral("AnalId"))->AsInteger(), 11);
+    EXPECT_EQ(editor->Frames()[0]->DBEdit3->text(), QStringLiteral("200"));
+    // Every other change of the sheet is refused the same way.
+    errors << ErrorsOf([&] { Guard([&] { editor->actRecalc->Execute(); })(); });
+    // Closed: the question of the typed value, and nothing more.
+    testsupport::AnswerNextMessage(mrYes, &asked);
+    editor->Close();
+    EXPECT_FALSE(editor->isVisible());
+  });
+  EXPECT_EQ(after, QStringLiteral("<no error>"));
+  ASSERT_EQ(errors.size(), 2) << errors.join(u'|').toStdString();
+  for (const QString& e : errors) EXPECT_TRUE(SaysSheetTaken(e)) << e.toStdString();
+  EXPECT_EQ(asked, LoadStr(65258));
+  EXPECT_EQ(Stored(11, "Description"), QVariant(QStringLiteral("της Μαρίας")));
+  EXPECT_NE(Stored(11, "Length"), QVariant(200.0));
+  EXPECT_EQ(Stored(12, "Length"), QVariant(150.0));
+  // Neither stamped as processed nor recalculated, and let go.
+  auto sheet = Table(QStringLiteral("FDrQuSu"));
+  ASSERT_TRUE(sheet->Locate(QStringLiteral("QsId"), kSheet));
+  EXPECT_TRUE(sheet->FieldByName(QStringLiteral("DateProcessed"))->IsNull());
+  sheet->Edit();
+  sheet->Cancel();
+}
+
+TEST_F(EditorOnRestartedServerTest, ASheetAnotherUserHoldsIsToldOnceAndTheCloseAsksNothingMore) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  QStringList errors;
+  QString asked;
+  std::unique_ptr<TOtherProgram> other;
+  const QString after = OpenSheet([&](TFrmAnal* editor) {
+    other = TakeSheetMeanwhile(kSheet, QStringLiteral("Μαρία"));
+    Type(editor->Frames()[0]->DBEdit3, "200");
+    errors << ErrorsOf([&] { GotoRow(12); });
+    testsupport::AnswerNextMessage(mrYes, &asked);
+    editor->Close();
+  });
+  EXPECT_EQ(after, QStringLiteral("<no error>"));
+  ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+  EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\nΧρήστης: Μαρία."))) << errors[0].toStdString();
+  EXPECT_EQ(asked, LoadStr(65258));
+  other->Sheets->Cancel();
+}
+
+TEST_F(EditorOnRestartedServerTest, ADeleteOfARowAnotherUserChangedWhileTheServerRestartedIsRefused) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  QStringList errors;
+  const QString after = OpenSheet([&](TFrmAnal* editor) {
+    GotoRow(12);
+    ChangeSheetRowWhileRestarted(kSheet, 12, QStringLiteral("Μαρία"), QStringLiteral("της Μαρίας"));
+    errors << ErrorsOf([&] { Guard([&] { editor->actDelete->Execute(); })(); });
+    EXPECT_EQ(Dm()->fDrQuSuAna->RecordCount(), 2);
+    editor->Close();
+  });
+  EXPECT_EQ(after, QStringLiteral("<no error>"));
+  ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+  EXPECT_TRUE(SaysSheetTaken(errors[0])) << errors[0].toStdString();
+  EXPECT_EQ(Stored(12, "Description"), QVariant(QStringLiteral("της Μαρίας")));
+}
+
+TEST_F(EditorOnRestartedServerTest, ASheetNobodyChangedWhileTheServerRestartedTakesTheTypedRow) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  QStringList errors;
+  const QString after = OpenSheet([&](TFrmAnal* editor) {
+    Type(editor->Frames()[0]->DBEdit3, "200");
+    Server()->Restart();
+    errors << ErrorsOf([&] { GotoRow(12); });
+    editor->Close();
+  });
+  EXPECT_EQ(after, QStringLiteral("<no error>"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+  EXPECT_EQ(Stored(11, "Length"), QVariant(200.0));
+  auto sheet = Table(QStringLiteral("FDrQuSu"));
+  ASSERT_TRUE(sheet->Locate(QStringLiteral("QsId"), kSheet));
+  EXPECT_EQ(sheet->FieldByName(QStringLiteral("DateProcessed"))->AsDateTime().date(), QDate::currentDate());
 }
 
 // ---- the changed flag ----

@@ -3,6 +3,7 @@
 // second program.
 
 #include <QDate>
+#include <QThread>
 #include <limits>
 
 #include "base/data/uglo.h"
@@ -10,6 +11,8 @@
 #include "platform/db/clientdataset.h"
 #include "takeoff/dmqusu.h"
 #include "takeoff/rowvariables.h"
+#include "platform/db/driver.h"
+#include "tests/common/serverfaults.h"
 #include "tests/common/testsupport.h"
 #include "tests/takeoff/works/workstest.h"
 
@@ -314,6 +317,59 @@ TEST_P(QuSuTest, ASheetAnotherUserTookWhileTheConnectionWasAwayIsNeitherStampedN
   Dm->LockQs();
   Dm->UnlockQs(true);
   EXPECT_EQ(SheetColumn(5, QStringLiteral("TotalLength")), QVariantList{3.0});
+}
+
+TEST_P(QuSuTest, ASheetTheProgramsFormerConnectionStillHoldsIsToldSoAndComesBackLater) {
+  if (!OnServer()) GTEST_SKIP() << "a connection that is lost and made again is the office server's";
+  AddSheet(5, 1, QStringLiteral("Α"), true);
+  // The sheet's lock, as LockQs takes it, on a connection through the office
+  // network that waits two seconds at most.
+  QString driver;
+  QStringList params;
+  testsupport::TTestStore::Parse(Store(), driver, params);
+  QString host;
+  for (const QString& p : params)
+    if (p.startsWith(QLatin1String("HOST="))) host = p.mid(5);
+  testsupport::TServerPort port(host + QStringLiteral("/.s.PGSQL.5432"));
+  params.removeIf([](const QString& p) { return p.startsWith(QLatin1String("HOST=")) || p.startsWith(QLatin1String("PORT=")); });
+  params << QStringLiteral("HOST=127.0.0.1") << QStringLiteral("PORT=%1").arg(port.Port()) << QStringLiteral("SSLMODE=disable")
+         << QStringLiteral("TIMEOUT=2");
+  TSession session;
+  session.SetUserName(QStringLiteral("Νίκος"));
+  TDatabase db(nullptr, &session);
+  db.SetDatabaseName(QStringLiteral("throughport"));
+  db.SetDriverName(driver);
+  db.SetParams(params);
+  db.Open();
+  TTable lock;
+  lock.SetDatabase(&db);
+  lock.SetTableName(QStringLiteral("FDrQuSu"));
+  lock.Open();
+  ASSERT_TRUE(lock.Locate(QStringLiteral("QsId"), 5));
+  lock.Edit();
+  // The network cuts while the session's server process hangs, longer than the program waits.
+  const qint64 former = db.Locks().SessionId().mid(3).toLongLong();
+  {
+    testsupport::TStopped stopped({former});
+    port.Stop();
+    port.Start();
+    EXPECT_EQ(ErrorOf([&] { TDmQuSU::CheckSheetLock(&lock); }),
+              QStringLiteral("Ο πίνακας κρατιέται ακόμα από την προηγούμενη σύνδεση του προγράμματος με τον διακομιστή, "
+                             "που ο διακομιστής δεν έχει τερματίσει ακόμα, και οι αλλαγές του δεν καταχωρούνται. "
+                             "Δοκιμάστε ξανά σε λίγο."));
+  }
+  // Once the server has ended it, the sheet is the program's again.
+  TQuery running;
+  running.SetDatabase(Db());
+  running.SetSQLText(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(former));
+  for (int i = 0; i < 400; ++i) {
+    running.Close();
+    running.Open();
+    if (running.Fields(0)->AsInteger() == 0) break;
+    QThread::msleep(25);
+  }
+  EXPECT_EQ(ErrorOf([&] { TDmQuSU::CheckSheetLock(&lock); }), QStringLiteral("<no error>"));
+  lock.Cancel();
 }
 
 TEST_P(QuSuTest, TheLockOfAProgramThatDiedIsReclaimed) {
