@@ -206,7 +206,8 @@ class TBackground {
     FProcess.waitForFinished(5000);
   }
   // Starts it; the first line of its output that holds `Ready` (none: the
-  // first line) once it came.
+  // first line that is a number) once it came. Xvfb tells its display as a
+  // number, after complaints about the displays it found taken.
   QString Start(const QString& Program, const QStringList& Args, const QProcessEnvironment& Env,
                 const QString& Ready = QString()) {
     FProcess.setProcessEnvironment(Env);
@@ -219,9 +220,13 @@ class TBackground {
     while (timer.elapsed() < kEventWait && FProcess.state() == QProcess::Running) {
       FProcess.waitForReadyRead(100);
       seen += FProcess.readAll();
-      for (const QByteArray& line : seen.split('\n'))
-        if (seen.contains('\n') && (Ready.isEmpty() ? !line.trimmed().isEmpty() : line.contains(Ready.toUtf8())))
-          return QString::fromUtf8(line.trimmed());
+      QList<QByteArray> lines = seen.split('\n');
+      lines.removeLast();  // not whole yet
+      for (const QByteArray& line : lines) {
+        bool number = false;
+        line.trimmed().toUInt(&number);
+        if (Ready.isEmpty() ? number : line.contains(Ready.toUtf8())) return QString::fromUtf8(line.trimmed());
+      }
     }
     return {};
   }
