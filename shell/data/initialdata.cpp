@@ -1,8 +1,11 @@
 #include "shell/data/initialdata.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QXmlStreamReader>
+#include <functional>
 
 #include "drawing/drawingsurfacecontroller.h"
 #include "drawing/drawingthumbnail.h"
@@ -106,64 +109,87 @@ class TFillWaitScope {
   TFillWaitScope(const TFillWaitScope&) = delete;
   TFillWaitScope& operator=(const TFillWaitScope&) = delete;
 
- private:
   static constexpr int kFillWaitMs = 60000;
+
+ private:
   TDatabase& FDatabase;
 };
+
+// Programs starting together on one new folder fill it together. The one
+// that read a file first cannot write it while another is writing it: the
+// store refuses at once, since neither could wait for the other. It gives up
+// its transaction and looks again, to find the file filled by the other.
+void FillTogether(TDatabase& Database, const std::function<void()>& Fill) {
+  const bool own = !Database.InTransaction();
+  QDeadlineTimer deadline(TFillWaitScope::kFillWaitMs);
+  for (;;) {
+    try {
+      Fill();
+      return;
+    } catch (const EDBEngineError& e) {
+      if (!own || e.ErrorCode() != DbiErr::TableBusy || deadline.hasExpired()) throw;
+    }
+    QThread::msleep(20);
+  }
+}
 
 void FillSteelTypes(TDatabase& Database) {
   const QList<TSteelThickness> steel = InitialSteelTable();
   CreateDataFile(Database, dfDrTypeDet);
   CreateDataFile(Database, dfAutoInc);
   TFillWaitScope wait(Database);
-  TTransactionScope transaction(&Database);
-  TTable types, thicknesses;
-  AssignDataFileDefs(types, Database, dfDrType);
-  AssignDataFileDefs(thicknesses, Database, dfDrTypeDet);
-  types.Open();
-  thicknesses.Open();
-  if (!types.IsEmpty() || !thicknesses.IsEmpty()) return;
-  QStringList abbreviations;
-  for (const TSteelThickness& t : steel) {
-    int code = int(abbreviations.indexOf(t.Abbreviation)) + 1;
-    if (code == 0) {
-      abbreviations << t.Abbreviation;
-      code = int(abbreviations.size());
-      types.Append();
-      types.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
-      types.FieldByName(QStringLiteral("Abbreviation"))->SetAsString(t.Abbreviation);
-      types.FieldByName(QStringLiteral("Description"))->SetAsString(t.Description);
-      types.Post();
+  FillTogether(Database, [&] {
+    TTransactionScope transaction(&Database);
+    TTable types, thicknesses;
+    AssignDataFileDefs(types, Database, dfDrType);
+    AssignDataFileDefs(thicknesses, Database, dfDrTypeDet);
+    types.Open();
+    thicknesses.Open();
+    if (!types.IsEmpty() || !thicknesses.IsEmpty()) return;
+    QStringList abbreviations;
+    for (const TSteelThickness& t : steel) {
+      int code = int(abbreviations.indexOf(t.Abbreviation)) + 1;
+      if (code == 0) {
+        abbreviations << t.Abbreviation;
+        code = int(abbreviations.size());
+        types.Append();
+        types.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
+        types.FieldByName(QStringLiteral("Abbreviation"))->SetAsString(t.Abbreviation);
+        types.FieldByName(QStringLiteral("Description"))->SetAsString(t.Description);
+        types.Post();
+      }
+      thicknesses.Append();
+      thicknesses.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
+      thicknesses.FieldByName(QStringLiteral("Thickness"))->SetAsInteger(t.Thickness);
+      thicknesses.FieldByName(QStringLiteral("Weight"))->SetAsFloat(t.Weight);
+      thicknesses.FieldByName(QStringLiteral("Title"))->SetAsString(t.Title);
+      thicknesses.Post();
     }
-    thicknesses.Append();
-    thicknesses.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
-    thicknesses.FieldByName(QStringLiteral("Thickness"))->SetAsInteger(t.Thickness);
-    thicknesses.FieldByName(QStringLiteral("Weight"))->SetAsFloat(t.Weight);
-    thicknesses.FieldByName(QStringLiteral("Title"))->SetAsString(t.Title);
-    thicknesses.Post();
-  }
-  // Types are numbered through FAUTOINC from here on.
-  RaiseCounter(Database, TableNameOfFile(DataFileDef(dfDrType).Info.FileName).toUpper(), int(abbreviations.size()));
-  transaction.Commit();
+    // Types are numbered through FAUTOINC from here on.
+    RaiseCounter(Database, TableNameOfFile(DataFileDef(dfDrType).Info.FileName).toUpper(), int(abbreviations.size()));
+    transaction.Commit();
+  });
 }
 
 void FillLibraryDrawings(TDatabase& Database) {
   const QList<TLibraryDrawing> drawings = InitialDrawings();
   CreateDataFile(Database, dfAutoInc);
   TFillWaitScope wait(Database);
-  TTransactionScope transaction(&Database);
-  TTable table;
-  AssignDataFileDefs(table, Database, dfDrawing);
-  table.Open();
-  if (!table.IsEmpty()) return;
-  int highest = 0;
-  for (const TLibraryDrawing& d : drawings) {
-    AppendDrawing(table, d);
-    highest = std::max(highest, d.Id);
-  }
-  // The setup's merge of new library drawings numbers on from this row.
-  RaiseCounter(Database, QStringLiteral("FDrawing"), highest);
-  transaction.Commit();
+  FillTogether(Database, [&] {
+    TTransactionScope transaction(&Database);
+    TTable table;
+    AssignDataFileDefs(table, Database, dfDrawing);
+    table.Open();
+    if (!table.IsEmpty()) return;
+    int highest = 0;
+    for (const TLibraryDrawing& d : drawings) {
+      AppendDrawing(table, d);
+      highest = std::max(highest, d.Id);
+    }
+    // The setup's merge of new library drawings numbers on from this row.
+    RaiseCounter(Database, QStringLiteral("FDrawing"), highest);
+    transaction.Commit();
+  });
 }
 
 bool CreateDataFileWithData(TDatabase& Database, TDataFile File) {
