@@ -2,10 +2,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QPointer>
-#include <QWindow>
 #include <QProxyStyle>
 #include <QThread>
 #include <QTranslator>
+#include <QWindow>
 
 #include "platform/core/exceptions.h"
 #include "platform/db/serverwait.h"
