@@ -118,8 +118,10 @@ bool HoldsNewFile(const TFolderInside& Folder, const QString& Name, const TRecor
 
 }  // namespace
 
-QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots, bool* Unfinished) {
-  if (Unfinished) *Unfinished = false;
+QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots, TRecovery* Outcome) {
+  TRecovery outcome = TRecovery::None;
+  if (!Outcome) Outcome = &outcome;
+  *Outcome = TRecovery::None;
   if (RecordFolder.isEmpty()) return {};
   const QString recordFolder = QDir::cleanPath(RecordFolder);
   std::unique_ptr<TFolderInside> dir;
@@ -141,8 +143,8 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
                                        "τη σωστή μορφή. Ελέγξτε τα αρχεία, επαναφέρετε ό,τι χρειάζεται από αντίγραφο "
                                        "ασφαλείας ή κάντε ξανά την ενημέρωση, και μετά διαγράψτε το αρχείο %1.")
                             .arg(recordPath);
-  auto leftUnfinished = [Unfinished](const QString& Why, const QString& ToDo) {
-    if (Unfinished) *Unfinished = true;
+  auto leftUnfinished = [Outcome](const QString& Why, const QString& ToDo) {
+    *Outcome = TRecovery::Unfinished;
     return QStringList{Why + u' ' + ToDo};
   };
   // A record whose lock another holds is a running update's: left to it.
@@ -153,12 +155,14 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
     }
   } lock{LockRecord(*dir)};
   if (lock.Handle < 0) {
-    if (errno == EWOULDBLOCK)
-      return leftUnfinished(
-          left + QStringLiteral("η καταγραφή της (%1) είναι κλειδωμένη από άλλο πρόγραμμα (%2).").arg(recordPath, lockPath),
-          QStringLiteral("Αν γίνεται ενημέρωση από άλλο αντίγραφο της εφαρμογής, περιμένετε να τελειώσει· αλλιώς κλείστε "
-                         "το πρόγραμμα που κρατά το κλείδωμα. Μετά ξεκινήστε ξανά την εφαρμογή, για να ολοκληρωθεί ή να "
-                         "αναιρεθεί η ενημέρωση."));
+    if (errno == EWOULDBLOCK) {
+      *Outcome = TRecovery::Running;
+      return {QStringLiteral("Μια ενημέρωση της εφαρμογής γίνεται αυτή τη στιγμή από άλλο αντίγραφο της εφαρμογής, που "
+                             "κρατά το κλείδωμα της καταγραφής της (%1). Περιμένετε να τελειώσει πριν κάνετε νέα "
+                             "ενημέρωση· αν εκείνο το αντίγραφο κλείσει πριν τελειώσει, η επόμενη εκκίνηση της "
+                             "εφαρμογής θα την ολοκληρώσει ή θα την αναιρέσει.")
+                  .arg(lockPath)};
+    }
     if (errno == ELOOP)
       return leftUnfinished(left + QStringLiteral("στη θέση του κλειδώματος της καταγραφής της (%1) υπάρχει σύνδεσμος ή "
                                                   "ειδικό αρχείο, και η καταγραφή δεν εφαρμόστηκε.")
@@ -213,7 +217,33 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
     }
   };
   auto target = [](const TRecordFile& f) { return QDir::toNativeSeparators(f.Folder + u'/' + f.Name); };
-  QStringList said, failed, done, lost;
+  QStringList said, failed, done, lost, kept;
+  // What stands at a file's place where the recovery would put the update's
+  // new file or the old one back, and is neither nothing nor the update's
+  // new file, came there after the cut (from the user, or a new copy of the
+  // program): it stays, and the file the recovery would have put there is
+  // left beside it under a name that says what it is (Side: its name now).
+  auto keepBeside = [&kept, &target](const TFolderInside& folder, const TRecordFile& f, const QString& side, bool isNew) {
+    const QStringList suffixes = isNew ? QStringList{QStringLiteral(".ενημέρωση"), QStringLiteral(".update")}
+                                       : QStringList{QStringLiteral(".προηγούμενο"), QStringLiteral(".before-update")};
+    for (const QString& suffix : suffixes) {
+      for (int n = 1; n < 100; ++n) {
+        const QString name = f.Name + suffix + (n > 1 ? u'-' + QString::number(n) : QString());
+        if (folder.Rename(side, name, true)) {
+          kept.append(QStringLiteral("Στη θέση του αρχείου %1 βρέθηκε άλλο αρχείο ή φάκελος, που δεν είναι της "
+                                     "ενημέρωσης, και κρατήθηκε· %2 φυλάχθηκε δίπλα του ως %3. Ελέγξτε ποιο από τα δύο "
+                                     "χρειάζεστε και διαγράψτε ή μετονομάστε το άλλο.")
+                          .arg(target(f),
+                               isNew ? QStringLiteral("το νέο αρχείο της ενημέρωσης")
+                                     : QStringLiteral("το προηγούμενο αρχείο"),
+                               QDir::toNativeSeparators(folder.FilePath(name))));
+          return true;
+        }
+        if (errno != EEXIST) break;  // a name this file system does not take: the other one
+      }
+    }
+    return false;
+  };
   // Once every new file was whole beside its place, the update is finished,
   // when each is still there beside it or in place (its content shows which).
   bool finish = record.State == u"move";
@@ -227,20 +257,39 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
     if (!finish && reached) lost.append(target(f));
   }
   if (finish) {
+    // The files whose place holds another's are left beside it only once
+    // every other is in place: until then the record still finds them.
+    QList<TRecordFile> taken;
     for (const TRecordFile& f : record.Files) {
-      const bool ok = inFolder(f, [&f](const TFolderInside& folder) {
+      bool placeTaken = false;
+      const bool ok = inFolder(f, [&f, &placeTaken](const TFolderInside& folder) {
         if (!HoldsNewFile(folder, f.New, f)) {
           // In place already; a side file left that is not whole goes.
           if (HeldAt(folder, f.New) == THeld::File) folder.Remove(f.New);
           return true;
         }
-        if (HeldAt(folder, f.Name) == THeld::File && HeldAt(folder, f.Old) == THeld::Nothing &&
-            !folder.Rename(f.Name, f.Old, true))
-          return false;
-        if (HeldAt(folder, f.Name) == THeld::Other) return false;
-        return folder.Rename(f.New, f.Name);
+        if (HoldsNewFile(folder, f.Name, f)) return folder.Remove(f.New);
+        const THeld held = HeldAt(folder, f.Name);
+        // The old file, not moved aside yet, goes aside as the update would
+        // have moved it; once it was, what is at its place came after.
+        if (held == THeld::File && HeldAt(folder, f.Old) == THeld::Nothing) {
+          if (!folder.Rename(f.Name, f.Old, true)) return false;
+        } else if (held != THeld::Nothing) {
+          placeTaken = true;
+          return true;
+        }
+        if (folder.Rename(f.New, f.Name, true)) return true;
+        placeTaken = errno == EEXIST;
+        return placeTaken;
       });
-      (ok ? done : failed).append(target(f));
+      if (!ok) failed.append(target(f));
+      else if (placeTaken) taken.append(f);
+      else done.append(target(f));
+    }
+    if (failed.isEmpty()) {
+      for (const TRecordFile& f : taken)
+        if (!inFolder(f, [&](const TFolderInside& folder) { return keepBeside(folder, f, f.New, true); }))
+          failed.append(target(f));
     }
     if (failed.isEmpty()) {
       for (const TRecordFile& f : record.Files)
@@ -248,17 +297,24 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
           if (HeldAt(folder, f.Old) == THeld::File) folder.Remove(f.Old);
           return true;
         });
-      said.append(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία %1.")
-                      .arg(done.join(QStringLiteral(", "))));
+      said.append(done.isEmpty() ? QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε, χωρίς να πάρει κανένα "
+                                                  "αρχείο της τη θέση του.")
+                                 : QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία %1.")
+                                       .arg(done.join(QStringLiteral(", "))));
     }
   } else {
     // Nothing was moved yet, or a new file is missing: every old file back.
     bool changed = false;
     for (const TRecordFile& f : record.Files) {
-      const bool ok = inFolder(f, [&f, &changed, moved](const TFolderInside& folder) {
+      const bool ok = inFolder(f, [&](const TFolderInside& folder) {
         if (HeldAt(folder, f.Old) == THeld::File) {
           changed = true;
-          return folder.Rename(f.Old, f.Name);
+          // Over nothing, or over the update's own new file only.
+          const THeld held = HeldAt(folder, f.Name);
+          if (held == THeld::File && HoldsNewFile(folder, f.Name, f)) return folder.Rename(f.Old, f.Name);
+          if (held == THeld::Nothing && folder.Rename(f.Old, f.Name, true)) return true;
+          if (held == THeld::Nothing && errno != EEXIST) return false;
+          return keepBeside(folder, f, f.Old, false);
         }
         if (HeldAt(folder, f.New) == THeld::File) return folder.Remove(f.New);
         // Placed with no old file before it: the new file goes, and only it
@@ -279,22 +335,25 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
       });
     if (failed.isEmpty()) {
       RemoveMadeFolders(record.Made);
+      const QString but = kept.isEmpty() ? QString() : QStringLiteral(", εκτός από όσα αναφέρονται παρακάτω");
       if (!lost.isEmpty())
         said.append(QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν εγκαταστάθηκε, γιατί χάθηκαν τα νέα αρχεία που "
                                    "περίμεναν δίπλα στη θέση τους: %1. Τα αρχεία επανήλθαν στην προηγούμενη μορφή "
-                                   "τους· κάντε ξανά την ενημέρωση.")
-                        .arg(lost.join(QStringLiteral(", "))));
+                                   "τους%2· κάντε ξανά την ενημέρωση.")
+                        .arg(lost.join(QStringLiteral(", ")), but));
       else
         said.append(changed || moved ? QStringLiteral("Η ενημέρωση που είχε διακοπεί αναιρέθηκε: τα αρχεία επανήλθαν "
-                                                      "στην προηγούμενη μορφή τους.")
+                                                      "στην προηγούμενη μορφή τους%1.")
+                                           .arg(but)
                                      : QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν είχε αλλάξει κανένα αρχείο· τα "
                                                       "προσωρινά αρχεία της διαγράφηκαν."));
     }
   }
+  said += kept;
   if (!failed.isEmpty()) {
     // The record stays, for the next try; once old files were put back, it
     // names only those still to go back, as a failed update leaves it.
-    if (Unfinished) *Unfinished = true;
+    *Outcome = TRecovery::Unfinished;
     if (moved && !finish) {
       TRecord rest = record;
       rest.State = QStringLiteral("undo");
@@ -315,5 +374,6 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
   dir->Remove(kRecordName);
   dir->Remove(kRecordLockName);
   dir->Sync();
+  *Outcome = kept.isEmpty() ? TRecovery::Done : TRecovery::KeptBeside;
   return said;
 }

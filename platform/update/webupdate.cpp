@@ -207,10 +207,17 @@ void TWebUpdate::DoUpdate() {
   FListData.clear();
   FState = TState::FetchingList;
   // An update cut off before is finished or undone first; one left
-  // unfinished keeps its record, which a new update would replace.
-  bool unfinished = false;
-  for (const QString& line : RecoverUpdate(FRecordFolder, FTrustedRoots, &unfinished)) Status(line);
-  if (unfinished) {
+  // unfinished keeps its record, which a new update would replace, and so
+  // does one another copy of the program is installing.
+  TRecovery recovery = TRecovery::None;
+  for (const QString& line : RecoverUpdate(FRecordFolder, FTrustedRoots, &recovery)) Status(line);
+  if (recovery == TRecovery::Running) {
+    Fail(QStringLiteral("Η νέα ενημέρωση δεν ξεκίνησε, γιατί άλλο αντίγραφο της εφαρμογής κάνει αυτή τη στιγμή μια "
+                        "ενημέρωση· περιμένετε να τελειώσει και δοκιμάστε ξανά.") +
+         kNothingChanged);
+    return;
+  }
+  if (recovery == TRecovery::Unfinished) {
     Fail(QStringLiteral("Η νέα ενημέρωση δεν ξεκίνησε, γιατί μια προηγούμενη έμεινε ημιτελής.") + kNothingChanged);
     return;
   }
