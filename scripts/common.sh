@@ -17,6 +17,7 @@ TV_PACKAGES=(
   libsqlite3-dev libxlsxwriter-dev libssl-dev
   postgresql libpq-dev
   poppler-utils unzip
+  dosfstools bindfs acl
   xvfb openbox
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core

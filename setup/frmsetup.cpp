@@ -537,9 +537,20 @@ void TFrmSetup::ExtractComponents() {
     if (c.OnCheck && c.OnCheck(c.TargetDir)) Abort();
     if (c.OnCheck && BackupExisting && TFrmCheckDb::HoldsData(c.TargetDir)) {
       UpdateInform(Inform, QString(), QStringLiteral("Αντίγραφο ασφαλείας των υπαρχόντων δεδομένων"));
-      const TBackup backup = BackupFolder(c.TargetDir, [this](const QString& line) { Log(line); });
-      BackupPath = backup.Path;
-      BackupComplete = backup.Complete;
+      try {
+        const TBackup backup = BackupFolder(c.TargetDir, [this](const QString& line) { Log(line); });
+        BackupPath = backup.Path;
+        BackupComplete = backup.Complete;
+      } catch (Exception& e) {
+        // Nothing of the data folder has changed yet: said so, and kept in the log.
+        e.SetMessage(e.Message() +
+                     QStringLiteral("\r\nΗ εγκατάσταση σταμάτησε πριν αλλάξει ο φάκελος των δεδομένων %1. Διορθώστε "
+                                    "την αιτία και ξεκινήστε ξανά την εγκατάσταση.")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(c.TargetDir))));
+        Log(QStringLiteral("Το αντίγραφο ασφαλείας δεν έγινε: ") +
+            QString(e.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        throw;
+      }
     }
     if (Inform) Inform->Show();
     QString package = ExistingFileName(SourceDir, c.PackageFile);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,7 +13,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -286,6 +290,10 @@ namespace {
 // tree deeper than a few levels, and a folder below this is left out, and said.
 constexpr int kMaxBackupDepth = 64;
 
+// The ACLs of a file and a folder, as the kernel keeps them.
+const char kAccessAcl[] = "system.posix_acl_access";
+const char kDefaultAcl[] = "system.posix_acl_default";
+
 // Why an entry of the data folder is not copied into its backup.
 QString NotCopiedBecause(mode_t Mode) {
   if (S_ISLNK(Mode)) return QStringLiteral("είναι σύνδεσμος (symbolic link)");
@@ -302,7 +310,7 @@ QString NotCopiedBecause(mode_t Mode) {
 
 [[noreturn]] void BackupReplaced(const QString& Path) {
   throw EInOutError(QStringLiteral("Ο φάκελος %1 του αντιγράφου ασφαλείας αντικαταστάθηκε όσο γινόταν η αντιγραφή: το "
-                                   "αντίγραφο δεν είναι έγκυρο και η εγκατάσταση σταμάτησε.")
+                                   "αντίγραφο δεν είναι έγκυρο.")
                         .arg(QDir::toNativeSeparators(Path)));
 }
 
@@ -322,21 +330,136 @@ struct THandle {
   }
 };
 
+// A file or folder by its device and inode: the walk knows what it made so.
+using TInode = std::pair<dev_t, ino_t>;
+TInode InodeOf(const struct stat& St) { return {St.st_dev, St.st_ino}; }
+
+bool HasAccessAcl(int Fd) { return ::fgetxattr(Fd, kAccessAcl, nullptr, 0) >= 0; }
+
+// The source's status as its copy may take it: without the group's bits
+// where an ACL of its own says who else may read it (the copy gets no ACL).
+struct stat AsCopied(int Fd, struct stat St) {
+  if (HasAccessAcl(Fd)) St.st_mode &= ~mode_t(S_IRWXG);
+  return St;
+}
+
+// Whether the copy open as Fd lets no one read it whom its source (as
+// AsCopied gives it) does not: owned by the source's owner or by the setup
+// user, the group's bits for the source's group alone, no bit the source
+// lacks, and no ACL of its own.
+bool NoWiderThanSource(int Fd, const struct stat& Source) {
+  struct stat copy{};
+  if (::fstat(Fd, &copy) != 0) return false;
+  if (copy.st_uid != Source.st_uid && copy.st_uid != ::geteuid()) return false;
+  if ((copy.st_mode & S_IRWXG) != 0 && copy.st_gid != Source.st_gid) return false;
+  if ((copy.st_mode & (S_IRWXG | S_IRWXO) & ~Source.st_mode) != 0) return false;
+  return !HasAccessAcl(Fd);
+}
+
+// Gives the copy open as Fd its source's owner, group and mode (Mode: the
+// source's as SafeFileMode or SafeFolderMode let it); true when it is then
+// no wider than its source. A file system that keeps no owners or modes
+// (a FAT disk, a share without unix extensions, a FUSE mount with fixed
+// modes) refuses or ignores them: the copy has what it gives every file,
+// as its source has where it lies on it too.
+bool TakeSourcesAccess(int Fd, const struct stat& Source, mode_t Mode) {
+  (void)!::fchown(Fd, Source.st_uid, Source.st_gid);
+  (void)!::fchmod(Fd, Mode);
+  return NoWiderThanSource(Fd, Source);
+}
+
+// Whether the file system of the folder open as Fd, this user's own, keeps
+// the mode it is given: found by making the folder private.
+bool KeepsModes(int Fd) {
+  struct stat st{};
+  return ::fchmod(Fd, kPrivateFolderMode) == 0 && ::fstat(Fd, &st) == 0 && (st.st_mode & 077) == 0;
+}
+
+// Opens the folder Name just made in Parent as the walk's own, never
+// through a link: a folder of this user's, on the file system of Parent,
+// and private as it was made, unless that file system keeps no modes (it
+// shows every folder alike). Anything else means it was swapped; a folder
+// of this user's shown open on a file system that keeps modes is made
+// private on the way. It loses the ACL the folder holding it handed down,
+// so nothing made in it inherits one.
+int OpenMadeFolder(int Parent, const QByteArray& Name, const QString& Target) {
+  THandle fd(::openat(Parent, Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.Fd < 0 && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) BackupError(Target, errno);
+  struct stat st{}, parent{};
+  if (fd.Fd < 0 || ::fstat(fd.Fd, &st) != 0 || ::fstat(Parent, &parent) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid() || st.st_dev != parent.st_dev || ((st.st_mode & 077) != 0 && KeepsModes(fd.Fd)))
+    BackupReplaced(Target);
+  ::fremovexattr(fd.Fd, kDefaultAcl);
+  ::fremovexattr(fd.Fd, kAccessAcl);
+  return fd.Take();
+}
+
+[[noreturn]] void FolderNotOpened(const QString& Path, int Code) {
+  throw EInOutError(QStringLiteral("Δεν ήταν δυνατό το άνοιγμα του φακέλου %s (%s)."),
+                    {QDir::toNativeSeparators(Path), SystemErrorText(Code)});
+}
+
+// Opens a folder by the path the settings give it.
+int OpenFolderByPath(const QString& Path) {
+  const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) FolderNotOpened(Path, errno);
+  return fd;
+}
+
+// Opens the data folder Path from Holder, the folder holding it: never
+// through a link at its name that another user could have left there; a
+// link of root's or of the setup user's own (the configuration's) is
+// followed, as the text it had when its owner was checked.
+int OpenDataFolder(int Holder, const QString& Path) {
+  const QByteArray name = QFile::encodeName(QFileInfo(Path).fileName());
+  auto refused = [&Path]() {
+    return EInOutError(QStringLiteral("Ο φάκελος των δεδομένων %1 είναι σύνδεσμος (symbolic link) άλλου χρήστη και "
+                                      "δεν ακολουθήθηκε: το αντίγραφο ασφαλείας δεν έγινε. Ελέγξτε ποιος άφησε το "
+                                      "σύνδεσμο και ορίστε ως φάκελο των δεδομένων τον πραγματικό φάκελο.")
+                           .arg(QDir::toNativeSeparators(Path)));
+  };
+  struct stat link{};
+  if (::fstatat(Holder, name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+    if (link.st_uid != 0 && link.st_uid != ::geteuid()) throw refused();
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlinkat(Holder, name.constData(), target.data(), size_t(target.size()));
+    struct stat again{};
+    // A link is never changed in place: the same one still there said this.
+    if (n <= 0 || n >= target.size() || ::fstatat(Holder, name.constData(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(again.st_mode) || InodeOf(again) != InodeOf(link) || again.st_uid != link.st_uid)
+      throw refused();
+    target.truncate(n);
+    const int fd = ::openat(Holder, target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) FolderNotOpened(Path, errno);
+    return fd;
+  }
+  const int fd = ::openat(Holder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ELOOP) throw refused();
+  if (fd < 0) FolderNotOpened(Path, errno);
+  return fd;
+}
+
+// An entry of a folder being copied, as its listing found it.
+struct TListed {
+  QByteArray Name;  // as bytes: a name need not be valid text
+  bool Copied;      // a regular file or a folder then: what the backup is to hold
+};
+
 // A folder of the data folder being copied, and its copy.
 struct TBackupFrame {
   THandle From, To;
   int ToParent = -1;  // the handle of the copy's own folder, held below it on the stack
   QByteArray ToName;  // the copy's name there
-  mode_t Mode = 0;    // the folder's, given to the copy once it is full
+  struct stat Source{};  // the folder's, as AsCopied gives it to the copy once that is full
   QString Path, Target;
-  std::vector<QByteArray> Names;  // as bytes: a name need not be valid text
+  std::vector<TListed> Entries;
   size_t Next = 0;
   int Depth = 0;
 };
 
-// The names in the folder open as Handle, sorted; at the top without the
-// NET folder, which holds only the locks of running programs.
-std::vector<QByteArray> EntryNames(int Handle, const QString& Path, bool Top) {
+// The entries of the folder open as Handle, sorted by name; at the top
+// without the NET folder, which holds only the locks of running programs.
+std::vector<TListed> ListFolder(int Handle, const QString& Path, bool Top) {
   const int own = ::openat(Handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
   if (!dir) {
@@ -344,7 +467,7 @@ std::vector<QByteArray> EntryNames(int Handle, const QString& Path, bool Top) {
     if (own >= 0) ::close(own);
     BackupError(Path, code);
   }
-  std::vector<QByteArray> names;
+  std::vector<TListed> entries;
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(dir);
@@ -352,58 +475,276 @@ std::vector<QByteArray> EntryNames(int Handle, const QString& Path, bool Top) {
     const QByteArray name(e->d_name);
     if (name == "." || name == "..") continue;
     if (Top && name.compare("NET", Qt::CaseInsensitive) == 0) continue;
-    names.push_back(name);
+    bool copied = e->d_type == DT_DIR || e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN) {
+      // One gone already is looked for again in its turn.
+      struct stat st{};
+      copied = ::fstatat(Handle, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
+    }
+    entries.push_back({name, copied});
   }
   const int code = errno;
   ::closedir(dir);
   if (code != 0) BackupError(Path, code);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(entries.begin(), entries.end(), [](const TListed& a, const TListed& b) { return a.Name < b.Name; });
+  return entries;
 }
 
-// Opens the folder Name just made in Parent, never through a link, and only
-// as this user's own private folder; anything else means it was swapped.
-int OpenMadeFolder(int Parent, const QByteArray& Name, const QString& Target) {
-  THandle fd(::openat(Parent, Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.Fd < 0 && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) BackupError(Target, errno);
+// The walk of one backup: the copy of the data folder, made only through
+// the handles of the folders it made.
+class TBackupWalk {
+ public:
+  TBackupWalk(const std::function<void(const QString&)>& Log, const std::function<void(const QString&)>& OnFolderMade)
+      : FLog(Log), FOnFolderMade(OnFolderMade), FBuffer(64 * 1024, Qt::Uninitialized) {}
+
+  // Copies the data folder open as From (its status St) into the folder
+  // Name just made in Holder. Raises on failure, leaving what it made for
+  // RemoveMade; Complete tells whether everything listed went in.
+  void Run(int From, const struct stat& St, int Holder, const QByteArray& Name, const QString& Source,
+           const QString& Target);
+  bool Complete() const { return FComplete; }
+  // Removes what a failed walk made, through its handles; what it cannot
+  // remove it renames to say that it is incomplete. Returns what it did,
+  // for the message.
+  QString RemoveMade(int Holder, const QByteArray& Name, const QString& Target);
+
+ private:
+  void Push(THandle& From, const struct stat& St, int ToParent, const QByteArray& ToName, const QString& Path,
+            const QString& Target, int Depth);
+  void CopyEntry(TBackupFrame& F);
+  void CopyFile(int From, const struct stat& St, int To, const QByteArray& Name, const QString& Path,
+                const QString& Target);
+  void Finish(const TBackupFrame& F, bool Top);
+  void Said(const QString& Path, const QString& Why);
+  bool RemoveMadeIn(int Folder);
+
+  const std::function<void(const QString&)>& FLog;
+  const std::function<void(const QString&)>& FOnFolderMade;
+  QByteArray FBuffer;
+  std::vector<std::unique_ptr<TBackupFrame>> FStack;  // depth first, so that a deep tree needs no deep calls
+  std::set<TInode> FMade;
+  std::optional<TInode> FTop;  // the backup's own folder, once opened
+  bool FComplete = true;
+  bool FPrivate = false;  // a copy could not take its source's owner and group: the whole stays the setup user's
+};
+
+void TBackupWalk::Said(const QString& Path, const QString& Why) {
+  if (FLog) FLog(QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: %2.").arg(QDir::toNativeSeparators(Path), Why));
+}
+
+void TBackupWalk::Push(THandle& From, const struct stat& St, int ToParent, const QByteArray& ToName,
+                       const QString& Path, const QString& Target, int Depth) {
+  auto f = std::make_unique<TBackupFrame>();
+  f->From.Fd = From.Take();
+  f->To.Fd = OpenMadeFolder(ToParent, ToName, Target);
+  struct stat made{};
+  if (::fstat(f->To.Fd, &made) != 0) BackupError(Target, errno);
+  FMade.insert(InodeOf(made));
+  if (Depth == 0) FTop = InodeOf(made);
+  f->ToParent = ToParent;
+  f->ToName = ToName;
+  f->Source = AsCopied(f->From.Fd, St);
+  f->Path = Path;
+  f->Target = Target;
+  f->Depth = Depth;
+  FStack.push_back(std::move(f));
+  TBackupFrame& frame = *FStack.back();
+  if (FOnFolderMade) FOnFolderMade(Target);
+  frame.Entries = ListFolder(frame.From.Fd, Path, Depth == 0);
+}
+
+void TBackupWalk::Run(int From, const struct stat& St, int Holder, const QByteArray& Name, const QString& Source,
+                      const QString& Target) {
+  THandle from(From);
+  Push(from, St, Holder, Name, Source, Target, 0);
+  while (!FStack.empty()) {
+    TBackupFrame& f = *FStack.back();
+    if (f.Next < f.Entries.size()) {
+      CopyEntry(f);
+      continue;
+    }
+    Finish(f, FStack.size() == 1);
+    FStack.pop_back();
+  }
+}
+
+void TBackupWalk::CopyEntry(TBackupFrame& F) {
+  const TListed& entry = F.Entries[F.Next++];
+  const QString path = F.Path + u'/' + QFile::decodeName(entry.Name);
+  const QString target = F.Target + u'/' + QFile::decodeName(entry.Name);
+  // What the listing found to copy and is not there to be copied any more
+  // was moved, or swapped, meanwhile: its files are not in the backup.
+  auto changed = [&](const QString& why) {
+    Said(path, why);
+    FComplete = false;
+  };
+  const QString gone = QStringLiteral("μετακινήθηκε ή διαγράφηκε όσο γινόταν η αντιγραφή");
+  auto swapped = [](mode_t mode) {
+    return QStringLiteral("αντικαταστάθηκε όσο γινόταν η αντιγραφή και τώρα %1").arg(NotCopiedBecause(mode));
+  };
   struct stat st{};
-  if (fd.Fd < 0 || ::fstat(fd.Fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & 077) != 0)
-    BackupReplaced(Target);
-  return fd.Take();
-}
-
-// A copy whose content is whole: still at its name (a folder swapped
-// meanwhile fails the backup, and stays private), then given its folder's mode.
-void FinishCopiedFolder(const TBackupFrame& F) {
-  struct stat own{}, named{};
-  if (::fstat(F.To.Fd, &own) != 0 || ::fstatat(F.ToParent, F.ToName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      own.st_dev != named.st_dev || own.st_ino != named.st_ino)
-    BackupReplaced(F.Target);
-  if (::fsync(F.To.Fd) != 0 || ::fchmod(F.To.Fd, SafeFolderMode(F.Mode)) != 0) BackupError(F.Target, errno);
+  if (::fstatat(F.From.Fd, entry.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) BackupError(path, errno);
+    if (entry.Copied) changed(gone);
+    return;
+  }
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+    if (entry.Copied) changed(swapped(st.st_mode));
+    else Said(path, NotCopiedBecause(st.st_mode));
+    return;
+  }
+  if (S_ISDIR(st.st_mode) && F.Depth >= kMaxBackupDepth) {
+    changed(QStringLiteral("είναι φάκελος πάνω από %1 επίπεδα βαθιά μέσα στο φάκελο των δεδομένων").arg(kMaxBackupDepth));
+    return;
+  }
+  // Opened without following a link and without waiting on a special
+  // file; what is open is looked at again, in case the name changed hands.
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
+  THandle fd(::openat(F.From.Fd, entry.Name.constData(), flags));
+  if (fd.Fd < 0) {
+    if (errno != ELOOP && errno != ENOTDIR && errno != ENOENT) BackupError(path, errno);
+    if (::fstatat(F.From.Fd, entry.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) changed(swapped(st.st_mode));
+    else changed(gone);
+    return;
+  }
+  if (::fstat(fd.Fd, &st) != 0) BackupError(path, errno);
+  if (S_ISREG(st.st_mode)) {
+    CopyFile(fd.Fd, st, F.To.Fd, entry.Name, path, target);
+    return;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    changed(swapped(st.st_mode));
+    return;
+  }
+  if (::mkdirat(F.To.Fd, entry.Name.constData(), kPrivateFolderMode) != 0) BackupError(target, errno);
+  Push(fd, st, F.To.Fd, entry.Name, path, target, F.Depth + 1);
 }
 
 // Copies the regular file open as From into the new file Name of the copy's
-// folder To, with its mode (as SafeFileMode lets it) and date.
-void CopyFileInto(int From, const struct stat& St, int To, const QByteArray& Name, const QString& Path,
-                  const QString& Target, QByteArray& Buffer) {
+// folder To, with its owner, group, mode and date.
+void TBackupWalk::CopyFile(int From, const struct stat& St, int To, const QByteArray& Name, const QString& Path,
+                           const QString& Target) {
   const THandle out(::openat(To, Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (out.Fd < 0) BackupError(Target, errno);
+  struct stat made{};
+  if (out.Fd < 0 || ::fstat(out.Fd, &made) != 0) BackupError(Target, errno);
+  FMade.insert(InodeOf(made));
   for (;;) {
-    const ssize_t n = ::read(From, Buffer.data(), size_t(Buffer.size()));
+    const ssize_t n = ::read(From, FBuffer.data(), size_t(FBuffer.size()));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) BackupError(Path, errno);
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out.Fd, Buffer.constData() + done, size_t(n - done));
+      const ssize_t w = ::write(out.Fd, FBuffer.constData() + done, size_t(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) BackupError(Target, w < 0 ? errno : ENOSPC);
       done += w;
     }
   }
+  const struct stat source = AsCopied(From, St);
+  if (!TakeSourcesAccess(out.Fd, source, SafeFileMode(source.st_mode))) FPrivate = true;
   const struct timespec times[2] = {{0, UTIME_OMIT}, St.st_mtim};
-  if (::fchmod(out.Fd, SafeFileMode(St.st_mode)) != 0 || ::futimens(out.Fd, times) != 0 || ::fsync(out.Fd) != 0)
-    BackupError(Target, errno);
+  if (::futimens(out.Fd, times) != 0 || ::fsync(out.Fd) != 0) BackupError(Target, errno);
+}
+
+// A copy whose content is whole: still at its name (a folder swapped
+// meanwhile fails the backup, and stays private), then given its folder's
+// owner, group and mode. The backup's own folder stays the setup user's
+// alone when a copy in it could not take its source's.
+void TBackupWalk::Finish(const TBackupFrame& F, bool Top) {
+  struct stat own{}, named{};
+  if (::fstat(F.To.Fd, &own) != 0 || ::fstatat(F.ToParent, F.ToName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      InodeOf(own) != InodeOf(named))
+    BackupReplaced(F.Target);
+  if ((!Top || !FPrivate) && !TakeSourcesAccess(F.To.Fd, F.Source, SafeFolderMode(F.Source.st_mode))) FPrivate = true;
+  if (Top && FPrivate) {
+    (void)!::fchown(F.To.Fd, ::geteuid(), ::getegid());
+    (void)!::fchmod(F.To.Fd, kPrivateFolderMode);
+    struct stat st{};
+    if (::fstat(F.To.Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || HasAccessAcl(F.To.Fd))
+      throw EInOutError(QStringLiteral("Το αντίγραφο ασφαλείας %1 δεν φυλάχθηκε: στο δίσκο του τα αντίγραφα δεν "
+                                       "παίρνουν τον κάτοχο, την ομάδα και τα δικαιώματα των αρχείων των δεδομένων, "
+                                       "και θα μπορούσαν να τα διαβάσουν χρήστες που δεν διαβάζουν τα δεδομένα.")
+                            .arg(QDir::toNativeSeparators(F.Target)));
+    if (FLog)
+      FLog(QStringLiteral("Το αντίγραφο ασφαλείας %1 είναι προσβάσιμο μόνο από το χρήστη της εγκατάστασης: κάποια "
+                          "αντίγραφα δεν μπόρεσαν να πάρουν τον κάτοχο και την ομάδα των αρχείων των δεδομένων.")
+               .arg(QDir::toNativeSeparators(F.Target)));
+  }
+  if (::fsync(F.To.Fd) != 0) BackupError(F.Target, errno);
+}
+
+// Removes from the folder open as Folder what the walk made there, folders
+// emptied first; true when nothing else was there.
+bool TBackupWalk::RemoveMadeIn(int Folder) {
+  std::vector<TListed> entries;
+  try {
+    entries = ListFolder(Folder, QString(), false);
+  } catch (const EInOutError&) {
+    return false;
+  }
+  bool whole = true;
+  for (const TListed& e : entries) {
+    struct stat st{};
+    if (::fstatat(Folder, e.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !FMade.count(InodeOf(st))) {
+      whole = false;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      const THandle sub(::openat(Folder, e.Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat open{};
+      if (sub.Fd < 0 || ::fstat(sub.Fd, &open) != 0 || InodeOf(open) != InodeOf(st) || !RemoveMadeIn(sub.Fd) ||
+          ::unlinkat(Folder, e.Name.constData(), AT_REMOVEDIR) != 0)
+        whole = false;
+    } else if (::unlinkat(Folder, e.Name.constData(), 0) != 0) {
+      whole = false;
+    }
+  }
+  return whole;
+}
+
+// The name of what is at Inode in the folder open as Folder; empty when none.
+QByteArray NameOf(int Folder, const TInode& Inode) {
+  std::vector<TListed> entries;
+  try {
+    entries = ListFolder(Folder, QString(), false);
+  } catch (const EInOutError&) {
+    return {};
+  }
+  for (const TListed& e : entries) {
+    struct stat st{};
+    if (::fstatat(Folder, e.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && InodeOf(st) == Inode) return e.Name;
+  }
+  return {};
+}
+
+QString TBackupWalk::RemoveMade(int Holder, const QByteArray& Name, const QString& Target) {
+  const QString target = QDir::toNativeSeparators(Target);
+  const QString notACopy = QStringLiteral("Ό,τι βρίσκεται στη θέση %1 δεν είναι αντίγραφο των δεδομένων· %2.").arg(target);
+  // The backup's folder was never its own: nothing was copied.
+  if (!FTop) return notACopy.arg(QStringLiteral("δεν αντιγράφηκε τίποτα"));
+  // Each folder still being copied, through its handle, the deepest first:
+  // a folder moved meanwhile is reached all the same.
+  bool whole = true;
+  for (auto it = FStack.rbegin(); it != FStack.rend(); ++it) whole = RemoveMadeIn((*it)->To.Fd) && whole;
+  // The backup's own folder: at its name, or wherever in Holder it was moved.
+  struct stat named{};
+  const bool atName = ::fstatat(Holder, Name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && InodeOf(named) == *FTop;
+  const QByteArray name = atName ? Name : NameOf(Holder, *FTop);
+  if (whole && !name.isEmpty() && ::unlinkat(Holder, name.constData(), AT_REMOVEDIR) == 0)
+    return atName ? QStringLiteral("Το ελλιπές αντίγραφο %1 διαγράφηκε.").arg(target)
+                  : notACopy.arg(QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"));
+  if (!atName) return notACopy.arg(QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"));
+  // What cannot go keeps a name that says what it is.
+  for (const QString& suffix : {QStringLiteral("-ελλιπές"), QStringLiteral("-incomplete")}) {
+    const QString renamed = Target + suffix;
+    if (RenameWithin(Holder, QFile::decodeName(Name), QFileInfo(renamed).fileName(), true))
+      return QStringLiteral("Το ελλιπές αντίγραφο μετονομάστηκε σε %1· μην το χρησιμοποιήσετε για επαναφορά των "
+                            "δεδομένων.")
+          .arg(QDir::toNativeSeparators(renamed));
+  }
+  return QStringLiteral("Το ελλιπές αντίγραφο %1 δεν διαγράφηκε· διαγράψτε το και μην το χρησιμοποιήσετε για "
+                        "επαναφορά των δεδομένων.")
+      .arg(target);
 }
 
 }  // namespace
@@ -412,16 +753,10 @@ TBackup BackupFolder(const QString& Folder, const std::function<void(const QStri
                      const std::function<void(const QString&)>& OnFolderMade) {
   const QString source = QDir::cleanPath(Folder);
   const QString holder = QFileInfo(source).path();
-  auto openFolder = [](const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-      throw EInOutError(QStringLiteral("Δεν ήταν δυνατό το άνοιγμα του φακέλου %s (%s)."),
-                        {QDir::toNativeSeparators(path), SystemErrorText(errno)});
-    return fd;
-  };
-  // The data folder as its settings name it, and the folder holding it where
-  // the copy goes; everything below them only from their handles.
-  THandle from(openFolder(source)), parent(openFolder(holder));
+  // The folder holding the data folder, as its settings name it, where the
+  // copy goes; the data folder and everything below them only from their handles.
+  THandle parent(OpenFolderByPath(holder));
+  THandle from(OpenDataFolder(parent.Fd, source));
   struct stat st{};
   if (::fstat(from.Fd, &st) != 0) BackupError(source, errno);
   // The copy is made private, and opened up only once it is whole.
@@ -438,80 +773,14 @@ TBackup BackupFolder(const QString& Folder, const std::function<void(const QStri
       throw EInOutError(QStringLiteral("Δεν δημιουργήθηκε ο φάκελος %1 (%2).")
                             .arg(QDir::toNativeSeparators(backup.Path), SystemErrorText(errno)));
   }
-  // Depth first with a stack of its own, so that a deep tree needs no deep calls.
-  std::vector<std::unique_ptr<TBackupFrame>> stack;
-  auto top = std::make_unique<TBackupFrame>();
-  top->To.Fd = OpenMadeFolder(parent.Fd, name, backup.Path);
-  top->From.Fd = from.Take();
-  top->ToParent = parent.Fd;
-  top->ToName = name;
-  top->Mode = st.st_mode;
-  top->Path = source;
-  top->Target = backup.Path;
-  if (OnFolderMade) OnFolderMade(backup.Path);
-  top->Names = EntryNames(top->From.Fd, source, true);
-  stack.push_back(std::move(top));
-  QByteArray buffer(64 * 1024, Qt::Uninitialized);
-  while (!stack.empty()) {
-    TBackupFrame& f = *stack.back();
-    if (f.Next == f.Names.size()) {
-      FinishCopiedFolder(f);
-      stack.pop_back();
-      continue;
-    }
-    const QByteArray& entry = f.Names[f.Next++];
-    const QString path = f.Path + u'/' + QFile::decodeName(entry);
-    const QString target = f.Target + u'/' + QFile::decodeName(entry);
-    auto skip = [&](const QString& why) {
-      if (Log) Log(QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: %2.").arg(QDir::toNativeSeparators(path), why));
-    };
-    if (::fstatat(f.From.Fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // gone meanwhile
-      BackupError(path, errno);
-    }
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
-      skip(NotCopiedBecause(st.st_mode));
-      continue;
-    }
-    if (S_ISDIR(st.st_mode) && f.Depth >= kMaxBackupDepth) {
-      skip(QStringLiteral("είναι φάκελος πάνω από %1 επίπεδα βαθιά μέσα στο φάκελο των δεδομένων").arg(kMaxBackupDepth));
-      backup.Complete = false;
-      continue;
-    }
-    // Opened without following a link and without waiting on a special
-    // file; what is open is looked at again, in case the name changed hands.
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
-    THandle fd(::openat(f.From.Fd, entry.constData(), flags));
-    if (fd.Fd < 0) {
-      if (errno == ELOOP || errno == ENOTDIR) {
-        if (::fstatat(f.From.Fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) skip(NotCopiedBecause(st.st_mode));
-        continue;
-      }
-      if (errno == ENOENT) continue;
-      BackupError(path, errno);
-    }
-    if (::fstat(fd.Fd, &st) != 0) BackupError(path, errno);
-    if (S_ISREG(st.st_mode)) {
-      CopyFileInto(fd.Fd, st, f.To.Fd, entry, path, target, buffer);
-      continue;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      skip(NotCopiedBecause(st.st_mode));
-      continue;
-    }
-    if (::mkdirat(f.To.Fd, entry.constData(), kPrivateFolderMode) != 0) BackupError(target, errno);
-    auto child = std::make_unique<TBackupFrame>();
-    child->To.Fd = OpenMadeFolder(f.To.Fd, entry, target);
-    child->From.Fd = fd.Take();
-    child->ToParent = f.To.Fd;
-    child->ToName = entry;
-    child->Mode = st.st_mode;
-    child->Path = path;
-    child->Target = target;
-    child->Depth = f.Depth + 1;
-    if (OnFolderMade) OnFolderMade(target);
-    child->Names = EntryNames(child->From.Fd, path, false);
-    stack.push_back(std::move(child));
+  TBackupWalk walk(Log, OnFolderMade);
+  try {
+    walk.Run(from.Take(), st, parent.Fd, name, source, backup.Path);
+  } catch (Exception& e) {
+    // Nothing is left under a good backup's name.
+    e.SetMessage(e.Message() + u' ' + walk.RemoveMade(parent.Fd, name, backup.Path));
+    throw;
   }
+  backup.Complete = walk.Complete();
   return backup;
 }

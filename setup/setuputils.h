@@ -85,13 +85,26 @@ struct TBackup {
 };
 // Copies the folder (without its NET subfolder, which holds only the locks
 // of running programs) beside it as "<folder>.backup-<date>-<time>"; raises
-// on failure. Only regular files and folders are copied, each opened
-// without following a link, names as they are on disk: anything else there
-// (a link, a FIFO, a device) is passed over with a line to Log, and so is a
-// folder too deep below the folder (and the backup is then not Complete).
+// on failure. The folder is opened from the folder holding it, never
+// through a link at its name that another user could have left there (a
+// link of root's or of this user's is followed). Only regular files and
+// folders are copied, each opened without following a link, names as they
+// are on disk: anything else there (a link, a FIFO, a device) is passed
+// over with a line to Log. What was listed to be copied and could not be
+// (moved, removed or swapped meanwhile), and a folder too deep below the
+// folder, are left out with a line to Log, and the backup is then not
+// Complete.
 // The copy is written only through handles from the folder holding it: it
-// is private (0700) until it is whole, and a folder of it swapped meanwhile
-// fails the backup. OnFolderMade is called with each folder of the copy as
-// it is made (tests swap it there).
+// is private (0700, without the ACL that folder hands down) until it is
+// whole, and a folder of it swapped meanwhile fails the backup. Each copy
+// then takes its source's owner, group and mode; where one cannot (the
+// setup is not run by root), the whole copy stays private. A file system
+// that keeps no modes or owners (a FAT disk, a share without unix
+// extensions, a FUSE mount with fixed ones) is taken as it is where the
+// copies come out no wider than their sources. A failed backup leaves
+// nothing under a backup's name: what it made is removed through its
+// handles, or renamed "...-ελλιπές", and the message says which.
+// OnFolderMade is called with each folder of the copy as it is made (tests
+// swap it there).
 TBackup BackupFolder(const QString& Folder, const std::function<void(const QString& Line)>& Log = {},
                      const std::function<void(const QString& Made)>& OnFolderMade = {});

@@ -446,16 +446,17 @@ QString WebUpdateHost() {
 }
 
 void RecoverInterruptedUpdate(const QString& DatabaseDir) {
-  bool unfinished = false;
+  TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
   const QStringList said =
-      TWebUpdate::RecoverUpdate(UpdateRecordFolder(DatabaseDir), UpdateTrustedRoots(DatabaseDir), &unfinished);
+      TWebUpdate::RecoverUpdate(UpdateRecordFolder(DatabaseDir), UpdateTrustedRoots(DatabaseDir), &outcome);
   if (said.isEmpty()) return;
   const QString base = UpdateBaseFolder(DatabaseDir);
   if (!base.isEmpty())
     for (const QString& line : said)
       AppendLogLine(base + QStringLiteral("WUPDATE.LOG"),
                     FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss "), QDateTime::currentDateTime()) + line);
-  MessageOk(said.join(u'\n'), unfinished ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation);
+  const bool warn = outcome == TWebUpdate::TRecovery::Unfinished || outcome == TWebUpdate::TRecovery::KeptBeside;
+  MessageOk(said.join(u'\n'), warn ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation);
 }
 
 void ShowWebUpdateWizard() {

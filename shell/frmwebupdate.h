@@ -124,7 +124,9 @@ QString WebUpdateHost();
 // At the start of the program: an update of the data folder DatabaseDir
 // that was cut off is finished or undone (TWebUpdate::RecoverUpdate), and
 // what was done is said in a message and in the update's log; one left
-// unfinished is said in a warning, with what to do.
+// unfinished, or one that kept a file found at a file's place, is said in
+// a warning, with what to do; one another copy of the program is
+// installing is said so.
 void RecoverInterruptedUpdate(const QString& DatabaseDir);
 
 // Task 10 of the main window: the wizard, modally. After an update that

@@ -270,19 +270,23 @@ bool TFolderInside::CheckName(const QString& Name, mode_t* Mode) const {
   return true;
 }
 
-bool TFolderInside::Rename(const QString& From, const QString& To, bool NoReplace) const {
+bool RenameWithin(int Folder, const QString& From, const QString& To, bool NoReplace) {
   const QByteArray from = Encoded(From), to = Encoded(To);
   if (NoReplace) {
-    if (::renameat2(FHandle, from.constData(), FHandle, to.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (::renameat2(Folder, from.constData(), Folder, to.constData(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A file system without the flag: the name is checked just before.
     struct stat st{};
-    if (::fstatat(FHandle, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(Folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       errno = EEXIST;
       return false;
     }
   }
-  return ::renameat(FHandle, from.constData(), FHandle, to.constData()) == 0;
+  return ::renameat(Folder, from.constData(), Folder, to.constData()) == 0;
+}
+
+bool TFolderInside::Rename(const QString& From, const QString& To, bool NoReplace) const {
+  return RenameWithin(FHandle, From, To, NoReplace);
 }
 
 bool TFolderInside::Remove(const QString& Name) const { return ::unlinkat(FHandle, Encoded(Name).constData(), 0) == 0; }

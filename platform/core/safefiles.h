@@ -66,6 +66,11 @@ class TFolderInside {
   QString FPath;
 };
 
+// Renames From to To within the folder open as Folder (never replacing
+// what is at To when NoReplace, also where the file system knows no such
+// rename); false with errno set on failure.
+bool RenameWithin(int Folder, const QString& From, const QString& To, bool NoReplace = false);
+
 // The mode a new file takes never comes from the file whose name it takes
 // (another user's set-user-ID file, say): it is what installs it asks for,
 // or 0644 (0755 when its first bytes are a program's or a script's), masked

@@ -1,8 +1,6 @@
 #include "platform/update/webupdate.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +22,9 @@
 #include "platform/core/safefiles.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/systemerrors.h"
+#include "platform/update/updaterecord.h"
+
+using namespace updaterecord;
 
 namespace {
 
@@ -102,235 +103,8 @@ void FireLast(const F& handler, A&&... args) {
   }
 }
 
-
-// The record of an update in progress, beside the installation:
-//
-//   State=download|write|move|undo
-//   Private=<the downloads' folder>
-//   Made=<root>|<folder>              a folder the update may have made
-//   File=<root>|<folder>|<name>|<new>|<old>|<size>|<sha256>
-//                                      <new>: the new file beside <name>;
-//                                      <old>: the name the old file takes;
-//                                      <size>, <sha256>: the new file's
-//   Sum=<the SHA-256 of the lines above>
-//
-// each value percent-encoded. "write": new files are being written beside
-// their places, nothing else changed; "move": every new file is whole
-// beside its place and the old ones are being moved aside; "undo": a failed
-// update put back all but the files named, which are still to go back. A
-// record that does not read whole, its sum right, is never acted on: it
-// stays, and the user is told.
-//
-// The update that writes the record holds the lock of kRecordLockName
-// beside it until it removes the record; a record whose lock is held is
-// another running update's own, never cut off.
-const QString kRecordName = QStringLiteral("WUPDATE.RUN");
-const QString kRecordLockName = QStringLiteral("WUPDATE.RUN.lock");
-
-struct TRecordFile {
-  QString Root, Folder, Name, New, Old;
-  qint64 Size = 0;
-  QByteArray Sha256;  // the new content's, from the list
-};
-
-struct TRecord {
-  QString State;
-  QString Private;
-  QList<QPair<QString, QString>> Made;
-  QList<TRecordFile> Files;
-};
-
-QByteArray Encoded(const QString& v) { return QUrl::toPercentEncoding(v); }
-QString Decoded(const QByteArray& v) { return QUrl::fromPercentEncoding(v); }
-
-QByteArray RecordText(const TRecord& r) {
-  QByteArray t = "State=" + Encoded(r.State) + "\nPrivate=" + Encoded(r.Private) + '\n';
-  for (const auto& [root, folder] : r.Made) t += "Made=" + Encoded(root) + '|' + Encoded(folder) + '\n';
-  for (const TRecordFile& f : r.Files)
-    t += "File=" + Encoded(f.Root) + '|' + Encoded(f.Folder) + '|' + Encoded(f.Name) + '|' + Encoded(f.New) + '|' +
-         Encoded(f.Old) + '|' + QByteArray::number(f.Size) + '|' + f.Sha256.toHex() + '\n';
-  return t + "Sum=" + QCryptographicHash::hash(t, QCryptographicHash::Sha256).toHex() + '\n';
-}
-
-// The record in Text, when it reads whole: its sum right, every line known.
-bool ParseRecord(const QByteArray& Text, TRecord& r) {
-  const qsizetype sum = Text.lastIndexOf("Sum=");
-  if (sum < 0 || (sum > 0 && Text[sum - 1] != '\n') || !Text.endsWith('\n')) return false;
-  const QByteArray body = Text.left(sum);
-  if (Text.mid(sum + 4).chopped(1) != QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()) return false;
-  QList<QByteArray> lines = body.split('\n');
-  lines.removeLast();  // after the last line's end
-  bool state = false, privateFolder = false;
-  for (const QByteArray& line : lines) {
-    const qsizetype eq = line.indexOf('=');
-    if (eq < 0) return false;
-    const QByteArray key = line.left(eq);
-    const QList<QByteArray> v = line.mid(eq + 1).split('|');
-    if (key == "State" && !state && v.size() == 1) {
-      r.State = Decoded(v[0]);
-      state = QStringList{"download", "write", "move", "undo"}.contains(r.State);
-      if (!state) return false;
-    } else if (key == "Private" && !privateFolder && v.size() == 1) {
-      r.Private = Decoded(v[0]);
-      privateFolder = true;
-    } else if (key == "Made" && v.size() == 2) {
-      r.Made.append({Decoded(v[0]), Decoded(v[1])});
-    } else if (key == "File" && v.size() == 7) {
-      bool sized = false;
-      const qint64 size = v[5].toLongLong(&sized);
-      const QByteArray sha = QByteArray::fromHex(v[6]);
-      if (!sized || size < 0 || sha.size() != 32 || sha.toHex() != v[6].toLower()) return false;
-      r.Files.append({Decoded(v[0]), Decoded(v[1]), Decoded(v[2]), Decoded(v[3]), Decoded(v[4]), size, sha});
-    } else {
-      return false;
-    }
-  }
-  return state && privateFolder;
-}
-
-// Writes the record in Folder, whole or not at all; raises EInOutError.
-void PutRecord(const TFolderInside& Folder, const TRecord& Record) {
-  TFileInside file(Folder, kRecordName);
-  file.Open();
-  file.Write(RecordText(Record));
-  file.Commit();
-}
-
-bool IsInsideFolder(const QString& Inner, const QString& Outer) {
-  return Inner == Outer || Inner.startsWith(Outer.endsWith(u'/') ? Outer : Outer + u'/');
-}
-
-// A name the update itself made beside a file: hidden, plain, not the file's.
-bool IsSideName(const QString& Side, const QString& Name) {
-  return Side.startsWith(u'.') && Side != Name && IsSafeFileName(Side);
-}
-
-// A folder the update's downloads may have been in: only its name is
-// checked here; what is there is looked at when it is removed.
-bool IsDownloadFolderName(const QString& Folder) {
-  return QDir::isAbsolutePath(Folder) && QDir::cleanPath(Folder) == Folder &&
-         QFileInfo(Folder).fileName().startsWith(QLatin1String("tavrimeko-update-"));
-}
-
-// Removes the downloads' folder of an update, through handles only: never
-// through a link at its name, and only a folder of this user's with the
-// regular files of his in it (what the update made there).
-void RemoveDownloadFolder(const QString& Folder) {
-  const QFileInfo info(Folder);
-  const int parent = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parent < 0) return;
-  const QByteArray name = QFile::encodeName(info.fileName());
-  const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat st{};
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
-    const int list = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* dir = list >= 0 ? ::fdopendir(list) : nullptr) {
-      while (const dirent* e = ::readdir(dir)) {
-        struct stat entry{};
-        if (::fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entry.st_mode) &&
-            entry.st_uid == ::geteuid())
-          ::unlinkat(fd, e->d_name, 0);
-      }
-      ::closedir(dir);
-    } else if (list >= 0) {
-      ::close(list);
-    }
-    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);  // an empty folder only, never a link
-  }
-  if (fd >= 0) ::close(fd);
-  ::close(parent);
-}
-
-// What the record at its place in a folder is, read.
-enum class TRecordRead { None, Read, NotAFile, NotOwn, Damaged };
-
-// Reads the record in Folder: only a regular file of this user's that no
-// one else may write, and only whole.
-TRecordRead ReadRecord(const TFolderInside& Folder, TRecord& Record) {
-  const int fd = ::openat(Folder.Handle(), QFile::encodeName(kRecordName).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? TRecordRead::None : errno == ELOOP ? TRecordRead::NotAFile : TRecordRead::Damaged;
-  struct stat st{};
-  QFile file;
-  TRecordRead read = TRecordRead::Read;
-  if (::fstat(fd, &st) != 0) read = TRecordRead::Damaged;
-  else if (!S_ISREG(st.st_mode)) read = TRecordRead::NotAFile;
-  else if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) read = TRecordRead::NotOwn;
-  else if (st.st_size > 16 * 1024 * 1024 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-    read = TRecordRead::Damaged;
-  if (read != TRecordRead::Read) {
-    ::close(fd);
-    return read;
-  }
-  const QByteArray text = file.readAll();
-  return file.error() == QFileDevice::NoError && ParseRecord(text, Record) ? TRecordRead::Read : TRecordRead::Damaged;
-}
-
 QString RecordNotWritten(const EInOutError& Error) {
   return QStringLiteral("Δεν γράφτηκε η καταγραφή της ενημέρωσης: %1").arg(Error.Message()) + kNothingChanged;
-}
-
-// Takes the lock of the record in Folder at once: the open lock file, or -1
-// with errno set (EWOULDBLOCK while another holds it). A lock file removed
-// meanwhile by the update that held it is locked anew under its name.
-int LockRecord(const TFolderInside& Folder) {
-  const QByteArray name = QFile::encodeName(kRecordLockName);
-  for (int tries = 0; tries < 16; ++tries) {
-    struct stat held{};
-    const int fd = OpenLockFile(Folder, kRecordLockName, &held);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int code = errno;
-      ::close(fd);
-      errno = code;
-      return -1;
-    }
-    struct stat named{};
-    if (::fstatat(Folder.Handle(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-      return fd;
-    ::close(fd);
-  }
-  errno = EWOULDBLOCK;
-  return -1;
-}
-
-// Whether every place the record names lies in the trusted roots.
-bool RecordInside(const TRecord& Record, const QStringList& Roots) {
-  auto trusted = [&Roots](const QString& root, const QString& folder) {
-    return Roots.contains(root) && IsInsideFolder(folder, root) && QDir::cleanPath(folder) == folder;
-  };
-  for (const auto& [root, folder] : Record.Made)
-    if (!trusted(root, folder)) return false;
-  for (const TRecordFile& f : Record.Files)
-    if (!trusted(f.Root, f.Folder) || !IsSafeFileName(f.Name) || !IsSideName(f.New, f.Name) || !IsSideName(f.Old, f.Name))
-      return false;
-  return Record.Private.isEmpty() || IsDownloadFolderName(Record.Private);
-}
-
-QStringList CleanRoots(const QStringList& Roots) {
-  QStringList clean;
-  for (const QString& r : Roots)
-    if (!r.isEmpty()) clean.append(QDir::cleanPath(QDir::fromNativeSeparators(r)));
-  return clean;
-}
-
-// Removes the folders an update made, innermost first, those left empty.
-void RemoveMadeFolders(QList<QPair<QString, QString>> Made) {
-  std::sort(Made.begin(), Made.end(), [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
-  for (const auto& [root, folder] : Made) {
-    if (folder == root) continue;
-    try {
-      // Only a folder of this user's: one another made there since is his.
-      const QFileInfo info(folder);
-      const TFolderInside holder(root, info.path());
-      struct stat st{};
-      if (::fstatat(holder.Handle(), QFile::encodeName(info.fileName()).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
-        holder.RemoveFolder(info.fileName());
-    } catch (const EInOutError&) {
-    }
-  }
 }
 
 // The folders between Root and Folder that are not there yet, outermost first.
@@ -342,33 +116,6 @@ QStringList MissingFolders(const QString& Root, const QString& Folder) {
     missing.prepend(f);
   }
   return missing;
-}
-
-// What lies at a name of a folder: nothing, a regular file, or something else.
-enum class THeld { Nothing, File, Other };
-THeld HeldAt(const TFolderInside& Folder, const QString& Name) {
-  struct stat st{};
-  if (::fstatat(Folder.Handle(), QFile::encodeName(Name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? THeld::Nothing : THeld::Other;
-  return S_ISREG(st.st_mode) ? THeld::File : THeld::Other;
-}
-
-// Whether Name in Folder is a regular file with the update's new content
-// (the size and SHA-256 the list gave it): the only proof that a file at a
-// name is the update's own.
-bool HoldsNewFile(const TFolderInside& Folder, const QString& Name, const TRecordFile& F) {
-  const int fd =
-      ::openat(Folder.Handle(), QFile::encodeName(Name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st{};
-  QFile file;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != F.Size ||
-      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return false;
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  return hash.addData(&file) && hash.result() == F.Sha256;
 }
 
 }  // namespace
@@ -460,10 +207,17 @@ void TWebUpdate::DoUpdate() {
   FListData.clear();
   FState = TState::FetchingList;
   // An update cut off before is finished or undone first; one left
-  // unfinished keeps its record, which a new update would replace.
-  bool unfinished = false;
-  for (const QString& line : RecoverUpdate(FRecordFolder, FTrustedRoots, &unfinished)) Status(line);
-  if (unfinished) {
+  // unfinished keeps its record, which a new update would replace, and so
+  // does one another copy of the program is installing.
+  TRecovery recovery = TRecovery::None;
+  for (const QString& line : RecoverUpdate(FRecordFolder, FTrustedRoots, &recovery)) Status(line);
+  if (recovery == TRecovery::Running) {
+    Fail(QStringLiteral("Η νέα ενημέρωση δεν ξεκίνησε, γιατί άλλο αντίγραφο της εφαρμογής κάνει αυτή τη στιγμή μια "
+                        "ενημέρωση· περιμένετε να τελειώσει και δοκιμάστε ξανά.") +
+         kNothingChanged);
+    return;
+  }
+  if (recovery == TRecovery::Unfinished) {
     Fail(QStringLiteral("Η νέα ενημέρωση δεν ξεκίνησε, γιατί μια προηγούμενη έμεινε ημιτελής.") + kNothingChanged);
     return;
   }
@@ -938,206 +692,6 @@ QStringList TWebUpdate::UndoPlacing() {
     RemoveRecord();
   }
   return notRestored;
-}
-
-QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots, bool* Unfinished) {
-  if (Unfinished) *Unfinished = false;
-  if (RecordFolder.isEmpty()) return {};
-  const QString recordFolder = QDir::cleanPath(RecordFolder);
-  std::unique_ptr<TFolderInside> dir;
-  try {
-    dir = std::make_unique<TFolderInside>(recordFolder, recordFolder);
-  } catch (const EInOutError&) {
-    return {};
-  }
-  struct stat st{};
-  if (::fstatat(dir->Handle(), QFile::encodeName(kRecordName).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
-      errno == ENOENT)
-    return {};
-  // A record that is not acted on stays, and the update with it: the user
-  // is told why, and what to do.
-  const QString recordPath = QDir::toNativeSeparators(dir->FilePath(kRecordName));
-  const QString lockPath = QDir::toNativeSeparators(dir->FilePath(kRecordLockName));
-  const QString left = QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: ");
-  const QString check = QStringLiteral("Κάποια αρχεία της εφαρμογής ή των δεδομένων μπορεί να λείπουν ή να μην έχουν "
-                                       "τη σωστή μορφή. Ελέγξτε τα αρχεία, επαναφέρετε ό,τι χρειάζεται από αντίγραφο "
-                                       "ασφαλείας ή κάντε ξανά την ενημέρωση, και μετά διαγράψτε το αρχείο %1.")
-                            .arg(recordPath);
-  auto leftUnfinished = [Unfinished](const QString& Why, const QString& ToDo) {
-    if (Unfinished) *Unfinished = true;
-    return QStringList{Why + u' ' + ToDo};
-  };
-  // A record whose lock another holds is a running update's: left to it.
-  struct TLockHeld {
-    int Handle;
-    ~TLockHeld() {
-      if (Handle >= 0) ::close(Handle);
-    }
-  } lock{LockRecord(*dir)};
-  if (lock.Handle < 0) {
-    if (errno == EWOULDBLOCK)
-      return leftUnfinished(
-          left + QStringLiteral("η καταγραφή της (%1) είναι κλειδωμένη από άλλο πρόγραμμα (%2).").arg(recordPath, lockPath),
-          QStringLiteral("Αν γίνεται ενημέρωση από άλλο αντίγραφο της εφαρμογής, περιμένετε να τελειώσει· αλλιώς κλείστε "
-                         "το πρόγραμμα που κρατά το κλείδωμα. Μετά ξεκινήστε ξανά την εφαρμογή, για να ολοκληρωθεί ή να "
-                         "αναιρεθεί η ενημέρωση."));
-    if (errno == ELOOP)
-      return leftUnfinished(left + QStringLiteral("στη θέση του κλειδώματος της καταγραφής της (%1) υπάρχει σύνδεσμος ή "
-                                                  "ειδικό αρχείο, και η καταγραφή δεν εφαρμόστηκε.")
-                                       .arg(lockPath),
-                            QStringLiteral("Διαγράψτε το %1 και ξεκινήστε ξανά την εφαρμογή, για να ολοκληρωθεί ή να "
-                                           "αναιρεθεί η ενημέρωση.")
-                                .arg(lockPath));
-    return leftUnfinished(
-        left + QStringLiteral("το κλείδωμα της καταγραφής της (%1) δεν ανοίγει (%2).").arg(lockPath, SystemErrorText(errno)),
-        check);
-  }
-  TRecord record;
-  switch (ReadRecord(*dir, record)) {
-    case TRecordRead::None:
-      return {};  // ended meanwhile
-    case TRecordRead::NotAFile:
-      return leftUnfinished(
-          left + QStringLiteral("στη θέση της καταγραφής της (%1) υπάρχει σύνδεσμος ή ειδικό αρχείο.").arg(recordPath), check);
-    case TRecordRead::NotOwn:
-      return leftUnfinished(left + QStringLiteral("η καταγραφή της (%1) ανήκει σε άλλο χρήστη ή μπορούν να τη γράψουν και "
-                                                  "άλλοι χρήστες, και δεν εφαρμόστηκε.")
-                                       .arg(recordPath),
-                            QStringLiteral("Αν την ενημέρωση την έκανε άλλος χρήστης, ξεκινήστε την εφαρμογή ως εκείνος ο "
-                                           "χρήστης, για να ολοκληρωθεί ή να αναιρεθεί. ") +
-                                check);
-    case TRecordRead::Damaged:
-      return leftUnfinished(
-          left + QStringLiteral("η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής, και δεν εφαρμόστηκε.").arg(recordPath),
-          check);
-    case TRecordRead::Read:
-      break;
-  }
-  if (!RecordInside(record, CleanRoots(TrustedRoots)))
-    return leftUnfinished(left + QStringLiteral("η καταγραφή της (%1) αναφέρει φακέλους έξω από τους φακέλους της "
-                                                "εφαρμογής, και δεν εφαρμόστηκε.")
-                                     .arg(recordPath),
-                          check);
-  // Each file's folder, reached again from its root through real folders.
-  // A folder that is not there holds nothing to undo before anything was
-  // moved; once files were moved, it holds what is to be put right.
-  const bool moved = record.State == u"move" || record.State == u"undo";
-  auto inFolder = [moved](const TRecordFile& f, const std::function<bool(const TFolderInside&)>& act) {
-    struct stat st{};
-    if (::lstat(QFile::encodeName(f.Folder).constData(), &st) != 0 && errno == ENOENT) return !moved;
-    try {
-      const TFolderInside folder(f.Root, f.Folder);
-      const bool ok = act(folder);
-      folder.Sync();
-      return ok;
-    } catch (const EInOutError&) {
-      return false;
-    }
-  };
-  auto target = [](const TRecordFile& f) { return QDir::toNativeSeparators(f.Folder + u'/' + f.Name); };
-  QStringList said, failed, done, lost;
-  // Once every new file was whole beside its place, the update is finished,
-  // when each is still there beside it or in place (its content shows which).
-  bool finish = record.State == u"move";
-  for (const TRecordFile& f : record.Files) {
-    if (!finish) break;
-    bool reached = false;
-    finish = inFolder(f, [&f, &reached](const TFolderInside& folder) {
-      reached = true;
-      return HoldsNewFile(folder, f.New, f) || HoldsNewFile(folder, f.Name, f);
-    });
-    if (!finish && reached) lost.append(target(f));
-  }
-  if (finish) {
-    for (const TRecordFile& f : record.Files) {
-      const bool ok = inFolder(f, [&f](const TFolderInside& folder) {
-        if (!HoldsNewFile(folder, f.New, f)) {
-          // In place already; a side file left that is not whole goes.
-          if (HeldAt(folder, f.New) == THeld::File) folder.Remove(f.New);
-          return true;
-        }
-        if (HeldAt(folder, f.Name) == THeld::File && HeldAt(folder, f.Old) == THeld::Nothing &&
-            !folder.Rename(f.Name, f.Old, true))
-          return false;
-        if (HeldAt(folder, f.Name) == THeld::Other) return false;
-        return folder.Rename(f.New, f.Name);
-      });
-      (ok ? done : failed).append(target(f));
-    }
-    if (failed.isEmpty()) {
-      for (const TRecordFile& f : record.Files)
-        inFolder(f, [&f](const TFolderInside& folder) {
-          if (HeldAt(folder, f.Old) == THeld::File) folder.Remove(f.Old);
-          return true;
-        });
-      said.append(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία %1.")
-                      .arg(done.join(QStringLiteral(", "))));
-    }
-  } else {
-    // Nothing was moved yet, or a new file is missing: every old file back.
-    bool changed = false;
-    for (const TRecordFile& f : record.Files) {
-      const bool ok = inFolder(f, [&f, &changed, moved](const TFolderInside& folder) {
-        if (HeldAt(folder, f.Old) == THeld::File) {
-          changed = true;
-          return folder.Rename(f.Old, f.Name);
-        }
-        if (HeldAt(folder, f.New) == THeld::File) return folder.Remove(f.New);
-        // Placed with no old file before it: the new file goes, and only it
-        // (an old file put back meanwhile, by hand or by an earlier try, stays).
-        if (moved && HoldsNewFile(folder, f.Name, f)) {
-          changed = true;
-          return folder.Remove(f.Name);
-        }
-        return true;
-      });
-      if (!ok) failed.append(target(f));
-    }
-    // The temporary new files of those put back.
-    for (const TRecordFile& f : record.Files)
-      inFolder(f, [&f](const TFolderInside& folder) {
-        if (HeldAt(folder, f.New) == THeld::File) folder.Remove(f.New);
-        return true;
-      });
-    if (failed.isEmpty()) {
-      RemoveMadeFolders(record.Made);
-      if (!lost.isEmpty())
-        said.append(QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν εγκαταστάθηκε, γιατί χάθηκαν τα νέα αρχεία που "
-                                   "περίμεναν δίπλα στη θέση τους: %1. Τα αρχεία επανήλθαν στην προηγούμενη μορφή "
-                                   "τους· κάντε ξανά την ενημέρωση.")
-                        .arg(lost.join(QStringLiteral(", "))));
-      else
-        said.append(changed || moved ? QStringLiteral("Η ενημέρωση που είχε διακοπεί αναιρέθηκε: τα αρχεία επανήλθαν "
-                                                      "στην προηγούμενη μορφή τους.")
-                                     : QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν είχε αλλάξει κανένα αρχείο· τα "
-                                                      "προσωρινά αρχεία της διαγράφηκαν."));
-    }
-  }
-  if (!failed.isEmpty()) {
-    // The record stays, for the next try; once old files were put back, it
-    // names only those still to go back, as a failed update leaves it.
-    if (Unfinished) *Unfinished = true;
-    if (moved && !finish) {
-      TRecord rest = record;
-      rest.State = QStringLiteral("undo");
-      rest.Files.clear();
-      for (const TRecordFile& f : record.Files)
-        if (failed.contains(target(f))) rest.Files.append(f);
-      try {
-        PutRecord(*dir, rest);
-      } catch (const EInOutError&) {
-      }
-    }
-    said.append(QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν ολοκληρώθηκε ούτε αναιρέθηκε για τα αρχεία: %1. "
-                               "Θα γίνει νέα προσπάθεια στην επόμενη εκκίνηση της εφαρμογής ή της ενημέρωσης.")
-                    .arg(failed.join(QStringLiteral(", "))));
-    return said;
-  }
-  if (!record.Private.isEmpty()) RemoveDownloadFolder(record.Private);
-  dir->Remove(kRecordName);
-  dir->Remove(kRecordLockName);
-  dir->Sync();
-  return said;
 }
 
 void TWebUpdate::Finish() {

@@ -86,17 +86,27 @@ class TWebUpdate : public QObject {
   // The folder of the record of an update in progress: one of the trusted
   // roots (the installation's base folder); none is kept when empty.
   void SetRecordFolder(const QString& Folder) { FRecordFolder = Folder; }
+  // What RecoverUpdate found, beside what it says.
+  enum class TRecovery {
+    None,        // no update was cut off: nothing is said
+    Done,        // one was finished or undone
+    KeptBeside,  // the same, but what stood at a file's place meanwhile was kept, and the file the
+                 // recovery would have put there left beside it: said as a warning
+    Running,     // another copy of the program is installing an update now: left to it
+    Unfinished,  // a record left, that no running program holds: said as a warning, with what to do
+  };
   // Finishes or undoes an update cut off whose record lies in RecordFolder,
   // as above, and returns what it did in the user's words, a line each;
-  // nothing when no update was cut off. A file is removed only when its
-  // content shows it is the update's new one. A record that does not read
-  // whole, is not this user's own or is writable by others, is not a regular
-  // file, names a place outside TrustedRoots, or whose lock is held (its
-  // update still runs, see the .cpp) or is not a regular file, is not acted
-  // on. Such a record, or one naming files that could not be put right,
-  // stays: *Unfinished is then set, and the lines say what to do.
+  // nothing when no update was cut off. A file is removed, or a file's
+  // place taken, only when nothing is there or its content shows it is the
+  // update's new one. A record whose lock is held is a running update's
+  // (see updaterecord.h): it is left to it, and said so. A record that does
+  // not read whole, is not this user's own or is writable by others, is not
+  // a regular file, names a place outside TrustedRoots, or whose lock is not
+  // a regular file, is not acted on. Such a record, or one naming files that
+  // could not be put right, stays (Unfinished), and the lines say what to do.
   static QStringList RecoverUpdate(const QString& RecordFolder, const QStringList& TrustedRoots,
-                                   bool* Unfinished = nullptr);
+                                   TRecovery* Outcome = nullptr);
   // Called with 1, 2, ... before each change the update makes to the
   // folders (a file written beside its place, a file renamed, the old
   // files removed); tests stop the program there.

@@ -362,34 +362,15 @@ TEST_F(CopyTest, ABackupCopiesFilesAndFoldersOnlyAndLogsTheRest) {
                               line.arg(from + "/sub/pipe2", "είναι αρχείο επικοινωνίας (FIFO)")}));
 }
 
-// The permission bits of what is at Path (a link itself, not what it leads to).
-mode_t ModeAt(const QString& Path) {
-  struct stat st{};
-  return ::lstat(QFile::encodeName(Path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// Every entry below Folder, as the bytes of its path below it.
-QList<QByteArray> EntriesBelow(const QByteArray& Folder, const QByteArray& Below = {}) {
-  QList<QByteArray> entries;
-  DIR* dir = ::opendir((Folder + Below).constData());
-  if (!dir) return entries;
-  while (const dirent* e = ::readdir(dir)) {
-    const QByteArray name(e->d_name);
-    if (name == "." || name == "..") continue;
-    entries.append(Below + '/' + name);
-    if (e->d_type == DT_DIR) entries += EntriesBelow(Folder, Below + '/' + name);
-  }
-  ::closedir(dir);
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 // The backup's folder, or a folder of it, swapped for a link while the copy
 // runs (each at the moment it is made): the backup's folder by the other
 // user, who may write the folder holding the data folder. The copy goes on
 // only through the handles it holds: nothing lands where the link leads
 // (a folder of root's alone, as /etc would be, whose cron.d runs what is in
-// it as root), the backup fails and says so, and the copy stays private.
+// it as root), the backup fails and says so, and nothing of it is left
+// under a backup's name: what it copied is removed, through its handles,
+// wherever the swap moved it; a copy holding what the walk did not make (the
+// link left in it) is renamed to say it is incomplete, and stays private.
 TEST_F(CopyTest, ABackupFolderSwappedForALinkIsNeverWrittenThrough) {
   const QString office = Temp.filePath("office"), from = office + "/DB", etc = Temp.filePath("etc");
   QDir().mkpath(from + "/cron.d");
@@ -413,7 +394,7 @@ TEST_F(CopyTest, ABackupFolderSwappedForALinkIsNeverWrittenThrough) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    QString top, swapped;
+    QString top, swapped, message;
     mode_t made = 0;
     try {
       BackupFolder(from, {}, [&](const QString& folder) {
@@ -427,18 +408,35 @@ TEST_F(CopyTest, ABackupFolderSwappedForALinkIsNeverWrittenThrough) {
       });
       ADD_FAILURE() << "the backup was made";
     } catch (const EInOutError& e) {
-      EXPECT_TRUE(e.Message().contains(QStringLiteral("αντικαταστάθηκε όσο γινόταν η αντιγραφή"))) << e.Message().toStdString();
+      message = e.Message();
     }
     ASSERT_FALSE(swapped.isEmpty()) << "no swap";
     EXPECT_EQ(made, 0700u) << "made private";
     EXPECT_EQ(EntriesBelow(QFile::encodeName(etc)), QList<QByteArray>{"/cron.d"}) << "nothing where the link leads";
-    // What was copied went into the folder moved aside, the setup's alone.
-    const QString copy = c.Swapped.isEmpty() ? swapped : top;
-    EXPECT_EQ(ModeAt(copy), 0700u);
-    EXPECT_EQ(ReadAll(swapped + "/job"), c.Swapped.isEmpty() ? QByteArray() : QByteArray("* * * * * root id > /tmp/owned\n"));
-    QFile::remove(top + c.Swapped);
-    QDir(swapped).removeRecursively();
-    QDir(top).removeRecursively();
+    EXPECT_FALSE(QFileInfo::exists(swapped)) << "what was copied is gone";
+    const QString replaced = QStringLiteral("Ο φάκελος %1 του αντιγράφου ασφαλείας αντικαταστάθηκε όσο γινόταν η "
+                                            "αντιγραφή: το αντίγραφο δεν είναι έγκυρο. ")
+                                 .arg(top + c.Swapped);
+    if (c.Swapped.isEmpty()) {
+      EXPECT_EQ(message, replaced + QStringLiteral("Ό,τι βρίσκεται στη θέση %1 δεν είναι αντίγραφο των δεδομένων· ό,τι "
+                                                   "είχε αντιγραφεί διαγράφηκε.")
+                                        .arg(top));
+      EXPECT_EQ(QDir(office).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                QStringList({"DB", QFileInfo(top).fileName()}));
+      EXPECT_TRUE(QFileInfo(top).isSymLink());
+      QFile::remove(top);
+    } else {
+      const QString renamed = top + QStringLiteral("-ελλιπές");
+      EXPECT_EQ(message, replaced + QStringLiteral("Το ελλιπές αντίγραφο μετονομάστηκε σε %1· μην το χρησιμοποιήσετε "
+                                                   "για επαναφορά των δεδομένων.")
+                                        .arg(renamed));
+      EXPECT_FALSE(QFileInfo::exists(top));
+      EXPECT_EQ(ModeAt(renamed), 0700u);
+      EXPECT_EQ(EntriesBelow(renamed), QList<QByteArray>{"/cron.d"});
+      EXPECT_TRUE(QFileInfo(renamed + "/cron.d").isSymLink());
+      QFile::remove(renamed + "/cron.d");
+      QDir(renamed).removeRecursively();
+    }
   }
 }
 

@@ -6,8 +6,10 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +21,7 @@
 
 #include "base/data/datafiles.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/systemerrors.h"
 #include "platform/db/database.h"
 #include "platform/db/fields.h"
 #include "platform/db/table.h"
@@ -345,6 +348,68 @@ TEST_F(InstallTest, ABackupThatIsNotWholeIsSaidSo) {
   EXPECT_EQ(QDir(backup).entryList({"FDrawing.DB"}, QDir::Files).size(), 1);
   EXPECT_TRUE(QFileInfo::exists(backup + "/deep" + QStringLiteral("/d").repeated(63)));
   EXPECT_FALSE(QFileInfo::exists(backup + "/deep" + QStringLiteral("/d").repeated(64)));
+}
+
+// A backup that fails, here for want of room on the data folder's disk:
+// the setup stops before anything of the data folder changes, and its
+// error box says why, that the half copy was removed and what to do;
+// SETUP.LOG keeps the same, and no half copy is left beside the data.
+TEST_F(InstallTest, ABackupThatFailsStopsTheSetupAndLeavesNoHalfCopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of its own for the data folder needs root";
+  const QString office = Home("office"), data = office + "/DB";
+  ASSERT_TRUE(QDir().mkpath(office));
+  if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16m", "tmpfs", office}) != 0)
+    GTEST_SKIP() << "no disk of its own can be mounted here";
+  const std::shared_ptr<void> unmount(nullptr, [office](void*) { QProcess::execute("umount", {office}); });
+  RunWizard({Dist()}, [&](TFrmSetup* form) { form->edtDbPath->setText(data); });
+  AddOwnDrawing();
+  // The disk keeps room for half the data folder more.
+  qint64 size = 0;
+  for (QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+    size += QFileInfo(it.next()).size();
+  struct statvfs disk{};
+  ASSERT_EQ(::statvfs(QFile::encodeName(office).constData(), &disk), 0);
+  const qint64 room = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+  ASSERT_GT(room, size);
+  WriteFile(office + "/filler", QByteArray(room - size / 2, 'x'));
+
+  TFrmSetup* form = CreateForm<TFrmSetup>(nullptr, QStringList{Dist()});
+  form->show();
+  int warnings = 0;
+  std::function<void(TFrmCheckDb*)> goOn = [&](TFrmCheckDb* dlg) {
+    if (++warnings < 2) testsupport::WhenModalShows<TFrmCheckDb>(goOn);
+    dlg->btnbitContinue->click();
+  };
+  testsupport::WhenModalShows<TFrmCheckDb>(goOn);
+  while (form->CurrentPage < 3) form->btnbitNextClick();
+  QString error;
+  testsupport::WhenModalShows<TMessageForm>([&error](TMessageForm* box) {
+    error = box->Message();
+    SaveShot(box, "setup-backup-failed");
+    box->Buttons().first()->click();
+  });
+  // The program's own display of errors.
+  const auto failOnError = Application->OnException;
+  Application->OnException = nullptr;
+  QTest::mouseClick(form->btnbitNext, Qt::LeftButton);
+  Application->OnException = failOnError;
+  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(form->CurrentPage, 3);
+  EXPECT_TRUE(form->isVisible() && form->isEnabled());
+  form->Free();
+
+  const QString backup = error.section(QStringLiteral("Το ελλιπές αντίγραφο "), 1).section(u' ', 0, 0);
+  EXPECT_TRUE(backup.startsWith(data + ".backup-")) << error.toStdString();
+  EXPECT_TRUE(error.startsWith("Σφάλμα αντιγραφής του αρχείου " + backup + "/")) << error.toStdString();
+  EXPECT_TRUE(error.endsWith("(" + SystemErrorText(ENOSPC) + "). Το ελλιπές αντίγραφο " + backup +
+                             " διαγράφηκε.\r\nΗ εγκατάσταση σταμάτησε πριν αλλάξει ο φάκελος των δεδομένων " + data +
+                             ". Διορθώστε την αιτία και ξεκινήστε ξανά την εγκατάσταση."))
+      << error.toStdString();
+  EXPECT_EQ(QDir(office).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"DB", "filler"}));
+  EXPECT_TRUE(QString::fromUtf8(ReadAll(Program("SETUP.LOG")))
+                  .contains("Το αντίγραφο ασφαλείας δεν έγινε: " + QString(error).replace("\r\n", " ")));
+  TFolderDb kept(data);
+  EXPECT_TRUE(kept.Table("FDrawing")->FindKey({12})) << "the data folder is as it was";
 }
 
 }  // namespace

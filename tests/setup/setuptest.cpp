@@ -5,6 +5,14 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QPixmap>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "base/data/datafiles.h"
 #include "platform/core/exceptions.h"
@@ -48,6 +56,43 @@ void WriteFile(const QString& Path, const QByteArray& Bytes) {
 
 qint32 Dos(int Year, int Month, int Day, int Hour, int Minute, int Second) {
   return DosDateTimeOf(QDateTime(QDate(Year, Month, Day), QTime(Hour, Minute, Second)));
+}
+
+mode_t ModeAt(const QString& Path) {
+  struct stat st{};
+  return ::lstat(QFile::encodeName(Path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QList<QByteArray> EntriesBelow(const QByteArray& Folder, const QByteArray& Below) {
+  QList<QByteArray> entries;
+  DIR* dir = ::opendir((Folder + Below).constData());
+  if (!dir) return entries;
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArray name(e->d_name);
+    if (name == "." || name == "..") continue;
+    entries.append(Below + '/' + name);
+    if (e->d_type == DT_DIR) entries += EntriesBelow(Folder, Below + '/' + name);
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+QList<QByteArray> EntriesBelow(const QString& Folder) { return EntriesBelow(QFile::encodeName(Folder)); }
+
+bool ReadableByOtherUser(const QString& Path) {
+  const QByteArray path = QFile::encodeName(Path);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only calls that are safe in a child of a process with threads.
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(testsupport::kOtherUser, testsupport::kOtherUser,
+                                                                          testsupport::kOtherUser) != 0 ||
+                             ::setresuid(testsupport::kOtherUser, testsupport::kOtherUser, testsupport::kOtherUser) != 0))
+      ::_exit(2);
+    ::_exit(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TFolderDb::TFolderDb(const QString& Folder) {

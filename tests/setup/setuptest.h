@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <sys/types.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -85,6 +86,16 @@ struct TLinkRace {
 };
 void RaceLinksAgainst(const QString& Home, const std::vector<TLinkRace>& Cases, int Times,
                       const std::function<void(const QString& Folder)>& Write);
+
+// The permission bits of what is at Path (a link itself, not what it leads to).
+mode_t ModeAt(const QString& Path);
+// Every entry below Folder, as the bytes of its path below it.
+QList<QByteArray> EntriesBelow(const QByteArray& Folder, const QByteArray& Below = {});
+QList<QByteArray> EntriesBelow(const QString& Folder);
+// Whether the other user of the tests (testsupport::kOtherUser, in his own
+// group alone) may open Path for reading; as the test's own user when it
+// is not root.
+bool ReadableByOtherUser(const QString& Path);
 
 // A user of their own: HOME, the XDG folders and the settings folder in a
 // temporary folder for each test.

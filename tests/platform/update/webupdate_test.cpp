@@ -21,6 +21,8 @@
 #include "tests/platform/update/updateserver.h"
 
 #include <signal.h>
+#include <iostream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -584,11 +586,11 @@ TEST_F(WebUpdateTest, ARecoveryRunAgainKeepsAnOldFilePutBack) {
     ASSERT_EQ(FileBytes(folder + "/F_A.db"), "new A");
     ASSERT_NO_FATAL_FAILURE(c.PutBack(folder + u'/' + olds[0]));
 
-    bool unfinished = true;
-    const QStringList said = TWebUpdate::RecoverUpdate(B, {D, B}, &unfinished);
+    TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::Unfinished;
+    const QStringList said = TWebUpdate::RecoverUpdate(B, {D, B}, &outcome);
     EXPECT_EQ(said, QStringList{QStringLiteral("Η ενημέρωση που είχε διακοπεί αναιρέθηκε: τα αρχεία επανήλθαν στην "
                                                "προηγούμενη μορφή τους.")});
-    EXPECT_FALSE(unfinished);
+    EXPECT_EQ(outcome, TWebUpdate::TRecovery::Done);
     EXPECT_EQ(Snapshot(folder), (QMap<QString, QByteArray>{{QStringLiteral("F_A.db"), "old A"}}));
     EXPECT_EQ(QDir(B).entryList({QStringLiteral("WUPDATE.RUN*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     EXPECT_TRUE(TWebUpdate::RecoverUpdate(B, {D, B}).isEmpty());
@@ -860,11 +862,13 @@ QList<TListEntry> CutOffEntries(int Count = 0) {
 // args: the folder base B (the data folder is B/DB), the step the program
 // is killed at (0: while a file downloads; -1: none), the number of entries
 // (0: the three of CutOffEntries), the most files it may open (0: as it
-// is). Runs one update of those entries with its own server and prints its
-// status lines, then "done" or "failed".
+// is), and optionally a step it waits at: it prints "paused" there and goes
+// on once a line comes on its input. Runs one update of those entries with
+// its own server and prints its status lines, then "done" or "failed".
 TV_TEST_CHILD(web_update_run) {
   const QString b = args.value(0);
   const int killAt = args.value(1).toInt(), count = args.value(2).toInt(), files = args.value(3).toInt();
+  const int pauseAt = args.value(4).toInt();
   if (files > 0) {
     const rlimit limit{rlim_t(files), rlim_t(files)};
     ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -888,8 +892,12 @@ TV_TEST_CHILD(web_update_run) {
   engine.OnFileProgress = [killAt](const QString&, qint64, qint64) {
     if (killAt == 0) ::raise(SIGKILL);
   };
-  engine.OnInstallStep = [killAt](int step) {
+  engine.OnInstallStep = [killAt, pauseAt, &out](int step) {
     if (step == killAt) ::raise(SIGKILL);
+    if (step != pauseAt) return;
+    out << "paused\n" << Qt::flush;
+    std::string line;
+    std::getline(std::cin, line);
   };
   engine.OnSuccess = [&] { ended = succeeded = true; };
   engine.OnFailure = [&](const QString&) { ended = true; };
@@ -993,6 +1001,16 @@ QStringList NewCopiesOf(const QString& Folder, const QString& Name) {
   return copies;
 }
 
+// What a start says while another copy of the program installs an update
+// whose record is in B.
+QString RunningElsewhere(const QString& b) {
+  return QStringLiteral("Μια ενημέρωση της εφαρμογής γίνεται αυτή τη στιγμή από άλλο αντίγραφο της εφαρμογής, που "
+                        "κρατά το κλείδωμα της καταγραφής της (%1). Περιμένετε να τελειώσει πριν κάνετε νέα ενημέρωση· "
+                        "αν εκείνο το αντίγραφο κλείσει πριν τελειώσει, η επόμενη εκκίνηση της εφαρμογής θα την "
+                        "ολοκληρώσει ή θα την αναιρέσει.")
+      .arg(b + QStringLiteral("/WUPDATE.RUN.lock"));
+}
+
 // Runs a command as the other user when the tests run as root.
 QProcess* StartAsOtherUser(const QString& Program, const QStringList& Arguments) {
   auto* process = new QProcess;
@@ -1022,8 +1040,9 @@ TEST(WebUpdateCutOff, TheNextUpdateFinishesOneCutOffFirst) {
 }
 
 // The record of an update whose program still runs (another process, here
-// another user's, holds its lock) is left alone, and the start says so and
-// what to do; once the lock is let go, the next start takes the update as
+// another user's, holds its lock) is left alone, and the start says that an
+// update is being installed and what to do, not that one was left
+// unfinished; once the lock is let go, the next start takes the update as
 // cut off.
 TEST(WebUpdateCutOff, ARecordWhoseLockIsHeldIsLeftToItsUpdate) {
   QTemporaryDir top;
@@ -1037,15 +1056,11 @@ TEST(WebUpdateCutOff, ARecordWhoseLockIsHeldIsLeftToItsUpdate) {
       QStringLiteral("flock"), {QStringLiteral("-o"), b + QStringLiteral("/WUPDATE.RUN.lock"), QStringLiteral("-c"),
                                 QStringLiteral("echo held; exec cat")}));
   ASSERT_TRUE(holder->waitForReadyRead(10000)) << holder->readAllStandardError().toStdString();
-  bool unfinished = false;
-  const QStringList held = TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished);
+  TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
+  const QStringList held = TWebUpdate::RecoverUpdate(b, {d, b}, &outcome);
   ASSERT_EQ(held.size(), 1) << held.join(u'\n').toStdString();
-  EXPECT_TRUE(held[0].startsWith(QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: η καταγραφή της (%1) "
-                                                "είναι κλειδωμένη από άλλο πρόγραμμα")
-                                     .arg(b + QStringLiteral("/WUPDATE.RUN"))))
-      << held[0].toStdString();
-  EXPECT_TRUE(held[0].contains(QStringLiteral("περιμένετε να τελειώσει"))) << held[0].toStdString();
-  EXPECT_TRUE(unfinished);
+  EXPECT_EQ(held[0], RunningElsewhere(b));
+  EXPECT_EQ(outcome, TWebUpdate::TRecovery::Running);
   EXPECT_EQ(Snapshot(b), before);
 
   holder->closeWriteChannel();
@@ -1055,6 +1070,132 @@ TEST(WebUpdateCutOff, ARecordWhoseLockIsHeldIsLeftToItsUpdate) {
   EXPECT_TRUE(said[0].startsWith(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε"))) << said[0].toStdString();
   EXPECT_EQ(FileBytes(d + QStringLiteral("/F_A.db")), "new A");
   EXPECT_EQ(QDir(b).entryList({QStringLiteral("WUPDATE.RUN*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// Two copies of the program: one installs an update and holds its lock
+// (it waits at its fifth step, every new file beside its place) while the
+// other starts. The start says that another copy is installing an update,
+// not that one was left unfinished, and changes nothing; an update the
+// second copy starts does not start, and says why. Once the first copy has
+// gone on to its end, a start has nothing to say.
+TEST(WebUpdateCutOff, AnUpdateAnotherCopyIsInstallingIsSaidSoNotUnfinished) {
+  QTemporaryDir top;
+  const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+  QDir().mkpath(d);
+  WriteTestFile(d + QStringLiteral("/F_A.db"), "old A");
+  WriteTestFile(d + QStringLiteral("/F_B.db"), "old B");
+  QProcess first;
+  first.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "-1", "0", "0", "5"}));
+  QByteArray firstSaid;
+  while (!firstSaid.contains("paused\n") && first.waitForReadyRead(180000)) firstSaid += first.readAllStandardOutput();
+  ASSERT_TRUE(firstSaid.contains("paused\n")) << firstSaid.toStdString();
+  const QMap<QString, QByteArray> before = Snapshot(b);
+
+  TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
+  EXPECT_EQ(TWebUpdate::RecoverUpdate(b, {d, b}, &outcome), QStringList{RunningElsewhere(b)});
+  EXPECT_EQ(outcome, TWebUpdate::TRecovery::Running);
+  EXPECT_EQ(Snapshot(b), before);
+
+  QProcess second;
+  second.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "-1", "0", "0"}));
+  ASSERT_TRUE(second.waitForFinished(180000));
+  const QString secondSaid = QString::fromUtf8(second.readAllStandardOutput());
+  EXPECT_TRUE(secondSaid.contains(RunningElsewhere(b))) << secondSaid.toStdString();
+  EXPECT_TRUE(secondSaid.contains(QStringLiteral("Η νέα ενημέρωση δεν ξεκίνησε, γιατί άλλο αντίγραφο της εφαρμογής κάνει "
+                                                 "αυτή τη στιγμή μια ενημέρωση· περιμένετε να τελειώσει και δοκιμάστε "
+                                                 "ξανά. Δεν άλλαξε κανένα αρχείο.")))
+      << secondSaid.toStdString();
+  EXPECT_FALSE(secondSaid.contains(QStringLiteral("ημιτελής"))) << secondSaid.toStdString();
+  EXPECT_TRUE(secondSaid.endsWith("failed\n")) << secondSaid.toStdString();
+  EXPECT_EQ(Snapshot(b), before);
+
+  first.write("\n");
+  first.closeWriteChannel();
+  ASSERT_TRUE(first.waitForFinished(180000));
+  firstSaid += first.readAllStandardOutput();
+  EXPECT_TRUE(firstSaid.endsWith("done\n")) << firstSaid.toStdString();
+  EXPECT_EQ(FileBytes(d + QStringLiteral("/F_A.db")), "new A");
+  EXPECT_TRUE(TWebUpdate::RecoverUpdate(b, {d, b}, &outcome).isEmpty());
+  EXPECT_EQ(outcome, TWebUpdate::TRecovery::None);
+}
+
+// An update cut off once the first file's old copy was moved aside (every
+// new file whole beside its place); then something is put at that file's
+// place before the next start: a file of the user's, or of a new copy of
+// the program, or a folder. The recovery keeps it, whether it finishes the
+// update or (a new file gone meanwhile) undoes it: the file it would have
+// put there is left beside it under a name that says what it is, and the
+// start warns, naming both. The rest is finished or undone as ever, and the
+// record goes.
+TEST(WebUpdateCutOff, WhatWasPutAtAFilesPlaceAfterTheCutIsKept) {
+  struct Case {
+    const char* What;
+    bool Folder;  // a folder at the place, else a file
+    bool Undo;    // F_B's new file is lost: the update is undone
+    QString Beside;
+    QByteArray BesideHolds;
+  };
+  const Case cases[] = {
+      {"a file, the update finished", false, false, QStringLiteral("F_A.db.ενημέρωση"), "new A"},
+      {"a folder, the update finished", true, false, QStringLiteral("F_A.db.ενημέρωση"), "new A"},
+      {"a file, the update undone", false, true, QStringLiteral("F_A.db.προηγούμενο"), "old A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QTemporaryDir top;
+    const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+    ASSERT_NO_FATAL_FAILURE(KillAnUpdateMidway(b));
+    ASSERT_FALSE(QFileInfo::exists(d + QStringLiteral("/F_A.db"))) << "the old file is aside, its place empty";
+    if (c.Undo) {
+      const QStringList lost = NewCopiesOf(d, QStringLiteral("F_B.db"));
+      ASSERT_EQ(lost.size(), 1);
+      ASSERT_TRUE(QFile::remove(d + u'/' + lost[0]));
+    }
+    if (c.Folder) {
+      WriteTestFile(d + QStringLiteral("/F_A.db/inside"), "the user's");
+    } else {
+      WriteTestFile(d + QStringLiteral("/F_A.db"), "the user's");
+    }
+    TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
+    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &outcome);
+    const QString kept =
+        QStringLiteral("Στη θέση του αρχείου %1 βρέθηκε άλλο αρχείο ή φάκελος, που δεν είναι της ενημέρωσης, και "
+                       "κρατήθηκε· %2 φυλάχθηκε δίπλα του ως %3. Ελέγξτε ποιο από τα δύο χρειάζεστε και διαγράψτε ή "
+                       "μετονομάστε το άλλο.")
+            .arg(d + QStringLiteral("/F_A.db"),
+                 c.Undo ? QStringLiteral("το προηγούμενο αρχείο") : QStringLiteral("το νέο αρχείο της ενημέρωσης"),
+                 d + u'/' + c.Beside);
+    QMap<QString, QByteArray> after;
+    after[QStringLiteral("DB")] = "<dir>";
+    if (c.Folder) {
+      after[QStringLiteral("DB/F_A.db")] = "<dir>";
+      after[QStringLiteral("DB/F_A.db/inside")] = "the user's";
+    } else {
+      after[QStringLiteral("DB/F_A.db")] = "the user's";
+    }
+    after[QStringLiteral("DB/") + c.Beside] = c.BesideHolds;
+    if (c.Undo) {
+      EXPECT_EQ(said, QStringList({QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν εγκαταστάθηκε, γιατί χάθηκαν τα νέα "
+                                                  "αρχεία που περίμεναν δίπλα στη θέση τους: %1/F_B.db. Τα αρχεία "
+                                                  "επανήλθαν στην προηγούμενη μορφή τους, εκτός από όσα αναφέρονται "
+                                                  "παρακάτω· κάντε ξανά την ενημέρωση.")
+                                       .arg(d),
+                                   kept}));
+      after[QStringLiteral("DB/F_B.db")] = "old B";
+    } else {
+      EXPECT_EQ(said, QStringList({QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία "
+                                                  "%1/F_B.db, %2/TEMP/NEW/F_C.db.")
+                                       .arg(d, b),
+                                   kept}));
+      after[QStringLiteral("DB/F_B.db")] = "new B";
+      after[QStringLiteral("TEMP")] = "<dir>";
+      after[QStringLiteral("TEMP/NEW")] = "<dir>";
+      after[QStringLiteral("TEMP/NEW/F_C.db")] = "new C";
+    }
+    EXPECT_EQ(outcome, TWebUpdate::TRecovery::KeptBeside);
+    EXPECT_EQ(Snapshot(b), after);
+    EXPECT_TRUE(TWebUpdate::RecoverUpdate(b, {d, b}).isEmpty());
+  }
 }
 
 // A list of hundreds of files, with the program allowed few open files: the
@@ -1144,15 +1285,15 @@ TEST(WebUpdateCutOff, ARecordNotActedOnStaysAndTheUserIsTold) {
     ASSERT_EQ(::lstat(QFile::encodeName(record).constData(), &before), 0);
     const QByteArray text = S_ISREG(before.st_mode) ? FileBytes(record) : QByteArray();
     const QMap<QString, QByteArray> data = Snapshot(d), temp = Snapshot(b + QStringLiteral("/TEMP"));
-    bool unfinished = false;
-    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished);
+    TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
+    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &outcome);
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said[0].startsWith(QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: "))) << said[0].toStdString();
     EXPECT_TRUE(said[0].contains(QString::fromUtf8(c.Why).replace(QStringLiteral("%1"), record).replace(QStringLiteral("%2"), lock))) << said[0].toStdString();
     EXPECT_TRUE(said[0].contains(QStringLiteral("ξεκινήστε ξανά την εφαρμογή")) ||
                 said[0].contains(QStringLiteral("διαγράψτε το αρχείο %1").arg(record)))
         << "says what to do: " << said[0].toStdString();
-    EXPECT_TRUE(unfinished);
+    EXPECT_EQ(outcome, TWebUpdate::TRecovery::Unfinished);
     struct stat after{};
     ASSERT_EQ(::lstat(QFile::encodeName(record).constData(), &after), 0) << "the record stays";
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -1215,14 +1356,14 @@ TEST(WebUpdateCutOff, ANewCopyThatVanishedIsReportedNotInstalled) {
     const QStringList lost = NewCopiesOf(d, c.Lost);
     ASSERT_EQ(lost.size(), 1) << QDir(d).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
     ASSERT_TRUE(QFile::remove(d + u'/' + lost[0]));
-    bool unfinished = true;
-    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished);
+    TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::Unfinished;
+    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &outcome);
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_EQ(said[0], QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν εγκαταστάθηκε, γιατί χάθηκαν τα νέα αρχεία που "
                                       "περίμεναν δίπλα στη θέση τους: %1. Τα αρχεία επανήλθαν στην προηγούμενη μορφή "
                                       "τους· κάντε ξανά την ενημέρωση.")
                            .arg(d + u'/' + c.Lost));
-    EXPECT_FALSE(unfinished);
+    EXPECT_EQ(outcome, TWebUpdate::TRecovery::Done);
     EXPECT_EQ(Snapshot(d), c.After);
     EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/TEMP/NEW")));
     EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));
@@ -1243,22 +1384,22 @@ TEST(WebUpdateCutOff, AnUndoThatCannotReachAFolderNamesOnlyItsFile) {
   ASSERT_TRUE(QFile::remove(d + u'/' + lost[0]));
   ASSERT_TRUE(QDir().rename(folder, moved));
   ASSERT_TRUE(QFile::link(moved, folder));
-  bool unfinished = false;
-  EXPECT_EQ(TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished),
+  TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
+  EXPECT_EQ(TWebUpdate::RecoverUpdate(b, {d, b}, &outcome),
             QStringList{QStringLiteral("Η ενημέρωση που είχε διακοπεί δεν ολοκληρώθηκε ούτε αναιρέθηκε για τα αρχεία: "
                                        "%1/F_C.db. Θα γίνει νέα προσπάθεια στην επόμενη εκκίνηση της εφαρμογής ή της "
                                        "ενημέρωσης.")
                             .arg(folder)});
-  EXPECT_TRUE(unfinished);
+  EXPECT_EQ(outcome, TWebUpdate::TRecovery::Unfinished);
   const QMap<QString, QByteArray> old{{QStringLiteral("F_A.db"), "old A"}, {QStringLiteral("F_B.db"), "old B"}};
   EXPECT_EQ(Snapshot(d), old);
 
   ASSERT_TRUE(QFile::remove(folder));
   ASSERT_TRUE(QDir().rename(moved, folder));
-  EXPECT_EQ(TWebUpdate::RecoverUpdate(b, {d, b}, &unfinished),
+  EXPECT_EQ(TWebUpdate::RecoverUpdate(b, {d, b}, &outcome),
             QStringList{QStringLiteral("Η ενημέρωση που είχε διακοπεί αναιρέθηκε: τα αρχεία επανήλθαν στην προηγούμενη "
                                        "μορφή τους.")});
-  EXPECT_FALSE(unfinished);
+  EXPECT_EQ(outcome, TWebUpdate::TRecovery::Done);
   EXPECT_EQ(Snapshot(d), old);
   EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/TEMP")));
   EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/WUPDATE.RUN")));

@@ -58,6 +58,31 @@ class WebUpdateWizardTest : public datatest::AppTest {
     for (const TListEntry& e : entries) Server.Serve(QStringLiteral("/updates/") + e.Url, e.Data);
   }
 
+  // The record of an update cut off once every new file was whole beside
+  // its place: F_A.db of the data folder, its new copy .F_A.db.1f2e ("new
+  // A"), the name its old one takes .F_A.db.old3c.
+  void WriteCutOffRecord() {
+    const QByteArray db = QUrl::toPercentEncoding(Db);
+    const QByteArray text = "State=move\nPrivate=\nFile=" + db + '|' + db + "|F_A.db|.F_A.db.1f2e|.F_A.db.old3c|5|" +
+                           QCryptographicHash::hash("new A", QCryptographicHash::Sha256).toHex() + '\n';
+    WriteTestFile(Prog + QStringLiteral("/WUPDATE.RUN"),
+                  text + "Sum=" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n');
+  }
+
+  // What the program's start says of an update cut off: the message and
+  // the title of its box, saved as Name for a look.
+  std::pair<QString, QString> StartSays(const QString& Name) {
+    QString said, title;
+    WhenModalShows<TMessageForm>([&](TMessageForm* box) {
+      said = box->Message();
+      title = box->windowTitle();
+      Look(box, Name);
+      box->Buttons().first()->click();
+    });
+    RecoverInterruptedUpdate(Db);
+    return {said, title};
+  }
+
   void Open() {
     Form = CreateForm<TFrmWebUpdate>(static_cast<TApplication*>(Application));
     Form->WebUpdate1->SetSslConfiguration(TrustingTestCertificate());
@@ -314,11 +339,7 @@ namespace {
 TEST_F(WebUpdateWizardTest, AnUpdateCutOffIsFinishedAtTheProgramsStart) {
   WriteTestFile(Db + QStringLiteral("/F_A.db"), "old A");
   WriteTestFile(Db + QStringLiteral("/.F_A.db.1f2e"), "new A");
-  const QByteArray db = QUrl::toPercentEncoding(Db);
-  const QByteArray text = "State=move\nPrivate=\nFile=" + db + '|' + db + "|F_A.db|.F_A.db.1f2e|.F_A.db.old3c|5|" +
-                         QCryptographicHash::hash("new A", QCryptographicHash::Sha256).toHex() + '\n';
-  WriteTestFile(Prog + QStringLiteral("/WUPDATE.RUN"),
-                text + "Sum=" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n');
+  WriteCutOffRecord();
   QString said;
   AnswerNextMessage(mrOk, &said);
   RecoverInterruptedUpdate(Db);
@@ -331,6 +352,29 @@ TEST_F(WebUpdateWizardTest, AnUpdateCutOffIsFinishedAtTheProgramsStart) {
   RecoverInterruptedUpdate(Db);
 }
 
+// An update cut off once the old file was moved aside, and a file of the
+// user's put at its place before the start: the update is finished around
+// it, and the start warns that the user's file was kept and where the
+// update's new file is.
+TEST_F(WebUpdateWizardTest, AFileKeptAtItsPlaceIsWarnedAboutAtTheProgramsStart) {
+  WriteTestFile(Db + QStringLiteral("/.F_A.db.old3c"), "old A");
+  WriteTestFile(Db + QStringLiteral("/.F_A.db.1f2e"), "new A");
+  WriteTestFile(Db + QStringLiteral("/F_A.db"), "the user's");
+  WriteCutOffRecord();
+  const auto [said, title] = StartSays(QStringLiteral("webupdate-kept-beside"));
+  EXPECT_EQ(said, QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε, χωρίς να πάρει κανένα αρχείο της τη θέση "
+                                 "του.\nΣτη θέση του αρχείου %1/F_A.db βρέθηκε άλλο αρχείο ή φάκελος, που δεν είναι της "
+                                 "ενημέρωσης, και κρατήθηκε· το νέο αρχείο της ενημέρωσης φυλάχθηκε δίπλα του ως "
+                                 "%1/F_A.db.ενημέρωση. Ελέγξτε ποιο από τα δύο χρειάζεστε και διαγράψτε ή μετονομάστε "
+                                 "το άλλο.")
+                      .arg(Db));
+  EXPECT_EQ(title, CreateMessageDialog(QString(), TMsgDlgType::mtWarning, TMsgDlgButtons(TMsgDlgBtn::mbOK))->windowTitle());
+  EXPECT_EQ(FileBytes(Db + QStringLiteral("/F_A.db")), "the user's");
+  EXPECT_EQ(FileBytes(Db + QStringLiteral("/F_A.db.ενημέρωση")), "new A");
+  EXPECT_EQ(QDir(Db).entryList(QDir::Files | QDir::Hidden).size(), 2);
+  EXPECT_FALSE(QFileInfo::exists(Prog + QStringLiteral("/WUPDATE.RUN")));
+}
+
 // A record of an update that cannot be read whole (cut short here) is not
 // acted on: the start warns that an update was left unfinished and what to
 // do, the log says it too, and the record and the data files stay as they
@@ -341,14 +385,7 @@ TEST_F(WebUpdateWizardTest, AnUpdateLeftUnfinishedIsWarnedAboutAtTheProgramsStar
   const QByteArray db = QUrl::toPercentEncoding(Db);
   const QByteArray half = "State=move\nPrivate=\nFile=" + db + '|' + db + "|F_A.db|.F_A.db.1f2e|.F_A";
   WriteTestFile(record, half);
-  QString said, title;
-  WhenModalShows<TMessageForm>([&](TMessageForm* box) {
-    said = box->Message();
-    title = box->windowTitle();
-    Look(box, QStringLiteral("webupdate-left-unfinished"));
-    box->Buttons().first()->click();
-  });
-  RecoverInterruptedUpdate(Db);
+  const auto [said, title] = StartSays(QStringLiteral("webupdate-left-unfinished"));
   EXPECT_EQ(said, QStringLiteral("Μια ενημέρωση της εφαρμογής έμεινε ημιτελής: η καταγραφή της (%1) είναι κατεστραμμένη "
                                  "ή ελλιπής, και δεν εφαρμόστηκε. Κάποια αρχεία της εφαρμογής ή των δεδομένων μπορεί "
                                  "να λείπουν ή να μην έχουν τη σωστή μορφή. Ελέγξτε τα αρχεία, επαναφέρετε ό,τι "
