@@ -11,6 +11,7 @@
 #include "platform/core/format.h"
 #include "platform/report/exports.h"
 #include "platform/report/pagerender.h"
+#include "reports/optionlines.h"
 #include "reports/printanal.h"
 #include "reports/printanal2.h"
 #include "takeoff/dmanal.h"
@@ -183,6 +184,80 @@ TEST_F(TablesTest, SummaryTableWithOneTypeKeepsTheChosenPage) {
   EXPECT_EQ(TextAt(LineOf(*doc, 0, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")), ColumnMiddle(form, *doc, 7)),
             QStringLiteral("3,70"));
 }
+
+// The summary table's type columns are never narrower than their figures,
+// their abbreviations and the caption over them need at 6 pt, whatever
+// width the options give; types a landscape page cannot hold so go on in
+// passes, each with its own caption, sums and grand totals.
+struct TNarrowTypes {
+  int Types;
+  int Width;  // tenths of a millimetre
+  int Passes;
+  TQROrientation Printed;
+};
+
+class NarrowTypeColumns : public TablesTest, public testing::WithParamInterface<TNarrowTypes> {};
+
+TEST_P(NarrowTypeColumns, SummaryTableTypeColumnsHoldTheirFiguresReadableAndGoOnInPasses) {
+  const TNarrowTypes& c = GetParam();
+  std::map<int, double> totals;
+  for (int t = 0; t < c.Types; ++t) {
+    const int code = 20 + t;
+    AddRecord(QStringLiteral("FDrType"), {{"Code", code}, {"Abbreviation", QStringLiteral("B500C-%1").arg(t)}});
+    AddRecord(QStringLiteral("FDrTypeDet"), {{"Code", code}, {"Thickness", 16}, {"Weight", 1.58}, {"Title", "Φ16"}});
+    AddBar(2 * t + 1, code, 16, 5, 5, 5, 900, 9);
+    AddBar(2 * t + 2, code, 16, 4, 4, 4, 7, 1);
+    totals[code] = RoundRowValue(RoundRowValue(15.0 * 900 * 9 * 1.58) + RoundRowValue(12.0 * 7 * 1.58));
+  }
+  Recalculate();
+  TTablePrintOptions o = Options();
+  o.ColumnWidth = c.Width;
+  TFrmPrintAnal form(nullptr, Sheet(), o);
+  const TReportDocumentPtr doc = form.Prepare();
+  EXPECT_EQ(doc->Setup.Orientation(), c.Printed);
+  EXPECT_EQ(form.PrintAnal->PassCount(), c.Passes);
+  const double band = doc->Setup.BodyPixels().width();
+  for (const auto& [code, total] : totals) {
+    const TBarTableReport::TValueColumn& column = form.ValueColumns.at(code);
+    EXPECT_GT(column.Width, TenthsToReportPixels(c.Width)) << code << ": the designed width is too narrow to read";
+    EXPECT_LE(column.Left + column.Width, band) << code;
+  }
+  // Every figure whole at 6 pt or more, every caption whole.
+  int captions = 0;
+  for (size_t p = 0; p < doc->Pages.size(); ++p)
+    for (const TPageItem& it : doc->Pages[p].Items) {
+      if (it.Kind != TItemKind::Text) continue;
+      const TPageFont& font = doc->Fonts().at(size_t(it.Index));
+      const bool figure = it.Text.contains(QRegularExpression(QStringLiteral("^[0-9.,]+$")));
+      EXPECT_FALSE(it.Text.contains(u'*')) << it.Text.toStdString();
+      if (figure || it.Clip) {
+        EXPECT_LE(TextWidth(font, it.Text), it.Box.width() + 0.01) << it.Text.toStdString() << " cut";
+      }
+      if (figure || it.Text.startsWith(QStringLiteral("B500C")) || it.Text == o.PStr[11]) {
+        EXPECT_GE(font.Size, 6 - 0.01) << it.Text.toStdString();
+      }
+      if (it.Text == o.PStr[11]) ++captions;
+    }
+  EXPECT_EQ(captions, int(doc->Pages.size())) << "the caption over the type columns on every page";
+  // Each pass closes with the grand totals of its own types.
+  QList<int> closing;
+  for (int p = 0; p < int(doc->Pages.size()); ++p)
+    if (!LineOf(*doc, p, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")).isEmpty()) closing << p;
+  ASSERT_EQ(closing.size(), c.Passes);
+  for (const auto& [code, total] : totals)
+    EXPECT_EQ(TextAt(LineOf(*doc, closing[form.ValueColumns.at(code).Pass], QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")),
+                     ColumnMiddle(form, *doc, code)),
+              Format(QStringLiteral("%.2n"), {total}))
+        << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NarrowTypeColumns,
+                         testing::Values(TNarrowTypes{1, 50, 1, TQROrientation::poPortrait},
+                                         TNarrowTypes{3, 30, 1, TQROrientation::poLandscape},
+                                         TNarrowTypes{12, 10, 2, TQROrientation::poLandscape}),
+                         [](const testing::TestParamInfo<TNarrowTypes>& info) {
+                           return std::to_string(info.param.Types) + "TypesAtWidth" + std::to_string(info.param.Width);
+                         });
 
 TEST_F(TablesTest, SumsAddTheRowsAsTheyAreAndRoundWhereTheyShow) {
   // Totals with three decimals (a changed thickness multiplies without rounding).
