@@ -28,7 +28,7 @@ constexpr double kTitleClearance = 3;
 constexpr double kReadableSize = 6;
 // What a value cell and a text spanning columns give up to keep clear of
 // the rules at their sides.
-constexpr double kCellInset = 2, kGroupInset = 6;
+constexpr double kCellInset = 2, kGroupInset = 7;
 // The pieces' group caption over count, identicals and pieces.
 constexpr TFixedColumn kPiecesGroup{438, 122};
 // Rules between the fixed columns: x and pen width.

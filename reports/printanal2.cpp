@@ -97,10 +97,13 @@ int TFrmPrintAnal2::PassColumnWidth(const TPassColumns& Columns) const {
     need = qMax(need, FColumnNeeds.at(key));
     ++typeColumns[key.first];
   }
-  // A type's total stands over its columns of the pass where they end.
-  for (const auto& [type, count] : typeColumns)
+  // A type's caption stands over its columns of each pass, its total over
+  // those of the pass where they end.
+  for (const auto& [type, count] : typeColumns) {
+    need = qMax(need, SpanNeed(ReadableWidth(TypeAbbreviation(type)), count));
     if (std::find(keys.begin(), keys.end(), LastColumnOf(type)) != keys.end())
       need = qMax(need, SpanNeed(FTypeTotalWidths.at(type), count));
+  }
   return ReadableColumnWidth(kColumnsLeft, int(keys.size()), need);
 }
 
@@ -154,7 +157,8 @@ void TFrmPrintAnal2::PrintTypeWeight(TQRCustomLabel* Cell, QString& Value) {
 }
 
 void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End, bool Total) {
-  AddLabel(ColumnHeaderBand1, Start, 1, End - Start + 1, 13, TypeAbbreviation(Type), taCenter);
+  // Drawn smaller over narrow columns, never cut.
+  AddLabel(ColumnHeaderBand1, Start, 1, End - Start + 1, 13, TypeAbbreviation(Type), taCenter)->SetFigure(true);
   auto* line = ColumnHeaderBand1->Add<TQRShape>();
   line->SetShape(TQRShapeType::qrsHorLine);
   line->SetBounds(Start, 13, End - Start + 1, 2);

@@ -389,6 +389,26 @@ TEST_F(TablesTest, AnalyticTableGoesOnInAPassWhereAPageCannotHoldATypeReadable) 
   EXPECT_EQ(captions, int(doc->Pages.size())) << "the type's caption over its columns on every page";
 }
 
+// A type of one diameter with short figures, in totals columns of 5 mm:
+// its caption over its one column reads whole at 6 pt or more.
+TEST_F(TablesTest, AnalyticTableTypeCaptionReadsWholeOverOneNarrowColumn) {
+  AddBar(1, 7, 10, 0.1, 0.1, 0.1, 1, 1);
+  Recalculate();
+  TTablePrintOptions o = Options();
+  o.ColumnWidth = 50;
+  const TReportDocumentPtr doc = PrepareAnalyticTable(Sheet(), o);
+  if (const QString dir = qEnvironmentVariable("TV_SHOTS"); !dir.isEmpty()) ExportPdf(*doc, dir + "/analytic-narrow.pdf");
+  int captions = 0;
+  for (const TPageItem& it : doc->Pages.at(0).Items) {
+    if (it.Kind != TItemKind::Text || it.Text != QStringLiteral("B500C")) continue;
+    ++captions;
+    const TPageFont& font = doc->Fonts().at(size_t(it.Index));
+    EXPECT_LE(TextWidth(font, it.Text), it.Box.width() + 0.01) << "cut";
+    EXPECT_GE(font.Size, 6 - 0.01);
+  }
+  EXPECT_EQ(captions, 1);
+}
+
 TEST_F(TablesTest, AnalyticTableWeightsFromTotalLengths) {
   AddRecord(QStringLiteral("FDrQuSuAna"), {{"QsId", kSheet}, {"AnalId", 900}, {"Id", 1}, {"DrawingId", 5},
                                            {"Type", 3}, {"Thickness", 12}, {"UserValues", 1},
