@@ -1,10 +1,12 @@
 #include "reports/bartable.h"
 
 #include <cmath>
+#include <set>
 
 #include "platform/classes/colors.h"
 #include "platform/core/format.h"
 #include "platform/db/dataset.h"
+#include "platform/db/fields.h"
 #include "platform/report/textmetrics.h"
 #include "takeoff/dmanal.h"
 #include "takeoff/dmkeimena.h"
@@ -20,6 +22,13 @@ constexpr TFixedColumn kAA{0, 24}, kDescr{28, 145}, kShape{179, 161}, kTypeTitle
     kCount{439, 38}, kIdenticals{484, 29}, kPieces{517, 40};
 // How far the shape stands from the line above and below its row.
 constexpr double kRowLineClearance = 1;
+// How far the print title's lowest glyphs stand above the table.
+constexpr double kTitleClearance = 3;
+// The smallest size a figure of the tables is read at without effort.
+constexpr double kReadableSize = 6;
+// What a value cell and a text spanning columns give up to keep clear of
+// the rules at their sides.
+constexpr double kCellInset = 2, kGroupInset = 7;
 // The pieces' group caption over count, identicals and pieces.
 constexpr TFixedColumn kPiecesGroup{438, 122};
 // Rules between the fixed columns: x and pen width.
@@ -67,6 +76,11 @@ void TBarTableReport::OpenRows() {
   t->Open();
   PrintAnal->SetDataSet(t);
   FImages = std::make_unique<TRowImages>(FRows);
+}
+
+QString TBarTableReport::TypeAbbreviation(int Code) const {
+  return FRows->luDrType->FindKey({Code}) ? FRows->luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString()
+                                          : QString();
 }
 
 TQRLabel* TBarTableReport::AddLabel(TQRBand* Band, double Left, double Top, double Width, double Height,
@@ -148,8 +162,11 @@ TQRBand* TBarTableReport::AddSignatureBand(TQRBand* Parent) {
   qmemYpogr->SetFont(FOptions.YpFont.Font());
   qmemYpogr->SetFontColor(FOptions.YpFont.TextColor());
   qmemYpogr->SetAutoStretch(true);
+  // Once, after the last pass; an empty text takes no room, so that it
+  // never begins a page of its own.
   SignatureBand->BeforePrint = [this](QObject*, bool& print) {
-    print = PrintAnal->Pass() + 1 == PrintAnal->PassCount();
+    print = PrintAnal->Pass() + 1 == PrintAnal->PassCount() && FOptions.reYpogr &&
+            !FOptions.reYpogr->toPlainText().trimmed().isEmpty();
   };
   return SignatureBand;
 }
@@ -203,6 +220,10 @@ void TBarTableReport::SetupReport() {
   QmemTitle->SetBounds(2, 2, 100, 2);
   if (FOptions.CenterTitle) QmemTitle->SetAlignment(taCenter);
   QmemTitle->SetLines(TitleLines(FSheet->FieldByName(QStringLiteral("PrnTitle"))->AsString()));
+  // The title's descenders stand clear of the table's top line below it.
+  TitleChild->BeforePrint = [this](QObject*, bool&) {
+    TitleChild->SetHeight(QmemTitle->NeededHeight() + kTitleClearance);
+  };
 
   ColumnHeaderBand1 = PrintAnal->AddBand(rbColumnHeader);
   ColumnHeaderBand1->SetHeight(kHeaderHeight);
@@ -223,15 +244,27 @@ void TBarTableReport::SetupReport() {
   DetailBand1->BeforePrint = [this](QObject*, bool& print) { DetailBand1BeforePrint(print); };
   DetailBand1->AfterPrint = [this](QObject*, bool) { ++RowCounter; };
 
+  // The footer: the sums carried forward, then the line with the page
+  // number, which the summary's page has in the summary's own line and a
+  // page the signature text goes on to has alone.
   PageFooterBand1 = PrintAnal->AddBand(rbPageFooter);
-  PageFooterBand1->SetHeight(36);
+  PageFooterBand1->SetHeight(18);
   PageFooterBand1->Frame().DrawTop = true;
+  PageFooterBand1->SetPrintOnSummaryPage(false);
   PageFooterBand1->BeforePrint = [this](QObject*, bool& print) { print = !SummaryPrinted; };
   QRLabel14 = AddLabel(PageFooterBand1, kDescr.Left, 2, kDescr.Width + kShape.Width, kLineHeight, FOptions.PStr[17],
                        taLeftJustify);
-  AddSheetLine(PageFooterBand1, 20, QRLabel11, QRSysData1, QRSysData4);
+  PageFooterLine = PageFooterBand1->AddChild();
+  PageFooterLine->SetHeight(18);
+  PageFooterLine->SetPrintOnSummaryPage(false);
+  // Alone under a signature text gone on to a page of its own, it is
+  // closed at its top.
+  PageFooterLine->BeforePrint = [this](QObject*, bool&) { PageFooterLine->Frame().DrawTop = SummaryPrinted; };
+  AddSheetLine(PageFooterLine, 2, QRLabel11, QRSysData1, QRSysData4);
 
+  // The closing lines stay on the page of the last row.
   SummaryBand1 = PrintAnal->AddBand(rbSummary);
+  SummaryBand1->SetKeptWithLastDetail(true);
   PrintAnal->BeforePrint = [this](QObject*, bool&) { ResetSums(); };
   // Every pass numbers its rows from the first and prints its own header,
   // footer and summary; the sums of its columns are its own.
@@ -316,6 +349,100 @@ TReportDocumentPtr TBarTableReport::Prepare() {
   return PrintAnal->Document();
 }
 
+void TBarTableReport::TColumnFigures::Add(TField* Value) {
+  Texts << Value->DisplayText();
+  if (Value->IsNull()) return;
+  AddToSum(Sum, Value->AsFloat());
+  Texts << SumText(Sum);
+}
+
+double TBarTableReport::ReadableWidth(const QString& Text, bool Bold) const {
+  TPageFont font = PageFontOf(BaseFont());
+  font.Size = kReadableSize;
+  font.Bold = Bold;
+  return TextWidth(font, Text);
+}
+
+double TBarTableReport::ColumnNeed(const QStringList& Texts) const {
+  double need = 0;
+  for (const QString& text : Texts) need = qMax(need, ReadableWidth(text));
+  return need + kCellInset;
+}
+
+double TBarTableReport::SpanNeed(double Width, int Count) { return (Width + kGroupInset) / qMax(1, Count) - 4; }
+
+int TBarTableReport::ReadableColumnWidth(double X, int Count, double Need) const {
+  const int w = qMax(FittedColumnWidth(X, Count), int(std::ceil(Need)));
+  return w <= FittingColumnWidth(X, Count) ? w : 0;
+}
+
+std::vector<TBarTableReport::TPassColumns> TBarTableReport::SplitPasses(
+    const std::vector<int>& Groups, const std::function<bool(const TPassColumns&)>& Fits) {
+  const auto split = [&] {
+    std::vector<TPassColumns> passes;
+    TPassColumns current;
+    const auto joined = [&](const TPassColumns& more) {
+      TPassColumns columns = current;
+      columns.insert(columns.end(), more.begin(), more.end());
+      return columns;
+    };
+    for (size_t i = 0; i < Groups.size();) {
+      TPassColumns group;
+      for (const int g = Groups[i]; i < Groups.size() && Groups[i] == g; ++i) group.push_back(int(i));
+      if (Fits(joined(group))) {
+        current = joined(group);
+      } else if (!current.empty() && Fits(group)) {
+        passes.push_back(current);
+        current = group;
+      } else {
+        for (const int column : group) {
+          if (current.empty() || Fits(joined({column}))) {
+            current = joined({column});
+          } else {
+            passes.push_back(current);
+            current = {column};
+          }
+        }
+      }
+    }
+    if (!current.empty()) passes.push_back(current);
+    return passes;
+  };
+  std::vector<TPassColumns> passes = split();
+  TQRPage& page = PrintAnal->Page();
+  if (page.Orientation() == TQROrientation::poPortrait && passes.size() > 1) {
+    page.SetOrientation(TQROrientation::poLandscape);
+    passes = split();
+  }
+  return passes;
+}
+
+std::vector<TQRBand*> TBarTableReport::Bands() const {
+  std::vector<TQRBand*> bands;
+  for (TQRBand* b : {TitleBand1, ColumnHeaderBand1, DetailBand1, PageFooterBand1, SummaryBand1})
+    for (TQRBand* c = b; c; c = c->ChildBand()) bands.push_back(c);
+  return bands;
+}
+
+void TBarTableReport::BuildPasses(int Count, const std::function<void(int Pass)>& Build) {
+  FPassElements.assign(size_t(qMax(0, Count)), {});
+  for (int p = 0; p < Count; ++p) {
+    std::set<TQRPrintable*> before;
+    for (TQRBand* band : Bands())
+      for (TQRPrintable* e : band->Elements()) before.insert(e);
+    Build(p);
+    for (TQRBand* band : Bands())
+      for (TQRPrintable* e : band->Elements())
+        if (!before.count(e)) FPassElements[size_t(p)].push_back(e);
+  }
+  PrintAnal->SetPassCount(Count);
+}
+
+void TBarTableReport::ShowPass(int Pass) {
+  for (size_t p = 0; p < FPassElements.size(); ++p)
+    for (TQRPrintable* e : FPassElements[p]) e->SetEnabled(int(p) == Pass);
+}
+
 int TBarTableReport::FittingColumnWidth(double X, int Count) const {
   return int((PrintAnal->BandWidth() - X) / qMax(1, Count)) - 4;
 }
@@ -330,14 +457,12 @@ int TBarTableReport::FittedColumnWidth(double X, int Count) const {
 }
 
 void TBarTableReport::ApplyLineColor() {
-  for (TQRBand* b : {TitleBand1, ColumnHeaderBand1, DetailBand1, PageFooterBand1, SummaryBand1}) {
-    for (TQRBand* c = b; c; c = c->ChildBand()) {
-      c->Frame().DrawLeft = c->Frame().DrawRight = true;
-      c->Frame().Color = FLineColor;
-      for (TQRPrintable* e : c->Elements()) {
-        e->Frame().Color = FLineColor;
-        if (auto* r = qobject_cast<TQRShape*>(e)) r->SetPenColor(FLineColor);
-      }
+  for (TQRBand* c : Bands()) {
+    c->Frame().DrawLeft = c->Frame().DrawRight = true;
+    c->Frame().Color = FLineColor;
+    for (TQRPrintable* e : c->Elements()) {
+      e->Frame().Color = FLineColor;
+      if (auto* r = qobject_cast<TQRShape*>(e)) r->SetPenColor(FLineColor);
     }
   }
 }

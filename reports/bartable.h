@@ -5,11 +5,23 @@
 // of the column header and the detail band (number, description, shape,
 // type and diameter, length, count, identicals, pieces), the brought-forward
 // line, the page footer and the signature text, and the band rules: the
-// column header and the footer stop once the summary has printed, the
-// brought-forward line prints from page 2 of each pass on, the signature
-// text once, after the last pass. Each table adds its own value
-// columns with their running sums (TFrmPrintAnal: weight per type;
+// column header and the carried-forward line stop once the summary has
+// printed, the brought-forward line prints from page 2 of each pass on, the
+// signature text once, after the last pass. The summary stays on the page of
+// the last row, and every page shows its number: the summary's page in the
+// summary's own line, the others in the footer's. Each table adds its own
+// value columns with their running sums (TFrmPrintAnal: weight per type;
 // TFrmPrintAnal2: length per type and diameter).
+//
+// The tables exist for their figures: every figure prints whole at 6 pt or
+// more. A value column is never narrower than its figures, its heading and
+// the caption over it need at that size. Columns that the page cannot hold
+// so continue on pages of their own, as a spreadsheet prints the pages
+// across: the table is printed in passes, each with the row columns, the
+// headings and the sums of its own columns. An upright page that would
+// need more than one pass turns landscape first. A figure shrinks only as
+// far as its own cell needs, and prints as asterisks only when it fits its
+// cell at no readable size at all (a column wider than the page).
 //
 // A table is laid out without any window: Prepare() gives the pages, which
 // the preview shows, prints, saves and exports. Positions are report pixels
@@ -18,6 +30,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +42,7 @@
 
 class TDataSet;
 class TDmAnal;
+class TField;
 
 class TBarTableReport : public QObject {
   Q_OBJECT
@@ -57,7 +71,8 @@ class TBarTableReport : public QObject {
   TQRBand* ColumnHeaderBand1;
   TQRBand* ChildBand1;  // brought forward
   TQRBand* DetailBand1;
-  TQRBand* PageFooterBand1;
+  TQRBand* PageFooterBand1;  // carried forward
+  TQRBand* PageFooterLine;   // the sheet's description, the date and the page number
   TQRBand* SummaryBand1;
   TQRBand* SignatureBand;  // the signature text, last child of the summary
   TQRRichText* qmemKyrios;
@@ -99,13 +114,47 @@ class TBarTableReport : public QObject {
   virtual void ResetSums() = 0;
   // Shows the value columns of a pass (a table printed in several passes
   // shows only that pass's columns).
-  virtual void ShowPass(int /*Pass*/) {}
+  virtual void ShowPass(int Pass);
+
+  // The figures a value column prints: each row's value and the running
+  // sum after it, in the rows' order.
+  struct TColumnFigures {
+    QStringList Texts;
+    std::optional<double> Sum;
+    void Add(TField* Value);
+  };
+  // The width a text takes at the smallest size a figure reads at (6 pt).
+  double ReadableWidth(const QString& Text, bool Bold = false) const;
+  // The least width of a value column whose cells print Texts: the widest
+  // at 6 pt, clear of the rules at its sides.
+  double ColumnNeed(const QStringList& Texts) const;
+  // The least width of each of Count columns under a text spanning them
+  // (a type's caption or total) that takes Width at 6 pt.
+  static double SpanNeed(double Width, int Count);
+  // The width Count value columns from X on take so that each is at least
+  // Need wide: the designed width, narrowed where the page needs it, but
+  // never below Need; 0 when the page cannot hold them so.
+  int ReadableColumnWidth(double X, int Count, double Need) const;
+  // The value columns (indices, in the table's order) of one pass.
+  using TPassColumns = std::vector<int>;
+  // The columns, each in the group of Groups (its type), split into
+  // passes whose columns Fits: a group stays whole on one pass where a pass
+  // can hold it, a group no page holds goes on column by column, and a
+  // column no page holds stands alone. An upright page that would need
+  // more than one pass turns landscape first.
+  std::vector<TPassColumns> SplitPasses(const std::vector<int>& Groups,
+                                        const std::function<bool(const TPassColumns&)>& Fits);
+  // Builds the value columns of each pass with Build, noting the elements
+  // each adds, which then print in that pass alone.
+  void BuildPasses(int Count, const std::function<void(int Pass)>& Build);
   // The sheet's description, the date and time and the page number on a
   // line of a closing band.
   void AddSheetLine(TQRBand* Band, double Top, TQRLabel*& Descr, TQRSysData*& Page, TQRSysData*& Date);
   // The signature text in a child of Parent.
   TQRBand* AddSignatureBand(TQRBand* Parent);
 
+  // The abbreviation of a steel type, empty when the types table lacks it.
+  QString TypeAbbreviation(int Code) const;
   // Elements made in the table's font, in report pixels.
   TQRLabel* AddLabel(TQRBand* Band, double Left, double Top, double Width, double Height, const QString& Caption,
                      TAlignment Align);
@@ -137,6 +186,8 @@ class TBarTableReport : public QObject {
  private:
   void OpenRows();
   void SetupReport();
+  // Every band of the table, children included.
+  std::vector<TQRBand*> Bands() const;
   void BuildFixedColumns();
   void DetailBand1BeforePrint(bool& PrintBand);
   // Places what spans the band once its width is final (the summary table
@@ -157,4 +208,6 @@ class TBarTableReport : public QObject {
   bool FShown = false;
   QColor FLineColor;
   QStringList FDescrLines;
+  // The value elements each pass shows.
+  std::vector<std::vector<TQRPrintable*>> FPassElements;
 };

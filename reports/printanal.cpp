@@ -25,6 +25,8 @@ TFrmPrintAnal::TFrmPrintAnal(QObject* Owner, TDataSet* SheetDataSet, const TTabl
   AddHeader(kWeightLeft, 2, kWeightWidth, kHeaderHeight - 4, s[10]);
   QRLabel9 = AddHeader(kTypesLeft - 1, 0, 1, kTypesCaptionHeight, s[11]);
   QRLabel9->SetWordWrap(false);
+  // Drawn smaller where its columns are narrow, never cut.
+  QRLabel9->SetFigure(true);
   for (double x : {kWeightLeft - 0.5, kTypesLeft - 1.5}) {
     AddRule(ColumnHeaderBand1, x, 0, kHeaderHeight, 2);
     AddRule(DetailBand1, x, 0, kDetailHeight, 2);
@@ -59,7 +61,11 @@ void TFrmPrintAnal::AddRowType(int Code) {
   std::sort(TypeCodes.begin(), TypeCodes.end());
 }
 
-void TFrmPrintAnal::NoteRow() { AddRowType(Rows()->fDrQuSuAnaType->AsInteger()); }
+void TFrmPrintAnal::NoteRow() {
+  const int code = Rows()->fDrQuSuAnaType->AsInteger();
+  AddRowType(code);
+  FFigures[code].Add(Rows()->fDrQuSuAnaTotalWeight);
+}
 
 int TFrmPrintAnal::SumIndex(int Code) const {
   const auto it = std::find(TypeCodes.begin(), TypeCodes.end(), Code);
@@ -82,23 +88,45 @@ void TFrmPrintAnal::PrintTypeSum(TQRCustomLabel* Cell, QString& Value) {
   Value = i >= 0 ? SumText(TypeSums[size_t(i)]) : QString();
 }
 
+int TFrmPrintAnal::PassColumnWidth(const TPassColumns& Columns) const {
+  if (Columns.empty()) return 0;
+  const int n = int(Columns.size());
+  double need = SpanNeed(ReadableWidth(QRLabel9->Caption()), n);
+  for (const int c : Columns) need = qMax(need, FTypeNeeds.at(TypeCodes.at(size_t(c))));
+  return ReadableColumnWidth(kTypesLeft, n, need);
+}
+
 void TFrmPrintAnal::BuildColumns() {
   if (TypeCodes.size() > 1) PrintAnal->Page().SetOrientation(TQROrientation::poLandscape);
-  const double w = FittedColumnWidth(kTypesLeft, int(TypeCodes.size()));
+  FTypeNeeds.clear();
+  for (const int code : TypeCodes)
+    FTypeNeeds[code] = ColumnNeed(QStringList(FFigures[code].Texts) << TypeAbbreviation(code));
+  // Each type is a group of its own.
+  std::vector<int> groups(TypeCodes.size());
+  for (size_t i = 0; i < groups.size(); ++i) groups[i] = int(i);
+  const std::vector<TPassColumns> passes =
+      SplitPasses(groups, [this](const TPassColumns& columns) { return PassColumnWidth(columns) > 0; });
+  FPassCaptionWidths.assign(passes.size(), 1);
+  BuildPasses(int(passes.size()), [&](int p) { BuildPass(passes[size_t(p)], p); });
+  QRLabel9->SetWidth(FPassCaptionWidths.empty() ? 1 : FPassCaptionWidths.front());
+  TypeSums.assign(TypeCodes.size(), std::nullopt);
+}
+
+void TFrmPrintAnal::BuildPass(const TPassColumns& Columns, int Pass) {
+  const int passWidth = PassColumnWidth(Columns);
+  const double w = passWidth > 0 ? passWidth : FittedColumnWidth(kTypesLeft, int(Columns.size()));
   double x = kTypesLeft;
-  TDmAnal* rows = Rows();
-  for (size_t i = 0; i < TypeCodes.size(); ++i) {
-    const int code = TypeCodes[i];
-    const bool last = i + 1 == TypeCodes.size();
-    QString abbreviation;
-    if (rows->luDrType->FindKey({code})) abbreviation = rows->luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString();
-    TQRLabel* head =
-        AddLabel(ColumnHeaderBand1, x, kTypeHeadTop, w, kHeaderHeight - kTypeHeadTop - 2, abbreviation, taCenter);
+  for (size_t i = 0; i < Columns.size(); ++i) {
+    const int code = TypeCodes.at(size_t(Columns[i]));
+    const bool last = i + 1 == Columns.size();
+    TQRLabel* head = AddLabel(ColumnHeaderBand1, x, kTypeHeadTop, w, kHeaderHeight - kTypeHeadTop - 2,
+                              TypeAbbreviation(code), taCenter);
     head->SetTransparent(false);
+    head->SetFigure(true);
     const double ruleTop = last ? 0 : kTypeHeadTop;
     AddRule(ColumnHeaderBand1, x + w + 2, ruleTop, kHeaderHeight - ruleTop, 3);
 
-    ValueColumns[code] = {x, w};
+    ValueColumns[code] = {x, w, Pass};
     TQRLabel* cell = AddFigure(DetailBand1, x, 3, w);
     cell->SetTag(code);
     cell->OnPrint = [this, cell](QObject*, QString& v) { PrintTypeWeight(cell, v); };
@@ -112,8 +140,13 @@ void TFrmPrintAnal::BuildColumns() {
     }
     x += w + 4;
   }
-  QRLabel9->SetWidth(qMax(1.0, qMin(x, PrintAnal->BandWidth()) - QRLabel9->Left()));
-  TypeSums.assign(TypeCodes.size(), std::nullopt);
+  FPassCaptionWidths[size_t(Pass)] = qMax(1.0, qMin(x, PrintAnal->BandWidth()) - QRLabel9->Left());
+}
+
+void TFrmPrintAnal::ShowPass(int Pass) {
+  TBarTableReport::ShowPass(Pass);
+  // The caption spans the type columns of the pass.
+  if (size_t(Pass) < FPassCaptionWidths.size()) QRLabel9->SetWidth(FPassCaptionWidths[size_t(Pass)]);
 }
 
 TReportDocumentPtr PrepareSynopticTable(TDataSet* SheetDataSet, const TTablePrintOptions& Options) {

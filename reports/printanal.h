@@ -5,7 +5,8 @@
 // weight per metre, then one weight column per steel type of the rows with
 // a drawing (ascending), each with its running sum brought forward, carried
 // forward and totalled ("ΓΕΝΙΚΑ ΣΥΝΟΛΑ"), and the signature text. Two or
-// more type columns turn the page to landscape.
+// more type columns turn the page to landscape; types that page cannot
+// hold readable go on in passes (bartable.h).
 
 #include "reports/bartable.h"
 
@@ -37,9 +38,21 @@ class TFrmPrintAnal : public TBarTableReport {
   void NoteRow() override;
   void BuildColumns() override;
   void ResetSums() override;
+  void ShowPass(int Pass) override;
 
  private:
   int SumIndex(int Code) const;
+  // The width the type columns of a pass take so that their figures,
+  // headings and the caption over them read at 6 pt or more; 0 when the
+  // page cannot hold them so.
+  int PassColumnWidth(const TPassColumns& Columns) const;
+  void BuildPass(const TPassColumns& Columns, int Pass);
+  // The figures of each type's column as its cells will print them, and
+  // the least width each column needs.
+  std::map<int, TColumnFigures> FFigures;
+  std::map<int, double> FTypeNeeds;
+  // The width of the caption over the type columns of each pass.
+  std::vector<double> FPassCaptionWidths;
 };
 
 // Lays the summary table of the sheet out (for tests and exports without a window).

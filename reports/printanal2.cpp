@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <set>
 
 #include "platform/core/format.h"
 #include "platform/report/textmetrics.h"
@@ -14,11 +12,6 @@ namespace {
 
 constexpr double kColumnsLeft = 561;
 constexpr double kSumsHeight = 18;
-// The smallest size a figure of the table is read at without effort.
-constexpr double kReadableSize = 6;
-// What a value cell and a type's total give up to keep clear of the 3-pixel
-// rules at their sides.
-constexpr double kCellInset = 2, kGroupInset = 6;
 // A value cell stands this far right of its column's edge: in the bands of
 // the sums no rule of their own stands at its left, but the rules of the
 // bands above and below end there.
@@ -44,6 +37,7 @@ TFrmPrintAnal2::TFrmPrintAnal2(QObject* Owner, TDataSet* SheetDataSet, const TTa
     if (printed) SummaryPrinted = true;
   };
   ChildBand2 = SummaryBand1->AddChild();
+  ChildBand2->SetKeptWithLastDetail(true);
   ChildBand2->SetHeight(36);
   ChildBand2->Frame().DrawTop = ChildBand2->Frame().DrawBottom = true;
   QRLabel16 = AddLabel(ChildBand2, 28, 2, 306, kLineHeight, s[15], taLeftJustify);
@@ -58,97 +52,59 @@ void TFrmPrintAnal2::NoteRow() {
   TDmAnal* r = Rows();
   const std::pair<int, int> key{r->fDrQuSuAnaType->AsInteger(), r->fDrQuSuAnaThickness->AsInteger()};
   AddThicknessColumn(key.first, key.second);
-  TColumnFigures& figures = FFigures[key];
-  figures.Texts << r->fDrQuSuAnaTotalLength->DisplayText();
-  if (!r->fDrQuSuAnaTotalLength->IsNull()) {
-    AddToSum(figures.Sum, r->fDrQuSuAnaTotalLength->AsFloat());
-    figures.Texts << SumText(figures.Sum);
-  }
+  FFigures[key].Add(r->fDrQuSuAnaTotalLength);
 }
 
 void TFrmPrintAnal2::MeasureFigures() {
-  TPageFont font = PageFontOf(BaseFont());
-  font.Size = kReadableSize;
-  TPageFont bold = font;
-  bold.Bold = true;
   FColumnNeeds.clear();
-  FTypeTotalNeeds.clear();
+  FTypeTotalWidths.clear();
   std::map<int, double> typeWeights;
   for (const auto& [key, column] : cdsColumns) {
-    double need = 0;
-    const auto wider = [&](const QString& text) { need = qMax(need, TextWidth(font, text)); };
     const auto it = FFigures.find(key);
-    if (it != FFigures.end())
-      for (const QString& text : it->second.Texts) wider(text);
+    QStringList texts = it != FFigures.end() ? it->second.Texts : QStringList();
     if (const auto perMetre = Rows()->TypeDetWeight(key.first, key.second)) {
-      wider(Rows()->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString());
-      wider(Format(QStringLiteral("%.3n"), {*perMetre}));
+      texts << Rows()->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString();
+      texts << Format(QStringLiteral("%.3n"), {*perMetre});
       const std::optional<double> sum = it != FFigures.end() ? it->second.Sum : std::nullopt;
       const double weight = RoundRowValue(sum.value_or(0) * *perMetre);
-      wider(Format(QStringLiteral("%.2n"), {weight}));
+      texts << Format(QStringLiteral("%.2n"), {weight});
       typeWeights[key.first] = RoundRowValue(typeWeights[key.first] + weight);
     } else {
       typeWeights.try_emplace(key.first, 0);
     }
-    FColumnNeeds[key] = need + kCellInset;
+    FColumnNeeds[key] = ColumnNeed(texts);
   }
   for (const auto& [type, weight] : typeWeights)
-    FTypeTotalNeeds[type] = TextWidth(bold, Format(QStringLiteral("%.2n"), {weight})) + kGroupInset;
+    FTypeTotalWidths[type] = ReadableWidth(Format(QStringLiteral("%.2n"), {weight}), true);
 }
 
 std::pair<int, int> TFrmPrintAnal2::LastColumnOf(int Type) const {
   return std::prev(cdsColumns.upper_bound({Type, INT_MAX}))->first;
 }
 
+std::vector<std::pair<int, int>> TFrmPrintAnal2::PassKeys(const TPassColumns& Columns) const {
+  std::vector<std::pair<int, int>> keys;
+  for (const int c : Columns) keys.push_back(FKeys.at(size_t(c)));
+  return keys;
+}
+
 int TFrmPrintAnal2::PassColumnWidth(const TPassColumns& Columns) const {
   if (Columns.empty()) return 0;
-  const int n = int(Columns.size());
+  const std::vector<std::pair<int, int>> keys = PassKeys(Columns);
   double need = 0;
   std::map<int, int> typeColumns;
-  for (const auto& key : Columns) {
+  for (const auto& key : keys) {
     need = qMax(need, FColumnNeeds.at(key));
     ++typeColumns[key.first];
   }
-  // A type's total stands over its columns of the pass where they end.
-  for (const auto& [type, count] : typeColumns)
-    if (std::find(Columns.begin(), Columns.end(), LastColumnOf(type)) != Columns.end())
-      need = qMax(need, FTypeTotalNeeds.at(type) / count - 4);
-  const int w = qMax(FittedColumnWidth(kColumnsLeft, n), int(std::ceil(need)));
-  return w <= FittingColumnWidth(kColumnsLeft, n) ? w : 0;
-}
-
-std::vector<TFrmPrintAnal2::TPassColumns> TFrmPrintAnal2::SplitColumns() const {
-  std::vector<TPassColumns> passes;
-  TPassColumns current;
-  const auto joined = [&](const TPassColumns& more) {
-    TPassColumns columns = current;
-    columns.insert(columns.end(), more.begin(), more.end());
-    return columns;
-  };
-  for (auto it = cdsColumns.begin(); it != cdsColumns.end();) {
-    TPassColumns type;
-    for (const int code = it->first.first; it != cdsColumns.end() && it->first.first == code; ++it)
-      type.push_back(it->first);
-    if (PassColumnWidth(joined(type)) > 0) {
-      current = joined(type);
-    } else if (!current.empty() && PassColumnWidth(type) > 0) {
-      passes.push_back(current);
-      current = type;
-    } else {
-      // A type wider than a page goes on column by column; a column that no
-      // page holds readable stands alone.
-      for (const auto& key : type) {
-        if (current.empty() || PassColumnWidth(joined({key})) > 0) {
-          current = joined({key});
-        } else {
-          passes.push_back(current);
-          current = {key};
-        }
-      }
-    }
+  // A type's caption stands over its columns of each pass, its total over
+  // those of the pass where they end.
+  for (const auto& [type, count] : typeColumns) {
+    need = qMax(need, SpanNeed(ReadableWidth(TypeAbbreviation(type)), count));
+    if (std::find(keys.begin(), keys.end(), LastColumnOf(type)) != keys.end())
+      need = qMax(need, SpanNeed(FTypeTotalWidths.at(type), count));
   }
-  if (!current.empty()) passes.push_back(current);
-  return passes;
+  return ReadableColumnWidth(kColumnsLeft, int(keys.size()), need);
 }
 
 void TFrmPrintAnal2::ResetSums() {
@@ -201,9 +157,8 @@ void TFrmPrintAnal2::PrintTypeWeight(TQRCustomLabel* Cell, QString& Value) {
 }
 
 void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End, bool Total) {
-  QString abbreviation;
-  if (Rows()->luDrType->FindKey({Type})) abbreviation = Rows()->luDrType->FieldByName(QStringLiteral("Abbreviation"))->AsString();
-  AddLabel(ColumnHeaderBand1, Start, 1, End - Start + 1, 13, abbreviation, taCenter);
+  // Drawn smaller over narrow columns, never cut.
+  AddLabel(ColumnHeaderBand1, Start, 1, End - Start + 1, 13, TypeAbbreviation(Type), taCenter)->SetFigure(true);
   auto* line = ColumnHeaderBand1->Add<TQRShape>();
   line->SetShape(TQRShapeType::qrsHorLine);
   line->SetBounds(Start, 13, End - Start + 1, 2);
@@ -220,41 +175,32 @@ void TFrmPrintAnal2::AddTypeGroup(int Type, double Start, double End, bool Total
 
 void TFrmPrintAnal2::BuildColumns() {
   MeasureFigures();
-  // An upright page that cannot hold every column readable turns landscape,
-  // as the summary table per type does for more than one type.
-  TQRPage& page = PrintAnal->Page();
-  if (page.Orientation() == TQROrientation::poPortrait && SplitColumns().size() > 1)
-    page.SetOrientation(TQROrientation::poLandscape);
-  const std::vector<TPassColumns> passes = SplitColumns();
-  const std::vector<TQRBand*> bands = {ColumnHeaderBand1, DetailBand1, ChildBand1,
-                                       PageFooterBand1,   SummaryBand1, ChildBand2};
-  FPassElements.assign(passes.size(), {});
-  FPassTypeTotals.assign(passes.size(), false);
-  for (size_t p = 0; p < passes.size(); ++p) {
-    std::set<TQRPrintable*> before;
-    for (TQRBand* band : bands)
-      for (TQRPrintable* e : band->Elements()) before.insert(e);
-    BuildPass(passes[p], int(p));
-    for (TQRBand* band : bands)
-      for (TQRPrintable* e : band->Elements())
-        if (!before.count(e)) FPassElements[p].push_back(e);
+  FKeys.clear();
+  std::vector<int> types;
+  for (const auto& [key, column] : cdsColumns) {
+    FKeys.push_back(key);
+    types.push_back(key.first);
   }
-  PrintAnal->SetPassCount(int(passes.size()));
+  const std::vector<TPassColumns> passes =
+      SplitPasses(types, [this](const TPassColumns& columns) { return PassColumnWidth(columns) > 0; });
+  FPassTypeTotals.assign(passes.size(), false);
+  BuildPasses(int(passes.size()), [&](int p) { BuildPass(passes[size_t(p)], p); });
 }
 
 void TFrmPrintAnal2::BuildPass(const TPassColumns& Columns, int Pass) {
+  const std::vector<std::pair<int, int>> keys = PassKeys(Columns);
   const int passWidth = PassColumnWidth(Columns);
-  const double w = passWidth > 0 ? passWidth : FittedColumnWidth(kColumnsLeft, int(Columns.size()));
+  const double w = passWidth > 0 ? passWidth : FittedColumnWidth(kColumnsLeft, int(keys.size()));
   double x = kColumnsLeft;
   TDmAnal* rows = Rows();
-  int groupType = Columns.front().first;
+  int groupType = keys.front().first;
   double groupStart = x, groupEnd = x;
   const auto closeGroup = [&] {
-    const bool total = std::find(Columns.begin(), Columns.end(), LastColumnOf(groupType)) != Columns.end();
+    const bool total = std::find(keys.begin(), keys.end(), LastColumnOf(groupType)) != keys.end();
     AddTypeGroup(groupType, groupStart, groupEnd, total);
     if (total) FPassTypeTotals[size_t(Pass)] = true;
   };
-  for (const auto& [type, thickness] : Columns) {
+  for (const auto& [type, thickness] : keys) {
     if (type != groupType) {
       closeGroup();
       groupType = type;
@@ -290,8 +236,7 @@ void TFrmPrintAnal2::BuildPass(const TPassColumns& Columns, int Pass) {
 }
 
 void TFrmPrintAnal2::ShowPass(int Pass) {
-  for (size_t p = 0; p < FPassElements.size(); ++p)
-    for (TQRPrintable* e : FPassElements[p]) e->SetEnabled(int(p) == Pass);
+  TBarTableReport::ShowPass(Pass);
   // The caption of the type totals stands where a type's total does.
   if (size_t(Pass) < FPassTypeTotals.size()) QRLabel16->SetEnabled(FPassTypeTotals[size_t(Pass)]);
 }

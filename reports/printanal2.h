@@ -6,18 +6,8 @@
 // their type, each with its running total length brought forward, carried
 // forward and totalled; the summary adds per column the weight per metre and
 // the weight (total length x weight per metre, rounded), then per type the
-// total weight.
-//
-// The table exists for its figures: every figure prints whole at 6 pt or
-// more. A value column is never narrower than its figures need at that size.
-// Columns that the page cannot hold so continue on pages of their own,
-// as a spreadsheet prints the pages across: the table is printed in passes,
-// each with the row columns, the headings and the sums of its own columns,
-// and the type totals where a type's columns end; a type stays whole on one
-// pass where a pass can hold it. An upright page that would need more than
-// one pass turns landscape first. A figure shrinks only as far as its own
-// cell needs, and prints as asterisks only when it fits its cell at no
-// readable size at all (a column wider than the page).
+// total weight. Its passes (bartable.h) keep a type whole where a pass can
+// hold it and have the totals of the types whose columns end in them.
 
 #include <map>
 
@@ -67,30 +57,23 @@ class TFrmPrintAnal2 : public TBarTableReport {
   // A type's caption and rule over its columns of a pass, with its total
   // when its columns end there.
   void AddTypeGroup(int Type, double Start, double End, bool Total);
-  // The columns of one pass, in the table's order.
-  using TPassColumns = std::vector<std::pair<int, int>>;
+  // The columns of a pass by their keys, in the table's order.
+  std::vector<std::pair<int, int>> PassKeys(const TPassColumns& Columns) const;
   // The width the columns of a pass take so that each of its figures reads
   // at 6 pt or more; 0 when the page cannot hold them so.
   int PassColumnWidth(const TPassColumns& Columns) const;
-  // The columns split into the passes of the table.
-  std::vector<TPassColumns> SplitColumns() const;
   // The last column of a type that has columns.
   std::pair<int, int> LastColumnOf(int Type) const;
   void BuildPass(const TPassColumns& Columns, int Pass);
-  // The least width each column's figures, and each type's total, read in
-  // at 6 pt.
+  // The least width each column's figures need, and the width each type's
+  // total takes, at 6 pt.
   void MeasureFigures();
-  // The figures of each column as its cells will print them: the rows'
-  // total lengths and every running sum, in the rows' order.
-  struct TColumnFigures {
-    QStringList Texts;
-    std::optional<double> Sum;
-  };
+  // The figures of each column as its cells will print them.
   std::map<std::pair<int, int>, TColumnFigures> FFigures;
   std::map<std::pair<int, int>, double> FColumnNeeds;
-  std::map<int, double> FTypeTotalNeeds;
-  // The value elements each pass shows, and whether a type total ends in it.
-  std::vector<std::vector<TQRPrintable*>> FPassElements;
+  std::map<int, double> FTypeTotalWidths;
+  // The columns in the table's order; whether a type total ends in a pass.
+  std::vector<std::pair<int, int>> FKeys;
   std::vector<bool> FPassTypeTotals;
 };
 

@@ -123,7 +123,9 @@ bool TQuickRep::PrepareUntil(int Pages) {
       if (FetchRecord()) {
         FAnyRecord = true;
         for (TQRBand* sub : SubDetails()) PrintSubDetail(sub);
+        FLastDetail = FDataSet && FDataSet->RecNo() >= FDataSet->RecordCount();
         PrintChain(FBands[rbDetail], TRegion::Body);
+        FLastDetail = false;
         if (FDataSet) FDataSet->Next();
         continue;
       }
@@ -131,7 +133,9 @@ bool TQuickRep::PrepareUntil(int Pages) {
         FDoc->Pages.clear();
         FPageNumber = 0;
       } else {
+        FInSummary = true;
         PrintChain(FBands[rbSummary], TRegion::Body);
+        FInSummary = false;
         EndPage();
         if (FPass + 1 < FPassCount) {
           StartPass(FPass + 1);
@@ -157,6 +161,7 @@ void TQuickRep::CancelPrepare() {
 
 void TQuickRep::EndRun() {
   FRunning = false;
+  FInSummary = FLastDetail = false;
   if (TDataSet* ds = FStill) ds->EnableControls();
   FStill = nullptr;
 }
@@ -176,6 +181,7 @@ void TQuickRep::FailRun() {
 void TQuickRep::StartPass(int Pass) {
   FPass = Pass;
   FPassFirstPage = FPageNumber + 1;
+  FSummaryPage = FKeptPage = 0;
   if (BeforePass) BeforePass(this, Pass);
   if (FDataSet && FDataSet->Active()) FDataSet->First();
   StartPage();
@@ -211,8 +217,19 @@ double TQuickRep::MeasureBand(TQRBand* band) const {
   return h;
 }
 
+double TQuickRep::KeptSummaryHeight() const {
+  double h = 0;
+  for (TQRBand* b = FBands[rbSummary]; b && b->KeptWithLastDetail(); b = b->ChildBand())
+    if (b->Enabled()) h += MeasureBand(b);
+  return h;
+}
+
 void TQuickRep::PrintOne(TQRBand* band, TRegion region) {
   if (!band->Enabled()) return;
+  if (region == TRegion::Footer && !band->PrintOnSummaryPage() && IsSummaryPage()) {
+    if (band->AfterPrint) band->AfterPrint(band, false);
+    return;
+  }
   bool print = true;
   if (band->BeforePrint) band->BeforePrint(band, print);
   if (!print) {
@@ -224,25 +241,33 @@ void TQuickRep::PrintOne(TQRBand* band, TRegion region) {
   switch (region) {
     case TRegion::Body: {
       const bool used = FY > FBodyTop;
-      if (used && (FPendingNewPage || FY + h > PageBottom() - FooterReserve())) {
+      // The last detail goes with the summary bands kept with it, into the
+      // room of the footer bands that the summary's page does without.
+      const double kept = FLastDetail && band == FBands[rbDetail] ? KeptSummaryHeight() : 0;
+      const bool summaryRoom = kept > 0 || IsSummaryPage() || (FInSummary && FSummaryPage == 0);
+      if (used && (FPendingNewPage || FY + h + kept > PageBottom() - FooterReserve(summaryRoom))) {
         EndPage();
         StartPage();
       }
       FPendingNewPage = false;
       y = FY;
       FY += h;
+      if (kept > 0) FKeptPage = FPageNumber;
+      if (FInSummary && FSummaryPage == 0) FSummaryPage = FPageNumber;
       break;
     }
     case TRegion::Header:
       FY += h;
       break;
     case TRegion::Footer: {
-      // The first band of the chain stands as far up as the chain needs.
-      if (band == FBands[rbPageFooter]) {
+      // The first band of the chain that prints stands as far up as the
+      // chain from it needs.
+      if (!FFooterStarted) {
         double rest = 0;
         for (TQRBand* c = band->ChildBand(); c; c = c->ChildBand())
           if (c->Enabled()) rest += c->Height();
         FFooterY = PageBottom() - h - rest;
+        FFooterStarted = true;
       }
       y = FFooterY;
       FFooterY += h;
@@ -263,10 +288,10 @@ void TQuickRep::EmitBand(TQRBand* band, double y, double height) {
 
 double TQuickRep::PageBottom() const { return FPage.BodyPixels().bottom(); }
 
-double TQuickRep::FooterReserve() const {
+double TQuickRep::FooterReserve(bool SummaryPage) const {
   double h = 0;
   for (TQRBand* b = FBands[rbPageFooter]; b; b = b->ChildBand())
-    if (b->Enabled()) h += b->Height();
+    if (b->Enabled() && (!SummaryPage || b->PrintOnSummaryPage())) h += b->Height();
   return h;
 }
 
@@ -283,5 +308,6 @@ void TQuickRep::StartPage() {
 
 void TQuickRep::EndPage() {
   FFooterY = PageBottom() - FooterReserve();
+  FFooterStarted = false;
   PrintChain(FBands[rbPageFooter], TRegion::Footer);
 }

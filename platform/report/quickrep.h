@@ -55,6 +55,15 @@
 // on a page without body bands yet, or at the end of the report, it changes
 // nothing, so no empty page is made. PageNumber() is the page being laid out.
 //
+// The end of the data. Bands of the summary chain marked KeptWithLastDetail
+// print on the page of the last record's detail: when they and that detail do
+// not fit below what the page holds, the last detail begins a new page with
+// them, so that no closing line stands alone on a page (a report walking a
+// DataSet). Footer bands marked not PrintOnSummaryPage print on no page on
+// which the summary chain printed (nor on the page its kept last detail
+// holds); there the summary and the last detail take their room. The
+// footer chain stands at the page's bottom from its first band that prints.
+//
 // Pages across. A report whose columns need more than one page's width may
 // print its data in passes (SetPassCount), as a spreadsheet prints the
 // pages of columns that follow the first, down, then over: each pass walks
@@ -107,6 +116,12 @@ class TQRBand : public QObject {
   void SetHeight(double h) { FHeight = h; }
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool on) { FEnabled = on; }
+  // A band of the summary chain kept with the last detail (see above).
+  bool KeptWithLastDetail() const { return FKeptWithLastDetail; }
+  void SetKeptWithLastDetail(bool on) { FKeptWithLastDetail = on; }
+  // A band of the page footer chain that prints on a page of the summary.
+  bool PrintOnSummaryPage() const { return FPrintOnSummaryPage; }
+  void SetPrintOnSummaryPage(bool on) { FPrintOnSummaryPage = on; }
   TQRFrame& Frame() { return FFrame; }
   // The band's width: the page between its side margins.
   double Width() const;
@@ -145,6 +160,8 @@ class TQRBand : public QObject {
   QPointer<TQRBand> FChild;
   double FHeight = 20;
   bool FEnabled = true;
+  bool FKeptWithLastDetail = false;
+  bool FPrintOnSummaryPage = true;
   TQRFrame FFrame;
   QPointer<TDataSet> FDataSet;
   bool FPrintIfEmpty = true;
@@ -222,7 +239,12 @@ class TQuickRep : public QObject {
   void StartPage();
   void EndPage();
   double PageBottom() const;
-  double FooterReserve() const;
+  // The room the footer chain takes on the page: without the bands that
+  // do not print on a page of the summary when SummaryPage.
+  double FooterReserve(bool SummaryPage = false) const;
+  // The height of the summary bands kept with the last detail.
+  double KeptSummaryHeight() const;
+  bool IsSummaryPage() const { return FPageNumber == FSummaryPage || FPageNumber == FKeptPage; }
 
   TQRPage FPage;
   QString FTitle;
@@ -243,6 +265,15 @@ class TQuickRep : public QObject {
   double FFooterY = 0;
   bool FPendingNewPage = false;
   bool FAnyRecord = false;
+  // While the summary chain prints; while the last record's detail chain does.
+  bool FInSummary = false;
+  bool FLastDetail = false;
+  // The pass's page the summary chain printed on, and the page its kept
+  // last detail holds (0: none yet).
+  int FSummaryPage = 0;
+  int FKeptPage = 0;
+  // The footer chain has begun on the page being ended.
+  bool FFooterStarted = false;
   // The dataset whose controls are kept still while a run walks it.
   QPointer<TDataSet> FStill;
   QDateTime FRunDateTime;

@@ -142,7 +142,8 @@ QList<PageText> LineOf(const TReportDocument& doc, int page, const QString& capt
     if (c.Text != caption) continue;
     QList<PageText> line;
     for (const PageText& t : texts)
-      if (qAbs(t.Top - c.Top) < 1 && !(t.Text == caption && t.Left == c.Left)) line.append(t);
+      // A figure drawn smaller stands a little lower, on the same baseline.
+      if (qAbs(t.Top - c.Top) < 4 && !(t.Text == caption && t.Left == c.Left)) line.append(t);
     return line;
   }
   return {};

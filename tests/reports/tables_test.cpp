@@ -11,6 +11,7 @@
 #include "platform/core/format.h"
 #include "platform/report/exports.h"
 #include "platform/report/pagerender.h"
+#include "reports/optionlines.h"
 #include "reports/printanal.h"
 #include "reports/printanal2.h"
 #include "takeoff/dmanal.h"
@@ -184,6 +185,80 @@ TEST_F(TablesTest, SummaryTableWithOneTypeKeepsTheChosenPage) {
             QStringLiteral("3,70"));
 }
 
+// The summary table's type columns are never narrower than their figures,
+// their abbreviations and the caption over them need at 6 pt, whatever
+// width the options give; types a landscape page cannot hold so go on in
+// passes, each with its own caption, sums and grand totals.
+struct TNarrowTypes {
+  int Types;
+  int Width;  // tenths of a millimetre
+  int Passes;
+  TQROrientation Printed;
+};
+
+class NarrowTypeColumns : public TablesTest, public testing::WithParamInterface<TNarrowTypes> {};
+
+TEST_P(NarrowTypeColumns, SummaryTableTypeColumnsHoldTheirFiguresReadableAndGoOnInPasses) {
+  const TNarrowTypes& c = GetParam();
+  std::map<int, double> totals;
+  for (int t = 0; t < c.Types; ++t) {
+    const int code = 20 + t;
+    AddRecord(QStringLiteral("FDrType"), {{"Code", code}, {"Abbreviation", QStringLiteral("B500C-%1").arg(t)}});
+    AddRecord(QStringLiteral("FDrTypeDet"), {{"Code", code}, {"Thickness", 16}, {"Weight", 1.58}, {"Title", "Φ16"}});
+    AddBar(2 * t + 1, code, 16, 5, 5, 5, 900, 9);
+    AddBar(2 * t + 2, code, 16, 4, 4, 4, 7, 1);
+    totals[code] = RoundRowValue(RoundRowValue(15.0 * 900 * 9 * 1.58) + RoundRowValue(12.0 * 7 * 1.58));
+  }
+  Recalculate();
+  TTablePrintOptions o = Options();
+  o.ColumnWidth = c.Width;
+  TFrmPrintAnal form(nullptr, Sheet(), o);
+  const TReportDocumentPtr doc = form.Prepare();
+  EXPECT_EQ(doc->Setup.Orientation(), c.Printed);
+  EXPECT_EQ(form.PrintAnal->PassCount(), c.Passes);
+  const double band = doc->Setup.BodyPixels().width();
+  for (const auto& [code, total] : totals) {
+    const TBarTableReport::TValueColumn& column = form.ValueColumns.at(code);
+    EXPECT_GT(column.Width, TenthsToReportPixels(c.Width)) << code << ": the designed width is too narrow to read";
+    EXPECT_LE(column.Left + column.Width, band) << code;
+  }
+  // Every figure whole at 6 pt or more, every caption whole.
+  int captions = 0;
+  for (size_t p = 0; p < doc->Pages.size(); ++p)
+    for (const TPageItem& it : doc->Pages[p].Items) {
+      if (it.Kind != TItemKind::Text) continue;
+      const TPageFont& font = doc->Fonts().at(size_t(it.Index));
+      const bool figure = it.Text.contains(QRegularExpression(QStringLiteral("^[0-9.,]+$")));
+      EXPECT_FALSE(it.Text.contains(u'*')) << it.Text.toStdString();
+      if (figure || it.Clip) {
+        EXPECT_LE(TextWidth(font, it.Text), it.Box.width() + 0.01) << it.Text.toStdString() << " cut";
+      }
+      if (figure || it.Text.startsWith(QStringLiteral("B500C")) || it.Text == o.PStr[11]) {
+        EXPECT_GE(font.Size, 6 - 0.01) << it.Text.toStdString();
+      }
+      if (it.Text == o.PStr[11]) ++captions;
+    }
+  EXPECT_EQ(captions, int(doc->Pages.size())) << "the caption over the type columns on every page";
+  // Each pass closes with the grand totals of its own types.
+  QList<int> closing;
+  for (int p = 0; p < int(doc->Pages.size()); ++p)
+    if (!LineOf(*doc, p, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")).isEmpty()) closing << p;
+  ASSERT_EQ(closing.size(), c.Passes);
+  for (const auto& [code, total] : totals)
+    EXPECT_EQ(TextAt(LineOf(*doc, closing[form.ValueColumns.at(code).Pass], QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")),
+                     ColumnMiddle(form, *doc, code)),
+              Format(QStringLiteral("%.2n"), {total}))
+        << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NarrowTypeColumns,
+                         testing::Values(TNarrowTypes{1, 50, 1, TQROrientation::poPortrait},
+                                         TNarrowTypes{3, 30, 1, TQROrientation::poLandscape},
+                                         TNarrowTypes{12, 10, 2, TQROrientation::poLandscape}),
+                         [](const testing::TestParamInfo<TNarrowTypes>& info) {
+                           return std::to_string(info.param.Types) + "TypesAtWidth" + std::to_string(info.param.Width);
+                         });
+
 TEST_F(TablesTest, SumsAddTheRowsAsTheyAreAndRoundWhereTheyShow) {
   // Totals with three decimals (a changed thickness multiplies without rounding).
   for (int id = 1; id <= 3; ++id) AddBar(id, 3, 12, 0.5, 0.25, 0.25, 1, 1);
@@ -312,6 +387,26 @@ TEST_F(TablesTest, AnalyticTableGoesOnInAPassWhereAPageCannotHoldATypeReadable) 
   EXPECT_EQ(totals, 1);
   EXPECT_EQ(totalPage, doc->Pages.size() - 1) << "the type's total ends the second pass";
   EXPECT_EQ(captions, int(doc->Pages.size())) << "the type's caption over its columns on every page";
+}
+
+// A type of one diameter with short figures, in totals columns of 5 mm:
+// its caption over its one column reads whole at 6 pt or more.
+TEST_F(TablesTest, AnalyticTableTypeCaptionReadsWholeOverOneNarrowColumn) {
+  AddBar(1, 7, 10, 0.1, 0.1, 0.1, 1, 1);
+  Recalculate();
+  TTablePrintOptions o = Options();
+  o.ColumnWidth = 50;
+  const TReportDocumentPtr doc = PrepareAnalyticTable(Sheet(), o);
+  if (const QString dir = qEnvironmentVariable("TV_SHOTS"); !dir.isEmpty()) ExportPdf(*doc, dir + "/analytic-narrow.pdf");
+  int captions = 0;
+  for (const TPageItem& it : doc->Pages.at(0).Items) {
+    if (it.Kind != TItemKind::Text || it.Text != QStringLiteral("B500C")) continue;
+    ++captions;
+    const TPageFont& font = doc->Fonts().at(size_t(it.Index));
+    EXPECT_LE(TextWidth(font, it.Text), it.Box.width() + 0.01) << "cut";
+    EXPECT_GE(font.Size, 6 - 0.01);
+  }
+  EXPECT_EQ(captions, 1);
 }
 
 TEST_F(TablesTest, AnalyticTableWeightsFromTotalLengths) {

@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -134,7 +137,18 @@ void Click(QWidget* Widget) {
   ASSERT_TRUE(Widget->isVisible() && Widget->isEnabled())
       << Widget->objectName().toStdString() << " is not shown enabled";
   Activate(Widget);
-  QTest::mouseClick(Widget, Qt::LeftButton);
+  // A radio button or a check box takes a click on its mark, not on the
+  // room its layout gives it beside its text.
+  QPoint at = Widget->rect().center();
+  const bool radio = qobject_cast<QRadioButton*>(Widget) != nullptr;
+  if (radio || qobject_cast<QCheckBox*>(Widget)) {
+    QStyleOption option;
+    option.initFrom(Widget);
+    at = Widget->style()
+             ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, Widget)
+             .center();
+  }
+  QTest::mouseClick(Widget, Qt::LeftButton, {}, at);
 }
 
 void ChooseInNextMenu(const QString& Item) {

@@ -210,7 +210,8 @@ void ExpectFiguresWhole(const TReportDocument& Doc, const TPdfPages& Words, cons
 }
 
 // The preview's pages exported as a PDF through its export button, then
-// rendered to PNG beside it (TV_SHOTS) for looking at.
+// rendered to PNG beside it (TV_SHOTS) for looking at, with a copy of the
+// PDF for a closer look.
 void ExportPdf(TFrmReportPreview* Preview, const QString& File) {
   hands::WithModal<QFileDialog>(
       [&] {
@@ -219,9 +220,12 @@ void ExportPdf(TFrmReportPreview* Preview, const QString& File) {
       },
       [&](QFileDialog* save) { hands::AcceptFileDialog(save, File); });
   ASSERT_TRUE(QFile::exists(File)) << File.toStdString();
-  if (const QString shots = qEnvironmentVariable("TV_SHOTS"); !shots.isEmpty())
-    RunTool("pdftoppm", {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), File,
-                         QDir(shots).filePath(QStringLiteral("road-printed-") + QFileInfo(File).baseName())});
+  if (const QString shots = qEnvironmentVariable("TV_SHOTS"); !shots.isEmpty()) {
+    const QString name = QDir(shots).filePath(QStringLiteral("road-printed-") + QFileInfo(File).baseName());
+    RunTool("pdftoppm", {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), File, name});
+    QFile::remove(name + QStringLiteral(".pdf"));
+    QFile::copy(File, name + QStringLiteral(".pdf"));
+  }
 }
 
 // The preview's pages kept in `Pages`, exported as `File`, the preview closed.
@@ -232,10 +236,11 @@ void TakePreview(TFrmReportPreview* Preview, TReportDocumentPtr& Pages, const QS
 }
 
 // A reinforcement table from the editor's print menu, on the page chosen in
-// its dialog (orientation `Upright`, `Paper` picked with the arrow keys):
-// the preview's pages, exported as `File`; the text of the PDF.
+// its dialog (orientation `Upright` clicked, `Paper` picked with the arrow
+// keys, the width of the totals columns typed when `Width` is given): the
+// preview's pages, exported as `File`; the text of the PDF.
 QString PrintTable(TFrmAnal* Editor, const QString& MenuItem, bool Upright, const QString& Paper, const QString& File,
-                   TReportDocumentPtr& Pages) {
+                   TReportDocumentPtr& Pages, int Width = -1) {
   hands::WithModal<TFrmPrintparams>(
       [&] {
         hands::ChooseInNextMenu(MenuItem);
@@ -243,10 +248,17 @@ QString PrintTable(TFrmAnal* Editor, const QString& MenuItem, bool Upright, cons
       },
       [&](TFrmPrintparams* d) {
         hands::Click(d->rgrpOrientation->Buttons()->button(Upright ? 0 : 1));
+        EXPECT_EQ(d->rgrpOrientation->ItemIndex(), Upright ? 0 : 1) << "the click did not choose the orientation";
         hands::Focus(d->cmbPaper);
         for (int i = 0; i < d->cmbPaper->count() && d->cmbPaper->currentText() != Paper; ++i)
           hands::Key(d->cmbPaper->findText(Paper) > d->cmbPaper->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_EQ(d->cmbPaper->currentText(), Paper);
+        if (Width >= 0) {
+          hands::Focus(d->edtColWidth);
+          hands::Key(Qt::Key_A, Qt::ControlModifier);
+          hands::Type(QString::number(Width));
+          EXPECT_EQ(d->edtColWidth->value(), Width);
+        }
         hands::WithModal<TFrmReportPreview>([&] { hands::Click(d->Button1); },
                                             [&](TFrmReportPreview* p) { TakePreview(p, Pages, File); });
         hands::Click(d->Button2);
@@ -447,6 +459,236 @@ TV_TEST_CHILD(road_printed_wide_table) {
       ExpectFiguresWhole(*synoptic, synopticWords, captions);
       hands::Click(editor->tlbtnClose);
     });
+    works->close();
+  });
+}
+
+// The texts of a table's pages cut at their boxes (a figure is never cut;
+// a caption is drawn smaller where it must be).
+QStringList CutTexts(const TReportDocument& Doc) {
+  QStringList cut;
+  for (size_t p = 0; p < Doc.Pages.size(); ++p)
+    for (const TPageItem& it : Doc.Pages[p].Items)
+      if (it.Kind == TItemKind::Text && it.Clip &&
+          TextWidth(Doc.Fonts().at(size_t(it.Index)), it.Text) > it.Box.width() + 0.01)
+        cut << QStringLiteral("%1 (page %2)").arg(it.Text).arg(p + 1);
+  return cut;
+}
+
+// The pages of a PDF (from 0) on which the words of `Line` follow each
+// other on one line.
+QList<int> PagesOfLine(const TPdfPages& Pdf, const QString& Line) {
+  const QStringList words = Line.split(u' ');
+  QList<int> pages;
+  for (qsizetype i = 0; i + words.size() <= Pdf.Words.size(); ++i) {
+    bool match = true;
+    for (qsizetype k = 0; k < words.size() && match; ++k) {
+      const TPdfWord& w = Pdf.Words[i + k];
+      match = w.Text == words[k] && w.Page == Pdf.Words[i].Page && qAbs(w.Box.top() - Pdf.Words[i].Box.top()) < 1;
+    }
+    if (match && !pages.contains(Pdf.Words[i].Page)) pages << Pdf.Words[i].Page;
+  }
+  return pages;
+}
+
+// The pages of a PDF (from 1) that do not show "Σελίδα" and their number on one line.
+QList<int> PagesWithoutNumber(const TPdfPages& Pdf) {
+  QList<int> missing;
+  for (int p = 0; p < Pdf.Sizes.size(); ++p)
+    if (!PagesOfLine(Pdf, QStringLiteral("Σελίδα %1").arg(p + 1)).contains(p)) missing << p + 1;
+  return missing;
+}
+
+// The words of the print title `Title` on a table's pages whose glyphs
+// come nearer the table's top line below them than a report pixel: by
+// their boxes in the PDF, and by the ink of the page drawn at 300 dpi in
+// the strip above that line.
+QStringList TitleAtTable(const QString& Pdf, const TPdfPages& Words, const TReportDocument& Doc,
+                         const QStringList& Title) {
+  QStringList near;
+  constexpr double kDpi = 300, k = kDpi / 72;
+  QTemporaryDir dir;
+  QMap<int, QImage> drawn;
+  for (const TPdfWord& w : Words.Words) {
+    if (!Title.contains(w.Text)) continue;
+    // The first horizontal line of the page below the word's top, across it.
+    double line = 1e9, pen = 0;
+    for (const TPageItem& it : Doc.Pages.at(size_t(w.Page)).Items) {
+      if (it.Kind != TItemKind::Line || qAbs(it.Box.top() - it.Box.bottom()) > 0.01) continue;
+      const double s = kPointsPerPixel * Doc.ContentScale, y = it.Box.top() * s;
+      if (y > w.Box.top() && y < line && qMin(it.Box.left(), it.Box.right()) * s < w.Box.left() &&
+          qMax(it.Box.left(), it.Box.right()) * s > w.Box.right()) {
+        line = y;
+        pen = it.PenWidth * s;
+      }
+    }
+    if (line > 1e8) {
+      near << w.Text + QStringLiteral(" (no line below it)");
+      continue;
+    }
+    const double lineTop = line - pen / 2;
+    // The rules that stand on that line reach above it with their caps.
+    QList<std::pair<double, double>> rules;
+    for (const TPageItem& it : Doc.Pages.at(size_t(w.Page)).Items) {
+      const double s = kPointsPerPixel * Doc.ContentScale, half = it.PenWidth * s / 2 + kRuleGap;
+      if (it.Kind == TItemKind::Line && qAbs(it.Box.left() - it.Box.right()) < 0.01 &&
+          qAbs(qMin(it.Box.top(), it.Box.bottom()) * s - line) < 2 * kRuleGap)
+        rules << std::pair{it.Box.left() * s - half, it.Box.left() * s + half};
+    }
+    const auto onRule = [&](double x) {
+      return std::any_of(rules.begin(), rules.end(), [&](const auto& r) { return x >= r.first && x <= r.second; });
+    };
+    if (w.Box.bottom() + kRuleGap > lineTop)
+      near << QStringLiteral("%1 (box to %2 pt, line from %3 pt, page %4)")
+                  .arg(w.Text)
+                  .arg(w.Box.bottom())
+                  .arg(lineTop)
+                  .arg(w.Page + 1);
+    if (!drawn.contains(w.Page)) {
+      const QString page = QString::number(w.Page + 1);
+      RunTool("pdftoppm", {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"),
+                           page, QStringLiteral("-l"), page, QStringLiteral("-singlefile"), Pdf, dir.filePath(page)});
+      drawn[w.Page] = QImage(dir.filePath(page + QStringLiteral(".png")));
+    }
+    // The strip a report pixel high above the line, less the line's own
+    // smoothed edge, holds no ink of the word.
+    const QImage& image = drawn[w.Page];
+    const int from = int(std::floor((lineTop - kRuleGap) * k)), to = int(std::floor(lineTop * k)) - 2;
+    for (int y = from; y <= to; ++y)
+      for (int x = int(w.Box.left() * k); x <= int(w.Box.right() * k); ++x) {
+        if (onRule(x / k)) continue;
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() + c.green() + c.blue() < 3 * 160) {
+          near << QStringLiteral("%1 (ink at %2 pt, line from %3 pt, page %4)")
+                      .arg(w.Text)
+                      .arg(y / k)
+                      .arg(lineTop)
+                      .arg(w.Page + 1);
+          y = to + 1;
+          break;
+        }
+      }
+  }
+  return near;
+}
+
+// A schedule printed as one of its tables on the page chosen in the
+// dialog, with the width of the totals columns ("Πλάτος αθροιστών") typed.
+struct TPageCase {
+  const char* Sheet;
+  bool Analytic;
+  bool Upright;
+  const char* Paper;
+  int Width;
+  TQROrientation Printed;
+  // The whole table, its closing totals with it, fits on its first page.
+  bool OnePage;
+};
+
+// Two schedules: 18 rows of one steel type (Κ2) and 60 rows of two (Κ3),
+// printed as either table on upright and landscape A4 and A3 with totals
+// columns of 1, 3 and 5 mm. Read from the PDF's words and pixels: every
+// figure whole, at 6 pt or more, never asterisks and clear of the rules,
+// the captions over the value columns whole and clear of the rules too;
+// the closing totals on the page of the last row, every page numbered;
+// the print title clear of the table's top line; and each page in the
+// orientation chosen (or turned, where the table needs it).
+TV_TEST_CHILD(road_printed_table_pages) {
+  const QString folder = args.value(1);
+  return road::Walk(args, [&](TFrmMain* main) {
+    TFrmErga* works = OfficesWithSheets(main,
+                                        {{QStringLiteral("stairs.xml"), QStringLiteral("Κ2")},
+                                         {QStringLiteral("block.xml"), QStringLiteral("Κ3")}},
+                                        {{QStringLiteral("ΥΠΟΓΡΑΦΕΣ"), QStringLiteral("Συντάχθηκε\nΟ Μηχανικός\n\nΘεωρήθηκε")}});
+    ASSERT_TRUE(works);
+    // Each schedule: its print title, its steel types, its last row, and
+    // the totals each table closes with.
+    struct TSchedule {
+      QStringList Title;
+      QStringList Types;
+      QString LastRow;
+      QStringList SummaryTotals, AnalyticTotals;
+    };
+    const QMap<QString, TSchedule> schedules = {
+        {QStringLiteral("Κ2"),
+         {{QStringLiteral("Οπλισμός"), QStringLiteral("κλιμακοστασίου")},
+          {QStringLiteral("B500C")},
+          QStringLiteral("Ενισχύσεις ανοιγμάτων"),
+          {QStringLiteral("65.795,03")},
+          {QStringLiteral("65.795,05")}}},
+        {QStringLiteral("Κ3"),
+         {{QStringLiteral("Οπλισμός"), QStringLiteral("συγκροτήματος")},
+          {QStringLiteral("B500C"), QStringLiteral("B500A")},
+          QStringLiteral("Δώμα: Τοιχία, συνδετήρες"),
+          {QStringLiteral("1.540.439,94"), QStringLiteral("74.705,57")},
+          {QStringLiteral("1.540.439,92"), QStringLiteral("74.705,57")}}}};
+    using O = TQROrientation;
+    const TPageCase cases[] = {
+        {"Κ2", false, true, "A4", 50, O::poPortrait, true},    {"Κ2", false, false, "A4", 10, O::poLandscape, false},
+        {"Κ2", false, true, "A3", 30, O::poPortrait, true},    {"Κ2", false, false, "A3", 50, O::poLandscape, true},
+        {"Κ2", true, true, "A4", 30, O::poLandscape, false},   {"Κ2", true, false, "A4", 50, O::poLandscape, true},
+        {"Κ2", true, true, "A3", 10, O::poPortrait, true},     {"Κ2", true, false, "A3", 30, O::poLandscape, true},
+        {"Κ3", false, true, "A4", 30, O::poLandscape, false},  {"Κ3", false, false, "A4", 50, O::poLandscape, false},
+        {"Κ3", false, true, "A3", 10, O::poLandscape, false},  {"Κ3", false, false, "A3", 30, O::poLandscape, false},
+        {"Κ3", true, true, "A4", 10, O::poLandscape, false},   {"Κ3", true, false, "A4", 30, O::poLandscape, false},
+        {"Κ3", true, true, "A3", 50, O::poPortrait, false},    {"Κ3", true, false, "A3", 10, O::poLandscape, false}};
+    for (const QString& sheet : {QStringLiteral("Κ2"), QStringLiteral("Κ3")}) {
+      const TSchedule& schedule = schedules[sheet];
+      worksteps::InSheetEditor(works, sheet, [&](TFrmAnal* editor) {
+        for (const TPageCase& c : cases) {
+          if (QString::fromUtf8(c.Sheet) != sheet) continue;
+          const QString name = QStringLiteral("pages-%1-%2-%3-%4-%5")
+                                   .arg(sheet == QStringLiteral("Κ2") ? QStringLiteral("18") : QStringLiteral("60"),
+                                        c.Analytic ? QStringLiteral("analytic") : QStringLiteral("synoptic"),
+                                        c.Upright ? QStringLiteral("upright") : QStringLiteral("landscape"),
+                                        QLatin1String(c.Paper))
+                                   .arg(c.Width);
+          SCOPED_TRACE(name.toStdString());
+          TReportDocumentPtr doc;
+          const QString pdf = QDir(folder).filePath(name + QStringLiteral(".pdf"));
+          PrintTable(editor,
+                     c.Analytic ? QStringLiteral("Εκτύπωση αναλυτικού πίνακα οπλισμού")
+                                : QStringLiteral("Εκτύπωση συνοπτικού πίνακα οπλισμού"),
+                     c.Upright, QLatin1String(c.Paper), pdf, doc, c.Width);
+          ASSERT_TRUE(doc);
+          const TPdfPages words = PdfWords(pdf);
+          ASSERT_EQ(words.Sizes.size(), qsizetype(doc->Pages.size()));
+          // The orientation of every page of the PDF.
+          EXPECT_EQ(doc->Setup.Orientation(), c.Printed);
+          for (const QSizeF& size : words.Sizes)
+            EXPECT_EQ(size.width() > size.height(), c.Printed == O::poLandscape)
+                << size.width() << " x " << size.height();
+
+          // Figures and captions whole, readable, clear of the rules.
+          const QStringList captions =
+              (c.Analytic ? QStringList() : QStringList{QStringLiteral("Συν.Βάρος")}) + schedule.Types;
+          ExpectFiguresWhole(*doc, words, captions);
+          EXPECT_EQ(CutTexts(*doc), QStringList()) << "texts cut at their boxes";
+          QStringList all;
+          for (const TPdfWord& w : words.Words) all << w.Text;
+          for (const QString& caption : captions)
+            EXPECT_TRUE(all.contains(caption)) << caption.toStdString() << " not drawn whole";
+          for (const QString& total : c.Analytic ? schedule.AnalyticTotals : schedule.SummaryTotals)
+            EXPECT_TRUE(all.contains(total)) << total.toStdString() << " not drawn whole";
+
+          // The closing totals with the last row; every page numbered.
+          const QList<int> closing = PagesOfLine(
+              words, c.Analytic ? QStringLiteral("Συνολικό βάρος ανά τύπο") : QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ"));
+          EXPECT_FALSE(closing.isEmpty()) << "no closing totals";
+          const QList<int> lastRow = PagesOfLine(words, schedule.LastRow);
+          for (int page : closing)
+            EXPECT_TRUE(lastRow.contains(page)) << "the closing totals without the last row, page " << page + 1;
+          if (c.OnePage) {
+            EXPECT_EQ(closing, QList<int>{0}) << "the table fits one page";
+          }
+          EXPECT_EQ(PagesWithoutNumber(words), QList<int>()) << "pages without their number";
+
+          // The print title clear of the table's top line.
+          EXPECT_EQ(TitleAtTable(pdf, words, *doc, schedule.Title), QStringList());
+        }
+        hands::Click(editor->tlbtnClose);
+      });
+    }
     works->close();
   });
 }
@@ -851,6 +1093,10 @@ TEST_F(PrintedPages, AColourChosenForAFontIsStoredAndPrinted) { Run(QStringLiter
 
 TEST_F(PrintedPages, AWideAnalyticTableGoesOnInPassesWithEveryFigureWhole) {
   Run(QStringLiteral("road_printed_wide_table"));
+}
+
+TEST_F(PrintedPages, TablesKeepFiguresWholeTheirClosingWithTheLastRowAndEveryPageNumbered) {
+  Run(QStringLiteral("road_printed_table_pages"));
 }
 
 }  // namespace

@@ -73,7 +73,12 @@ void AddWorkText(TFrmMain* Main, const QString& Work, const QString& Code, const
                                   hands::Key(Qt::Key_Insert);
                                   hands::Type(Code);
                                   hands::Focus(t->dmeText);
-                                  hands::Type(Text);
+                                  // Line by line, Enter between them.
+                                  const QStringList lines = Text.split(u'\n');
+                                  for (qsizetype i = 0; i < lines.size(); ++i) {
+                                    if (i > 0) hands::Key(Qt::Key_Return);
+                                    if (!lines[i].isEmpty()) hands::Type(lines[i]);
+                                  }
                                   hands::Press(t->DBNavigator1, TNavigateBtn::nbPost);
                                   EXPECT_EQ(hands::CellText(t->dgrText, hands::CurrentRow(t->dgrText), 0), Code);
                                   EXPECT_EQ(t->dmeText->toPlainText(), Text);

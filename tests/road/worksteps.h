@@ -20,7 +20,7 @@ namespace worksteps {
 // The own works typed into the local works window (task 5), which then closes.
 void MakeWorks(TFrmMain* Main, const QStringList& Descriptions);
 // A text typed into the texts window of a work, opened from the local works
-// window (task 5).
+// window (task 5); a line break in it is typed as Enter.
 void AddWorkText(TFrmMain* Main, const QString& Work, const QString& Code, const QString& Text);
 
 // The works window, opened by task 0.

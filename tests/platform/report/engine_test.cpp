@@ -132,6 +132,98 @@ TEST(ReportEngine, ARunInStepsGivesTheWholeRunsPages) {
   EXPECT_EQ(afterPrints, 3);
 }
 
+// The rows a page of the sheet report shows.
+QStringList PageRows(const TReportDocument& doc, int page) {
+  QStringList rows;
+  for (const QString& t : PageTexts(doc, page))
+    if (t.startsWith(QStringLiteral("Ράβδος")) || t.startsWith(QStringLiteral("Συνδετήρας"))) rows << t;
+  return rows;
+}
+
+// The page the grand totals print on (-1: none).
+int SummaryPage(const TReportDocument& doc) {
+  for (int p = 0; p < int(doc.Pages.size()); ++p)
+    if (PageTexts(doc, p).contains(QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ"))) return p;
+  return -1;
+}
+
+// The closing bands kept with the last detail never stand on a page without
+// a row: a summary no higher than the footer takes the footer's room on the
+// page of the last row (the footer does without that page); a closing too
+// high for that room takes the last row with it to a new page, the page
+// before carrying exactly the rows above it.
+struct TKeptClosing {
+  int SignatureLines;
+  bool SignaturesKept;
+  bool LastRowMoves;
+};
+
+TEST(ReportEngine, ClosingBandsKeptWithTheLastDetailNeverStandAlone) {
+  for (const TKeptClosing& c : {TKeptClosing{0, false, false}, TKeptClosing{2, true, true}}) {
+    SCOPED_TRACE(c.LastRowMoves ? "the last row moves" : "the footer's room");
+    // The rows that, as the bands come, leave the grand totals alone on a page.
+    int rows = 0, pages = 0;
+    for (int n = 20; n < 200 && !rows; ++n) {
+      TSheetReport sheet(n, c.SignatureLines);
+      sheet.Report.Band(rbSummary)->ChildBand()->SetEnabled(c.SignatureLines > 0);
+      sheet.Report.Prepare();
+      const TReportDocument& doc = *sheet.Report.Document();
+      if (SummaryPage(doc) >= 0 && PageRows(doc, SummaryPage(doc)).isEmpty()) {
+        rows = n;
+        pages = int(doc.Pages.size());
+      }
+    }
+    ASSERT_GT(rows, 0) << "no row count leaves the grand totals alone";
+
+    TSheetReport sheet(rows, c.SignatureLines);
+    TQRBand* summary = sheet.Report.Band(rbSummary);
+    summary->SetKeptWithLastDetail(true);
+    summary->ChildBand()->SetEnabled(c.SignatureLines > 0);
+    summary->ChildBand()->SetKeptWithLastDetail(c.SignaturesKept);
+    sheet.Report.Band(rbPageFooter)->SetPrintOnSummaryPage(false);
+    sheet.Report.Prepare();
+    const TReportDocument& doc = *sheet.Report.Document();
+    const int last = SummaryPage(doc);
+    ASSERT_GE(last, 0);
+    const QStringList lastRows = PageRows(doc, last);
+    ASSERT_FALSE(lastRows.isEmpty()) << "the grand totals alone on a page";
+    EXPECT_TRUE(lastRows.last().endsWith(QStringLiteral("Π%1").arg(rows)) ||
+                lastRows.last().contains(QStringLiteral("Κ%1 ").arg(rows)))
+        << lastRows.last().toStdString();
+    EXPECT_EQ(int(doc.Pages.size()), c.LastRowMoves ? pages : pages - 1);
+    if (c.LastRowMoves) {
+      EXPECT_EQ(lastRows.size(), 1);
+    }
+    // The footer on every page but the summary's, carrying what the next brings forward.
+    EXPECT_FALSE(PageTexts(doc, last).contains(QStringLiteral("Σε μεταφορά")));
+    for (int p = 1; p <= last; ++p)
+      EXPECT_EQ(ValueBeside(doc, p, QStringLiteral("Από μεταφορά")), ValueBeside(doc, p - 1, QStringLiteral("Σε μεταφορά")))
+          << "page " << p + 1;
+    EXPECT_EQ(ValueBeside(doc, last, QStringLiteral("ΓΕΝΙΚΑ ΣΥΝΟΛΑ")), Format(QStringLiteral("%.2n"), {sheet.RowsTotal}));
+  }
+}
+
+// A footer chain whose first band does not print stands its other bands at
+// the page's bottom.
+TEST(ReportEngine, AFooterChainStandsAtThePageBottomFromItsFirstBandThatPrints) {
+  TSheetReport sheet(70);
+  TQRBand* footer = sheet.Report.Band(rbPageFooter);
+  TQRBand* line = footer->AddChild();
+  line->SetHeight(16);
+  auto* mark = line->Add<TQRLabel>();
+  mark->SetCaption(QStringLiteral("κάτω"));
+  mark->SetBounds(0, 0, 100, 14);
+  footer->BeforePrint = [&](QObject*, bool& print) { print = sheet.Report.PageNumber() != 2; };
+  sheet.Report.Prepare();
+  const TReportDocument& doc = *sheet.Report.Document();
+  const double bottom = doc.Setup.BodyPixels().bottom();
+  for (int p = 0; p < 2; ++p)
+    for (const TPageItem& it : doc.Pages.at(size_t(p)).Items)
+      if (it.Kind == TItemKind::Text && it.Text == QStringLiteral("κάτω")) {
+        EXPECT_NEAR(it.Box.top(), bottom - 16, 0.01) << "page " << p + 1;
+      }
+}
+
 // The order the carried sums rely on, around a page break.
 TEST(ReportEngine, BandEventsFollowThePageBreakOrder) {
   QStringList log;
