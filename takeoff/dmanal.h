@@ -143,8 +143,8 @@ class TDmAnal : public TDataModule {
   void CheckDrawingExists(TField* Sender);
   void ResetRowForDrawing();
   // A thickness given for the row (not put in by default) that its type
-  // lacks is refused, and so is a type that lacks it.
-  void CheckTypeThickness(TField* Sender);
+  // lacks: the row is refused, naming both.
+  void CheckGivenThickness();
   void TypeThicknessChange(TField* Sender);
   void MultipliersChange(TField* Sender);
   void fDrQuSuAnaFormulaCountChange(TField* Sender);
