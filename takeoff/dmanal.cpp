@@ -398,17 +398,25 @@ void TDmAnal::fDrQuSuAnaAfterDelete(TDataSet*) {
   if (!fDrQuSuAna->IsEmpty()) fDrQuSuAna->Refresh();
 }
 
-std::optional<double> TDmAnal::TypeDetWeight(const QVariant& Type, const QVariant& Thickness) {
-  if (Type.isNull() || Thickness.isNull() || !fDrTypeDet->Active() || !fDrTypeDet->FindKey({Type, Thickness}))
-    return std::nullopt;
-  return FloatOrZero(fDrTypeDet->FieldByName(QStringLiteral("Weight")));
+std::optional<double> TDmAnal::TypeDetWeight(const QVariant& Type, const QVariant& Thickness, QVariant* Title) {
+  if (Type.isNull() || Thickness.isNull() || !fDrTypeDet->Active()) return std::nullopt;
+  // Looked up, the table left where it stands: a grid paints the rows'
+  // titles and weights even while a statement waits for the server.
+  const QVariantList found = fDrTypeDet
+                                 ->Lookup(QStringLiteral("Code;Thickness"), QVariantList{Type, Thickness},
+                                          QStringLiteral("Code;Weight;Title"))
+                                 .toList();
+  if (found.size() != 3 || found[0].isNull()) return std::nullopt;
+  if (Title) *Title = found[2];
+  return found[1].isNull() ? 0.0 : found[1].toDouble();
 }
 
 void TDmAnal::fDrQuSuAnaCalcFields(TDataSet*) {
   if (FRecalculating) return;  // what a grid shows; the view is read anew afterwards
-  if (TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value())) {
-    fDrQuSuAnacalcTypeDetTitle->SetValue(fDrTypeDet->FieldByName(QStringLiteral("Title"))->Value());
-    fDrQuSuAnacalcTypeDetWeight->SetValue(fDrTypeDet->FieldByName(QStringLiteral("Weight"))->Value());
+  QVariant title;
+  if (const std::optional<double> weight = TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value(), &title)) {
+    fDrQuSuAnacalcTypeDetTitle->SetValue(title);
+    fDrQuSuAnacalcTypeDetWeight->SetAsFloat(*weight);
   } else {
     fDrQuSuAnacalcTypeDetTitle->Clear();
     fDrQuSuAnacalcTypeDetWeight->Clear();

@@ -132,8 +132,9 @@ class TDmAnal : public TDataModule {
   // row takes the stream and CalcAnalRow's figures, user totals included.
   void StoreVariables(TClientDataSet* Vars, const QString& DrawingFormula);
 
-  // The weight per metre of a thickness, nothing when the type lacks it.
-  std::optional<double> TypeDetWeight(const QVariant& Type, const QVariant& Thickness);
+  // The weight per metre of a thickness (and its title into Title when
+  // given), nothing when the type lacks it.
+  std::optional<double> TypeDetWeight(const QVariant& Type, const QVariant& Thickness, QVariant* Title = nullptr);
 
   // Handlers.
   void fDrQuSuAnaNewRecord(TDataSet* DataSet);

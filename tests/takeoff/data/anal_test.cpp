@@ -8,6 +8,10 @@
 #include "platform/db/clientdataset.h"
 #include "takeoff/dmanal.h"
 #include "takeoff/rowvariables.h"
+#include "platform/db/driver.h"
+#include "platform/db/query.h"
+#include "platform/db/serverwait.h"
+#include "tests/common/serverfaults.h"
 #include "tests/common/testsupport.h"
 #include "tests/takeoff/data/takeofftest.h"
 
@@ -330,6 +334,39 @@ TEST_P(AnalTest, ANewRowAfterOneGivenUpShowsNoThicknessItsTypeLacks) {
     EXPECT_TRUE(dm->fDrQuSuAnaThickness->IsNull()) << dm->fDrQuSuAnaThickness->AsString().toStdString();
     dm->fDrQuSuAna->Cancel();
   }
+}
+
+// A grid paints its rows' thickness titles and weights while the program
+// waits for the server (for another window's statement): the thickness is
+// found among those read, not refused for the wait.
+TEST_P(AnalTest, AThicknessIsFoundWhileTheServerIsWaitedFor) {
+  if (Engine() != QStringLiteral("POSTGRES")) GTEST_SKIP() << "only a server is waited for";
+  TDmAnal* dm = Open(7);
+  static TDmAnal* module = nullptr;
+  static testsupport::TStopped* stopped = nullptr;
+  static QString found;
+  module = dm;
+  found = QStringLiteral("<no wait>");
+  tvdb::SetServerWaitHook([](bool waiting) {
+    if (!waiting || !stopped) return;
+    try {
+      found = QString::number(module->TypeDetWeight(1, 10).value_or(-1));
+    } catch (const Exception& e) {
+      found = e.Message();
+    }
+    stopped->Resume();  // the answer comes once the server goes on
+  });
+  {
+    testsupport::TStopped backend({Db()->Locks().SessionId().mid(3).toLongLong()});
+    stopped = &backend;
+    TQuery other;
+    other.SetDatabase(Db());
+    other.SetSQLText(QStringLiteral("SELECT 1 AS One"));
+    other.Open();
+    stopped = nullptr;
+  }
+  tvdb::SetServerWaitHook(nullptr);
+  EXPECT_EQ(found, QStringLiteral("0.617"));
 }
 
 // A row without a drawing keeps no thickness: one given for it stops the
