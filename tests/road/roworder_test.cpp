@@ -84,6 +84,8 @@ const QStringList kTyped = {
     QStringLiteral("2|3,00|6,00|2,37|a=3,00|a"),
     QStringLiteral("3|2,50|10,00|6,17|a=0,25 b=2,00 c=0,25|a+b+c"),
 };
+// Row 2's length typed over as 3,40.
+const QStringList kRetyped = {kTyped[0], QStringLiteral("2|3,40|6,80|2,69|a=3,40|a"), kTyped[2]};
 
 using hands::ColumnOf;
 
@@ -218,9 +220,7 @@ class TOrderRoad {
     ClickInto(Editor->Frames()[0]->LengthEdit());
     hands::Type(QStringLiteral("3,40"));
     ChooseOrder(QStringLiteral("Πάχος"));
-    QStringList stored = kTyped;
-    stored[1] = QStringLiteral("2|3,40|6,80|2,69|a=3,40|a");
-    EXPECT_EQ(StoredRows(Sheet), stored);
+    EXPECT_EQ(StoredRows(Sheet), kRetyped);
     EXPECT_EQ(Cell(hands::CurrentRow(Grid), "Id"), QStringLiteral("2"));
     EXPECT_EQ(PanelLengths(), QStringList{QStringLiteral("3,40")});
     EXPECT_EQ(Editor->DmAnal()->fDrQuSuAna->State(), dsBrowse);
@@ -267,7 +267,6 @@ class TOrderRoad {
     EXPECT_TRUE(IsUnder(QApplication::focusWidget(), Grid) || chain.contains(QApplication::focusWidget()))
         << "Shift+Tab from the rows went to " << FocusName();
     EXPECT_EQ(Editor->cmbIndexes->currentIndex(), 1) << "the order changed";
-    EXPECT_EQ(StoredRows(Sheet).value(2), kTyped[2]);
   }
 
   TFrmAnal* Editor;
@@ -295,13 +294,11 @@ TV_TEST_CHILD(road_row_order) {
     });
     // The works window recalculates the sheet as it closes: each row by
     // its own formula.
-    QStringList stored = kTyped;
-    stored[1] = QStringLiteral("2|3,40|6,80|2,69|a=3,40|a");
-    EXPECT_EQ(StoredRows(sheet), stored);
+    EXPECT_EQ(StoredRows(sheet), kRetyped);
 
     // Opened again: the keys are in the rows, and the first Down moves to
     // the next row, the order as it was.
-    worksteps::InSheetEditor(works, kSheet, [sheet, stored](TFrmAnal* e) {
+    worksteps::InSheetEditor(works, kSheet, [sheet](TFrmAnal* e) {
       TOrderRoad road(e, sheet);
       road.BackToEditor();
       EXPECT_TRUE(IsUnder(QApplication::focusWidget(), e->dgrAnal)) << "the keys start in " << FocusName();
@@ -309,7 +306,7 @@ TV_TEST_CHILD(road_row_order) {
       EXPECT_EQ(e->cmbIndexes->currentIndex(), 1) << "the first Down changed the order";
       EXPECT_EQ(road.Cell(hands::CurrentRow(e->dgrAnal), "Id"), QStringLiteral("2"));
       road.TabGoesRoundTheRowsAndThePanels();
-      EXPECT_EQ(StoredRows(sheet), stored);
+      EXPECT_EQ(StoredRows(sheet), kRetyped);
       e->close();
     });
   });
