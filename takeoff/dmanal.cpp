@@ -414,7 +414,8 @@ std::optional<double> TDmAnal::TypeDetWeight(const QVariant& Type, const QVarian
 void TDmAnal::fDrQuSuAnaCalcFields(TDataSet*) {
   if (FRecalculating) return;  // what a grid shows; the view is read anew afterwards
   QVariant title;
-  if (const std::optional<double> weight = TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value(), &title)) {
+  const std::optional<double> weight = TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value(), &title);
+  if (weight) {
     fDrQuSuAnacalcTypeDetTitle->SetValue(title);
     fDrQuSuAnacalcTypeDetWeight->SetAsFloat(*weight);
   } else {

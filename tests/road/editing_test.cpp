@@ -222,7 +222,8 @@ class TEditingRoad {
     const QStringList stored = hands::Stored(QStringLiteral("FDrQuSuAna"), QStringLiteral("QsId"), Sheet,
                                              {QStringLiteral("Id"), QStringLiteral("DrawingId"), QStringLiteral("Type"),
                                               QStringLiteral("Thickness")});
-    EXPECT_TRUE(stored.contains(QStringLiteral("%1|1|%2|10").arg(row + 1).arg(b500a))) << stored.join(u' ').toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("%1|1|%2|10").arg(row + 1).arg(b500a)))
+        << stored.join(u' ').toStdString();
 
     // The next new row takes B500A; the user types 32 meaning to change the
     // type next, and does.
