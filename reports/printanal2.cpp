@@ -62,8 +62,9 @@ void TFrmPrintAnal2::MeasureFigures() {
   for (const auto& [key, column] : cdsColumns) {
     const auto it = FFigures.find(key);
     QStringList texts = it != FFigures.end() ? it->second.Texts : QStringList();
-    if (const auto perMetre = Rows()->TypeDetWeight(key.first, key.second)) {
-      texts << Rows()->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString();
+    QVariant title;
+    if (const auto perMetre = Rows()->TypeDetWeight(key.first, key.second, &title)) {
+      texts << title.toString();
       texts << Format(QStringLiteral("%.3n"), {*perMetre});
       const std::optional<double> sum = it != FFigures.end() ? it->second.Sum : std::nullopt;
       const double weight = RoundRowValue(sum.value_or(0) * *perMetre);
@@ -208,9 +209,9 @@ void TFrmPrintAnal2::BuildPass(const TPassColumns& Columns, int Pass) {
     }
     const int tag = ColumnKey(type, thickness);
     ValueColumns[tag] = {x, w, Pass};
-    QString title;
-    if (rows->TypeDetWeight(type, thickness)) title = rows->fDrTypeDet->FieldByName(QStringLiteral("Title"))->AsString();
-    TQRLabel* head = AddLabel(ColumnHeaderBand1, x, 15, w, kHeaderHeight - 17, title, taCenter);
+    QVariant title;
+    rows->TypeDetWeight(type, thickness, &title);
+    TQRLabel* head = AddLabel(ColumnHeaderBand1, x, 15, w, kHeaderHeight - 17, title.toString(), taCenter);
     head->SetFigure(true);
     AddRule(ColumnHeaderBand1, x + w + 2, 15, kHeaderHeight - 15, 3);
 

@@ -156,8 +156,6 @@ TDmAnal::TDmAnal(QObject* Owner, int QsId) : TDataModule(Owner), FQsId(QsId) {
   t->OnCalcFields = [this](TDataSet* d) { fDrQuSuAnaCalcFields(d); };
   fDrQuSuAnaDrawingId->OnValidate = [this](TField* f) { CheckDrawingExists(f); };
   fDrQuSuAnaDrawingId->OnChange = [this](TField*) { ResetRowForDrawing(); };
-  fDrQuSuAnaType->OnValidate = [this](TField* f) { CheckTypeThickness(f); };
-  fDrQuSuAnaThickness->OnValidate = [this](TField* f) { CheckTypeThickness(f); };
   fDrQuSuAnaType->OnChange = [this](TField* f) { TypeThicknessChange(f); };
   fDrQuSuAnaThickness->OnChange = [this](TField* f) { TypeThicknessChange(f); };
   fDrQuSuAnaCount->OnChange = [this](TField* f) { MultipliersChange(f); };
@@ -284,11 +282,12 @@ void TDmAnal::ApplyRowDefaults(TDataSet* Rows) {
 }
 
 void TDmAnal::fDrQuSuAnaAfterInsert(TDataSet* DataSet) {
+  // Nothing given yet: a thickness given for a row given up before is not this one's.
+  FThicknessGiven = false;
   {
     TFlagScope defaults(FApplyingDefaults);
     ApplyRowDefaults(DataSet);
   }
-  FThicknessGiven = false;
   fDrQuSuAnaThickness->FocusControl();
   FRememberedDrawing = IntOrZero(fDrQuSuAnaDrawingId);
 }
@@ -318,28 +317,27 @@ void TDmAnal::ResetRowForDrawing() {
   FRememberedDrawing = drawing;
 }
 
-void TDmAnal::CheckTypeThickness(TField* Sender) {
-  if (FApplyingDefaults || FInTypeRule || Sender->IsNull()) return;
-  const bool thickness = Sender == fDrQuSuAnaThickness;
-  if (!thickness && !FThicknessGiven) return;  // a thickness by default goes with the rule below
-  const QVariant type = thickness ? fDrQuSuAnaType->Value() : Sender->Value();
-  const QVariant given = thickness ? Sender->Value() : fDrQuSuAnaThickness->Value();
+void TDmAnal::CheckGivenThickness() {
+  if (!FThicknessGiven) return;
+  const QVariant type = fDrQuSuAnaType->Value();
+  const QVariant given = fDrQuSuAnaThickness->Value();
   if (type.isNull() || given.isNull() || TypeDetWeight(type, given)) return;
   const QVariant shown =
       luDrType->Active() ? luDrType->Lookup(QStringLiteral("Code"), type, QStringLiteral("Abbreviation")) : QVariant();
   const QString abbreviation = shown.isNull() ? type.toString() : shown.toString();
+  fDrQuSuAnaThickness->FocusControl();
   throw Exception(QStringLiteral("Ο Τύπος %s δεν έχει Πάχος %s"), {abbreviation, given.toString()});
 }
 
 void TDmAnal::TypeThicknessChange(TField* Sender) {
   if (FInTypeRule) return;
   if (Sender == fDrQuSuAnaThickness && !FApplyingDefaults) FThicknessGiven = !Sender->IsNull();
-  // A thickness given before the row's type stands until the type is chosen.
-  const bool awaitsType = FThicknessGiven && fDrQuSuAnaType->IsNull();
-  if (!awaitsType && !TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value())) {
+  // A thickness given for the row stands while the row is typed, its type
+  // perhaps still to come; the post checks the pair. One by default goes
+  // when its type lacks it.
+  if (!FThicknessGiven && !TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value())) {
     TFlagScope rule(FInTypeRule);
     fDrQuSuAnaThickness->Clear();
-    FThicknessGiven = false;
   }
   UpdateTotals();
 }
@@ -370,6 +368,7 @@ void TDmAnal::fDrQuSuAnaBeforePost(TDataSet* DataSet) {
     throw Exception(QStringLiteral("Γραμμή χωρίς Σχέδιο δεν έχει Πάχος: δώστε το Σχέδιο της γραμμής ή σβήστε το Πάχος"));
   }
   ApplyRowRules(DataSet);
+  CheckGivenThickness();
   if (DataSet->State() != dsInsert) return;
   if (FNotedEof) {
     // Appended at the end, whichever index shows the rows.
@@ -399,17 +398,26 @@ void TDmAnal::fDrQuSuAnaAfterDelete(TDataSet*) {
   if (!fDrQuSuAna->IsEmpty()) fDrQuSuAna->Refresh();
 }
 
-std::optional<double> TDmAnal::TypeDetWeight(const QVariant& Type, const QVariant& Thickness) {
-  if (Type.isNull() || Thickness.isNull() || !fDrTypeDet->Active() || !fDrTypeDet->FindKey({Type, Thickness}))
-    return std::nullopt;
-  return FloatOrZero(fDrTypeDet->FieldByName(QStringLiteral("Weight")));
+std::optional<double> TDmAnal::TypeDetWeight(const QVariant& Type, const QVariant& Thickness, QVariant* Title) {
+  if (Type.isNull() || Thickness.isNull() || !fDrTypeDet->Active()) return std::nullopt;
+  // Looked up, the table left where it stands: a grid paints the rows'
+  // titles and weights even while a statement waits for the server.
+  const QVariantList found = fDrTypeDet
+                                 ->Lookup(QStringLiteral("Code;Thickness"), QVariantList{Type, Thickness},
+                                          QStringLiteral("Code;Weight;Title"))
+                                 .toList();
+  if (found.size() != 3 || found[0].isNull()) return std::nullopt;
+  if (Title) *Title = found[2];
+  return found[1].isNull() ? 0.0 : found[1].toDouble();
 }
 
 void TDmAnal::fDrQuSuAnaCalcFields(TDataSet*) {
   if (FRecalculating) return;  // what a grid shows; the view is read anew afterwards
-  if (TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value())) {
-    fDrQuSuAnacalcTypeDetTitle->SetValue(fDrTypeDet->FieldByName(QStringLiteral("Title"))->Value());
-    fDrQuSuAnacalcTypeDetWeight->SetValue(fDrTypeDet->FieldByName(QStringLiteral("Weight"))->Value());
+  QVariant title;
+  const std::optional<double> weight = TypeDetWeight(fDrQuSuAnaType->Value(), fDrQuSuAnaThickness->Value(), &title);
+  if (weight) {
+    fDrQuSuAnacalcTypeDetTitle->SetValue(title);
+    fDrQuSuAnacalcTypeDetWeight->SetAsFloat(*weight);
   } else {
     fDrQuSuAnacalcTypeDetTitle->Clear();
     fDrQuSuAnacalcTypeDetWeight->Clear();

@@ -132,8 +132,9 @@ class TDmAnal : public TDataModule {
   // row takes the stream and CalcAnalRow's figures, user totals included.
   void StoreVariables(TClientDataSet* Vars, const QString& DrawingFormula);
 
-  // The weight per metre of a thickness, nothing when the type lacks it.
-  std::optional<double> TypeDetWeight(const QVariant& Type, const QVariant& Thickness);
+  // The weight per metre of a thickness (and its title into Title when
+  // given), nothing when the type lacks it.
+  std::optional<double> TypeDetWeight(const QVariant& Type, const QVariant& Thickness, QVariant* Title = nullptr);
 
   // Handlers.
   void fDrQuSuAnaNewRecord(TDataSet* DataSet);
@@ -143,8 +144,8 @@ class TDmAnal : public TDataModule {
   void CheckDrawingExists(TField* Sender);
   void ResetRowForDrawing();
   // A thickness given for the row (not put in by default) that its type
-  // lacks is refused, and so is a type that lacks it.
-  void CheckTypeThickness(TField* Sender);
+  // lacks: the row is refused, naming both.
+  void CheckGivenThickness();
   void TypeThicknessChange(TField* Sender);
   void MultipliersChange(TField* Sender);
   void fDrQuSuAnaFormulaCountChange(TField* Sender);

@@ -115,6 +115,7 @@ TFrmAnal::TFrmAnal(QObject* Owner, TDataSet* Sheet)
   FDm->fDrQuSuAna->First();  // its AfterScroll builds the first row's panels
   if (ScreenWidth() > 800 && width() < 1000) resize(1000, height());
   SetCaption(Format(LoadStr(65177), {Sheet->FieldByName(QStringLiteral("Descr"))->AsString()}));
+  SetActiveControl(dgrAnal);  // the keys start in the rows
 }
 
 TFrmAnal::~TFrmAnal() = default;
@@ -210,6 +211,11 @@ void TFrmAnal::BuildToolBar() {
   cmbIndexes->addItems({QStringLiteral("Σειρά εισαγωγής"), QStringLiteral("Αύξουσα αρίθμηση"),
                         QStringLiteral("Σχέδιο"), QStringLiteral("Τύπος"), QStringLiteral("Πάχος")});
   connect(cmbIndexes, &QComboBox::currentIndexChanged, this, Guard([this](int item) { SetOrder(item); }));
+  // Taken by the mouse: Tab goes round the rows and their panels, and a key
+  // meant for the rows never changes their order; once an order is chosen
+  // the keys are back in the rows.
+  cmbIndexes->setFocusPolicy(Qt::ClickFocus);
+  connect(cmbIndexes, &QComboBox::activated, this, [this] { dgrAnal->setFocus(Qt::OtherFocusReason); });
   tlbStd->addWidget(cmbIndexes);
   tlbStd->AddSeparator(8);
   for (TAction* a : {actCut, actCopy, actPaste, actDelete}) tlbStd->AddButton(a);
@@ -233,6 +239,7 @@ void TFrmAnal::BuildToolBar() {
   if (aclFormActions->Images()) tlbtnPrint->setIcon(aclFormActions->Images()->Icon(21));
   tlbtnPrint->setMenu(pumPrint);
   tlbtnPrint->setPopupMode(QToolButton::InstantPopup);
+  tlbtnPrint->setFocusPolicy(Qt::NoFocus);  // as the toolbar's other buttons
   tlbStd->addWidget(tlbtnPrint);
 }
 
@@ -340,6 +347,7 @@ void TFrmAnal::BuildGrid() {
   sbVariables->setWidgetResizable(true);
   sbVariables->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   sbVariables->setFixedWidth(250);
+  sbVariables->setFocusPolicy(Qt::NoFocus);  // the keys go to its panels' edits, which it scrolls into sight
   QPalette silver = sbVariables->palette();
   silver.setColor(QPalette::Window, ColorToQColor(clSilver));
   sbVariables->setPalette(silver);
@@ -427,6 +435,8 @@ void TFrmAnal::BuildVariableFrames() {
   if (!FDm) return;
   cdsVariables->Close();
   cdsVariables->AfterEdit = nullptr;
+  FPanelsRow = CurrentRowKey();
+  FPanelsChanged = false;
   if (FFrames.isEmpty()) {
     auto* layout = static_cast<QVBoxLayout*>(FFramesHost->layout());
     int ordinal = 0;
@@ -452,7 +462,16 @@ void TFrmAnal::BuildVariableFrames() {
   LoadVariables();
   SetupVariableFields();
   for (TFraVariable* f : std::as_const(FFrames)) f->ShowValues();
-  cdsVariables->AfterEdit = [this](TDataSet* d) { FDm->VariablesAfterEdit(d); };
+  cdsVariables->AfterEdit = [this](TDataSet* d) {
+    FPanelsChanged = true;
+    FDm->VariablesAfterEdit(d);
+  };
+}
+
+int TFrmAnal::CurrentRowKey() const {
+  const TDataSet* rows = FDm ? FDm->fDrQuSuAna : nullptr;
+  if (!rows || !rows->Active() || rows->IsEmpty() || FDm->fDrQuSuAnaAnalId->IsNull()) return 0;
+  return FDm->fDrQuSuAnaAnalId->AsInteger();
 }
 
 void TFrmAnal::LoadVariables() {
@@ -483,13 +502,20 @@ void TFrmAnal::SetupVariableFields() {
 }
 
 void TFrmAnal::StoreVariables() {
-  if (!cdsVariables->Active()) return;
+  // A scroll may run while the rows are read anew (another order, a
+  // refresh) and another row is current than the one the panels show.
+  if (!cdsVariables->Active() || !FPanelsChanged || CurrentRowKey() != FPanelsRow) return;
   FDm->StoreVariables(cdsVariables, DrawingSurface->Formula());
+  FPanelsChanged = false;
 }
 
 intptr_t TFrmAnal::Perform(unsigned Msg, intptr_t WParam, intptr_t LParam) {
   if (Msg == WM_ROWDRAWINGCHANGED) {
     RebuildRow();
+    // The row's values were emptied with its drawing: the new drawing's
+    // panels are its values now, to be stored with it.
+    const TDataSetState state = FDm->fDrQuSuAna->State();
+    FPanelsChanged = state == dsEdit || state == dsInsert;
     return 0;
   }
   return TFrmBasic::Perform(Msg, WParam, LParam);

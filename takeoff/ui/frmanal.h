@@ -11,6 +11,7 @@
 // through the listener dsFDrQuSuAna (Before handlers run before the
 // module's own, After handlers after it):
 //   BeforeScroll, BeforePost  StoreVariables: the panels' values into the row
+//                             they were built for, once the user changed them
 //   AfterScroll               RebuildRow: the row's drawing and panels
 //   AfterInsert               the picker comes up for the new row, the
 //                             keys staying with the row
@@ -97,7 +98,8 @@ class TFrmAnal : public TFrmBasic, public IDrawingPickerHost {
   void BuildVariableFrames();
   void LoadVariables();
   void SetupVariableFields();
-  // The panels' values into the current row (recalculated when they changed).
+  // The panels' values into the current row when they were built for it and
+  // the user changed them (or its drawing) since; the row is recalculated.
   void StoreVariables();
   // The rows in order: 0 entry, 1 row number, 2 drawing, 3 type, 4 thickness.
   void SetOrder(int Item);
@@ -165,6 +167,12 @@ class TFrmAnal : public TFrmBasic, public IDrawingPickerHost {
   // The drawing the surface and the panels were built for.
   int FLoadedDrawing = -1;
   QString FLoadedDocument;
+  // The row (its AnalId, 0: none) the panels were built for, and whether the
+  // user changed their values or the row's drawing since they were built or
+  // stored: the panels' values go into that row alone, and only then.
+  int FPanelsRow = 0;
+  bool FPanelsChanged = false;
+  int CurrentRowKey() const;
 };
 
 // Shows the editor modally on the sheet and frees it; true when rows were

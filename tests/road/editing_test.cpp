@@ -34,12 +34,7 @@ namespace {
 const QString kWork = QStringLiteral("Οικία Νικολάου");
 const QString kSheet = QStringLiteral("Κ1");
 
-int ColumnOf(TDBGrid* Grid, const QString& Field) {
-  for (int c = 0; c < Grid->Columns().Count(); ++c)
-    if (Grid->Columns()[c]->FieldName() == Field) return c;
-  ADD_FAILURE() << "no column " << Field.toStdString();
-  return 0;
-}
+using hands::ColumnOf;
 
 // The counts of the sheet's rows as stored, in row order.
 QStringList StoredCounts(int Sheet) {
@@ -63,13 +58,7 @@ class TEditingRoad {
   }
   QString Typed() const { return Grid->InplaceEditor()->isVisible() ? Grid->InplaceEditor()->text() : QString(); }
 
-  // The editor brought to the front (past its picker, or once a message
-  // box is gone), as a click on its title does.
-  void BackToEditor() {
-    ASSERT_TRUE(road::WaitUntil([] { return DrawingPicker() && DrawingPicker()->isVisible(); })) << "no picker";
-    Editor->activateWindow();
-    ASSERT_TRUE(road::WaitUntil([this] { return QApplication::activeWindow() == Editor; }));
-  }
+  void BackToEditor() { worksteps::BackToEditor(Editor); }
 
   // Typed over a value in a cell entered after a cancel, a post, an arrow
   // key or a refused value: the key replaces the value each time.
@@ -157,13 +146,18 @@ class TEditingRoad {
   }
 
   // A row appended after the last, the first of the program's run: the
-  // picker comes up for it and the keys stay with the row's thickness. A
-  // thickness typed before the type stays; one the type lacks is refused
-  // with the reason; the row is not stored without its drawing while it
-  // would lose its thickness: the user is told and the row kept.
+  // picker comes up for it and the keys stay with the row's thickness.
+  // Given up, it leaves nothing in the next new row. What is typed stays
+  // while the row is typed: a thickness before its type, one the type
+  // lacks; the row is refused with the reason as it is stored so, and kept
+  // as typed: without its drawing it would lose its thickness, with it the
+  // type must have the thickness. A new row takes the type posted last,
+  // and a thickness that type lacks, typed before the type is changed,
+  // stays too.
   void ANewRowKeepsWhatIsTyped() {
     BackToEditor();
     TDataSet* rows = Editor->DmAnal()->fDrQuSuAna;
+    TField* thickness = Editor->DmAnal()->fDrQuSuAnaThickness;
     const int row = Grid->GridModel()->rowCount();
     ClickCount(row - 1);
     hands::Key(Qt::Key_Down);
@@ -172,46 +166,87 @@ class TEditingRoad {
     EXPECT_TRUE(DrawingPicker() && DrawingPicker()->isVisible()) << "the picker for the new row";
     EXPECT_FALSE(DrawingPicker() && DrawingPicker()->isActiveWindow()) << "the picker took the keys";
     EXPECT_EQ(QApplication::activeWindow(), Editor);
-    ASSERT_EQ(Grid->SelectedField(), Editor->DmAnal()->fDrQuSuAnaThickness);
+    ASSERT_EQ(Grid->SelectedField(), thickness);
+    hands::Type(QStringLiteral("8"));
+    hands::Key(Qt::Key_Tab);
+    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("8"));
+    hands::Key(Qt::Key_Escape);
+    ASSERT_EQ(rows->State(), dsBrowse) << "the row was not given up";
+    ClickCount(row - 1);
+    hands::Key(Qt::Key_Down);
+    ASSERT_EQ(rows->State(), dsInsert) << "no new row";
+    EXPECT_EQ(Cell(row, "Thickness"), QString()) << "after a row given up";
+
+    ASSERT_EQ(Grid->SelectedField(), thickness);
     hands::Type(QStringLiteral("8"));
     hands::Key(Qt::Key_Tab);
     EXPECT_EQ(Cell(row, "luTypeAbbreviation"), QString());
     EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("8")) << "typed before the type";
     hands::ClickDataCell(Grid, row, ColumnOf(Grid, QStringLiteral("luTypeAbbreviation")));
-    hands::Type(QStringLiteral("B500C"));
+    hands::Type(QStringLiteral("B500A"));
     hands::Key(Qt::Key_Tab);
-    EXPECT_EQ(Cell(row, "luTypeAbbreviation"), QStringLiteral("B500C"));
+    EXPECT_EQ(Cell(row, "luTypeAbbreviation"), QStringLiteral("B500A"));
     EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("8")) << "once the type is chosen";
     EXPECT_EQ(Cell(row, "calcTypeDetTitle"), QStringLiteral("Φ8"));
-
-    ASSERT_EQ(Grid->SelectedField(), Editor->DmAnal()->fDrQuSuAnaThickness);
-    hands::Type(QStringLiteral("7"));
-    EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Tab); }),
-              QStringList{QStringLiteral("Ο Τύπος B500C δεν έχει Πάχος 7.")});
-    BackToEditor();
-    EXPECT_EQ(Typed(), QStringLiteral("7"));
-    hands::Type(QStringLiteral("10"));
-    EXPECT_EQ(Typed(), QStringLiteral("10")) << "typed after a refused thickness";
-    hands::Key(Qt::Key_Tab);
-    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("10"));
+    ASSERT_EQ(Grid->SelectedField(), thickness);
+    hands::Type(QStringLiteral("32"));
+    EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Tab); }), QStringList()) << "refused while typed";
+    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("32")) << "a thickness the type lacks";
+    EXPECT_EQ(Cell(row, "calcTypeDetTitle"), QString());
 
     const QStringList before = StoredCounts(Sheet);
     EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Down); }),
               QStringList{QStringLiteral("Γραμμή χωρίς Σχέδιο δεν έχει Πάχος: δώστε το Σχέδιο της γραμμής ή σβήστε το Πάχος.")});
     BackToEditor();
     EXPECT_EQ(rows->State(), dsInsert) << "the row was given up";
-    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("10"));
-    EXPECT_EQ(StoredCounts(Sheet), before);
-    // Its drawing given, the row is stored whole.
+    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("32"));
     hands::ClickDataCell(Grid, row, ColumnOf(Grid, QStringLiteral("DrawingId")));
     hands::Type(QStringLiteral("1"));
     hands::Key(Qt::Key_Tab);
+    EXPECT_EQ(hands::ErrorsShown([this] { hands::Press(Editor->DBNavigator1, TNavigateBtn::nbPost); }),
+              QStringList{QStringLiteral("Ο Τύπος B500A δεν έχει Πάχος 32.")});
+    BackToEditor();
+    EXPECT_EQ(rows->State(), dsInsert) << "the row was given up";
+    EXPECT_EQ(Cell(row, "luTypeAbbreviation"), QStringLiteral("B500A"));
+    EXPECT_EQ(Cell(row, "Thickness"), QStringLiteral("32"));
+    EXPECT_EQ(Grid->SelectedField(), thickness) << "the keys go to the thickness refused";
+    EXPECT_EQ(StoredCounts(Sheet), before);
+    // The thickness mended, the row is stored whole.
+    hands::Type(QStringLiteral("10"));
+    EXPECT_EQ(Typed(), QStringLiteral("10")) << "typed after the refused thickness";
+    hands::Key(Qt::Key_Tab);
     hands::Press(Editor->DBNavigator1, TNavigateBtn::nbPost);
+    const QString b500a = hands::Stored(QStringLiteral("FDrType"), QStringLiteral("Abbreviation"),
+                                        QStringLiteral("B500A"), {QStringLiteral("Code")})
+                              .value(0);
     const QStringList stored = hands::Stored(QStringLiteral("FDrQuSuAna"), QStringLiteral("QsId"), Sheet,
                                              {QStringLiteral("Id"), QStringLiteral("DrawingId"), QStringLiteral("Type"),
                                               QStringLiteral("Thickness")});
-    EXPECT_TRUE(stored.contains(QStringLiteral("%1|1|1|10").arg(row + 1))) << stored.join(u' ').toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("%1|1|%2|10").arg(row + 1).arg(b500a)))
+        << stored.join(u' ').toStdString();
+
+    // The next new row takes B500A; the user types 32 meaning to change the
+    // type next, and does.
+    ClickCount(row);
+    hands::Key(Qt::Key_Down);
+    ASSERT_EQ(rows->State(), dsInsert) << "no new row";
+    EXPECT_EQ(Cell(row + 1, "luTypeAbbreviation"), QStringLiteral("B500A"));
+    EXPECT_EQ(Cell(row + 1, "Thickness"), QStringLiteral("10"));
+    ASSERT_EQ(Grid->SelectedField(), thickness);
+    hands::Type(QStringLiteral("32"));
+    EXPECT_EQ(hands::ErrorsShown([] { hands::Key(Qt::Key_Tab); }), QStringList()) << "refused at once";
+    EXPECT_EQ(Cell(row + 1, "Thickness"), QStringLiteral("32"));
+    hands::ClickDataCell(Grid, row + 1, ColumnOf(Grid, QStringLiteral("luTypeAbbreviation")));
+    hands::Type(QStringLiteral("B500C"));
+    hands::Key(Qt::Key_Tab);
+    EXPECT_EQ(Cell(row + 1, "Thickness"), QStringLiteral("32"));
+    EXPECT_EQ(Cell(row + 1, "calcTypeDetTitle"), QStringLiteral("Φ32"));
+    hands::Key(Qt::Key_Escape);
+    if (rows->State() != dsBrowse) hands::Key(Qt::Key_Escape);
+    ASSERT_EQ(rows->State(), dsBrowse);
+
     // The sheet as it was, for the steps after.
+    ClickCount(row);
     hands::Answers yes({mrYes});
     Application->UpdateActions();
     hands::Press(Editor->tlbStd, Editor->actDelete);

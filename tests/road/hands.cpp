@@ -72,6 +72,13 @@ void ClickDataCell(TDBGrid* Grid, int Row, int Col, bool Twice) {
   ClickCell(Grid, Col + Grid->IndicatorOffset(), Row + Grid->TitleOffset(), Twice);
 }
 
+int ColumnOf(TDBGrid* Grid, const QString& Field) {
+  for (int c = 0; c < Grid->Columns().Count(); ++c)
+    if (Grid->Columns()[c]->FieldName() == Field) return c;
+  ADD_FAILURE() << "no column " << Field.toStdString();
+  return 0;
+}
+
 QString CellText(TDBGrid* Grid, int Row, int Col) {
   return Grid->GridModel()->index(Row, Col).data().toString();
 }

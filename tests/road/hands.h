@@ -37,6 +37,8 @@ void OpenTask(TFrmMain* Main, int Task);
 void ClickCell(TDBGrid* Grid, int RawCol, int RawRow, bool Twice = false);
 // A press (or double press) on a data cell: row and column of the data, from 0.
 void ClickDataCell(TDBGrid* Grid, int Row, int Col, bool Twice = false);
+// The data column of a field (fails the step when the grid has none).
+int ColumnOf(TDBGrid* Grid, const QString& Field);
 // The text a data cell shows.
 QString CellText(TDBGrid* Grid, int Row, int Col);
 // The texts of a data column, top to bottom.

@@ -183,7 +183,7 @@ void PrintSummaryTableOnce(TFrmAnal* Editor, const std::function<void(QWidget*)>
       });
 }
 
-void MakeSummarySheet(TFrmErga* Works, const QString& Code, const QString& Description) {
+void MakeSheet(TFrmErga* Works, const QString& Code, const QString& Description, bool Detailed) {
   TEnhDBGrid* sheets = Works->dgrErgQs;
   EXPECT_EQ(sheets->Columns()[2]->Title().Caption(), QStringLiteral("Αναλυτική~Επιμέτρηση"));
   hands::Focus(sheets);
@@ -194,8 +194,12 @@ void MakeSummarySheet(TFrmErga* Works, const QString& Code, const QString& Descr
   hands::Key(Qt::Key_Tab);
   EXPECT_EQ(sheets->SelectedIndex(), 2) << "the check cell is next";
   EXPECT_FALSE(sheets->EditorMode()) << "a check cell opens no text editor";
-  hands::Key(Qt::Key_Space);
+  if (!Detailed) hands::Key(Qt::Key_Space);
   hands::Press(Works->dnavData, TNavigateBtn::nbPost);
+}
+
+void MakeSummarySheet(TFrmErga* Works, const QString& Code, const QString& Description) {
+  MakeSheet(Works, Code, Description, false);
 }
 
 void PickSheet(TFrmSelectQS* Dialog, const QStringList& Offered, const QString& Code) {
@@ -220,6 +224,12 @@ void SubtractMember(TFrmQsGroup* Group, int Row) {
   ASSERT_EQ(minus.size(), 1);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(minus[0]).center());
   hands::Press(Group->dnavData, TNavigateBtn::nbPost);
+}
+
+void BackToEditor(TFrmAnal* Editor) {
+  ASSERT_TRUE(road::WaitUntil([] { return DrawingPicker() && DrawingPicker()->isVisible(); })) << "no picker";
+  Editor->activateWindow();
+  ASSERT_TRUE(road::WaitUntil([Editor] { return QApplication::activeWindow() == Editor; }));
 }
 
 void ExpectPickerClearOfEditor(TFrmAnal* Editor) {

@@ -45,8 +45,9 @@ void OpenSheet(TFrmErga* Works, const QString& Code, const std::function<void(QW
 // previewed once, after `Options` ran on its print dialog.
 void PrintSummaryTableOnce(TFrmAnal* Editor, const std::function<void(QWidget* Dialog)>& Options = {});
 
-// A new summary sheet typed into the shown work's sheets grid ("Αναλυτική
-// Επιμέτρηση" unchecked) and posted.
+// A new sheet typed into the shown work's sheets grid and posted: detailed
+// ("Αναλυτική Επιμέτρηση" left checked) or a summary sheet (unchecked).
+void MakeSheet(TFrmErga* Works, const QString& Code, const QString& Description, bool Detailed);
 void MakeSummarySheet(TFrmErga* Works, const QString& Code, const QString& Description);
 // In the selection dialog of a summary sheet's members: the sheets offered
 // (their codes), then a click on `Code` and on OK.
@@ -57,6 +58,9 @@ void PickSheet(TFrmSelectQS* Dialog, const QStringList& Offered, const QString& 
 void SubtractMember(TFrmQsGroup* Group, int Row);
 
 // Keys of what is stored.
+// The editor brought to the front (past its picker, or once a message box
+// is gone), as a click on its title does.
+void BackToEditor(TFrmAnal* Editor);
 // The drawing picker lies within the screen, clear of its editor's
 // toolbar, title row and current row (which is in the grid's view).
 void ExpectPickerClearOfEditor(TFrmAnal* Editor);

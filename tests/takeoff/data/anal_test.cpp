@@ -8,6 +8,10 @@
 #include "platform/db/clientdataset.h"
 #include "takeoff/dmanal.h"
 #include "takeoff/rowvariables.h"
+#include "platform/db/driver.h"
+#include "platform/db/query.h"
+#include "platform/db/serverwait.h"
+#include "tests/common/serverfaults.h"
 #include "tests/common/testsupport.h"
 #include "tests/takeoff/data/takeofftest.h"
 
@@ -270,31 +274,33 @@ TEST_P(AnalTest, ATextRowLosesItsFiguresButKeepsItsTexts) {
   EXPECT_FALSE(t->FieldByName("Variables")->IsNull()) << "the stream stays";
 }
 
-// A thickness given for the row that its type lacks is refused with the
-// reason, and so is a type that lacks it; a thickness the row had before
-// is emptied when the type changes under it; a thickness given before the
-// type stands until the type is chosen.
-TEST_P(AnalTest, AThicknessTheTypeLacksIsRefusedOrEmptied) {
+// A thickness given for the row stands while the row is typed, whatever
+// its type, and the type may come or change after it; the post refuses a
+// pair the types lack, naming both, and the row stays as typed. A
+// thickness the row had before is emptied when the type changes under it.
+TEST_P(AnalTest, AGivenThicknessStandsUntilThePostWhichRefusesAPairTheTypeLacks) {
   AddBar(7, 1, 1, QString(), {{"Thickness", 12}, {"Length", 2.0}, {"Count", 3}});
   TDmAnal* dm = Open(7);
-  const auto refusal = [](const std::function<void()>& act) {
-    try {
-      act();
-    } catch (const Exception& e) {
-      return e.Message();
-    }
-    return QString();
-  };
+  const auto post = [dm] { dm->fDrQuSuAna->Post(); };
   dm->fDrQuSuAna->Edit();
-  EXPECT_EQ(refusal([dm] { dm->fDrQuSuAnaThickness->SetAsInteger(9); }), QStringLiteral("Ο Τύπος B500C δεν έχει Πάχος 9"));
-  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 12) << "the thickness before stays";
+  dm->fDrQuSuAnaThickness->SetAsInteger(9);
+  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 9) << "typed, it stays";
+  EXPECT_DOUBLE_EQ(dm->fDrQuSuAnaTotalWeight->AsFloat(), 0);
+  EXPECT_EQ(MessageOf(post), QStringLiteral("Ο Τύπος B500C δεν έχει Πάχος 9"));
+  EXPECT_EQ(dm->fDrQuSuAna->State(), dsEdit);
   dm->fDrQuSuAnaThickness->SetAsInteger(10);
-  dm->fDrQuSuAnaThickness->SetAsInteger(12);
-  EXPECT_DOUBLE_EQ(dm->fDrQuSuAnaTotalWeight->AsFloat(), 6.0 * 0.888) << "totals follow, unrounded";
-  EXPECT_EQ(refusal([dm] { dm->fDrQuSuAnaType->SetAsInteger(2); }), QStringLiteral("Ο Τύπος S220 δεν έχει Πάχος 12"));
-  EXPECT_EQ(dm->fDrQuSuAnaType->AsInteger(), 1);
+  dm->fDrQuSuAnaType->SetAsInteger(2);  // S220 has 10
+  dm->fDrQuSuAnaThickness->SetAsInteger(12);  // but not 12
+  EXPECT_EQ(dm->fDrQuSuAnaType->AsInteger(), 2);
   EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 12);
-  dm->fDrQuSuAna->Cancel();
+  EXPECT_EQ(MessageOf(post), QStringLiteral("Ο Τύπος S220 δεν έχει Πάχος 12"));
+  dm->fDrQuSuAnaType->SetAsInteger(1);  // the type changed after the thickness
+  EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 12);
+  EXPECT_DOUBLE_EQ(dm->fDrQuSuAnaTotalWeight->AsFloat(), 6.0 * 0.888) << "totals follow, unrounded";
+  post();
+  auto t = Table("FDrQuSuAna");
+  EXPECT_EQ(t->FieldByName("Type")->AsInteger(), 1);
+  EXPECT_EQ(t->FieldByName("Thickness")->AsInteger(), 12);
 
   // The row's own thickness, not given in this edit: the rule empties it.
   dm->fDrQuSuAna->Edit();
@@ -304,12 +310,63 @@ TEST_P(AnalTest, AThicknessTheTypeLacksIsRefusedOrEmptied) {
   // Given without a type, it waits for the type.
   dm->fDrQuSuAnaType->Clear();
   dm->fDrQuSuAnaThickness->SetAsInteger(8);
+  dm->fDrQuSuAnaType->SetAsInteger(2);
   EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 8);
-  EXPECT_EQ(refusal([dm] { dm->fDrQuSuAnaType->SetAsInteger(2); }), QStringLiteral("Ο Τύπος S220 δεν έχει Πάχος 8"));
+  EXPECT_EQ(MessageOf(post), QStringLiteral("Ο Τύπος S220 δεν έχει Πάχος 8"));
   dm->fDrQuSuAnaType->SetAsInteger(1);
   EXPECT_EQ(dm->fDrQuSuAnaThickness->AsInteger(), 8);
   EXPECT_DOUBLE_EQ(dm->fDrQuSuAnaTotalWeight->AsFloat(), 6.0 * 0.395);
   dm->fDrQuSuAna->Cancel();
+}
+
+// A new row starts from the defaults alone: a thickness given for a row
+// given up before it does not make its own stand.
+TEST_P(AnalTest, ANewRowAfterOneGivenUpShowsNoThicknessItsTypeLacks) {
+  TDmAnal* dm = Open(7);
+  for (const int type : {0, 2}) {
+    SCOPED_TRACE(type);
+    TDmAnal::LastType = type;
+    TDmAnal::LastThickness = 0;
+    dm->fDrQuSuAna->Append();
+    dm->fDrQuSuAnaThickness->SetAsInteger(8);
+    dm->fDrQuSuAna->Cancel();
+    dm->fDrQuSuAna->Append();
+    EXPECT_TRUE(dm->fDrQuSuAnaThickness->IsNull()) << dm->fDrQuSuAnaThickness->AsString().toStdString();
+    dm->fDrQuSuAna->Cancel();
+  }
+}
+
+// A grid paints its rows' thickness titles and weights while the program
+// waits for the server (for another window's statement): the thickness is
+// found among those read, not refused for the wait.
+TEST_P(AnalTest, AThicknessIsFoundWhileTheServerIsWaitedFor) {
+  if (Engine() != QStringLiteral("POSTGRES")) GTEST_SKIP() << "only a server is waited for";
+  TDmAnal* dm = Open(7);
+  static TDmAnal* module = nullptr;
+  static testsupport::TStopped* stopped = nullptr;
+  static QString found;
+  module = dm;
+  found = QStringLiteral("<no wait>");
+  tvdb::SetServerWaitHook([](bool waiting) {
+    if (!waiting || !stopped) return;
+    try {
+      found = QString::number(module->TypeDetWeight(1, 10).value_or(-1));
+    } catch (const Exception& e) {
+      found = e.Message();
+    }
+    stopped->Resume();  // the answer comes once the server goes on
+  });
+  {
+    testsupport::TStopped backend({Db()->Locks().SessionId().mid(3).toLongLong()});
+    stopped = &backend;
+    TQuery other;
+    other.SetDatabase(Db());
+    other.SetSQLText(QStringLiteral("SELECT 1 AS One"));
+    other.Open();
+    stopped = nullptr;
+  }
+  tvdb::SetServerWaitHook(nullptr);
+  EXPECT_EQ(found, QStringLiteral("0.617"));
 }
 
 // A row without a drawing keeps no thickness: one given for it stops the

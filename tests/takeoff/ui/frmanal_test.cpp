@@ -169,6 +169,28 @@ TEST_F(EditorTest, AValueStillInItsEditGoesWithTheRowWhenTheRowChanges) {
   EXPECT_EQ(Stored(11, "Length"), 125.0);
 }
 
+// A row the user only passes over is left as it is stored, even where its
+// panels would write its stream anew (a segment its drawing gained since):
+// its length and its user total stay.
+TEST_F(EditorTest, ARowPassedOverIsLeftAsStored) {
+  const QString stream = StreamOf({{0, "a", "TLineDraw"}, {2, "b", "TAngleLineDraw"}},
+                                  {{30.0, 40.0, 50.0}, {86.6, kNull, 100.0}}, QString());
+  AddRow(11, 1, {{"DrawingId", kMixed}, {"Type", 1}, {"Thickness", 10}, {"Variables", stream}, {"Length", 2.0},
+                 {"Count", 3}, {"TotalLength", 99.0}, {"TotalWeight", 61.08}, {"UserValues", 1}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  OpenEditor();
+  ASSERT_EQ(Editor->Frames().size(), 3);
+  GotoRow(12);
+  GotoRow(11);
+  GotoRow(12);
+  EXPECT_EQ(Stored(11, "Variables").toString(), stream);
+  EXPECT_EQ(Stored(11, "Length"), 2.0);
+  EXPECT_EQ(Stored(11, "TotalLength"), 99.0);
+  EXPECT_EQ(Stored(11, "TotalWeight"), 61.08);
+  EXPECT_TRUE(Stored(12, "Variables").isNull());
+  EXPECT_FALSE(Editor->Changed());
+}
+
 TEST_F(EditorTest, ClosingWithATypedValueAsksAndKeepsItUnlessDiscarded) {
   AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
   AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
@@ -683,6 +705,8 @@ TEST_F(EditorTest, AUserTotalIsPaintedOnRed) {
 TEST_F(EditorTest, ANewRowTakesItsDrawingFromThePickerAndKeepsItsTypedValues) {
   AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
   OpenEditor();
+  TDmAnal::LastType = 1;  // as a row posted before gives them
+  TDmAnal::LastThickness = 10;
   // As the grid's Down on the last row: past the end, then a new row.
   Guard([&] {
     Dm()->fDrQuSuAna->Next();
