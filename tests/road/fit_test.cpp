@@ -68,14 +68,25 @@ void ExpectWithinScreen(QWidget* Window, const char* What) {
   testsupport::SavePicture(Window, QStringLiteral("fit_%1_%2").arg(QLatin1String(What)).arg(area.width()));
 }
 
+// The window manager holds `Window` active, once it has answered what came
+// before (the window that closed, the activation asked for), and holds it
+// so after all it was given since.
+void ExpectActive(QWidget* Window) {
+  xserver::Settle();
+  EXPECT_TRUE(xserver::WaitFor([Window] { return xserver::ActiveWindow() == Window; }))
+      << "active: " << (xserver::ActiveWindow() ? xserver::ActiveWindow()->metaObject()->className() : "none");
+  xserver::Settle();
+  EXPECT_EQ(xserver::ActiveWindow(), Window);
+  EXPECT_TRUE(road::WaitUntil([Window] { return QApplication::activeWindow() == Window; }, kEventWait));
+}
+
 // Once the window manager has dealt with what came before: the picker lies
 // above its editor and the editor keeps the keys.
 void ExpectPickerAboveEditor(TFrmAnal* Editor, const char* When) {
   SCOPED_TRACE(When);
   xserver::Settle();
   EXPECT_TRUE(xserver::Above(DrawingPicker(), Editor)) << "stacked " << Names(xserver::Stacking()).toStdString();
-  EXPECT_EQ(xserver::ActiveWindow(), Editor);
-  EXPECT_TRUE(road::WaitUntil([Editor] { return QApplication::activeWindow() == Editor; }, kEventWait));
+  ExpectActive(Editor);
 }
 
 QPoint CellOnScreen(TDBGrid* Grid, int Row, int Col) {
@@ -163,8 +174,7 @@ void PickFromWindowList(QWidget* Chosen, TPick How, const char* What) {
   xserver::Settle();
   const QList<QWidget*> stacked = xserver::Stacking();
   EXPECT_EQ(stacked.value(stacked.size() - 1), Chosen) << "stacked " << Names(stacked).toStdString();
-  EXPECT_EQ(xserver::ActiveWindow(), Chosen);
-  EXPECT_TRUE(road::WaitUntil([Chosen] { return QApplication::activeWindow() == Chosen; }, kEventWait));
+  ExpectActive(Chosen);
 }
 
 TV_TEST_CHILD(road_fit) {
