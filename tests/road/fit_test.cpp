@@ -2,12 +2,13 @@
 // (Xvfb) with openbox, which frames, stacks and activates its windows as it
 // likes, at a small laptop's 1366 x 768 and at 1920 x 1080. Every window
 // lies whole within the screen, frames and status bars included, once the
-// window manager has framed it, however late; the picker stays above its
-// sheet editor, maximized or not, after a click into the editor, a question
-// answered and a new row, and the editor keeps the keys; the window chosen
-// in the window list ends up in front and active. What is checked is read
-// from the X server itself, after real clicks and keys. Skipped where Xvfb
-// or openbox is not installed.
+// window manager has framed it, however late, and a window opened again
+// lies where it was left; the picker stays above its sheet editor,
+// maximized or not, after a click into the editor, a question answered and
+// a new row, and the editor keeps the keys; the window chosen in the window
+// list ends up in front and active. What is checked is read from the X
+// server itself, after real clicks and keys, once the window manager has
+// answered. Skipped where Xvfb or openbox is not installed.
 
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -189,12 +190,28 @@ TV_TEST_CHILD(road_fit) {
     ExpectWithinScreen(works, "works");
     worksteps::ShowSheetsOf(works, kWork);
     worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/slab.xml")), QStringLiteral("Κ1"));
-    worksteps::InSheetEditor(works, QStringLiteral("Κ1"), PickerStaysAboveItsEditor);
-    hands::WithModal<TFrmDBDesigner>([main] { main->TaskAction(1)->trigger(); },
-                                     [](TFrmDBDesigner* designer) {
-                                       ExpectWithinScreen(designer, "designer");
-                                       designer->close();
-                                     });
+    // The editor and the designer lie within the screen as first placed
+    // and, opened again, lie where they were left.
+    QRect left;
+    worksteps::InSheetEditor(works, QStringLiteral("Κ1"), [&left](TFrmAnal* e) {
+      ExpectWithinScreen(e, "editor");
+      left = xserver::Frame(e);
+      e->close();
+    });
+    worksteps::InSheetEditor(works, QStringLiteral("Κ1"), [&left](TFrmAnal* e) {
+      EXPECT_EQ(RealFrame(e), left) << "the editor opened elsewhere than it was left";
+      PickerStaysAboveItsEditor(e);
+    });
+    for (int time = 0; time < 2; ++time)
+      hands::WithModal<TFrmDBDesigner>([main] { main->TaskAction(1)->trigger(); },
+                                       [&left, time](TFrmDBDesigner* designer) {
+                                         ExpectWithinScreen(designer, "designer");
+                                         if (time > 0)
+                                           EXPECT_EQ(xserver::Frame(designer), left)
+                                               << "the designer opened elsewhere than it was left";
+                                         left = xserver::Frame(designer);
+                                         designer->close();
+                                       });
     // The window list over three windows of the program beside the main one.
     main->TaskAction(7)->trigger();
     main->TaskAction(8)->trigger();
