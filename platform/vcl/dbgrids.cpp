@@ -436,13 +436,9 @@ void TInplaceEdit::SetText(const QString& text) {
 
 bool TInplaceEdit::event(QEvent* e) {
   // Tab moves between the grid's cells, not out of the grid.
-  if (e->type() == QEvent::KeyPress) {
-    auto* ke = static_cast<QKeyEvent*>(e);
-    if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && FGrid->Options().testFlag(dgTabs) &&
-        !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-      keyPressEvent(ke);
-      return true;
-    }
+  if (e->type() == QEvent::KeyPress && FGrid->CellTab(static_cast<QKeyEvent*>(e))) {
+    keyPressEvent(static_cast<QKeyEvent*>(e));
+    return true;
   }
   // A double click in the cell's text is the grid's double click (the click
   // before it opened this editor over the cell).
@@ -465,18 +461,11 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
     if (ListVisible()) {
-      if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        FGrid->CloseUp(key != Qt::Key_Escape);
-        return;
-      }
+      if (FGrid->ListKey(e)) return;
       if (key == Qt::Key_Up || key == Qt::Key_Down) {
         QApplication::sendEvent(FList, e);
         return;
       }
-    }
-    if (FButtonKind == kDropDown && key == Qt::Key_Down && (mods & Qt::AltModifier)) {
-      FGrid->DropDown();
-      return;
     }
     if (FButtonKind == kEllipsis && key == Qt::Key_Return && (mods & Qt::ControlModifier)) {
       FGrid->EditButtonClick();
@@ -1353,6 +1342,8 @@ void TDBGrid::DropDown() {
     FEditor->FList->setWindowFlags(Qt::Popup);
     FEditor->FList->setFocusPolicy(Qt::NoFocus);
     connect(FEditor->FList, &QListWidget::itemClicked, this, Guard([this] { CloseUp(true); }));
+    // The open list has the keys (the window system gives them to it).
+    FEditor->FList->installEventFilter(this);
   }
   QListWidget* list = FEditor->FList;
   list->clear();
@@ -1401,6 +1392,26 @@ void TDBGrid::CloseUp(bool accept) {
     SetEditText(item->text());
   }
   FEditor->SelectAllFromStart();
+}
+
+bool TDBGrid::ListKey(QKeyEvent* e) {
+  const int key = e->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter ||
+      ((key == Qt::Key_Up || key == Qt::Key_Down) && (e->modifiers() & Qt::AltModifier))) {
+    CloseUp(true);
+    return true;
+  }
+  if (key == Qt::Key_Escape) {
+    CloseUp(false);
+    return true;
+  }
+  if (CellTab(e)) {
+    // The list goes without a change, the cell is left as Tab leaves it.
+    CloseUp(false);
+    QApplication::sendEvent(FEditor, e);
+    return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -1488,9 +1499,31 @@ void TDBGrid::DeleteRecord() {
 QModelIndex TDBGrid::moveCursor(CursorAction, Qt::KeyboardModifiers) { return currentIndex(); }
 
 // The item view turns a focus move into a Tab key sent to itself, which
-// here would move the cell or append a record (as when the editor hides
-// while it has the focus): the focus just moves on.
-bool TDBGrid::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+// here would move the cell or append a record: a focus move is none of
+// the grid's. The editor that hid with the focus (its row left the view or
+// went) leaves the keys with the grid.
+bool TDBGrid::focusNextPrevChild(bool next) {
+  if (QApplication::focusWidget() == FEditor && FEditor->isHidden()) {
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return QWidget::focusNextPrevChild(next);
+}
+
+bool TDBGrid::CellTab(const QKeyEvent* e) const {
+  return (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && FOptions.testFlag(dgTabs) &&
+         !FOptions.testFlag(dgRowSelect) && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool TDBGrid::event(QEvent* e) {
+  // Tab moves along the row, with the editor open or not; a grid with no
+  // use for it (rows selected whole, no tabs) lets the focus move on.
+  if (e->type() == QEvent::KeyPress && CellTab(static_cast<QKeyEvent*>(e))) {
+    keyPressEvent(static_cast<QKeyEvent*>(e));
+    if (e->isAccepted()) return true;
+  }
+  return QTableView::event(e);
+}
 
 // ---------------------------------------------------------------------------
 // Keys
@@ -1524,24 +1557,45 @@ void TDBGrid::KeyDown(int& Key, TShiftState Shift) {
   const bool shift = Shift.testFlag(TShiftFlag::ssShift);
   const bool unmodifiedInsert = ds->State() == dsInsert && !ds->Modified() && !FEditModified;
   const auto consume = [&Key] { Key = 0; };
+  // The row above (a new row nothing was typed into is given up instead);
+  // whether the row changed.
+  const auto priorRow = [&] {
+    if (unmodifiedInsert) {
+      ds->Cancel();
+      return true;
+    }
+    return ds->MoveBy(-1) != 0;
+  };
+  // The row below, and after the last a new one; a new row nothing was
+  // typed into stays the last.
+  const auto nextRow = [&] {
+    if (unmodifiedInsert) {
+      if (CurrentRow() >= ds->RecordCount()) return;  // appended at the end
+      ds->Cancel();
+    }
+    const int moved = ds->MoveBy(1);
+    if (moved == 0 && ds->Eof() && ds->CanModify() && !FReadOnly && FOptions.testFlag(dgEditing)) ds->Append();
+  };
+  if ((Key == Qt::Key_Up || Key == Qt::Key_Down) && Shift.testFlag(TShiftFlag::ssAlt)) {
+    // Alt+Down opens the list of a drop-down cell, as its button does; it
+    // never moves the row.
+    consume();
+    TColumn* column = SelectedColumn();
+    if (column && column->HasDropDown() && CanEditShow()) {
+      ShowEditor();
+      if (FEditorShowing) DropDown();
+    }
+    return;
+  }
   switch (Key) {
     case Qt::Key_Up:
       consume();
-      if (unmodifiedInsert)
-        ds->Cancel();
-      else
-        ds->MoveBy(-1);
+      priorRow();
       break;
-    case Qt::Key_Down: {
+    case Qt::Key_Down:
       consume();
-      if (unmodifiedInsert) {
-        if (CurrentRow() >= ds->RecordCount()) break;  // appended at the end
-        ds->Cancel();
-      }
-      const int moved = ds->MoveBy(1);
-      if (moved == 0 && ds->Eof() && ds->CanModify() && !FReadOnly && FOptions.testFlag(dgEditing)) ds->Append();
+      nextRow();
       break;
-    }
     case Qt::Key_PageUp:
       consume();
       ds->MoveBy(-VisibleRowCount());
@@ -1579,13 +1633,15 @@ void TDBGrid::KeyDown(int& Key, TShiftState Shift) {
       const bool back = Key == Qt::Key_Backtab || shift;
       int next = FSelectedIndex + (back ? -1 : 1);
       while (next >= FFrozen && next < FColumns.Count() && !FColumns.Items(next)->Visible()) next += back ? -1 : 1;
+      // Past the row's last cell: the first of the row below (a new row
+      // after the last), as Down goes; before its first: the last of the
+      // row above.
       if (next >= FFrozen && next < FColumns.Count()) {
         SelectColumn(next);
       } else if (back) {
-        if (ds->MoveBy(-1) != 0) MoveCol(FColumns.Count() - 1, -1);
+        if (priorRow()) MoveCol(FColumns.Count() - 1, -1);
       } else {
-        const int moved = ds->MoveBy(1);
-        if (moved == 0 && ds->Eof() && ds->CanModify() && !FReadOnly && FOptions.testFlag(dgEditing)) ds->Append();
+        nextRow();
         MoveCol(FFrozen, 1);
       }
       break;
@@ -1655,6 +1711,11 @@ bool TDBGrid::EditorKeyDown(QKeyEvent*) { return false; }
 // The mouse
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && watched == FEditor->FList && FEditor->ListVisible()) {
+    bool taken = false;
+    Guard([&] { taken = ListKey(static_cast<QKeyEvent*>(e)); })();
+    return taken;
+  }
   auto* w = qobject_cast<QWidget*>(watched);
   const bool ours = w == viewport() || w == FTitle->viewport() || w == FIndicator->viewport() || w == FCorner;
   if (!ours) return QTableView::eventFilter(watched, e);

@@ -29,7 +29,12 @@
 // and whenever the dataset collects its controls' values (Post,
 // UpdateRecord). Esc first restores the field's text, then cancels the
 // record. Down on the last record appends one; Insert inserts; Ctrl+Delete
-// deletes after the question "Διαγραφή εγγραφής?" (dgConfirmDelete).
+// deletes after the question "Διαγραφή εγγραφής?" (dgConfirmDelete). Tab and
+// Shift+Tab (dgTabs, not dgRowSelect) move along the row, editor open or not,
+// and on from its last cell to the first of the row below (as Down goes) or
+// back from its first to the last of the row above: the keys stay in the
+// grid. Alt+Down opens a drop-down cell's list; there Enter takes the
+// highlighted value and Esc closes it without a change.
 //
 // The grid reads rows by record number without moving the dataset's cursor,
 // holds nothing per row, and keeps its current row on the cursor both ways:
@@ -435,6 +440,7 @@ class TDBGrid : public QTableView {
   bool viewportEvent(QEvent* e) override;
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
   bool focusNextPrevChild(bool next) override;
+  bool event(QEvent* e) override;
 
  private:
   class TGridDataLink;
@@ -482,6 +488,12 @@ class TDBGrid : public QTableView {
   void UpdateHeaderSizes();
   void DropDown();
   void CloseUp(bool accept);
+  // A key while a drop-down cell's list is open: Enter or Alt+Up/Down
+  // takes the highlighted value, Esc closes the list without a change, Tab
+  // closes it and leaves the cell; true when taken.
+  bool ListKey(QKeyEvent* e);
+  // Tab or Shift+Tab that moves between the cells of a row.
+  bool CellTab(const QKeyEvent* e) const;
 
   TGridDataLink* FDataLink = nullptr;
   TDBGridModel* FModel = nullptr;

@@ -187,6 +187,12 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   resize(width, height);
 }
 
+void TForm::move(int left, int top) { SetWindowFrame(this, QRect(QPoint(left, top), WindowFrame(this).size())); }
+
+int TForm::Left() const { return WindowFrame(this).left(); }
+
+int TForm::Top() const { return WindowFrame(this).top(); }
+
 TWindowState TForm::WindowState() const {
   const Qt::WindowStates s = windowState();
   if (s & Qt::WindowMinimized) return TWindowState::wsMinimized;
@@ -300,6 +306,19 @@ int CascadeIndex = 0;
 
 bool RealWindowFrames() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
+namespace {
+
+// The frame the window manager gave the last window it framed, one for
+// windows of a fixed size (it gives them no edge to size them by) and one
+// for the others: a window not yet framed is placed by the frame it will
+// most likely get.
+QMargins& KnownFrame(const QWidget* window) {
+  static QMargins sizable, fixed;
+  return window->minimumSize() == window->maximumSize() ? fixed : sizable;
+}
+
+}  // namespace
+
 QMargins WindowFrameMargins(const QWidget* window) {
   if ((window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
       (window->windowFlags() & Qt::FramelessWindowHint))
@@ -308,7 +327,11 @@ QMargins WindowFrameMargins(const QWidget* window) {
   // at its last move or resize, which may be from before the window
   // manager framed it.
   if (const QWindow* handle = window->windowHandle(); handle && RealWindowFrames())
-    if (const QMargins real = handle->frameMargins(); !real.isNull()) return real;
+    if (const QMargins real = handle->frameMargins(); !real.isNull()) {
+      KnownFrame(window) = real;
+      return real;
+    }
+  if (const QMargins known = KnownFrame(window); !known.isNull()) return known;
   return {kBorder, kTitleBarHeight, kBorder, kBorder};
 }
 

@@ -87,8 +87,17 @@ class TForm : public QDialog, public IMessageTarget, public IFreeable {
 
   QString Caption() const { return windowTitle(); }
   void SetCaption(const QString& caption) { setWindowTitle(caption); }
-  int Left() const { return x(); }
-  int Top() const { return y(); }
+  // Where the window's frame is, title bar included, or where it will be
+  // once the window manager has framed the window.
+  int Left() const;
+  int Top() const;
+  // Moves the frame's corner there, as Left and Top say it: the window is
+  // placed by its own rectangle inside the frame it will have (see
+  // SetWindowFrame). Placed by the frame's corner before it shows, the
+  // window would be moved by its frame as the window manager frames it,
+  // after it was fitted to the screen.
+  void move(int left, int top);
+  void move(const QPoint& at) { move(at.x(), at.y()); }
   int Width() const { return width(); }
   int Height() const { return height(); }
   void SetBounds(int left, int top, int width, int height);

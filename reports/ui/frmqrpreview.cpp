@@ -97,6 +97,7 @@ TFrmQrPreview::TFrmQrPreview(QObject* Owner) : TForm(Owner) {
   BitBtn3 = ActionButton(this, actPrint, QStringLiteral("BitBtn3"));
   BitBtn1 = new TButton(this, QStringLiteral("Κλείσιμο"));
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->SetCancel(true);  // Esc closes the window
   connect(BitBtn1, &QPushButton::clicked, this, Guard([this] { actCloseExecute(BitBtn1); }));
   for (TButton* b : {BitBtn2, BitBtn3, BitBtn1}) buttons->addWidget(b);
   layout->addLayout(buttons);

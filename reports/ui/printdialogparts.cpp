@@ -122,6 +122,7 @@ TDialogButtons AddDialogButtons(TForm* Form, QBoxLayout* Layout, std::function<v
                    button(QStringLiteral("Αποθήκευση Επιλογών Στις Γενικές Παραμέτρους")),
                    button(QStringLiteral("Ακυρο"))};
   b.Preview->setDefault(true);
+  b.Cancel->SetCancel(true);  // Esc closes the dialog
   auto* row = new QHBoxLayout;
   row->addWidget(b.Preview);
   row->addWidget(b.SaveDefaults);

@@ -2,12 +2,13 @@
 // (Xvfb) with openbox, which frames, stacks and activates its windows as it
 // likes, at a small laptop's 1366 x 768 and at 1920 x 1080. Every window
 // lies whole within the screen, frames and status bars included, once the
-// window manager has framed it, however late; the picker stays above its
-// sheet editor, maximized or not, after a click into the editor, a question
-// answered and a new row, and the editor keeps the keys; the window chosen
-// in the window list ends up in front and active. What is checked is read
-// from the X server itself, after real clicks and keys. Skipped where Xvfb
-// or openbox is not installed.
+// window manager has framed it, however late, and a window opened again
+// lies where it was left; the picker stays above its sheet editor,
+// maximized or not, after a click into the editor, a question answered and
+// a new row, and the editor keeps the keys; the window chosen in the window
+// list ends up in front and active. What is checked is read from the X
+// server itself, after real clicks and keys, once the window manager has
+// answered. Skipped where Xvfb or openbox is not installed.
 
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -68,14 +69,25 @@ void ExpectWithinScreen(QWidget* Window, const char* What) {
   testsupport::SavePicture(Window, QStringLiteral("fit_%1_%2").arg(QLatin1String(What)).arg(area.width()));
 }
 
+// The window manager holds `Window` active, once it has answered what came
+// before (the window that closed, the activation asked for), and holds it
+// so after all it was given since.
+void ExpectActive(QWidget* Window) {
+  xserver::Settle();
+  EXPECT_TRUE(xserver::WaitFor([Window] { return xserver::ActiveWindow() == Window; }))
+      << "active: " << (xserver::ActiveWindow() ? xserver::ActiveWindow()->metaObject()->className() : "none");
+  xserver::Settle();
+  EXPECT_EQ(xserver::ActiveWindow(), Window);
+  EXPECT_TRUE(road::WaitUntil([Window] { return QApplication::activeWindow() == Window; }, kEventWait));
+}
+
 // Once the window manager has dealt with what came before: the picker lies
 // above its editor and the editor keeps the keys.
 void ExpectPickerAboveEditor(TFrmAnal* Editor, const char* When) {
   SCOPED_TRACE(When);
   xserver::Settle();
   EXPECT_TRUE(xserver::Above(DrawingPicker(), Editor)) << "stacked " << Names(xserver::Stacking()).toStdString();
-  EXPECT_EQ(xserver::ActiveWindow(), Editor);
-  EXPECT_TRUE(road::WaitUntil([Editor] { return QApplication::activeWindow() == Editor; }, kEventWait));
+  ExpectActive(Editor);
 }
 
 QPoint CellOnScreen(TDBGrid* Grid, int Row, int Col) {
@@ -163,8 +175,7 @@ void PickFromWindowList(QWidget* Chosen, TPick How, const char* What) {
   xserver::Settle();
   const QList<QWidget*> stacked = xserver::Stacking();
   EXPECT_EQ(stacked.value(stacked.size() - 1), Chosen) << "stacked " << Names(stacked).toStdString();
-  EXPECT_EQ(xserver::ActiveWindow(), Chosen);
-  EXPECT_TRUE(road::WaitUntil([Chosen] { return QApplication::activeWindow() == Chosen; }, kEventWait));
+  ExpectActive(Chosen);
 }
 
 TV_TEST_CHILD(road_fit) {
@@ -179,12 +190,28 @@ TV_TEST_CHILD(road_fit) {
     ExpectWithinScreen(works, "works");
     worksteps::ShowSheetsOf(works, kWork);
     worksteps::ImportSheet(works, testsupport::DataPath(QStringLiteral("road/slab.xml")), QStringLiteral("Κ1"));
-    worksteps::InSheetEditor(works, QStringLiteral("Κ1"), PickerStaysAboveItsEditor);
-    hands::WithModal<TFrmDBDesigner>([main] { main->TaskAction(1)->trigger(); },
-                                     [](TFrmDBDesigner* designer) {
-                                       ExpectWithinScreen(designer, "designer");
-                                       designer->close();
-                                     });
+    // The editor and the designer lie within the screen as first placed
+    // and, opened again, lie where they were left.
+    QRect left;
+    worksteps::InSheetEditor(works, QStringLiteral("Κ1"), [&left](TFrmAnal* e) {
+      ExpectWithinScreen(e, "editor");
+      left = xserver::Frame(e);
+      e->close();
+    });
+    worksteps::InSheetEditor(works, QStringLiteral("Κ1"), [&left](TFrmAnal* e) {
+      EXPECT_EQ(RealFrame(e), left) << "the editor opened elsewhere than it was left";
+      PickerStaysAboveItsEditor(e);
+    });
+    for (int time = 0; time < 2; ++time)
+      hands::WithModal<TFrmDBDesigner>([main] { main->TaskAction(1)->trigger(); },
+                                       [&left, time](TFrmDBDesigner* designer) {
+                                         ExpectWithinScreen(designer, "designer");
+                                         if (time > 0)
+                                           EXPECT_EQ(xserver::Frame(designer), left)
+                                               << "the designer opened elsewhere than it was left";
+                                         left = xserver::Frame(designer);
+                                         designer->close();
+                                       });
     // The window list over three windows of the program beside the main one.
     main->TaskAction(7)->trigger();
     main->TaskAction(8)->trigger();

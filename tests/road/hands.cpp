@@ -130,7 +130,9 @@ void Type(const QString& Text) {
 void Key(int Key, Qt::KeyboardModifiers Modifiers) {
   QWidget* w = QApplication::focusWidget();
   ASSERT_TRUE(w) << "nothing has the focus for the key";
-  QTest::keyClick(w, Qt::Key(Key), Modifiers);
+  // As the keyboard gives it: through the window system to the window,
+  // which hands it to its focused control, or to a list open over it.
+  QTest::keyClick(w->window()->windowHandle(), Qt::Key(Key), Modifiers);
 }
 
 void ClickTab(TPageControl* Pages, TTabSheet* Page) {

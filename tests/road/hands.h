@@ -57,7 +57,8 @@ void Press(TDBNavigator* Navigator, TNavigateBtn Button);
 void Focus(QWidget* Widget);
 // Types into the widget that has the focus.
 void Type(const QString& Text);
-// A key on the widget that has the focus.
+// A key as the keyboard gives it, to the window of the widget that has
+// the focus.
 void Key(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
 
 // A click on a page's tab.

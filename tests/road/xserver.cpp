@@ -80,6 +80,8 @@ class TServer {
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FMarker, FRoot, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    // The window manager's changes of the active window and the stacking.
+    xcb_change_window_attributes(FConnection, FRoot, XCB_CW_EVENT_MASK, &events);
     const xcb_setup_t* setup = xcb_get_setup(FConnection);
     FMinKeycode = setup->min_keycode;
     TReply<xcb_get_keyboard_mapping_reply_t> keys(xcb_get_keyboard_mapping_reply(
@@ -190,6 +192,23 @@ xcb_keysym_t Keysym(int Key) {
 constexpr xcb_keysym_t kAltL = 0xffe9, kControlL = 0xffe3, kShiftL = 0xffe1;
 constexpr uint8_t kKeyPress = 2, kKeyRelease = 3, kButtonPress = 4, kButtonRelease = 5, kMotion = 6;
 
+// Handles the server's events, processing the program's meanwhile, until a
+// property change that `Seen` takes comes (true) or `Ms` pass (false).
+bool UntilChange(const std::function<bool(const xcb_property_notify_event_t&)>& Seen, int Ms) {
+  TServer& s = Server();
+  bool seen = false;
+  return road::WaitUntil(
+      [&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(s.Connection())) {
+          if (!seen && (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            seen = Seen(*reinterpret_cast<xcb_property_notify_event_t*>(e));
+          std::free(e);
+        }
+        return seen;
+      },
+      Ms);
+}
+
 }  // namespace
 
 QString Unavailable() { return Server().WhyNot(); }
@@ -213,23 +232,24 @@ void Settle() {
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&ask));
   xcb_flush(s.Connection());
-  bool answered = false;
-  const bool came = road::WaitUntil(
-      [&] {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(s.Connection())) {
-          if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-            if (p->window == s.Marker() && p->atom == s.Atom("_NET_FRAME_EXTENTS") &&
-                p->state == XCB_PROPERTY_NEW_VALUE)
-              answered = true;
-          }
-          std::free(e);
-        }
-        return answered;
+  const bool came = UntilChange(
+      [&](const xcb_property_notify_event_t& p) {
+        return p.window == s.Marker() && p.atom == s.Atom("_NET_FRAME_EXTENTS") && p.state == XCB_PROPERTY_NEW_VALUE;
       },
       30000);
   EXPECT_TRUE(came) << "the window manager did not answer";
   QApplication::processEvents();
+}
+
+bool WaitFor(const std::function<bool()>& Done) {
+  TServer& s = Server();
+  const xcb_atom_t active = s.Atom("_NET_ACTIVE_WINDOW"), stacking = s.Atom("_NET_CLIENT_LIST_STACKING");
+  QApplication::processEvents();
+  return Done() || UntilChange(
+                       [&](const xcb_property_notify_event_t& p) {
+                         return p.window == s.Root() && (p.atom == active || p.atom == stacking) && Done();
+                       },
+                       60000);
 }
 
 QList<QWidget*> Stacking() {
@@ -296,6 +316,7 @@ void Key(int Key, Qt::KeyboardModifiers Modifiers) {
 QString Unavailable() { return QStringLiteral("the tests were built without the X client library (libxcb1-dev)"); }
 void Settle() {}
 QList<QWidget*> Stacking() { return {}; }
+bool WaitFor(const std::function<bool()>&) { return false; }
 bool Above(QWidget*, QWidget*) { return false; }
 QWidget* ActiveWindow() { return nullptr; }
 QRect Frame(QWidget*) { return {}; }

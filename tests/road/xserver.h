@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -23,6 +24,12 @@ QString Unavailable();
 // the window manager has dealt with them (and with the input given before),
 // then lets the program handle what came back.
 void Settle();
+
+// Waits until `Done` holds, asking it again at each change the window
+// manager makes to the active window or the stacking (at most a minute);
+// whether it held. What the window manager does in answer to an event it
+// dealt with may come after Settle.
+bool WaitFor(const std::function<bool()>& Done);
 
 // The program's shown top-level windows, from the bottom to the top as the
 // window manager stacks them.

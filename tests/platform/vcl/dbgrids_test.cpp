@@ -90,6 +90,18 @@ class GridTest : public dbtest::DbTest {
     ASSERT_TRUE(target);
     QTest::keyClick(target, Qt::Key(key), mods);
   }
+  // A key as the keyboard gives it: through the window system to the
+  // window, which hands it to its focused control, or to an open list.
+  void WindowKey(int key, Qt::KeyboardModifiers mods = {}) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused->window()->windowHandle(), Qt::Key(key), mods);
+  }
+  // The keys are with the grid (or its editor).
+  bool KeysWithGrid() const {
+    QWidget* f = QApplication::focusWidget();
+    return f == Grid || f == Grid->InplaceEditor();
+  }
   QString Cell(int row, int col) { return Grid->GridModel()->index(row, col).data().toString(); }
 
   TTable* T = nullptr;
@@ -412,10 +424,158 @@ TEST_F(GridTest, AFocusMoveOutOfTheEditorIsNoTabKey) {
   Key(Qt::Key_F2);
   ASSERT_TRUE(Grid->EditorMode());
   ASSERT_EQ(QApplication::focusWidget(), Grid->InplaceEditor());
-  // The editor hiding with the focus passes the focus on; nothing is appended.
+  // The editor hiding with the focus leaves the keys with the grid; nothing
+  // is appended.
   Grid->InplaceEditor()->hide();
   EXPECT_EQ(T->State(), dsBrowse);
   EXPECT_EQ(T->RecordCount(), 200);
+  EXPECT_EQ(QApplication::focusWidget(), Grid);
+}
+
+// Tab and Shift+Tab move along the row whether a cell editor is open or
+// not, in a row just appended or inserted: the keys never leave the grid,
+// and what is typed next goes into the row.
+TEST_F(GridTest, TabMovesAlongTheRowAndKeepsTheKeysInTheGrid) {
+  AddColumns();
+  Show();
+  const struct {
+    const char* How;
+    int Key;
+    int Row;  // model row of the new record
+  } cases[] = {{"Down after the last", Qt::Key_Down, 200}, {"Insert", Qt::Key_Insert, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    if (c.Key == Qt::Key_Down)
+      T->Last();
+    else
+      T->MoveBy(5 - (T->RecNo() - 1));
+    Grid->SetSelectedIndex(0);
+    WindowKey(c.Key);
+    ASSERT_EQ(T->State(), dsInsert);
+    ASSERT_EQ(Grid->Row() - 1, c.Row);
+    ASSERT_FALSE(Grid->EditorMode());
+    WindowKey(Qt::Key_Tab);
+    EXPECT_TRUE(KeysWithGrid()) << "Tab left the grid";
+    EXPECT_EQ(Grid->SelectedIndex(), 1);
+    WindowKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(KeysWithGrid()) << "Shift+Tab left the grid";
+    EXPECT_EQ(Grid->SelectedIndex(), 0);
+    EXPECT_EQ(T->State(), dsInsert) << "the new row was left";
+    testsupport::TypeText(Grid, QString::number(300 + c.Row));
+    WindowKey(Qt::Key_Tab);
+    testsupport::TypeText(QApplication::focusWidget(), QStringLiteral("Νέα"));
+    WindowKey(Qt::Key_Tab);
+    EXPECT_EQ(Grid->SelectedIndex(), 2);
+    EXPECT_EQ(T->FieldByName("Name")->AsString(), QStringLiteral("Νέα"));
+    EXPECT_TRUE(Other->text().isEmpty());
+    WindowKey(Qt::Key_Escape);
+    WindowKey(Qt::Key_Escape);
+    EXPECT_EQ(T->State(), dsBrowse);
+  }
+  EXPECT_EQ(T->RecordCount(), 200);
+
+  // Past the last cell of a row typed into: the row goes in, a new one
+  // follows and takes the keys from its first cell.
+  T->Last();
+  Grid->SetSelectedIndex(0);
+  WindowKey(Qt::Key_Down);
+  testsupport::TypeText(Grid, QStringLiteral("201"));
+  for (int i = 0; i < 4; ++i) WindowKey(Qt::Key_Tab);
+  EXPECT_EQ(Grid->SelectedIndex(), 4);
+  WindowKey(Qt::Key_Tab);
+  EXPECT_EQ(T->RecordCount(), 201);
+  EXPECT_EQ(T->State(), dsInsert);
+  EXPECT_EQ(Grid->SelectedIndex(), 0);
+  EXPECT_TRUE(KeysWithGrid());
+  // Back before its first cell: the new row, nothing typed, is given up
+  // and the last cell of the row above takes the keys.
+  WindowKey(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(T->State(), dsBrowse);
+  EXPECT_EQ(T->RecordCount(), 201);
+  EXPECT_EQ(T->FieldByName("Id")->AsInteger(), 201);
+  EXPECT_EQ(Grid->SelectedIndex(), 4);
+  EXPECT_TRUE(KeysWithGrid());
+  // Before the very first cell the keys stay where they are.
+  T->First();
+  Grid->SetSelectedIndex(0);
+  WindowKey(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(T->RecNo(), 1);
+  EXPECT_EQ(Grid->SelectedIndex(), 0);
+  EXPECT_TRUE(KeysWithGrid());
+
+  // A grid that selects whole rows has no cells to tab to: Tab moves on.
+  Grid->SetOptions(Grid->Options() | dgRowSelect);
+  WindowKey(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), Other);
+}
+
+// A drop-down cell's list by keys alone, as the keyboard gives them to the
+// open list: Alt+Down opens it (also on a cell with no editor, never
+// moving the row), Down moves the highlight, Enter takes it, Esc closes the
+// list without a change, Alt+Up closes it taking the highlight.
+TEST_F(GridTest, ADropDownListTakesItsKeys) {
+  AddColumns();
+  Grid->Columns().Items(1)->SetPickList({QStringLiteral("Α"), QStringLiteral("Β"), QStringLiteral("Γ")});
+  Show();
+  Grid->SetSelectedIndex(3);  // the kind: Συνδετήρας (2)
+  ASSERT_EQ(T->FieldByName("Kind")->AsInteger(), 2);
+  ASSERT_FALSE(Grid->EditorMode());
+  const auto list = [this] { return Grid->InplaceEditor()->List(); };
+  WindowKey(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(list() && list()->isVisible()) << "Alt+Down opened no list";
+  EXPECT_EQ(T->RecNo(), 1) << "Alt+Down moved the row";
+  EXPECT_EQ(list()->currentItem()->text(), QStringLiteral("Συνδετήρας"));
+  WindowKey(Qt::Key_Down);
+  EXPECT_EQ(list()->currentItem()->text(), QStringLiteral("Πλέγμα"));
+  EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 2) << "the highlight is no choice";
+  WindowKey(Qt::Key_Escape);
+  EXPECT_FALSE(list()->isVisible()) << "Esc left the list open";
+  EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 2);
+  EXPECT_EQ(Grid->InplaceEditor()->text(), QStringLiteral("Συνδετήρας"));
+  EXPECT_TRUE(KeysWithGrid());
+
+  WindowKey(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(list()->isVisible());
+  WindowKey(Qt::Key_Down);
+  testsupport::SavePicture(list(), QStringLiteral("grid_lookup_list"));
+  WindowKey(Qt::Key_Return);
+  EXPECT_FALSE(list()->isVisible()) << "Enter left the list open";
+  EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 3);
+  EXPECT_EQ(Grid->InplaceEditor()->text(), QStringLiteral("Πλέγμα"));
+  EXPECT_EQ(T->RecNo(), 1) << "Enter in the list moved the row";
+
+  WindowKey(Qt::Key_Down, Qt::AltModifier);
+  WindowKey(Qt::Key_Up);
+  WindowKey(Qt::Key_Up);
+  WindowKey(Qt::Key_Up, Qt::AltModifier);
+  EXPECT_FALSE(list()->isVisible());
+  EXPECT_EQ(T->FieldByName("Kind")->AsInteger(), 1);
+
+  // A pick list the same way; Tab in the open list leaves the cell unchanged.
+  WindowKey(Qt::Key_Backtab, Qt::ShiftModifier);
+  WindowKey(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(Grid->SelectedIndex(), 1);
+  WindowKey(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(list()->isVisible());
+  WindowKey(Qt::Key_Down);
+  WindowKey(Qt::Key_Return);
+  EXPECT_EQ(Grid->InplaceEditor()->text(), QStringLiteral("Α"));
+  WindowKey(Qt::Key_Down, Qt::AltModifier);
+  WindowKey(Qt::Key_Down);
+  WindowKey(Qt::Key_Tab);
+  EXPECT_FALSE(list()->isVisible());
+  EXPECT_EQ(Grid->SelectedIndex(), 2);
+  EXPECT_EQ(T->FieldByName("Name")->AsString(), QStringLiteral("Α"));
+  WindowKey(Qt::Key_Escape);
+  WindowKey(Qt::Key_Escape);
+
+  // Alt+Down where no list drops down does nothing, not even at the last row.
+  T->Last();
+  Grid->SetSelectedIndex(2);
+  WindowKey(Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(T->State(), dsBrowse);
+  EXPECT_EQ(T->RecordCount(), 200);
+  EXPECT_EQ(T->RecNo(), 200);
 }
 
 }  // namespace

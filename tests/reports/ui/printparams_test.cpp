@@ -16,6 +16,7 @@
 #include "reports/printanal.h"
 #include "reports/ui/frmlabelsprintparams.h"
 #include "reports/ui/frmprintparams.h"
+#include "reports/ui/frmqrpreview.h"
 #include "takeoff/dmkeimena.h"
 #include "tests/common/uitestsupport.h"
 #include "tests/reports/reportstest.h"
@@ -263,6 +264,45 @@ TEST_F(PrintParamsTest, LabelsDialog) {
   });
   dialog->Button1Click();
   EXPECT_EQ(pages, 1);
+}
+
+// Esc, from whichever control has the keys, closes the parameter dialogs
+// of the reports as their "Ακυρο" does, and the window of saved printouts
+// as its "Κλείσιμο" does; nothing is stored.
+template <typename D>
+void EscCloses(const std::function<void()>& Open, const std::function<QWidget*(D*)>& Focused, const char* What) {
+  SCOPED_TRACE(What);
+  bool shown = false;
+  testsupport::WhenModalShows<D>([&](D* dialog) {
+    shown = true;
+    QApplication::setActiveWindow(dialog);
+    QWidget* control = Focused(dialog);
+    control->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), control);
+    // As the keyboard gives it: to the window, which hands it to its control.
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "Esc left the dialog open";
+      dialog->Close();
+    }
+  });
+  Open();
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(PrintParamsTest, EscClosesTheDialogs) {
+  const QString stored = PrnParams();
+  const auto tables = [this] { ShowPrintParams(nullptr, Sheet(), 1, QStringLiteral("IId")); };
+  EscCloses<TFrmPrintparams>(tables, [](TFrmPrintparams* d) { return d->Edits[0]; }, "a caption");
+  EscCloses<TFrmPrintparams>(tables, [](TFrmPrintparams* d) { return d->SpinEditTop; }, "a margin");
+  EscCloses<TFrmPrintparams>(tables, [](TFrmPrintparams* d) { return d->cmbPaper; }, "the paper");
+  EscCloses<TFrmPrintparams>(tables, [](TFrmPrintparams* d) { return d->ChkPrintAA; }, "a check box");
+  EscCloses<TFrmLabelsPrintparams>([this] { ShowLabelsPrintParams(nullptr, Sheet(), QStringLiteral("IId")); },
+                                   [](TFrmLabelsPrintparams* d) { return d->SpinEditTop; }, "the labels");
+  EscCloses<TFrmQrPreview>([] { ShowQrPreview(); }, [](TFrmQrPreview* d) { return d->edtFileName; },
+                           "the saved printouts");
+  EXPECT_EQ(PrnParams(), stored);
+  EXPECT_TRUE(WorkText(kTableOptionsCode).isEmpty());
 }
 
 TEST_F(PrintParamsTest, TheOptionBoxesAndPagesAreTheSystemsOwn) {

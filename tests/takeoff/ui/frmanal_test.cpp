@@ -654,8 +654,8 @@ TEST_F(EditorTest, TheEditorAndItsPickerShareTheScreenUnlessAPlacementOnItWasSto
     EXPECT_TRUE(area.contains(editor)) << editor.y() << " " << editor.height();
     EXPECT_TRUE(area.contains(beside)) << beside.y() << " " << beside.height();
     if (c.Stored) {
-      EXPECT_EQ(QRect(Editor->pos(), Editor->size()), c.Editor);
-      EXPECT_EQ(QRect(picker->pos(), picker->size()), c.Picker);
+      EXPECT_EQ(QRect(Editor->Left(), Editor->Top(), Editor->Width(), Editor->Height()), c.Editor);
+      EXPECT_EQ(QRect(picker->Left(), picker->Top(), picker->Width(), picker->Height()), c.Picker);
     } else {
       EXPECT_FALSE(editor.intersects(beside));
       EXPECT_EQ(beside.left(), 20);
