@@ -36,9 +36,11 @@ struct TIniFile::TData {
 // beside it, held by the open file and so ended by the system when its
 // holder ends, killed or not. What the lock file holds, and whether it is
 // there, means nothing. A writer waits while others write, asking again
-// every few milliseconds, for a few seconds with the program's windows
-// painting; a lock held longer is someone's who does not let go, and the
-// failure names him when the system tells.
+// every few milliseconds, with the program's windows painting. Others
+// writing one after another may keep it waiting long, each write putting
+// the file anew in place; a lock held a few seconds with no write landing
+// is someone's who does not let go, and the failure names him when the
+// system tells.
 class TIniFile::TLock {
  public:
   explicit TLock(const QString& fileName) {
@@ -55,8 +57,14 @@ class TIniFile::TLock {
                .arg(QDir::toNativeSeparators(QDir(folder).filePath(lockName))));
     QElapsedTimer waited;
     waited.start();
+    QByteArray written = WriteMark(dir, info.fileName());
     while (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) Fail(fileName, errno);
+      // Another write landed: its writer let go, and the wait is for the next.
+      if (const QByteArray mark = WriteMark(dir, info.fileName()); mark != written) {
+        written = mark;
+        waited.restart();
+      }
       if (waited.elapsed() > kLongestWait) Fail(fileName, EWOULDBLOCK, LockHolder(st));  // who, when known
       // The program's windows paint meanwhile; what the user types waits.
       QCoreApplication* app = QCoreApplication::instance();
@@ -71,6 +79,17 @@ class TIniFile::TLock {
 
  private:
   static constexpr qint64 kLongestWait = 4000;
+  // What tells one write of the file from the next: each puts a new file in
+  // place (a user's own link at the name is followed to his file).
+  static QByteArray WriteMark(const TFolderInside& dir, const QString& name) {
+    struct stat st{};
+    if (::fstatat(dir.Handle(), QFile::encodeName(name).constData(), &st, 0) != 0) return {};
+    QByteArray mark;
+    for (const qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                           qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)})
+      mark += QByteArray::number(v) + ':';
+    return mark;
+  }
   // The reason is Said when given, else the system's for code.
   [[noreturn]] void Fail(const QString& fileName, int code, const QString& said = QString()) {
     if (FHandle >= 0) ::close(FHandle);

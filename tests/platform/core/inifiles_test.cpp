@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -41,11 +44,11 @@ class IniFileTest : public ::testing::Test {
  protected:
   QTemporaryDir Dir;
   QString Path(const QString& name = QStringLiteral("test.ini")) { return Dir.filePath(name); }
-  // Starts a program that takes the file's lock and holds it until killed;
-  // true once it holds it.
-  bool HoldLock(QProcess& holder) {
+  // Starts a program that takes the file's lock (the child `name`, which
+  // holds it until killed unless told otherwise); true once it holds it.
+  bool HoldLock(QProcess& holder, const QString& name = QStringLiteral("ini_lock_holder"), const QStringList& more = {}) {
     const QString held = Path("held");
-    holder.start(testsupport::ProgramPath(), testsupport::ChildArguments("ini_lock_holder", {Path(), held}));
+    holder.start(testsupport::ProgramPath(), testsupport::ChildArguments(name, QStringList{Path(), held} + more));
     if (!holder.waitForStarted()) return false;
     QElapsedTimer wait;
     wait.start();
@@ -180,6 +183,38 @@ TEST_F(IniFileTest, EightWritersAtOnceLoseNothing) {
     EXPECT_EQ(values.size(), kWrites) << w;
     for (int i = 0; i < kWrites; ++i) EXPECT_TRUE(values.contains(QStringLiteral("Key%1=%1").arg(i))) << w << " " << i;
   }
+}
+
+// args: ini file, the file that says the lock is held, how many writes.
+// Writers that follow one another with no pause between them: the lock is
+// never free, yet a new file lands in place every quarter of a second.
+TV_TEST_CHILD(ini_writers_in_a_row) {
+  const int lock = ::open(QFile::encodeName(args.value(0) + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0644);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return 2;
+  QFile(args.value(1)).open(QIODevice::WriteOnly);
+  for (int i = 1, times = args.value(2).toInt(); i <= times; ++i) {
+    QThread::msleep(250);
+    QSaveFile ini(args.value(0));
+    if (!ini.open(QIODevice::WriteOnly)) return 3;
+    ini.write("[Relay]\nLast=" + QByteArray::number(i) + "\n");
+    if (!ini.commit()) return 4;
+  }
+  return 0;  // the lock ends with the program
+}
+
+// Others writing one after another longer than a held lock is waited for:
+// the writer waits for its turn and its write lands on theirs.
+TEST_F(IniFileTest, WritersInARowKeepAWriterWaitingNotFailing) {
+  QProcess relay;
+  ASSERT_TRUE(HoldLock(relay, QStringLiteral("ini_writers_in_a_row"), {QStringLiteral("24")}));
+  TIniFile ini(Path());
+  EXPECT_NO_THROW(ini.WriteString("S", "k", "v"));
+  EXPECT_TRUE(relay.waitForFinished(120000));
+  EXPECT_EQ(relay.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(relay.exitCode(), 0);
+  TIniFile after(Path());
+  EXPECT_EQ(after.ReadString("Relay", "Last", ""), "24");
+  EXPECT_EQ(after.ReadString("S", "k", ""), "v");
 }
 
 // A held lock: the writer waits a few seconds with the program's timers and

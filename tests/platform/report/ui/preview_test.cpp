@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/report/qrpfile.h"
 #include "platform/report/ui/qrpreview.h"
@@ -41,6 +44,30 @@ TReportDocumentPtr Sheet(int rows = 120) {
 void Look(QWidget* w, const QString& name) {
   const QString dir = qEnvironmentVariable("TV_PAGE_PNGS");
   if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Turns the file dialog to a folder and returns once its list shows the
+// folder as a user sees it: the folder is read in the background, its rows
+// come, then the list puts them in order. False when that never comes.
+bool OpenFolder(QFileDialog* dlg, const QString& folder) {
+  auto* files = dlg->findChild<QFileSystemModel*>();
+  if (!files) return false;
+  const QString wanted = QFileInfo(folder).canonicalFilePath();
+  bool read = false, ordered = false;
+  QEventLoop loop;
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, &loop, [&](const QString& path) {
+    read = read || QFileInfo(path).canonicalFilePath() == wanted;
+    if (read && ordered) loop.quit();
+  });
+  QObject::connect(files, &QAbstractItemModel::rowsInserted, &loop, [&] { ordered = false; });
+  QObject::connect(files, &QAbstractItemModel::layoutChanged, &loop, [&] {
+    ordered = true;
+    if (read) loop.quit();
+  });
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);  // a failure, never a hang
+  dlg->setDirectory(folder);
+  loop.exec();
+  return read && ordered;
 }
 
 // Answers the next file dialog with a file name.
@@ -130,9 +157,12 @@ TEST(ReportPreview, TheExportFileDialogReadsInGreek) {
   testsupport::WhenModalShows<QFileDialog>([&](QFileDialog* dlg) {
     shown = true;
     EXPECT_TRUE(dlg->testOption(QFileDialog::DontUseNativeDialog));
-    dlg->setDirectory(dir.path());
     dlg->resize(760, 460);
-    QTest::qWait(300);  // the folder is read in the background
+    if (!OpenFolder(dlg, dir.path())) {
+      ADD_FAILURE() << "the dialog never showed the folder";
+      dlg->reject();
+      return;
+    }
     Look(dlg, QStringLiteral("exportdialog"));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Εξαγωγή εκτύπωσης"));
     auto label = [&](const char* name) {
