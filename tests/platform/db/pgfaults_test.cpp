@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -45,6 +46,30 @@ class TTicks {
   int FCount = 0;
   int FInside = 0;
 };
+
+// Waits, the event loop left alone, until a timer is due: its turn comes
+// with the next events then.
+void AwaitDue(const QTimer& timer) {
+  while (QAbstractEventDispatcher::instance()->remainingTime(timer.timerId()) > 0) QThread::msleep(2);
+}
+
+// Whether a timer that AwaitDue saw due has had a turn since, held by a
+// wait for the server: it runs on, due again an interval later.
+bool TurnCame(const QTimer& timer) {
+  return QAbstractEventDispatcher::instance()->remainingTime(timer.timerId()) > 0;
+}
+
+// A call that comes inside the next wait for the server: it frees the
+// table, then lets the server go on.
+void FreeInsideTheWait(QObject& context, TTable* table, dbtest::TStopped& stopped) {
+  QMetaObject::invokeMethod(
+      &context,
+      [table, &stopped] {
+        delete table;
+        stopped.Resume();
+      },
+      Qt::QueuedConnection);
+}
 
 class PgFaultsTest : public ::testing::Test {
  protected:
@@ -372,8 +397,10 @@ TEST_F(PgFaultsTest, ATimersWorkDuringAWalkOnAStoppedServerComesAfterTheWaitAndT
   int steps = 0;
   {
     dbtest::TStopped stopped({BackendPid(db.get())});
-    dbtest::TResumeLater resume(stopped, 1200);
     timer.start(200);
+    AwaitDue(timer);
+    // The server goes on once the timer's turn has come during the wait.
+    dbtest::TResumeWhen resume(stopped, [&] { return TurnCame(timer); });
     for (t->First(); !t->Eof(); t->Next()) {
       seen.insert(t->FieldByName(QStringLiteral("GrId"))->AsInteger());
       ++steps;
@@ -407,15 +434,19 @@ TEST_F(PgFaultsTest, ATableFreedOrClosedByATimerDuringItsOwnWaitGoesOnlyAfterIt)
   later->SetTableName(QStringLiteral("FDrGroup"));
   later->Open();
   QPointer<TTable> watchLater(later);
-  QTimer timer;
+  QTimer timer, laterTimer;
   timer.setSingleShot(true);
+  laterTimer.setSingleShot(true);
   QObject::connect(&timer, &QTimer::timeout, [&] { delete freed; });
+  QObject::connect(&laterTimer, &QTimer::timeout, [&] { later->deleteLater(); });
   TWaits waits;
   {
     dbtest::TStopped stopped({BackendPid(db.get())});
-    dbtest::TResumeLater resume(stopped, 1000);
     timer.start(150);
-    QTimer::singleShot(100, [&] { later->deleteLater(); });
+    laterTimer.start(100);
+    AwaitDue(timer);
+    AwaitDue(laterTimer);
+    dbtest::TResumeWhen resume(stopped, [&] { return TurnCame(timer) && TurnCame(laterTimer); });
     freed->Refresh();
     // Still there when the wait is over: the rest of the read used it.
     ASSERT_TRUE(watch);
@@ -462,13 +493,12 @@ TEST_F(PgFaultsTest, ATableAQueuedCallFreesDuringItsOwnWaitIsNotTouchedAfterAndI
     ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 5));
     t->Edit();
     QPointer<TTable> watch(t);
-    QObject context;
-    QMetaObject::invokeMethod(&context, [&t] { delete t; }, Qt::QueuedConnection);
     TWaits waits;
     bool aborted = false;
     {
       dbtest::TStopped stopped({BackendPid(db.get())});
-      dbtest::TResumeLater resume(stopped, 600);
+      QObject context;
+      FreeInsideTheWait(context, t, stopped);
       try {
         w.Work(t);
       } catch (const EAbort&) {
@@ -508,29 +538,27 @@ TEST_F(PgFaultsTest, AHeldTurnOfATimerStoppedOrStartedAgainDuringTheWaitIsDroppe
     if (sinceRestart.isValid() && restartedTurnAfter < 0) restartedTurnAfter = sinceRestart.elapsed();
   });
   restarted.setSingleShot(true);
-  QObject context;
   TWaits waits;
   {
     dbtest::TStopped hung({BackendPid(db.get())});
     kept.start(300);
     restarted.start(800);
     stopped.start(300);
-    std::thread queue([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-      QMetaObject::invokeMethod(
-          &context,
-          [&] {
-            restarted.start();
-            sinceRestart.start();
-            stopped.stop();
-          },
-          Qt::QueuedConnection);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      hung.Resume();
+    for (const QTimer* timer : {&kept, &restarted, &stopped}) AwaitDue(*timer);
+    // Once each timer's turn has come during the wait (the restarted one's a
+    // while before its restart, or its turn would be due when it is again),
+    // a queued call starts one again and stops another, and the server goes on.
+    dbtest::TResumeWhen resume(hung, [&] {
+      const bool turns = TurnCame(kept) && TurnCame(stopped) && TurnCame(restarted) &&
+                         QAbstractEventDispatcher::instance()->remainingTime(restarted.timerId()) < 780;
+      if (!turns) return false;
+      restarted.start();
+      sinceRestart.start();
+      stopped.stop();
+      return true;
     });
     t->Last();
     EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
-    queue.join();
   }
   ASSERT_GT(TWaits::Count(), 0);
   ASSERT_TRUE(sinceRestart.isValid()) << "the restart came during the wait";
@@ -568,22 +596,23 @@ TEST_F(PgFaultsTest, WorkBegunDuringAWaitIsRefusedInGreekAndPaintingReadsNothing
       refused << (e.ErrorCode() == DbiErr::ServerBusy ? e.Message() : QStringLiteral("other: ") + e.Message());
     }
   };
-  QObject context;
-  QMetaObject::invokeMethod(
-      &context,
-      [&] {
-        inside = tvdb::ServerWaiting();
-        refusal([&] { t->Locate(QStringLiteral("GrId"), 120); });
-        refusal([&] { other->Refresh(); });
-        refusal([&] { t->Delete(); });
-        refusal([&] { db->Driver().TableExists(t->FileName()); });
-        painted = t->RowValue(t->RecordCount() - 1, t->FieldByName(QStringLiteral("Description")));
-      },
-      Qt::QueuedConnection);
   TWaits waits;
   {
     dbtest::TStopped stopped({BackendPid(db.get())});
-    dbtest::TResumeLater resume(stopped, 1000);
+    // The server goes on once the call has done its part.
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+          inside = tvdb::ServerWaiting();
+          refusal([&] { t->Locate(QStringLiteral("GrId"), 120); });
+          refusal([&] { other->Refresh(); });
+          refusal([&] { t->Delete(); });
+          refusal([&] { db->Driver().TableExists(t->FileName()); });
+          painted = t->RowValue(t->RecordCount() - 1, t->FieldByName(QStringLiteral("Description")));
+          stopped.Resume();
+        },
+        Qt::QueuedConnection);
     t->Last();
     EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
   }
@@ -727,16 +756,32 @@ TEST_F(PgFaultsTest, ALockTheFormerSessionStillHoldsIsWaitedForWithinTheBoundAnd
   mine->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("μετά την αναμονή"));
   // The network cuts while the session's server process hangs: the server
   // keeps that session, and the lock, until the process goes on and ends.
+  const qint64 former = BackendPid(db.get());
+  QString schema;
+  for (const QString& p : FParams)
+    if (p.startsWith(QLatin1String("SCHEMA="))) schema = p.mid(7);
   QElapsedTimer clock;
+  bool waited = false;
   {
-    dbtest::TStopped stopped({BackendPid(db.get())});
+    dbtest::TStopped stopped({former});
     port.Stop();
     port.Start();
-    dbtest::TResumeLater resume(stopped, 1500);
+    // The process goes on once the program's new session waits for its end
+    // (the server asked to end it, or the lock looked at again in a while).
+    std::thread watch([&] {
+      waited = FServer->WaitFor(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1.tv_sessions s JOIN pg_stat_activity a "
+                                               "ON a.pid = s.pid WHERE s.pid <> %2 AND a.state = 'active' AND "
+                                               "(a.query LIKE 'SELECT pg_terminate_backend%' OR "
+                                               "a.query LIKE 'SELECT pg_sleep%'))")
+                                    .arg(schema)
+                                    .arg(former));
+      stopped.Resume();
+    });
     clock.start();
     mine->Post();
+    watch.join();
   }
-  EXPECT_GE(clock.elapsed(), 1000) << "the former session's end was waited for";
+  EXPECT_TRUE(waited) << "the former session's end was waited for";
   EXPECT_LT(clock.elapsed(), 10000) << "within the bound";
   std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
   TTable* theirs = Table(other.get());
