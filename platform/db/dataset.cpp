@@ -567,6 +567,7 @@ void TDataSet::CloseCursor() {
   FCurrent = -1;
   FBof = FEof = true;
   FModified = false;
+  FReloadAfterRefusal = false;
   UnbindFields();
 }
 
@@ -613,6 +614,7 @@ void TDataSet::ReloadView(bool keepPosition) {
   const TDataSetState saved = FState;
   InternalLoad(rows);
   TakeRows(rows);
+  FReloadAfterRefusal = false;
   FState = saved;
   InvalidateCalc();
   int index = -1;
@@ -1007,6 +1009,7 @@ void TDataSet::Cancel() {
   FEditRecord.reset();
   InvalidateCalc();
   SetState(dsBrowse);
+  if (FReloadAfterRefusal) ReloadView(true);
   if (RowCount() == 0) FBof = FEof = true;
   DataEvent(TDataEvent::deDataSetChange);
   DoAfterCancel();
@@ -1027,7 +1030,18 @@ void TDataSet::Delete() {
   ReadRowAt(FCurrent);
   CompleteRows();
   TRecordPtr cur = FRows[size_t(FCurrent)];
-  InternalDelete(*cur);
+  try {
+    InternalDelete(*cur);
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
+  } catch (...) {
+    // An edit that was going on keeps its values: its cancel reads the view anew.
+    if (FReloadAfterRefusal && FState == dsBrowse) {
+      ReloadView(true);
+      DataEvent(TDataEvent::deDataSetChange);
+    }
+    throw;
+  }
   FEditRecord.reset();
   FRows.erase(FRows.begin() + FCurrent);
   FIdIndexValid = false;

@@ -223,6 +223,10 @@ class TDataSet : public QObject {
   void CheckNotWaiting() const;
   // Reloads the view keeping the current record when it is still there.
   void ReloadView(bool keepPosition = true);
+  // A write was refused because the record is no longer stored as the view
+  // shows it: the view is read anew as the edit is cancelled (at once after
+  // a refused delete), so that the window shows what is stored now.
+  void ReloadAfterRefusal() { FReloadAfterRefusal = true; }
   // Creates the fields from FieldDefs when there are no persistent ones and binds them.
   void BindFields();
   // Field names the view needs beyond the dataset's fields (index fields); they get hidden slots.
@@ -280,6 +284,8 @@ class TDataSet : public QObject {
   }
   // In InternalLoad: `count` records follow the ones given.
   void SetRowsToCome(int count);
+  // Whether the view was given in part and its rest is not read yet.
+  bool ViewInPart() const { return FRowsToCome > 0; }
   // Reads the whole view of a view given in part (the values too with `withValues`).
   void CompleteRows(bool withValues = false) const;
   // Where a record stands in the view when the dataset knows it at once
@@ -354,6 +360,7 @@ class TDataSet : public QObject {
   bool FBof = true;
   bool FEof = true;
   bool FModified = false;
+  bool FReloadAfterRefusal = false;
   TRecordData* FCalcRecord = nullptr;   // record whose calculated fields are being computed
   TRecordData* FReadRecord = nullptr;   // row scope / filter record
   int FReadIndex = -1;                  // the row scope's index in the view

@@ -311,14 +311,28 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
     rows.push_back(std::move(rec));
   }
   st.reset();
+  // Which records the view has is known as of now (see ChangedMeanwhile).
+  FViewEpoch = db->Driver().Epoch();
+  FViewChanged = false;
   if (whole || int(rows.size()) <= kFirstRows) return;
   // A larger view: how many records it has; the rest are read when the
   // view goes past the first ones.
-  QVariantList countBinds;
-  auto count = db->Driver().Prepare(FFilePath, ViewSql(QStringLiteral("count(*)"), countBinds, false));
-  for (int i = 0; i < countBinds.size(); ++i) count->Bind(i + 1, countBinds[i]);
-  const qint64 total = count->Step() ? count->Int64(0) : 0;
+  qint64 total = 0;
+  ReadViewSize(&total, &FViewLast);
   SetRowsToCome(int(std::max<qint64>(total - qint64(rows.size()), 0)));
+}
+
+void TTable::ReadViewSize(qint64* count, qint64* last) {
+  // Where rows can lapse, the last row too: a row added since has a later one.
+  const bool lapses = !FRowVersion.isEmpty();
+  QVariantList binds;
+  auto st = OpenDatabase()->Driver().Prepare(
+      FFilePath, ViewSql(lapses ? QStringLiteral("count(*), max(%1)").arg(FRowId) : QStringLiteral("count(*)"), binds, false));
+  for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
+  *count = *last = 0;
+  if (!st->Step()) return;
+  *count = st->Int64(0);
+  if (lapses) *last = st->Int64(1);
 }
 
 void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool withValues) {
@@ -353,9 +367,12 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
   const size_t first = rows.size();
   rows.reserve(first + size_t(count));
   TRecordMaker maker(slotDefs.size());
+  qint64 seen = 0, last = 0;
   try {
     while (st->Step()) {
       const qint64 id = st->Int64(0);
+      ++seen;
+      last = std::max(last, id);
       if (known.contains(id)) continue;
       TRecordPtr rec = maker.Make([&](size_t i) {
         return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
@@ -373,6 +390,11 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
     throw;
   }
   st.reset();
+  // A view told before the lapse of the server's locks that has another
+  // number of records now, or a later last one, was changed meanwhile.
+  if (FViewEpoch != 0 && FViewEpoch != OpenDatabase()->Driver().Epoch() &&
+      (seen != qint64(first) + count || last != FViewLast))
+    FViewChanged = true;
   // Records deleted since the view was opened leave empty places, which
   // behave as deleted records; the number of records never drops under what
   // the view has told.
@@ -738,12 +760,15 @@ void TTable::CheckLocksKept() {
   if (!LockLost(&user, &former)) return;
   const QString text = former ? (FHoldsLock ? dbtext::RecordHeldByFormerSession() : dbtext::TableHeldByFormerSession())
                               : (FHoldsLock ? dbtext::RecordTakenMeanwhile() : dbtext::TableTakenMeanwhile());
+  // Another user had it: what the window shows may no longer be stored.
+  if (!former) ReloadAfterRefusal();
   throw EDBEngineError(DbiErr::LockLost, dbtext::ByUser(dbtext::OnTable(text, FFilePath), user));
 }
 
-void TTable::RaiseChangedMeanwhile(bool deleting) const {
+void TTable::RaiseChangedMeanwhile(bool deleting) {
+  ReloadAfterRefusal();
   throw EDBEngineError(DbiErr::LockLost,
-                       dbtext::OnTable(deleting ? dbtext::DeletedRecordTakenMeanwhile() : dbtext::RecordTakenMeanwhile(),
+                       dbtext::OnTable(deleting ? dbtext::DeletedRecordChangedMeanwhile() : dbtext::RecordChangedMeanwhile(),
                                        FFilePath));
 }
 
@@ -757,6 +782,14 @@ bool TTable::ChangedMeanwhile(bool wholeView) {
   if (!db || !db->Connected() || FRowVersion.isEmpty()) return false;
   // Made again first, so that a loss not noticed yet counts.
   db->Driver().MakeSureConnected();
+  const quint32 epoch = db->Driver().Epoch();
+  // The records of the view as read before the lapse: one that another
+  // program added to its range, or took from it, meanwhile is a change too.
+  const bool viewBefore = wholeView && FViewEpoch != 0 && FViewEpoch != epoch && !FilterActive();
+  if (viewBefore && (FViewChanged || ViewRecordsChanged())) {
+    FViewChanged = true;
+    return true;
+  }
   std::vector<TRecordData*> records;
   if (wholeView) {
     for (int i = 0; TRecordData* r = LoadedRowAt(i); ++i)
@@ -764,15 +797,37 @@ bool TTable::ChangedMeanwhile(bool wholeView) {
   } else if (TRecordData* r = State() == dsInsert ? nullptr : CurrentRecord(); r && r->Id > 0 && ReadBeforeLapse(*r)) {
     records.push_back(r);
   }
-  if (records.empty()) return false;
-  std::vector<bool> same(records.size(), false);
-  ReadRowsOf(records, FRowVersion, [&](int index, TRecordData& rec, tvdb::TDriverStatement& st) {
-    same[size_t(index)] = quint32(st.Int64(1)) == rec.RowVersion;
-  });
-  if (std::find(same.begin(), same.end(), false) != same.end()) return true;
-  const quint32 epoch = db->Driver().Epoch();
+  if (!records.empty()) {
+    std::vector<bool> same(records.size(), false);
+    ReadRowsOf(records, FRowVersion, [&](int index, TRecordData& rec, tvdb::TDriverStatement& st) {
+      same[size_t(index)] = quint32(st.Int64(1)) == rec.RowVersion;
+    });
+    if (std::find(same.begin(), same.end(), false) != same.end()) return true;
+  }
   for (TRecordData* r : records) r->RowEpoch = epoch;
+  if (viewBefore) FViewEpoch = epoch;
   return false;
+}
+
+bool TTable::ViewRecordsChanged() {
+  // A view read in part knows how many records its range had, and the last.
+  if (ViewInPart()) {
+    qint64 count = 0, last = 0;
+    ReadViewSize(&count, &last);
+    return count != RecordCount() || last != FViewLast;
+  }
+  QVariantList binds;
+  auto st = OpenDatabase()->Driver().Prepare(FFilePath, ViewSql(FRowId, binds, false));
+  for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
+  int stored = 0;
+  while (st->Step()) {
+    if (IndexOfId(st->Int64(0)) < 0) return true;
+    ++stored;
+  }
+  int shown = 0;
+  for (int i = 0; TRecordData* r = LoadedRowAt(i); ++i)
+    if (r->Id > 0) ++shown;
+  return stored != shown;
 }
 
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {

@@ -869,7 +869,9 @@ TEST_F(PgRestartTest, APostOverARecordAnotherUserChangedWhileTheServerRestartedI
     FAIL() << "posted over the other user's change";
   } catch (const EDBEngineError& e) {
     EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον διακομιστή, "
+                                                      "άλλαξε ή διαγράφηκε στο μεταξύ, και η αλλαγή σας δεν καταχωρήθηκε.")))
+        << e.Message().toStdString();
     EXPECT_FALSE(e.Message().contains(QStringLiteral("Χρήστης:"))) << "nobody holds it now";
   }
   EXPECT_EQ(changed->State(), dsEdit);
@@ -914,13 +916,16 @@ TEST_F(PgRestartTest, ADeleteOfARecordAnotherUserChangedWhileTheServerRestartedI
       ADD_FAILURE() << "deleted over the other user's change " << grId;
     } catch (const EDBEngineError& e) {
       EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost) << grId;
-      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον "
-                                                        "διακομιστή, και δεν διαγράφηκε.")))
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον "
+                                                        "διακομιστή, άλλαξε ή διαγράφηκε στο μεταξύ, και δεν διαγράφηκε.")))
           << e.Message().toStdString();
     }
   }
+  // The record only shown shows as stored now; the edited one once cancelled.
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("της Ελένης"));
   EXPECT_EQ(editing->State(), dsEdit);
   editing->Cancel();
+  EXPECT_EQ(editing->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("της Μαρίας"));
   ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
   t->Delete();
   EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 της Μαρίας"), QStringLiteral("2 της Ελένης")}));
@@ -939,4 +944,117 @@ TEST_F(PgFaultsTest, ARecordTheProgramItselfWroteWithoutItsLockStillPostsAsBefor
   t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("από τη φόρμα"));
   t->Post();
   EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 με εντολή"), QStringLiteral("2 από τη φόρμα"), QStringLiteral("3 τρίτη")}));
+}
+
+// Changed since it was read before the lapse, by the program itself (a
+// statement) or by a user who let it go: the refusal names no user, and the
+// cancel shows what is stored now, a record deleted meanwhile gone.
+TEST_F(PgRestartTest, ARecordChangedMeanwhileIsToldWithoutAUserAndItsCancelShowsItAsStoredNow) {
+  MakeGroupsApart();
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* edited = Table(db.get());
+  ASSERT_TRUE(edited->Locate(QStringLiteral("GrId"), 2));
+  edited->Edit();
+  edited->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("του Νίκου"));
+  TTable* gone = Table(db.get());
+  ASSERT_TRUE(gone->Locate(QStringLiteral("GrId"), 3));
+  gone->Edit();
+  gone->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("κι αυτή του Νίκου"));
+  FServer->Restart();
+  {
+    // Another user deletes the third record and lets it go.
+    std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+    TTable theirs;
+    theirs.SetDatabase(other.get());
+    theirs.SetTableName(QStringLiteral("FDrGroup"));
+    theirs.Open();
+    ASSERT_TRUE(theirs.Locate(QStringLiteral("GrId"), 3));
+    theirs.Delete();
+  }
+  // The program itself changes the second through a statement of its own.
+  TQuery q;
+  q.SetDatabase(db.get());
+  q.SetSQLText(QStringLiteral("UPDATE FDrGroup SET Description = 'με εντολή' WHERE GrId = 2"));
+  q.ExecSQL();
+  for (TTable* t : {edited, gone}) {
+    try {
+      t->Post();
+      ADD_FAILURE() << "posted over a record changed meanwhile";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
+      EXPECT_EQ(e.Message(), QStringLiteral("Η εγγραφή, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον διακομιστή, άλλαξε ή "
+                                            "διαγράφηκε στο μεταξύ, και η αλλαγή σας δεν καταχωρήθηκε. Οι τιμές που "
+                                            "γράψατε μένουν στο παράθυρο· με την ακύρωσή τους το παράθυρο δείχνει την "
+                                            "εγγραφή όπως είναι καταχωρημένη τώρα.\nΑρχείο: ") +
+                                  t->FileName());
+    }
+    EXPECT_EQ(t->State(), dsEdit);
+  }
+  EXPECT_EQ(edited->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("του Νίκου")) << "the typed value stays";
+  edited->Cancel();
+  EXPECT_EQ(edited->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("με εντολή"));
+  EXPECT_EQ(edited->RecordCount(), 2);
+  gone->Cancel();
+  EXPECT_EQ(gone->RecordCount(), 2) << "the record deleted meanwhile is no longer shown";
+  EXPECT_FALSE(gone->Locate(QStringLiteral("GrId"), 3));
+  EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 πρώτη"), QStringLiteral("2 με εντολή")}));
+  // Read anew, the record takes the user's change.
+  ASSERT_TRUE(edited->Locate(QStringLiteral("GrId"), 2));
+  edited->Edit();
+  edited->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("ξανά του Νίκου"));
+  edited->Post();
+  EXPECT_EQ(Stored().value(1), QStringLiteral("2 ξανά του Νίκου"));
+}
+
+// A view read before the lapse changed when another user added a record to
+// its range, or took one away, even one it had not read yet; a view whose
+// range nobody touched did not.
+TEST_F(PgRestartTest, ARecordAnotherUserAddedToAViewWhileTheServerRestartedIsAChangeOfIt) {
+  {
+    std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+    MakeTable(setup.get(), QStringLiteral("FDrGroup.db"), {{"GrId", ftInteger, 0, true}, {"Description", ftString, 60}},
+              {{"", "GrId", ixPrimary}});
+    TTable t;
+    t.SetDatabase(setup.get());
+    t.SetTableName(QStringLiteral("FDrGroup"));
+    t.Open();
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 130; ++i)
+      if ((i < 11 || i > 20) && i != 55) rows << QVariantList{i, QStringLiteral("ομάδα %1").arg(i)};
+    AppendRows(&t, rows);
+  }
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  auto view = [&](int from, int to) {
+    TTable* t = Table(db.get());
+    t->SetRange({from}, {to});
+    return t;
+  };
+  TTable* added = view(1, 20);       // ten records, all read
+  TTable* partly = view(1, 130);     // read in part: the first records only
+  TTable* takenAway = view(100, 130);
+  TTable* untouched = view(50, 60);
+  ASSERT_EQ(partly->RecordCount(), 119);
+  FServer->Restart();
+  {
+    std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+    TTable theirs;
+    theirs.SetDatabase(other.get());
+    theirs.SetTableName(QStringLiteral("FDrGroup"));
+    theirs.Open();
+    AppendRows(&theirs, {{15, QStringLiteral("της Μαρίας")}});
+    ASSERT_TRUE(theirs.Locate(QStringLiteral("GrId"), 120));
+    theirs.Delete();
+  }
+  EXPECT_TRUE(added->ChangedMeanwhile(true));
+  EXPECT_TRUE(partly->ChangedMeanwhile(true));
+  EXPECT_TRUE(takenAway->ChangedMeanwhile(true));
+  EXPECT_FALSE(untouched->ChangedMeanwhile(true));
+  EXPECT_FALSE(added->ChangedMeanwhile()) << "its current record is as it was read";
+  // Read anew, a view is as stored.
+  added->Refresh();
+  EXPECT_FALSE(added->ChangedMeanwhile(true));
+  // Once found unchanged, the view counts as read now: what the program adds
+  // to it itself from then on is no change of another.
+  AppendRows(Table(db.get()), {{55, QStringLiteral("του Νίκου")}});
+  EXPECT_FALSE(untouched->ChangedMeanwhile(true));
 }
