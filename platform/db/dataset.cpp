@@ -1296,6 +1296,7 @@ TDataSet::TRowScope::TRowScope(TDataSet* dataSet, int index)
 }
 
 TDataSet::TRowScope::~TRowScope() {
+  if (!FDataSet) return;
   FDataSet->FReadRecord = FSaved;
   FDataSet->FReadIndex = FSavedIndex;
 }

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -126,7 +127,9 @@ class TDataSet : public QObject {
     TRowScope& operator=(const TRowScope&) = delete;
 
    private:
-    TDataSet* FDataSet;
+    // A call queued during the wait of a memo's read may free the dataset:
+    // what the scope put back then goes nowhere.
+    QPointer<TDataSet> FDataSet;
     TRecordData* FSaved;
     int FSavedIndex;
   };

@@ -1058,3 +1058,45 @@ TEST_F(PgRestartTest, ARecordAnotherUserAddedToAViewWhileTheServerRestartedIsACh
   AppendRows(Table(db.get()), {{55, QStringLiteral("του Νίκου")}});
   EXPECT_FALSE(untouched->ChangedMeanwhile(true));
 }
+
+// A grid reads a row's memo; a call queued meanwhile frees the table: the
+// read stops without a word and touches nothing of the table after.
+TEST_F(PgFaultsTest, AMemoReadOfATableAQueuedCallFreesDuringTheWaitTouchesNothingAfter) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeTable(db.get(), QStringLiteral("FNotes.db"), {{"Id", ftInteger, 0, true}, {"Note", ftMemo}}, {{"", "Id", ixPrimary}});
+  {
+    TTable t;
+    t.SetDatabase(db.get());
+    t.SetTableName(QStringLiteral("FNotes"));
+    t.Open();
+    AppendRows(&t, {{1, QStringLiteral("πρώτη σημείωση")}, {2, QStringLiteral("δεύτερη σημείωση")}});
+  }
+  auto* t = new TTable;
+  t->SetDatabase(db.get());
+  t->SetTableName(QStringLiteral("FNotes"));
+  t->Open();  // the rows read, their memos left for their first use
+  QPointer<TTable> watch(t);
+  TField* note = t->FieldByName(QStringLiteral("Note"));
+  TWaits waits;
+  bool aborted = false;
+  {
+    dbtest::TStopped stopped({BackendPid(db.get())});
+    QObject context;
+    FreeInsideTheWait(context, t, stopped);
+    try {
+      t->RowValue(1, note);
+      ADD_FAILURE() << "the memo of a freed table was read";
+    } catch (const EAbort&) {
+      aborted = true;
+    }
+  }
+  ASSERT_GT(TWaits::Count(), 0);
+  EXPECT_FALSE(watch);
+  EXPECT_TRUE(aborted);
+  // The connection goes on.
+  TTable again;
+  again.SetDatabase(db.get());
+  again.SetTableName(QStringLiteral("FNotes"));
+  again.Open();
+  EXPECT_EQ(again.RowValue(1, again.FieldByName(QStringLiteral("Note"))).toString(), QStringLiteral("δεύτερη σημείωση"));
+}
