@@ -443,13 +443,22 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
 void TDataSet::EnsureCalc(TRecordData& rec) {
   if (FCalcSlotCount == 0) return;
   if (rec.CalcGeneration == FCalcGeneration && rec.Calc.size() == size_t(FCalcSlotCount)) return;
-  CalculateFields(rec);
-  // Worked out while the server is waited for, from rows that read empty
-  // meanwhile: shown for now, and worked out anew after the wait.
-  if (tvdb::ServerWaiting()) {
-    rec.CalcGeneration = 0;
-    tvdb::NoteShownEmpty();
+  if (!tvdb::ServerWaiting()) {
+    CalculateFields(rec);
+    return;
   }
+  // Worked out while the server is waited for (painting), from rows that
+  // read empty meanwhile: shown for now, and worked out anew after the wait.
+  // A handler that looks a value up in a dataset of the server is refused
+  // meanwhile: its values show empty until then.
+  try {
+    CalculateFields(rec);
+  } catch (const EDBEngineError& e) {
+    if (e.ErrorCode() != DbiErr::ServerBusy) throw;
+    rec.Calc.assign(size_t(FCalcSlotCount), QVariant());
+  }
+  rec.CalcGeneration = 0;
+  tvdb::NoteShownEmpty();
 }
 
 void TDataSet::CalculateFields(TRecordData& rec) {

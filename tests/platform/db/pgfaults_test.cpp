@@ -631,6 +631,57 @@ TEST_F(PgFaultsTest, WorkBegunDuringAWaitIsRefusedInGreekAndPaintingReadsNothing
   EXPECT_EQ(t->RowValue(199, t->FieldByName(QStringLiteral("Description"))).toString(), QStringLiteral("ομάδα 200"));
 }
 
+TEST_F(PgFaultsTest, AValueCalculatedFromAServerTableWhilePaintingDuringAWaitShowsEmptyAndIsWorkedOutAfter) {
+  std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(setup.get(), 200);
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* t = Table(db.get());
+  TTable* names = Table(db.get());
+  // A view whose calculated value is looked up in another table of the
+  // server, as the rows of a sheet look their type's weight up.
+  TTable shown;
+  shown.SetDatabase(db.get());
+  shown.SetTableName(QStringLiteral("FDrGroup"));
+  auto* grId = new TIntegerField(&shown);
+  grId->SetFieldName(QStringLiteral("GrId"));
+  grId->SetDataSet(&shown);
+  auto* named = new TStringField(&shown);
+  named->SetFieldName(QStringLiteral("Named"));
+  named->SetFieldKind(fkCalculated);
+  named->SetSize(60);
+  named->SetDataSet(&shown);
+  shown.OnCalcFields = [&](TDataSet*) {
+    if (names->FindKey({grId->AsInteger()}))
+      named->SetAsString(names->FieldByName(QStringLiteral("Description"))->AsString());
+  };
+  shown.Open();
+  // Painting during the wait works the value out.
+  QVariant painted = QStringLiteral("unpainted");
+  QString refused;
+  TWaits waits;
+  {
+    dbtest::TStopped stopped({BackendPid(db.get())});
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+          try {
+            painted = shown.RowValue(2, named);
+          } catch (const Exception& e) {
+            refused = e.Message();
+          }
+          stopped.Resume();
+        },
+        Qt::QueuedConnection);
+    t->Last();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
+  }
+  ASSERT_GT(TWaits::Count(), 0);
+  EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+  EXPECT_TRUE(painted.isNull()) << "shown empty meanwhile";
+  EXPECT_EQ(shown.RowValue(2, named).toString(), QStringLiteral("ομάδα 3")) << "worked out anew after the wait";
+}
+
 TEST_F(PgFaultsTest, AStatementDuringAReconnectWaitsForItAndTheProgramKeepsOneConnection) {
   MakeGroupsApart();
   TServerPort port(ServerSocket());

@@ -228,4 +228,35 @@ TEST_F(ServerWaitWindowTest, AModalWindowThatACallOpensDuringTheWaitTakesTheUser
   EXPECT_TRUE(Count->text().isEmpty());
 }
 
+TEST_F(ServerWaitWindowTest, AWindowActivatedDuringTheWaitDoesItsActivationWorkAfterIt) {
+  // A second window whose activation reads the rows anew, as the works window's does.
+  std::unique_ptr<TForm> second(CreateForm<TForm>(nullptr));
+  int activations = 0, inside = 0;
+  second->OnActivate = [&](QObject*) {
+    ++activations;
+    if (tvdb::ServerWaiting()) ++inside;
+    T->Refresh();
+  };
+  second->Show();
+  QApplication::setActiveWindow(Form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  activations = 0;
+  // The window system activates it while the program waits.
+  QObject context;
+  bool activated = false;
+  QMetaObject::invokeMethod(
+      &context,
+      [&] {
+        QApplication::setActiveWindow(second.get());
+        activated = true;
+      },
+      Qt::QueuedConnection);
+  ReadToTheLastWhileTheServerHangs([&] { return activated; });
+  EXPECT_EQ(activations, 0) << "its work waits for the end of the wait";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(activations, 1);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(T->RecordCount(), 120);
+}
+
 }  // namespace
