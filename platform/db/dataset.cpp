@@ -45,7 +45,7 @@ TDataSet::~TDataSet() {
 void TDataSet::Error(const QString& message) const { DatabaseError(message); }
 
 void TDataSet::CheckNotWaiting() const {
-  if (ReachesServer() && tvdb::ServerWaiting()) throw EDBEngineError(DbiErr::ServerBusy, dbtext::WaitingForServer());
+  if (tvdb::ServerWaiting() && ReachesServer()) throw EDBEngineError(DbiErr::ServerBusy, dbtext::WaitingForServer());
 }
 
 void TDataSet::CheckActive() const {
@@ -264,12 +264,8 @@ TRecordPtr TDataSet::NewRecord() const {
 
 // -- values --
 
-TRecordData* TDataSet::CurrentRecord() const {
+TRecordData* TDataSet::ReadCurrentRecord() const {
   if (FCurrent < 0 || FCurrent >= RowCount()) return nullptr;
-  if (FCurrent < int(FRows.size())) {
-    TRecordData* rec = FRows[size_t(FCurrent)].get();
-    if (!rec->Unread) return rec;
-  }
   return ReadRowAt(FCurrent);
 }
 
@@ -339,8 +335,7 @@ int TDataSet::PositionHint(const TRecordData* rec) const {
   return -1;
 }
 
-TRecordData* TDataSet::ActiveRecord() const {
-  if (FReadRecord) return FReadRecord;
+TRecordData* TDataSet::OtherActiveRecord() const {
   if (FState == dsCalcFields) return FCalcRecord;
   switch (FState) {
     case dsEdit:
@@ -355,7 +350,7 @@ TRecordData* TDataSet::ActiveRecord() const {
   }
 }
 
-const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
+const QVariant* TDataSet::OtherValuePtr(const TField* field) const {
   if (FState == dsInactive || field->FSlot < 0) return nullptr;
   TRecordData* rec = ActiveRecord();
   if (!rec) return nullptr;

@@ -145,7 +145,18 @@ class TDataSet : public QObject {
   QVariant GetFieldValue(const TField* field) const;
   // Where the field's value is kept in the active record (valid until the
   // record changes); nullptr when there is none.
-  const QVariant* FieldValuePtr(const TField* field) const;
+  const QVariant* FieldValuePtr(const TField* field) const {
+    // A stored value of the record the cursor is on, read already: inline,
+    // as a walk through the rows reads every field of every row.
+    if (FState == dsBrowse && !FReadRecord && field->FSlot >= 0 && field->FSlot < 64 && field->FieldKind() == fkData &&
+        FCurrent >= 0 && FCurrent < int(FRows.size())) {
+      const TRecordData* rec = FRows[size_t(FCurrent)].get();
+      if (!rec->Unread && !(rec->PendingBlobs & (quint64(1) << field->FSlot)) &&
+          size_t(field->FSlot) < rec->Values.size())
+        return &rec->Values[size_t(field->FSlot)];
+    }
+    return OtherValuePtr(field);
+  }
   QVariant GetOldFieldValue(const TField* field) const;
   void SetFieldValue(TField* field, const QVariant& value);
   void FieldListChanged();  // a field joined or left
@@ -263,8 +274,20 @@ class TDataSet : public QObject {
   virtual bool RecordInView(const TRecordData& rec) const { return true; }
   bool PassesFilter(TRecordData& rec);
   bool FilterActive() const;
-  TRecordData* CurrentRecord() const;
-  TRecordData* ActiveRecord() const;
+  // The record the cursor is on (read first when it was not), the one the
+  // fields read: the row of a row scope, the record being edited ... (the
+  // common cases inline: every field's value is read through them).
+  TRecordData* CurrentRecord() const {
+    if (FCurrent >= 0 && FCurrent < int(FRows.size())) {
+      TRecordData* rec = FRows[size_t(FCurrent)].get();
+      if (!rec->Unread) return rec;
+    }
+    return ReadCurrentRecord();
+  }
+  TRecordData* ActiveRecord() const {
+    if (FReadRecord) return FReadRecord;
+    return FState == dsBrowse ? CurrentRecord() : OtherActiveRecord();
+  }
   // The view's records, the view completed first when it was given in part
   // (records may still be Unread).
   const std::vector<TRecordPtr>& Rows() const {
@@ -316,6 +339,9 @@ class TDataSet : public QObject {
   friend class TIndexDefs;
   void OpenCursor();
   void CloseCursor();
+  TRecordData* ReadCurrentRecord() const;
+  const QVariant* OtherValuePtr(const TField* field) const;
+  TRecordData* OtherActiveRecord() const;
   void CheckRequiredFields();
   // The current record, read anew, moves to where its key now puts it.
   void KeepCurrentInOrder();

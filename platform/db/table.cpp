@@ -33,15 +33,14 @@ constexpr int kReadRows = 64;
 class TRecordMaker {
  public:
   explicit TRecordMaker(size_t width) : FWidth(width) {}
-  // A new record whose value i is made by `valueOf(i)`.
+  // A new record whose values `fill(block, made)` makes in place at
+  // block + made, one after another, counting them in `made` (what it made
+  // before it failed goes with the block).
   template <class F>
-  TRecordPtr Make(F&& valueOf) {
+  TRecordPtr Make(F&& fill) {
     if (!FBlock || FBlock->Records.size() == kRows) FBlock = std::make_shared<TBlock>(std::max<size_t>(FWidth, 1));
     QVariant* values = FBlock->Values + FBlock->Made;
-    for (size_t i = 0; i < FWidth; ++i) {
-      new (values + i) QVariant(valueOf(i));
-      ++FBlock->Made;
-    }
+    fill(FBlock->Values, FBlock->Made);
     TRecordData& rec = FBlock->Records.emplace_back();
     rec.Values = TValues(values, FWidth);
     return TRecordPtr(FBlock, &rec);
@@ -256,6 +255,13 @@ QString TTable::RangeWhere(QVariantList& binds) const {
   return conds.join(QStringLiteral(" AND "));
 }
 
+std::vector<TFieldType> TTable::SlotTypes() const {
+  std::vector<TFieldType> types;
+  types.reserve(SlotDefs().size());
+  for (const TSlotDef& d : SlotDefs()) types.push_back(d.DataType);
+  return types;
+}
+
 quint64 TTable::PlanColumns(QStringList& cols, std::vector<int>& columnOfSlot) const {
   const auto& slotDefs = SlotDefs();
   columnOfSlot.assign(slotDefs.size(), -1);
@@ -301,9 +307,10 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   auto st = db->Driver().Prepare(FFilePath, sql);
   for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
   TRecordMaker maker(slotDefs.size());
+  const std::vector<TFieldType> types = SlotTypes();
   while (st->Step()) {
-    TRecordPtr rec = maker.Make([&](size_t i) {
-      return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
+    TRecordPtr rec = maker.Make([&](QVariant* values, size_t& made) {
+      st->MakeValues(columnOfSlot.data(), types.data(), types.size(), values, made);
     });
     rec->Id = st->Int64(0);
     if (!FRowVersion.isEmpty()) TakeVersion(*rec, *st, 1);
@@ -360,22 +367,34 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
   auto st = OpenDatabase()->Driver().Prepare(FFilePath, ViewSql(cols.join(QStringLiteral(", ")), binds, true));
   for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
   // The view is read anew from the start: the first records keep their
-  // places, the others follow in the order they have now.
-  QSet<qint64> known;
-  known.reserve(qsizetype(rows.size()));
-  for (const TRecordPtr& r : rows) known.insert(r->Id);
+  // places, the others follow in the order they have now. While the first
+  // come as they were, in their order, none of them can come again.
   const size_t first = rows.size();
+  QSet<qint64> known;
+  size_t inOrder = 0;
+  auto isKnown = [&](qint64 id) {
+    if (known.isEmpty()) {
+      if (inOrder == first) return false;
+      if (rows[inOrder]->Id == id) {
+        ++inOrder;
+        return true;
+      }
+      for (size_t k = 0; k < first; ++k) known.insert(rows[k]->Id);
+    }
+    return known.contains(id);
+  };
   rows.reserve(first + size_t(count));
   TRecordMaker maker(slotDefs.size());
+  const std::vector<TFieldType> types = SlotTypes();
   qint64 seen = 0, last = 0;
   try {
     while (st->Step()) {
       const qint64 id = st->Int64(0);
       ++seen;
       last = std::max(last, id);
-      if (known.contains(id)) continue;
-      TRecordPtr rec = maker.Make([&](size_t i) {
-        return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
+      if (isKnown(id)) continue;
+      TRecordPtr rec = maker.Make([&](QVariant* values, size_t& made) {
+        st->MakeValues(columnOfSlot.data(), types.data(), types.size(), values, made);
       });
       rec->Id = id;
       if (versions) TakeVersion(*rec, *st, 1);

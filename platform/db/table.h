@@ -144,6 +144,8 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   // column of each data slot (-1 for none), and the memo and blob slots left
   // to read on first use.
   quint64 PlanColumns(QStringList& cols, std::vector<int>& columnOfSlot) const;
+  // The data type of each slot, in slot order.
+  std::vector<TFieldType> SlotTypes() const;
   // What tells a record from one that took its row's place after it was
   // deleted (SQLite gives the place of a deleted last row to the next new
   // one): the primary key, or without a primary index every stored value

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/db/collation.h"
 
@@ -315,6 +316,21 @@ QVariant ColumnNative(sqlite3_stmt* stmt, int col) { return TSqliteSource{sqlite
 
 QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type, bool& fits) {
   return StoredToValue(TSqliteSource{sqlite3_column_value(stmt, col)}, type, fits);
+}
+
+void ColumnValues(sqlite3_stmt* stmt, const int* columns, const TFieldType* types, size_t count, QVariant* values,
+                  size_t& made, int* unfit) {
+  *unfit = -1;
+  for (size_t i = 0; i < count; ++i) {
+    if (columns[i] < 0) {
+      new (values + made) QVariant();
+    } else {
+      bool fits = true;
+      new (values + made) QVariant(StoredToValue(TSqliteSource{sqlite3_column_value(stmt, columns[i])}, types[i], fits));
+      if (!fits && *unfit < 0) *unfit = columns[i];
+    }
+    ++made;
+  }
 }
 
 QVariant NativeToValue(const QVariant& native, TFieldType type, bool& fits) {
