@@ -114,17 +114,22 @@ void TAnalClipboard::Paste(QList<int>& NewAnalIds) {
   TDmAnal* m = FModule;
   m->fDrQuSuAna->CheckBrowseMode();
   const int qsId = m->QsId();
-  // The rows go before the current row and take its number on; the rows
-  // from it on move up past them.
-  int firstId = 1;
-  QList<std::pair<int, int>> moved;
-  if (!m->fDrQuSuAna->IsEmpty()) {
-    firstId = m->fDrQuSuAnaId->AsInteger();
-    moved = m->SheetRowsFrom(qsId, m->fDrQuSuAnaAnalId->AsInteger());
-  }
+  const int before = m->fDrQuSuAna->IsEmpty() ? 0 : m->fDrQuSuAnaAnalId->AsInteger();
 
   auto rows = SheetCursor(m);
   TTransactionScope transaction(rows->Database());
+  // The rows go before the current row and take its number on; the rows
+  // from it on move up past them. The sheet is read as stored now, within
+  // the transaction: another program may have numbered it anew since the
+  // view was read. A current row that is gone meanwhile leaves the rows
+  // after the sheet's last; a view that showed no row puts them first.
+  const QList<std::pair<int, int>> sheet = m->SheetRowsFrom(qsId, 0);
+  qsizetype at = 0;
+  if (before != 0) {
+    while (at < sheet.size() && sheet[at].first != before) ++at;
+  }
+  const int firstId = at < sheet.size() && sheet[at].second > 0 ? sheet[at].second : int(at) + 1;
+  const QList<std::pair<int, int>> moved = sheet.mid(at);
   rows->SetAutoIncrement(rows->FieldByName(QStringLiteral("AnalId")));
   rows->SetAutoIncrementOnInsert(true);
   for (const char* name : {"Type", "Thickness"})

@@ -127,21 +127,25 @@ QString TDmQuSU::SheetLost(TDataSet* Lock, TDataSet* Rows) {
   if (!taken.isEmpty()) return taken;
   QString user;
   bool former = false;
+  QString text;
   if (table->LockLost(&user, &former)) {
     // The program's own former connection, which the server ends in a while: not for good.
     if (former)
       return QStringLiteral("Ο πίνακας κρατιέται ακόμα από την προηγούμενη σύνδεση του προγράμματος με τον διακομιστή, "
                             "που ο διακομιστής δεν έχει τερματίσει ακόμα, και οι αλλαγές του δεν καταχωρούνται. "
                             "Δοκιμάστε ξανά σε λίγο.");
+    text = QStringLiteral("Ο πίνακας πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον διακομιστή, "
+                          "και οι αλλαγές του δεν καταχωρούνται. Κλείστε τον πίνακα και ανοίξτε τον ξανά.");
+    if (!user.isEmpty()) text += QStringLiteral("\nΧρήστης: %1.").arg(user);
   } else {
-    // Its lock came back, but another user may have had the sheet meanwhile
-    // and changed it, or a row of it that the editor shows.
+    // Its lock came back, but the sheet, or its rows that the editor shows,
+    // may have been changed meanwhile (by whom is not known): a row changed,
+    // added or taken away.
     auto* rows = dynamic_cast<TTable*>(Rows);
     if (!table->ChangedMeanwhile() && !(rows && rows->ChangedMeanwhile(true))) return {};
+    text = QStringLiteral("Ο πίνακας, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον διακομιστή, άλλαξε στο μεταξύ, και "
+                          "οι αλλαγές του δεν καταχωρούνται. Κλείστε τον πίνακα και ανοίξτε τον ξανά.");
   }
-  QString text = QStringLiteral("Ο πίνακας πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον διακομιστή, "
-                                "και οι αλλαγές του δεν καταχωρούνται. Κλείστε τον πίνακα και ανοίξτε τον ξανά.");
-  if (!user.isEmpty()) text += QStringLiteral("\nΧρήστης: %1.").arg(user);
   Lock->setProperty(kTakenMark, text);
   return text;
 }

@@ -9,6 +9,10 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/core/settingsstore.h"
 #include "platform/db/dataset.h"
@@ -195,9 +199,22 @@ QString TSession::DefaultDataFolder() {
   return folder;
 }
 
+// A view's records are made and freed by the tens of thousands: where the
+// heap gave its freed top back to the system at once, every read of a large
+// view took the same pages again, a fault each (about a fifth of the read).
+// Some megabytes kept at the top serve the next read instead.
+static void KeepHeapTopForReads() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_TOP_PAD, 8 << 20); });
+#endif
+}
+
 // ---- TDatabase ----
 
-TDatabase::TDatabase(QObject* owner, TSession* session) : QObject(owner), FSession(session ? session : &::Session()) {}
+TDatabase::TDatabase(QObject* owner, TSession* session) : QObject(owner), FSession(session ? session : &::Session()) {
+  KeepHeapTopForReads();
+}
 
 TDatabase::~TDatabase() {
   try {

@@ -45,7 +45,7 @@ TDataSet::~TDataSet() {
 void TDataSet::Error(const QString& message) const { DatabaseError(message); }
 
 void TDataSet::CheckNotWaiting() const {
-  if (ReachesServer() && tvdb::ServerWaiting()) throw EDBEngineError(DbiErr::ServerBusy, dbtext::WaitingForServer());
+  if (tvdb::ServerWaiting() && ReachesServer()) throw EDBEngineError(DbiErr::ServerBusy, dbtext::WaitingForServer());
 }
 
 void TDataSet::CheckActive() const {
@@ -264,12 +264,8 @@ TRecordPtr TDataSet::NewRecord() const {
 
 // -- values --
 
-TRecordData* TDataSet::CurrentRecord() const {
+TRecordData* TDataSet::ReadCurrentRecord() const {
   if (FCurrent < 0 || FCurrent >= RowCount()) return nullptr;
-  if (FCurrent < int(FRows.size())) {
-    TRecordData* rec = FRows[size_t(FCurrent)].get();
-    if (!rec->Unread) return rec;
-  }
   return ReadRowAt(FCurrent);
 }
 
@@ -339,8 +335,7 @@ int TDataSet::PositionHint(const TRecordData* rec) const {
   return -1;
 }
 
-TRecordData* TDataSet::ActiveRecord() const {
-  if (FReadRecord) return FReadRecord;
+TRecordData* TDataSet::OtherActiveRecord() const {
   if (FState == dsCalcFields) return FCalcRecord;
   switch (FState) {
     case dsEdit:
@@ -355,7 +350,7 @@ TRecordData* TDataSet::ActiveRecord() const {
   }
 }
 
-const QVariant* TDataSet::FieldValuePtr(const TField* field) const {
+const QVariant* TDataSet::OtherValuePtr(const TField* field) const {
   if (FState == dsInactive || field->FSlot < 0) return nullptr;
   TRecordData* rec = ActiveRecord();
   if (!rec) return nullptr;
@@ -443,13 +438,22 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
 void TDataSet::EnsureCalc(TRecordData& rec) {
   if (FCalcSlotCount == 0) return;
   if (rec.CalcGeneration == FCalcGeneration && rec.Calc.size() == size_t(FCalcSlotCount)) return;
-  CalculateFields(rec);
-  // Worked out while the server is waited for, from rows that read empty
-  // meanwhile: shown for now, and worked out anew after the wait.
-  if (tvdb::ServerWaiting()) {
-    rec.CalcGeneration = 0;
-    tvdb::NoteShownEmpty();
+  if (!tvdb::ServerWaiting()) {
+    CalculateFields(rec);
+    return;
   }
+  // Worked out while the server is waited for (painting), from rows that
+  // read empty meanwhile: shown for now, and worked out anew after the wait.
+  // A handler that looks a value up in a dataset of the server is refused
+  // meanwhile: its values show empty until then.
+  try {
+    CalculateFields(rec);
+  } catch (const EDBEngineError& e) {
+    if (e.ErrorCode() != DbiErr::ServerBusy) throw;
+    rec.Calc.assign(size_t(FCalcSlotCount), QVariant());
+  }
+  rec.CalcGeneration = 0;
+  tvdb::NoteShownEmpty();
 }
 
 void TDataSet::CalculateFields(TRecordData& rec) {
@@ -567,6 +571,7 @@ void TDataSet::CloseCursor() {
   FCurrent = -1;
   FBof = FEof = true;
   FModified = false;
+  FReloadAfterRefusal = false;
   UnbindFields();
 }
 
@@ -613,6 +618,7 @@ void TDataSet::ReloadView(bool keepPosition) {
   const TDataSetState saved = FState;
   InternalLoad(rows);
   TakeRows(rows);
+  FReloadAfterRefusal = false;
   FState = saved;
   InvalidateCalc();
   int index = -1;
@@ -1007,6 +1013,7 @@ void TDataSet::Cancel() {
   FEditRecord.reset();
   InvalidateCalc();
   SetState(dsBrowse);
+  if (FReloadAfterRefusal) ReloadView(true);
   if (RowCount() == 0) FBof = FEof = true;
   DataEvent(TDataEvent::deDataSetChange);
   DoAfterCancel();
@@ -1027,7 +1034,18 @@ void TDataSet::Delete() {
   ReadRowAt(FCurrent);
   CompleteRows();
   TRecordPtr cur = FRows[size_t(FCurrent)];
-  InternalDelete(*cur);
+  try {
+    InternalDelete(*cur);
+  } catch (const tvdb::EFreedDuringWait&) {
+    throw;
+  } catch (...) {
+    // An edit that was going on keeps its values: its cancel reads the view anew.
+    if (FReloadAfterRefusal && FState == dsBrowse) {
+      ReloadView(true);
+      DataEvent(TDataEvent::deDataSetChange);
+    }
+    throw;
+  }
   FEditRecord.reset();
   FRows.erase(FRows.begin() + FCurrent);
   FIdIndexValid = false;
@@ -1282,6 +1300,7 @@ TDataSet::TRowScope::TRowScope(TDataSet* dataSet, int index)
 }
 
 TDataSet::TRowScope::~TRowScope() {
+  if (!FDataSet) return;
   FDataSet->FReadRecord = FSaved;
   FDataSet->FReadIndex = FSavedIndex;
 }

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -126,7 +127,9 @@ class TDataSet : public QObject {
     TRowScope& operator=(const TRowScope&) = delete;
 
    private:
-    TDataSet* FDataSet;
+    // A call queued during the wait of a memo's read may free the dataset:
+    // what the scope put back then goes nowhere.
+    QPointer<TDataSet> FDataSet;
     TRecordData* FSaved;
     int FSavedIndex;
   };
@@ -142,7 +145,18 @@ class TDataSet : public QObject {
   QVariant GetFieldValue(const TField* field) const;
   // Where the field's value is kept in the active record (valid until the
   // record changes); nullptr when there is none.
-  const QVariant* FieldValuePtr(const TField* field) const;
+  const QVariant* FieldValuePtr(const TField* field) const {
+    // A stored value of the record the cursor is on, read already: inline,
+    // as a walk through the rows reads every field of every row.
+    if (FState == dsBrowse && !FReadRecord && field->FSlot >= 0 && field->FSlot < 64 && field->FieldKind() == fkData &&
+        FCurrent >= 0 && FCurrent < int(FRows.size())) {
+      const TRecordData* rec = FRows[size_t(FCurrent)].get();
+      if (!rec->Unread && !(rec->PendingBlobs & (quint64(1) << field->FSlot)) &&
+          size_t(field->FSlot) < rec->Values.size())
+        return &rec->Values[size_t(field->FSlot)];
+    }
+    return OtherValuePtr(field);
+  }
   QVariant GetOldFieldValue(const TField* field) const;
   void SetFieldValue(TField* field, const QVariant& value);
   void FieldListChanged();  // a field joined or left
@@ -223,6 +237,10 @@ class TDataSet : public QObject {
   void CheckNotWaiting() const;
   // Reloads the view keeping the current record when it is still there.
   void ReloadView(bool keepPosition = true);
+  // A write was refused because the record is no longer stored as the view
+  // shows it: the view is read anew as the edit is cancelled (at once after
+  // a refused delete), so that the window shows what is stored now.
+  void ReloadAfterRefusal() { FReloadAfterRefusal = true; }
   // Creates the fields from FieldDefs when there are no persistent ones and binds them.
   void BindFields();
   // Field names the view needs beyond the dataset's fields (index fields); they get hidden slots.
@@ -256,8 +274,20 @@ class TDataSet : public QObject {
   virtual bool RecordInView(const TRecordData& rec) const { return true; }
   bool PassesFilter(TRecordData& rec);
   bool FilterActive() const;
-  TRecordData* CurrentRecord() const;
-  TRecordData* ActiveRecord() const;
+  // The record the cursor is on (read first when it was not), the one the
+  // fields read: the row of a row scope, the record being edited ... (the
+  // common cases inline: every field's value is read through them).
+  TRecordData* CurrentRecord() const {
+    if (FCurrent >= 0 && FCurrent < int(FRows.size())) {
+      TRecordData* rec = FRows[size_t(FCurrent)].get();
+      if (!rec->Unread) return rec;
+    }
+    return ReadCurrentRecord();
+  }
+  TRecordData* ActiveRecord() const {
+    if (FReadRecord) return FReadRecord;
+    return FState == dsBrowse ? CurrentRecord() : OtherActiveRecord();
+  }
   // The view's records, the view completed first when it was given in part
   // (records may still be Unread).
   const std::vector<TRecordPtr>& Rows() const {
@@ -280,6 +310,8 @@ class TDataSet : public QObject {
   }
   // In InternalLoad: `count` records follow the ones given.
   void SetRowsToCome(int count);
+  // Whether the view was given in part and its rest is not read yet.
+  bool ViewInPart() const { return FRowsToCome > 0; }
   // Reads the whole view of a view given in part (the values too with `withValues`).
   void CompleteRows(bool withValues = false) const;
   // Where a record stands in the view when the dataset knows it at once
@@ -307,6 +339,9 @@ class TDataSet : public QObject {
   friend class TIndexDefs;
   void OpenCursor();
   void CloseCursor();
+  TRecordData* ReadCurrentRecord() const;
+  const QVariant* OtherValuePtr(const TField* field) const;
+  TRecordData* OtherActiveRecord() const;
   void CheckRequiredFields();
   // The current record, read anew, moves to where its key now puts it.
   void KeepCurrentInOrder();
@@ -354,6 +389,7 @@ class TDataSet : public QObject {
   bool FBof = true;
   bool FEof = true;
   bool FModified = false;
+  bool FReloadAfterRefusal = false;
   TRecordData* FCalcRecord = nullptr;   // record whose calculated fields are being computed
   TRecordData* FReadRecord = nullptr;   // row scope / filter record
   int FReadIndex = -1;                  // the row scope's index in the view

@@ -146,9 +146,16 @@ inline QString RecordTakenMeanwhile() {
                         "αλλαγή σας δεν καταχωρήθηκε. Οι τιμές που γράψατε μένουν στο παράθυρο: κλείστε το χωρίς "
                         "καταχώρηση και ανοίξτε ξανά την εγγραφή.");
 }
-inline QString DeletedRecordTakenMeanwhile() {
-  return QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον διακομιστή, και δεν "
-                        "διαγράφηκε. Ανοίξτε ξανά το αρχείο για να δείτε τι καταχώρησε ο άλλος χρήστης.");
+// A write refused by the row's version: who changed the record is not known
+// (another user, or this program through another of its cursors).
+inline QString RecordChangedMeanwhile() {
+  return QStringLiteral("Η εγγραφή, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον διακομιστή, άλλαξε ή διαγράφηκε στο "
+                        "μεταξύ, και η αλλαγή σας δεν καταχωρήθηκε. Οι τιμές που γράψατε μένουν στο παράθυρο· με "
+                        "την ακύρωσή τους το παράθυρο δείχνει την εγγραφή όπως είναι καταχωρημένη τώρα.");
+}
+inline QString DeletedRecordChangedMeanwhile() {
+  return QStringLiteral("Η εγγραφή, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον διακομιστή, άλλαξε ή διαγράφηκε στο "
+                        "μεταξύ, και δεν διαγράφηκε. Το παράθυρο δείχνει τώρα τα δεδομένα όπως είναι καταχωρημένα.");
 }
 inline QString RecordHeldByFormerSession() {
   return QStringLiteral("Η εγγραφή κρατιέται ακόμα από την προηγούμενη σύνδεση του προγράμματος με τον διακομιστή, "

@@ -4,6 +4,7 @@
 #include "platform/db/dbtypes.h"
 
 #include <QFileInfo>
+#include <new>
 
 namespace tvdb {
 
@@ -14,6 +15,14 @@ QString TableFileName(const QString& tableName) {
     throw EDBEngineError(DbiErr::InvalidParam, dbtext::BadTableName(tableName));
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".DB");
   return name;
+}
+
+void TDriverStatement::MakeValues(const int* columns, const TFieldType* types, size_t count, QVariant* values,
+                                  size_t& made) const {
+  for (size_t i = 0; i < count; ++i) {
+    new (values + made) QVariant(columns[i] >= 0 ? Value(columns[i], types[i]) : QVariant());
+    ++made;
+  }
 }
 
 TDriverTransaction::~TDriverTransaction() {

@@ -114,6 +114,11 @@ class TDriverStatement {
   // column, when the stored value does not fit the type.
   virtual QVariant Value(int col, TFieldType type) const = 0;
   void Read(int col, TFieldType type, QVariant& value) const { value = Value(col, type); }
+  // The values of the columns `columns[i]` (-1: none, a null) as values of
+  // `types[i]`, made in place at values + made one after another and
+  // counted in `made`, as a record's are read; raises as Value does.
+  virtual void MakeValues(const int* columns, const TFieldType* types, size_t count, QVariant* values,
+                          size_t& made) const;
   // The value in its own kind (qint64, double, QString, QByteArray; null).
   virtual QVariant Native(int col) const = 0;
   // Rows the last write changed, and the row id an INSERT made.

@@ -160,14 +160,18 @@ void TField::SetVisible(bool visible) {
   if (FDataSet) FDataSet->FieldListChanged();
 }
 
-QVariant TField::Value() const { return ValueRef(); }
+namespace {
+const QVariant kNullValue;
+}
 
-const QVariant& TField::ValueRef() const {
-  static const QVariant null;
+inline const QVariant& TField::ValueRef() const {
   if (FValidating) return *FValidating;
   const QVariant* v = FDataSet ? FDataSet->FieldValuePtr(this) : nullptr;
-  return v ? *v : null;
+  return v ? *v : kNullValue;
 }
+
+QVariant TField::Value() const { return ValueRef(); }
+
 
 void TField::SetValue(const QVariant& value) {
   if (!FDataSet) DatabaseError(dbtext::FieldWithoutData(MessageName()));
@@ -188,11 +192,13 @@ void TField::SetAsInteger(int value) { SetValue(value); }
 
 qint64 TField::AsLargeInt() const {
   const QVariant& v = ValueRef();
+  // The stored forms first, without QVariant's general conversion (a null is
+  // of none of them).
+  const int type = v.typeId();
+  if (type == QMetaType::Int) return *static_cast<const int*>(v.constData());
+  if (type == QMetaType::LongLong) return *static_cast<const qint64*>(v.constData());
   if (v.isNull()) return 0;
-  // The stored forms first, without QVariant's general conversion.
-  if (v.typeId() == QMetaType::Int) return *static_cast<const int*>(v.constData());
-  if (v.typeId() == QMetaType::LongLong) return *static_cast<const qint64*>(v.constData());
-  if (v.typeId() == QMetaType::Double) return qint64(std::nearbyint(v.toDouble()));
+  if (type == QMetaType::Double) return qint64(std::nearbyint(v.toDouble()));
   if (IsNumberVariant(v)) return v.toLongLong();
   const QString s = VariantText(v).trimmed();
   qint64 i;
@@ -204,8 +210,8 @@ void TField::SetAsLargeInt(qint64 value) { SetValue(value); }
 
 double TField::AsFloat() const {
   const QVariant& v = ValueRef();
-  if (v.isNull()) return 0;
   if (v.typeId() == QMetaType::Double) return *static_cast<const double*>(v.constData());
+  if (v.isNull()) return 0;
   if (IsNumberVariant(v)) return v.toDouble();
   if (v.typeId() == QMetaType::QDateTime) return DateTimeToSerial(v.toDateTime());
   if (v.typeId() == QMetaType::QDate) return DateTimeToSerial(QDateTime(v.toDate(), QTime(0, 0)));
@@ -257,6 +263,8 @@ void TField::SetAsBytes(const QByteArray& value) { SetValue(value.isEmpty() ? QV
 
 QString TField::GetText(bool) const {
   const QVariant& v = ValueRef();
+  // A stored text as it is, without QVariant's general conversion.
+  if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
   return v.isNull() ? QString() : VariantText(v);
 }
 

@@ -2,12 +2,14 @@
 #include "platform/db/dbtexts.h"
 
 #include <libpq-fe.h>
+#include <locale.h>
 #include <poll.h>
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QHostInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QVarLengthArray>
 #include <functional>
@@ -72,6 +74,104 @@ QString ServerText(const char* text) {
 // A Greek sentence and, on a line of its own, the server's text.
 QString WithServerText(const QString& sentence, const QString& text) {
   return text.isEmpty() ? sentence : sentence + u'\n' + text;
+}
+
+// libpq's own words, in English whatever the user's language, while a
+// connection is made: the usual causes of a failure are told from them
+// (and the user reads those in Greek).
+class TLibpqWordsInEnglish {
+ public:
+  TLibpqWordsInEnglish() {
+    static const locale_t english = [] {
+      const locale_t base = duplocale(LC_GLOBAL_LOCALE);
+      const locale_t made = base ? newlocale(LC_MESSAGES_MASK, "C", base) : locale_t(nullptr);
+      if (!made && base) freelocale(base);
+      return made;
+    }();
+    FFormer = english ? uselocale(english) : locale_t(nullptr);
+  }
+  ~TLibpqWordsInEnglish() {
+    if (FFormer) uselocale(FFormer);
+  }
+  TLibpqWordsInEnglish(const TLibpqWordsInEnglish&) = delete;
+  TLibpqWordsInEnglish& operator=(const TLibpqWordsInEnglish&) = delete;
+
+ private:
+  locale_t FFormer;
+};
+
+// Where a connection goes, for the messages of its failure.
+struct TConnTarget {
+  QString Server;  // host:port/database
+  QString Host, Database, User;
+};
+
+// A connection's failure as the user reads it. The server's errors are
+// spelled verbosely while the connection is made, so that its SQLSTATE
+// tells the cause in any language of the server.
+struct TConnFailure {
+  QByteArray State;  // the server's SQLSTATE, when the server refused
+  QString Words;     // libpq's or the server's own words, without the code and the source line
+};
+
+TConnFailure ConnFailure(PGconn* conn) {
+  TConnFailure f;
+  QString text = ServerText(PQerrorMessage(conn));
+  static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+  if (const QRegularExpressionMatch m = code.match(text); m.hasMatch()) {
+    f.State = m.captured(1).toLatin1();
+    text.replace(m.capturedStart(), m.capturedLength(), QStringLiteral(":  "));
+  }
+  QStringList lines = text.split(u'\n');
+  lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("LOCATION:")); });
+  f.Words = lines.join(u'\n');
+  return f;
+}
+
+// Why a connection was not made, in Greek, for the usual causes: nothing
+// listens there, no such host, no answer, no such database, the password
+// refused, the server's certificate not trusted; empty for the rest. `code`
+// gets the error's code.
+QString ConnFailureReason(const TConnFailure& f, const TConnTarget& t, int* code) {
+  *code = DbiErr::General;
+  const QString& w = f.Words;
+  auto has = [&w](const char* words) { return w.contains(QLatin1String(words)); };
+  if (f.State == "3D000")
+    return QStringLiteral("Η βάση δεδομένων %1 δεν υπάρχει στον διακομιστή: ελέγξτε τη ρύθμιση DATABASE.").arg(t.Database);
+  if (f.State == "28P01") {
+    *code = DbiErr::InvalidPassword;
+    return QStringLiteral("Ο διακομιστής δεν δέχτηκε τον κωδικό πρόσβασης του χρήστη %1.").arg(t.User);
+  }
+  if (has("timeout expired") || has("Connection timed out") || has("No route to host") || has("Network is unreachable")) {
+    *code = DbiErr::ServerNoAnswer;
+    return QStringLiteral("Ο διακομιστής δεν απαντά: ο υπολογιστής του είναι κλειστός ή το δίκτυο δεν φτάνει ως αυτόν.");
+  }
+  if (has("Connection refused") || (has("No such file or directory") && has("on socket")))
+    return QStringLiteral("Κανένας διακομιστής δεν δέχεται συνδέσεις σε αυτή τη διεύθυνση και θύρα: ο διακομιστής δεν "
+                          "λειτουργεί, ή ακούει σε άλλη θύρα ή μόνο τοπικά.");
+  if (has("could not translate host name"))
+    return QStringLiteral("Το όνομα %1 δεν βρέθηκε στο δίκτυο: ελέγξτε το όνομα του διακομιστή (HOST).").arg(t.Host);
+  if (has("certificate verify failed"))
+    return QStringLiteral("Το πιστοποιητικό του διακομιστή δεν είναι υπογεγραμμένο από την αρχή πιστοποίησης του "
+                          "SSLROOTCERT: ο υπολογιστής που απάντησε μπορεί να μην είναι ο διακομιστής του γραφείου.");
+  if (has("does not match host name"))
+    return QStringLiteral("Το πιστοποιητικό του διακομιστή δεν είναι για το όνομα %1 (HOST): ο υπολογιστής που "
+                          "απάντησε μπορεί να μην είναι ο διακομιστής του γραφείου.")
+        .arg(t.Host);
+  static const QRegularExpression missingRoot(QStringLiteral("root certificate file \"(.*)\" does not exist"));
+  if (const QRegularExpressionMatch m = missingRoot.match(w); m.hasMatch())
+    return QStringLiteral("Δεν υπάρχει το αρχείο %1 της αρχής πιστοποίησης (SSLROOTCERT), με το οποίο ελέγχεται το "
+                          "πιστοποιητικό του διακομιστή.")
+        .arg(m.captured(1));
+  if (has("server does not support SSL"))
+    return QStringLiteral("Ο διακομιστής δεν προσφέρει σύνδεση TLS, που τη ζητά η ρύθμιση SSLMODE.");
+  return {};
+}
+
+// `sentence`, then the reason of the failure, or for the rest the server's own words.
+QString ConnFailureMessage(const TConnFailure& f, const TConnTarget& t, const QString& sentence, int* code) {
+  const QString reason = ConnFailureReason(f, t, code);
+  return WithServerText(sentence, reason.isEmpty() ? f.Words : reason);
 }
 
 // The bound of a wait for the server when the alias sets none.
@@ -655,6 +755,7 @@ class TPgDriver final : public TDriver {
   // included, in memory only), for making it again.
   std::vector<QByteArray> FConnKeys, FConnValues;
   QString FServer;  // host:port/database, for the messages
+  TConnTarget FTarget;
   int FTimeoutMs = kDefaultTimeoutSeconds * 1000;
   int FWriteWaitMs = -1;  // lock_timeout as last set
   TAnswer* FAnswer = nullptr;  // the answer being waited for
@@ -891,13 +992,11 @@ void TPgDriver::Connect(const QStringList& params) {
   add("keepalives_count", QStringLiteral("3"));
   add("tcp_user_timeout", QString::number(FTimeoutMs));
   FServer = QStringLiteral("%1:%2/%3").arg(host, port.isEmpty() ? QStringLiteral("5432") : port, database);
+  FTarget = TConnTarget{FServer, host, database, user};
   FConn = OpenConnection();
   // A password when the server wants one and the password file has none;
   // asked again while the server refuses it, as a login does.
-  auto refused = [](PGconn* c) {
-    return PQconnectionUsedPassword(c) &&
-           QString::fromUtf8(PQerrorMessage(c)).contains(QLatin1String("password authentication failed"));
-  };
+  auto refused = [](PGconn* c) { return PQconnectionUsedPassword(c) && ConnFailure(c).State == "28P01"; };
   int tries = 0;
   bool cancelled = false;
   if (PQstatus(FConn) != CONNECTION_OK && PQconnectionNeedsPassword(FConn) && PasswordPrompt()) {
@@ -919,8 +1018,7 @@ void TPgDriver::Connect(const QStringList& params) {
     }
   }
   if (PQstatus(FConn) != CONNECTION_OK) {
-    const QString detail = ServerText(PQerrorMessage(FConn));
-    const bool wrongPassword = tries == kPasswordTries;
+    const TConnFailure failure = ConnFailure(FConn);
     PQfinish(FConn);
     FConn = nullptr;
     for (QByteArray& v : FConnValues) v.fill('\0');
@@ -928,13 +1026,14 @@ void TPgDriver::Connect(const QStringList& params) {
     if (cancelled)
       throw EDBEngineError(DbiErr::ConnectCancelled,
                            QStringLiteral("Η σύνδεση με τον διακομιστή %1 ακυρώθηκε.").arg(FServer));
-    if (wrongPassword)
-      throw EDBEngineError(DbiErr::InvalidPassword,
-                           WithServerText(QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τον κωδικό πρόσβασης του χρήστη %2.")
-                                              .arg(FServer, user),
-                                          detail));
-    throw EDBEngineError(DbiErr::General,
-                         WithServerText(QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1.").arg(FServer), detail));
+    int code = DbiErr::General;
+    const QString message = ConnFailureMessage(
+        failure, FTarget, QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1.").arg(FServer), &code);
+    // A refused password is the whole story, as the prompt's last refusal tells it.
+    if (code == DbiErr::InvalidPassword)
+      throw EDBEngineError(code, QStringLiteral("Ο διακομιστής %1 δεν δέχτηκε τον κωδικό πρόσβασης του χρήστη %2.")
+                                     .arg(FServer, user));
+    throw EDBEngineError(code, message);
   }
   FPrefix = QStringLiteral("pg://%1/").arg(FServer);
 }
@@ -947,7 +1046,13 @@ PGconn* TPgDriver::OpenConnection() {
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
+  PGconn* conn = nullptr;
+  {
+    const TLibpqWordsInEnglish english;
+    conn = PQconnectStartParams(keys.data(), values.data(), 0);
+    // With its SQLSTATE, while it is made (see ConnFailure).
+    if (conn) PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+  }
   if (!conn) throw EDBEngineError(DbiErr::General, QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1.").arg(FServer));
   // Made step by step, so that the windows paint while the server is waited for.
   const QDeadlineTimer deadline(FTimeoutMs);
@@ -961,8 +1066,10 @@ PGconn* TPgDriver::OpenConnection() {
                                .arg(FServer)
                                .arg(FTimeoutMs / 1000));
     }
+    const TLibpqWordsInEnglish english;
     step = PQconnectPoll(conn);
   }
+  if (PQstatus(conn) == CONNECTION_OK) PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
   return conn;
 }
 
@@ -997,13 +1104,15 @@ void TPgDriver::Reconnect() {
                                         e.Message()));
   }
   if (PQstatus(conn) != CONNECTION_OK) {
-    const QString detail = ServerText(PQerrorMessage(conn));
+    const TConnFailure failure = ConnFailure(conn);
     PQfinish(conn);
+    int code = DbiErr::General;
     throw EDBEngineError(DbiErr::ConnectionLost,
-                         WithServerText(QStringLiteral("Η σύνδεση με τον διακομιστή %1 χάθηκε και ο διακομιστής δεν "
-                                                       "είναι ακόμα διαθέσιμος. Δοκιμάστε ξανά σε λίγο.")
-                                            .arg(FServer),
-                                        detail));
+                         ConnFailureMessage(failure, FTarget,
+                                            QStringLiteral("Η σύνδεση με τον διακομιστή %1 χάθηκε και ο διακομιστής "
+                                                           "δεν είναι ακόμα διαθέσιμος. Δοκιμάστε ξανά σε λίγο.")
+                                                .arg(FServer),
+                                            &code));
   }
   FConn = conn;
   // What is read from here on is read after the locks lapsed.

@@ -74,6 +74,13 @@ bool IsInput(QEvent::Type type) {
   }
 }
 
+// How deep this thread is in waits for a server (only the program's thread
+// waits with its event loop running): asked at every step of a dataset.
+int& WaitDepth() {
+  thread_local int depth = 0;
+  return depth;
+}
+
 // What a wait held back, to come in its turn once the wait is over.
 struct THeld {
   QPointer<QObject> Receiver;
@@ -101,11 +108,13 @@ class TWaitGate final : public QObject {
   }
   int Depth() const { return FDepth; }
   void Enter() {
+    ++WaitDepth();
     if (FDepth++ > 0) return;
     QCoreApplication::instance()->installEventFilter(this);
     if (Windows().Begin) Windows().Begin();
   }
   void Leave() {
+    --WaitDepth();
     if (--FDepth > 0) return;
     QCoreApplication::instance()->removeEventFilter(this);
     if (std::exchange(FShownEmpty, false) && Windows().Repaint) Windows().Repaint();
@@ -240,10 +249,7 @@ void NoteShownEmpty() {
   if (ServerWaiting()) TWaitGate::Get().NoteShownEmpty();
 }
 
-bool ServerWaiting() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread() && TWaitGate::Get().Depth() > 0;
-}
+bool ServerWaiting() { return WaitDepth() > 0; }
 
 void AfterServerWait(QObject* context, std::function<void()> work) {
   if (!ServerWaiting()) {

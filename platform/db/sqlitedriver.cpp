@@ -52,6 +52,10 @@ class TSqliteStatement final : public TDriverStatement {
   }
   qint64 Int64(int col) const override { return FSt.Int64(col); }
   QVariant Value(int col, TFieldType type) const override { return FSt.Value(col, type); }
+  void MakeValues(const int* columns, const TFieldType* types, size_t count, QVariant* values,
+                  size_t& made) const override {
+    FSt.MakeValues(columns, types, count, values, made);
+  }
   QVariant Native(int col) const override { return FSt.Native(col); }
   int Changes() const override { return FSt.Changes(); }
   qint64 InsertedId() const override { return FSt.LastInsertRowId(); }

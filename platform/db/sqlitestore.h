@@ -158,6 +158,12 @@ class TStatement {
     return v;
   }
   void Read(int col, TFieldType type, QVariant& value) const { value = Value(col, type); }
+  // The values of several columns made in place (see TDriverStatement).
+  void MakeValues(const int* columns, const TFieldType* types, size_t count, QVariant* values, size_t& made) const {
+    int unfit = -1;
+    ColumnValues(FStmt, columns, types, count, values, made, &unfit);
+    if (unfit >= 0) RaiseDoesNotFit(unfit);
+  }
 
   // What the last write of the connection did.
   int Changes() const;

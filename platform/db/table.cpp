@@ -33,15 +33,14 @@ constexpr int kReadRows = 64;
 class TRecordMaker {
  public:
   explicit TRecordMaker(size_t width) : FWidth(width) {}
-  // A new record whose value i is made by `valueOf(i)`.
+  // A new record whose values `fill(block, made)` makes in place at
+  // block + made, one after another, counting them in `made` (what it made
+  // before it failed goes with the block).
   template <class F>
-  TRecordPtr Make(F&& valueOf) {
+  TRecordPtr Make(F&& fill) {
     if (!FBlock || FBlock->Records.size() == kRows) FBlock = std::make_shared<TBlock>(std::max<size_t>(FWidth, 1));
     QVariant* values = FBlock->Values + FBlock->Made;
-    for (size_t i = 0; i < FWidth; ++i) {
-      new (values + i) QVariant(valueOf(i));
-      ++FBlock->Made;
-    }
+    fill(FBlock->Values, FBlock->Made);
     TRecordData& rec = FBlock->Records.emplace_back();
     rec.Values = TValues(values, FWidth);
     return TRecordPtr(FBlock, &rec);
@@ -256,6 +255,13 @@ QString TTable::RangeWhere(QVariantList& binds) const {
   return conds.join(QStringLiteral(" AND "));
 }
 
+std::vector<TFieldType> TTable::SlotTypes() const {
+  std::vector<TFieldType> types;
+  types.reserve(SlotDefs().size());
+  for (const TSlotDef& d : SlotDefs()) types.push_back(d.DataType);
+  return types;
+}
+
 quint64 TTable::PlanColumns(QStringList& cols, std::vector<int>& columnOfSlot) const {
   const auto& slotDefs = SlotDefs();
   columnOfSlot.assign(slotDefs.size(), -1);
@@ -301,9 +307,10 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
   auto st = db->Driver().Prepare(FFilePath, sql);
   for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
   TRecordMaker maker(slotDefs.size());
+  const std::vector<TFieldType> types = SlotTypes();
   while (st->Step()) {
-    TRecordPtr rec = maker.Make([&](size_t i) {
-      return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
+    TRecordPtr rec = maker.Make([&](QVariant* values, size_t& made) {
+      st->MakeValues(columnOfSlot.data(), types.data(), types.size(), values, made);
     });
     rec->Id = st->Int64(0);
     if (!FRowVersion.isEmpty()) TakeVersion(*rec, *st, 1);
@@ -311,14 +318,28 @@ void TTable::InternalLoad(std::vector<TRecordPtr>& rows) {
     rows.push_back(std::move(rec));
   }
   st.reset();
+  // Which records the view has is known as of now (see ChangedMeanwhile).
+  FViewEpoch = db->Driver().Epoch();
+  FViewChanged = false;
   if (whole || int(rows.size()) <= kFirstRows) return;
   // A larger view: how many records it has; the rest are read when the
   // view goes past the first ones.
-  QVariantList countBinds;
-  auto count = db->Driver().Prepare(FFilePath, ViewSql(QStringLiteral("count(*)"), countBinds, false));
-  for (int i = 0; i < countBinds.size(); ++i) count->Bind(i + 1, countBinds[i]);
-  const qint64 total = count->Step() ? count->Int64(0) : 0;
+  qint64 total = 0;
+  ReadViewSize(&total, &FViewLast);
   SetRowsToCome(int(std::max<qint64>(total - qint64(rows.size()), 0)));
+}
+
+void TTable::ReadViewSize(qint64* count, qint64* last) {
+  // Where rows can lapse, the last row too: a row added since has a later one.
+  const bool lapses = !FRowVersion.isEmpty();
+  QVariantList binds;
+  auto st = OpenDatabase()->Driver().Prepare(
+      FFilePath, ViewSql(lapses ? QStringLiteral("count(*), max(%1)").arg(FRowId) : QStringLiteral("count(*)"), binds, false));
+  for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
+  *count = *last = 0;
+  if (!st->Step()) return;
+  *count = st->Int64(0);
+  if (lapses) *last = st->Int64(1);
 }
 
 void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool withValues) {
@@ -346,19 +367,34 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
   auto st = OpenDatabase()->Driver().Prepare(FFilePath, ViewSql(cols.join(QStringLiteral(", ")), binds, true));
   for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
   // The view is read anew from the start: the first records keep their
-  // places, the others follow in the order they have now.
-  QSet<qint64> known;
-  known.reserve(qsizetype(rows.size()));
-  for (const TRecordPtr& r : rows) known.insert(r->Id);
+  // places, the others follow in the order they have now. While the first
+  // come as they were, in their order, none of them can come again.
   const size_t first = rows.size();
+  QSet<qint64> known;
+  size_t inOrder = 0;
+  auto isKnown = [&](qint64 id) {
+    if (known.isEmpty()) {
+      if (inOrder == first) return false;
+      if (rows[inOrder]->Id == id) {
+        ++inOrder;
+        return true;
+      }
+      for (size_t k = 0; k < first; ++k) known.insert(rows[k]->Id);
+    }
+    return known.contains(id);
+  };
   rows.reserve(first + size_t(count));
   TRecordMaker maker(slotDefs.size());
+  const std::vector<TFieldType> types = SlotTypes();
+  qint64 seen = 0, last = 0;
   try {
     while (st->Step()) {
       const qint64 id = st->Int64(0);
-      if (known.contains(id)) continue;
-      TRecordPtr rec = maker.Make([&](size_t i) {
-        return columnOfSlot[i] >= 0 ? st->Value(columnOfSlot[i], slotDefs[i].DataType) : QVariant();
+      ++seen;
+      last = std::max(last, id);
+      if (isKnown(id)) continue;
+      TRecordPtr rec = maker.Make([&](QVariant* values, size_t& made) {
+        st->MakeValues(columnOfSlot.data(), types.data(), types.size(), values, made);
       });
       rec->Id = id;
       if (versions) TakeVersion(*rec, *st, 1);
@@ -373,6 +409,11 @@ void TTable::InternalLoadRest(std::vector<TRecordPtr>& rows, int count, bool wit
     throw;
   }
   st.reset();
+  // A view told before the lapse of the server's locks that has another
+  // number of records now, or a later last one, was changed meanwhile.
+  if (FViewEpoch != 0 && FViewEpoch != OpenDatabase()->Driver().Epoch() &&
+      (seen != qint64(first) + count || last != FViewLast))
+    FViewChanged = true;
   // Records deleted since the view was opened leave empty places, which
   // behave as deleted records; the number of records never drops under what
   // the view has told.
@@ -738,12 +779,15 @@ void TTable::CheckLocksKept() {
   if (!LockLost(&user, &former)) return;
   const QString text = former ? (FHoldsLock ? dbtext::RecordHeldByFormerSession() : dbtext::TableHeldByFormerSession())
                               : (FHoldsLock ? dbtext::RecordTakenMeanwhile() : dbtext::TableTakenMeanwhile());
+  // Another user had it: what the window shows may no longer be stored.
+  if (!former) ReloadAfterRefusal();
   throw EDBEngineError(DbiErr::LockLost, dbtext::ByUser(dbtext::OnTable(text, FFilePath), user));
 }
 
-void TTable::RaiseChangedMeanwhile(bool deleting) const {
+void TTable::RaiseChangedMeanwhile(bool deleting) {
+  ReloadAfterRefusal();
   throw EDBEngineError(DbiErr::LockLost,
-                       dbtext::OnTable(deleting ? dbtext::DeletedRecordTakenMeanwhile() : dbtext::RecordTakenMeanwhile(),
+                       dbtext::OnTable(deleting ? dbtext::DeletedRecordChangedMeanwhile() : dbtext::RecordChangedMeanwhile(),
                                        FFilePath));
 }
 
@@ -757,6 +801,14 @@ bool TTable::ChangedMeanwhile(bool wholeView) {
   if (!db || !db->Connected() || FRowVersion.isEmpty()) return false;
   // Made again first, so that a loss not noticed yet counts.
   db->Driver().MakeSureConnected();
+  const quint32 epoch = db->Driver().Epoch();
+  // The records of the view as read before the lapse: one that another
+  // program added to its range, or took from it, meanwhile is a change too.
+  const bool viewBefore = wholeView && FViewEpoch != 0 && FViewEpoch != epoch && !FilterActive();
+  if (viewBefore && (FViewChanged || ViewRecordsChanged())) {
+    FViewChanged = true;
+    return true;
+  }
   std::vector<TRecordData*> records;
   if (wholeView) {
     for (int i = 0; TRecordData* r = LoadedRowAt(i); ++i)
@@ -764,15 +816,37 @@ bool TTable::ChangedMeanwhile(bool wholeView) {
   } else if (TRecordData* r = State() == dsInsert ? nullptr : CurrentRecord(); r && r->Id > 0 && ReadBeforeLapse(*r)) {
     records.push_back(r);
   }
-  if (records.empty()) return false;
-  std::vector<bool> same(records.size(), false);
-  ReadRowsOf(records, FRowVersion, [&](int index, TRecordData& rec, tvdb::TDriverStatement& st) {
-    same[size_t(index)] = quint32(st.Int64(1)) == rec.RowVersion;
-  });
-  if (std::find(same.begin(), same.end(), false) != same.end()) return true;
-  const quint32 epoch = db->Driver().Epoch();
+  if (!records.empty()) {
+    std::vector<bool> same(records.size(), false);
+    ReadRowsOf(records, FRowVersion, [&](int index, TRecordData& rec, tvdb::TDriverStatement& st) {
+      same[size_t(index)] = quint32(st.Int64(1)) == rec.RowVersion;
+    });
+    if (std::find(same.begin(), same.end(), false) != same.end()) return true;
+  }
   for (TRecordData* r : records) r->RowEpoch = epoch;
+  if (viewBefore) FViewEpoch = epoch;
   return false;
+}
+
+bool TTable::ViewRecordsChanged() {
+  // A view read in part knows how many records its range had, and the last.
+  if (ViewInPart()) {
+    qint64 count = 0, last = 0;
+    ReadViewSize(&count, &last);
+    return count != RecordCount() || last != FViewLast;
+  }
+  QVariantList binds;
+  auto st = OpenDatabase()->Driver().Prepare(FFilePath, ViewSql(FRowId, binds, false));
+  for (int i = 0; i < binds.size(); ++i) st->Bind(i + 1, binds[i]);
+  int stored = 0;
+  while (st->Step()) {
+    if (IndexOfId(st->Int64(0)) < 0) return true;
+    ++stored;
+  }
+  int shown = 0;
+  for (int i = 0; TRecordData* r = LoadedRowAt(i); ++i)
+    if (r->Id > 0) ++shown;
+  return stored != shown;
 }
 
 void TTable::InternalPost(const TRecordPtr& recPtr, const TRecordData* old) {

@@ -82,18 +82,20 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   bool LockLost(QString* user = nullptr, bool* former = nullptr);
   // Whether another program changed or deleted, while the connection to the
   // server was lost, what this cursor read before: the current record (with
-  // `wholeView` every record of the view read so far) is no longer stored as
-  // it was read. A post or delete of such a record is refused
-  // (DbiErr::LockLost); records found as read count as read now. False on
-  // an engine whose locks never lapse.
+  // `wholeView` every record of the view read so far, and which records the
+  // view's range holds: one added or taken away meanwhile counts, in a view
+  // without a filter) is no longer stored as it was read. A post or delete
+  // of such a record is refused (DbiErr::LockLost); records found as read
+  // count as read now. False on an engine whose locks never lapse.
   bool ChangedMeanwhile(bool wholeView = false);
 
  protected:
   // Raises when LockLost: the cursor writes nothing as if it held the lock.
   void CheckLocksKept();
-  // The refusal of a write over a record another program changed or
-  // deleted while the connection was lost.
-  [[noreturn]] void RaiseChangedMeanwhile(bool deleting) const;
+  // The refusal of a write over a record that was changed or deleted since
+  // it was read before the connection was lost (by another program, or by
+  // this one through another cursor: who is not known).
+  [[noreturn]] void RaiseChangedMeanwhile(bool deleting);
   // Whether a write that met no row as `rec` was read tells that it was
   // changed meanwhile: read before the lost connection was made again.
   bool ReadBeforeLapse(const TRecordData& rec) const;
@@ -142,6 +144,8 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   // column of each data slot (-1 for none), and the memo and blob slots left
   // to read on first use.
   quint64 PlanColumns(QStringList& cols, std::vector<int>& columnOfSlot) const;
+  // The data type of each slot, in slot order.
+  std::vector<TFieldType> SlotTypes() const;
   // What tells a record from one that took its row's place after it was
   // deleted (SQLite gives the place of a deleted last row to the next new
   // one): the primary key, or without a primary index every stored value
@@ -187,6 +191,18 @@ class TTable : public TDBDataSet<TIndexedDataSet> {
   // Has the locks kept in the running transaction released when it ends.
   void ReleaseKeptLocksLater(TDatabase* db);
   qint64 FVanished = 0;  // identities given to rows the view lost (negative)
+  // The connection's generation when the view's records were read (0 on an
+  // engine whose locks never lapse), and whether reading its rest since a
+  // lapse found another number of records.
+  quint32 FViewEpoch = 0;
+  bool FViewChanged = false;
+  qint64 FViewLast = 0;  // of a view read in part: the last record of its range then
+  // The number of records in the view's range as stored now, and (where the
+  // server's locks may lapse) the identity of the last.
+  void ReadViewSize(qint64* count, qint64* last);
+  // Whether the records in the view's range as stored now are others than
+  // the view's (a record added or taken away by another program).
+  bool ViewRecordsChanged();
 };
 
 // The name of the table inside a data file: the file's name without extension.

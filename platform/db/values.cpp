@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/db/collation.h"
 
@@ -315,6 +316,34 @@ QVariant ColumnNative(sqlite3_stmt* stmt, int col) { return TSqliteSource{sqlite
 
 QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type, bool& fits) {
   return StoredToValue(TSqliteSource{sqlite3_column_value(stmt, col)}, type, fits);
+}
+
+void ColumnValues(sqlite3_stmt* stmt, const int* columns, const TFieldType* types, size_t count, QVariant* values,
+                  size_t& made, int* unfit) {
+  *unfit = -1;
+  for (size_t i = 0; i < count; ++i, ++made) {
+    if (columns[i] < 0) {
+      new (values + made) QVariant();
+      continue;
+    }
+    sqlite3_value* v = sqlite3_column_value(stmt, columns[i]);
+    // The stored forms of numbers first, as StoredToValue takes them.
+    const int storage = sqlite3_value_type(v);
+    const TFieldType type = types[i];
+    if (storage == SQLITE_INTEGER && (type == ftInteger || type == ftSmallint || type == ftWord || type == ftAutoInc)) {
+      const qint64 n = sqlite3_value_int64(v);
+      if (IntegerFits(n, type)) {
+        new (values + made) QVariant(int(n));
+        continue;
+      }
+    } else if (storage == SQLITE_FLOAT && (type == ftFloat || type == ftCurrency)) {
+      new (values + made) QVariant(sqlite3_value_double(v));
+      continue;
+    }
+    bool fits = true;
+    new (values + made) QVariant(StoredToValue(TSqliteSource{v}, type, fits));
+    if (!fits && *unfit < 0) *unfit = columns[i];
+  }
 }
 
 QVariant NativeToValue(const QVariant& native, TFieldType type, bool& fits) {

@@ -33,6 +33,12 @@ int BindVariant(sqlite3_stmt* stmt, int index, const QVariant& value);
 // holding 1e20, 40000 in a small integer, text that is no number): such a
 // value is an error for the caller to name, never a made-up number.
 QVariant ColumnValue(sqlite3_stmt* stmt, int col, TFieldType type, bool& fits);
+// Reads the columns `columns[i]` of the current row (-1: none, a null) as
+// values of `types[i]`, made in place at values + made one after another
+// and counted in `made`; the first column whose value does not fit its type is
+// `*unfit` (its value null), -1 when all fit.
+void ColumnValues(sqlite3_stmt* stmt, const int* columns, const TFieldType* types, size_t count, QVariant* values,
+                  size_t& made, int* unfit);
 // A value read in its storage class (ColumnNative) as a value of the field
 // type; `fits` as for ColumnValue.
 QVariant NativeToValue(const QVariant& native, TFieldType type, bool& fits);

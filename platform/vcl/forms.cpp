@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "platform/core/exceptions.h"
+#include "platform/db/serverwait.h"
 #include "platform/vcl/application.h"
 #include "platform/classes/datamodule.h"
 #include "platform/vcl/stdctrls.h"
@@ -266,12 +267,14 @@ bool TForm::eventFilter(QObject* watched, QEvent* e) {
 
 bool TForm::event(QEvent* e) {
   switch (e->type()) {
+    // A window (de)activated while the program waits for the server does its
+    // work after the wait, as a timer's comes: nothing re-enters a dataset then.
     case QEvent::WindowActivate:
       Application->FormActivated(this);
-      if (OnActivate) Guard([this] { OnActivate(this); })();
+      if (OnActivate) tvdb::AfterServerWait(this, Guard([this] { if (OnActivate) OnActivate(this); }));
       break;
     case QEvent::WindowDeactivate:
-      if (OnDeactivate) Guard([this] { OnDeactivate(this); })();
+      if (OnDeactivate) tvdb::AfterServerWait(this, Guard([this] { if (OnDeactivate) OnDeactivate(this); }));
       break;
     case QEvent::DeferredDelete:
       BeforeDestruction();

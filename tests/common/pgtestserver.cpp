@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -232,6 +234,21 @@ void TPgTestServer::Exec(const QString& sql) {
   if (PQstatus(conn.get()) != CONNECTION_OK)
     Fail(QStringLiteral("Cannot reach the test server: %1").arg(QString::fromUtf8(PQerrorMessage(conn.get()))));
   ExecOn(conn.get(), sql);
+}
+
+bool TPgTestServer::WaitFor(const QString& sql) {
+  auto conn = Connect(FFolder, Database());
+  if (PQstatus(conn.get()) != CONNECTION_OK) return false;
+  const QByteArray text = sql.toUtf8();
+  // A minute at most: a test that never sees its event fails, never hangs.
+  for (int i = 0; i < 6000; ++i) {
+    PGresult* r = PQexec(conn.get(), text.constData());
+    const bool holds = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && *PQgetvalue(r, 0, 0) == 't';
+    PQclear(r);
+    if (holds) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 QStringList TPgTestServer::NewSchema() {

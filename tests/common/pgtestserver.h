@@ -43,6 +43,9 @@ class TPgTestServer {
   void DropUser(const QString& role);
   // Runs statements as the server's superuser on the test database.
   void Exec(const QString& sql);
+  // Waits, from any thread, until the query `sql` answers true (a minute at
+  // most); false when it never did.
+  bool WaitFor(const QString& sql);
 
   const QString& SocketFolder() const { return FFolder; }
   // The path of a script of tests/common (pgserver_stop.sh ...).

@@ -6,9 +6,11 @@
 #include <signal.h>
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace testsupport {
@@ -59,17 +61,33 @@ class TStopped {
   QList<qint64> FPids;
 };
 
-// Lets stopped processes go on again after a while, from a thread of its own.
-class TResumeLater {
+// Lets stopped processes go on again once `ready` holds: asked on the
+// program's thread, again and again, as its event loop runs (the wait for a
+// server runs queued calls), so that the test goes on by events, never by
+// a time.
+class TResumeWhen {
  public:
-  TResumeLater(TStopped& stopped, int ms) : FThread([&stopped, ms] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    stopped.Resume();
-  }) {}
-  ~TResumeLater() { FThread.join(); }
+  TResumeWhen(TStopped& stopped, std::function<bool()> ready) : FStopped(stopped), FReady(std::move(ready)) { Ask(); }
+  TResumeWhen(const TResumeWhen&) = delete;
+  TResumeWhen& operator=(const TResumeWhen&) = delete;
 
  private:
-  std::thread FThread;
+  void Ask() {
+    QMetaObject::invokeMethod(
+        &FContext,
+        [this] {
+          if (FReady()) {
+            FStopped.Resume();
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          Ask();
+        },
+        Qt::QueuedConnection);
+  }
+  TStopped& FStopped;
+  std::function<bool()> FReady;
+  QObject FContext;  // goes first: a question still queued goes with it
 };
 
 }  // namespace testsupport

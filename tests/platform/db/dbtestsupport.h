@@ -85,7 +85,7 @@ class DbTest : public ::testing::Test {
 };
 
 // A hanging server process (serverfaults.h), as the storage tests name it.
-using testsupport::TResumeLater;
+using testsupport::TResumeWhen;
 using testsupport::TStopped;
 
 // Counts the program's waits for the server with the event loop running.

@@ -4,7 +4,8 @@
 // in the local dialect, schema changes, record locks between two programs'
 // connections (two programs: the storage suite's lock tests on both
 // engines), the password from the libpq password file or the prompt, and
-// the alias's TLS settings as libpq takes them.
+// the alias's TLS settings as libpq takes them, and each usual start
+// failure told in Greek.
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,10 @@
 #include <QtEndian>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +29,7 @@
 #include "tests/platform/db/dbtestsupport.h"
 
 using namespace dbtest;
+using testsupport::TServerPort;
 
 namespace {
 
@@ -440,6 +446,20 @@ TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
   FServer->DropUser(user);
 }
 
+// A socket listening on 127.0.0.1, on a port of the system's choice.
+int ListenOnLoopback(int* port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(s, 4) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    ADD_FAILURE() << "no socket to listen on";
+  *port = ntohs(addr.sin_port);
+  return s;
+}
+
 // A server on 127.0.0.1 that answers a client's requests for TLS with
 // `answer` ('N' no, 'S' yes) and notes what came before the client let go:
 // "tls" for a request, "handshake" for a TLS handshake begun (and cut off),
@@ -448,15 +468,7 @@ TEST_F(PgDriverTest, ThePasswordComesFromThePasswordFileOrThePrompt) {
 class TTlsProbe {
  public:
   explicit TTlsProbe(char answer) {
-    FSocket = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(FSocket, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(FSocket, 4) != 0 ||
-        getsockname(FSocket, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      ADD_FAILURE() << "no socket for the probe";
-    FPort = ntohs(addr.sin_port);
+    FSocket = ListenOnLoopback(&FPort);
     FDone = std::async(std::launch::async, [this, answer] { Serve(answer); });
   }
   ~TTlsProbe() { FDone.wait(); }
@@ -554,7 +566,8 @@ TEST(PgConnection, TheAliasTlsSettingsReachLibpqAsTheyStand) {
     TTlsProbe probe('N');
     const QString message = OpenOnPort(probe.Port(), {QStringLiteral("SSLMODE=require")});
     EXPECT_TRUE(message.startsWith(QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("SSL was required"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Ο διακομιστής δεν προσφέρει σύνδεση TLS, που τη ζητά η ρύθμιση SSLMODE.")))
+        << message.toStdString();
     EXPECT_EQ(probe.Seen(), QStringList{QStringLiteral("tls")}) << "nothing sent in clear";
   }
   {
@@ -573,6 +586,215 @@ TEST(PgConnection, TheAliasTlsSettingsReachLibpqAsTheyStand) {
     EXPECT_TRUE(message.contains(QStringLiteral("sslmode"))) << message.toStdString();
   }
   qunsetenv("PGGSSENCMODE");
+}
+
+// A server on 127.0.0.1 that takes TLS as a PostgreSQL server does, with a
+// certificate of its own for the name `name`, signed by itself: a machine
+// between the office and its server that poses as the server. CertFile
+// holds that certificate, as an office's CA file would hold its CA's.
+class TTlsImpostor {
+ public:
+  TTlsImpostor(const QString& name, const QString& folder) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* subject = X509_get_subject_name(cert);
+    const QByteArray cn = name.toUtf8();
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()), -1, -1, 0);
+    X509_set_issuer_name(cert, subject);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    const QByteArray alt = "DNS:" + cn;
+    for (const auto& [nid, value] : {std::pair<int, const char*>{NID_basic_constraints, "critical,CA:TRUE"},
+                                     std::pair<int, const char*>{NID_subject_alt_name, alt.constData()}}) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert, key, EVP_sha256());
+    FCertFile = QDir(folder).filePath(name + QStringLiteral(".crt"));
+    FILE* out = std::fopen(FCertFile.toLocal8Bit().constData(), "w");
+    PEM_write_X509(out, cert);
+    std::fclose(out);
+    FContext = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate(FContext, cert);
+    SSL_CTX_use_PrivateKey(FContext, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    FSocket = ListenOnLoopback(&FPort);
+    ::pipe(FStop);
+    FDone = std::async(std::launch::async, [this] { Serve(); });
+  }
+  ~TTlsImpostor() {
+    ::write(FStop[1], "s", 1);
+    FDone.wait();
+    close(FStop[0]);
+    close(FStop[1]);
+    SSL_CTX_free(FContext);
+  }
+  int Port() const { return FPort; }
+  const QString& CertFile() const { return FCertFile; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      pollfd waiting[2] = {{FSocket, POLLIN, 0}, {FStop[0], POLLIN, 0}};
+      if (poll(waiting, 2, -1) <= 0 || waiting[1].revents) break;
+      const int client = accept(FSocket, nullptr, nullptr);
+      if (client < 0) break;
+      // The request for TLS (after a refused one for GSSAPI), then the handshake.
+      char head[8];
+      while (recv(client, head, 8, MSG_WAITALL) == 8) {
+        if (qFromBigEndian<quint32>(head + 4) != 80877103) {
+          send(client, "N", 1, 0);
+          continue;
+        }
+        send(client, "S", 1, 0);
+        SSL* ssl = SSL_new(FContext);
+        SSL_set_fd(ssl, client);
+        if (SSL_accept(ssl) == 1) SSL_shutdown(ssl);
+        SSL_free(ssl);
+        break;
+      }
+      close(client);
+    }
+    close(FSocket);
+  }
+
+  QString FCertFile;
+  SSL_CTX* FContext = nullptr;
+  int FSocket = -1;
+  int FPort = 0;
+  int FStop[2] = {-1, -1};
+  std::future<void> FDone;
+};
+
+// Each usual reason why a program cannot connect at its start is told in
+// Greek, the server's own words only after the sentence of another reason.
+TEST_F(PgDriverTest, EachUsualStartFailureIsToldInGreek) {
+  qunsetenv("PGSSLMODE");
+  qputenv("PGGSSENCMODE", "disable");
+  QTemporaryDir dir;
+  QString host, database;
+  for (const QString& p : FParams) {
+    if (p.startsWith(QLatin1String("HOST="))) host = p.mid(5);
+    if (p.startsWith(QLatin1String("DATABASE="))) database = p.mid(9);
+  }
+  auto replaced = [](QStringList params, const QString& key, const QString& value) {
+    params.removeIf([&key](const QString& p) { return p.startsWith(key + u'='); });
+    return params << key + u'=' + value;
+  };
+  // Nothing listens on a port that was just let go, nor in a socket folder without a server.
+  TServerPort closed;
+  const int closedPort = closed.Port();
+  closed.Stop();
+  TServerPort deaf;
+  const QString emptyFolder = dir.filePath(QStringLiteral("no server"));
+  QDir().mkpath(emptyFolder);
+  // A user whose password file holds an old password.
+  const QStringList passwordUser = FServer->NewPasswordUser(FParams, QStringLiteral("νέος κωδικός"));
+  QString role;
+  for (const QString& p : passwordUser)
+    if (p.startsWith(QLatin1String("USER="))) role = p.mid(5);
+  const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+  QFile pass(passFile);
+  ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
+  pass.write(QStringLiteral("*:*:*:%1:παλιός κωδικός\n").arg(role).toUtf8());
+  pass.close();
+  pass.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  qputenv("PGPASSFILE", passFile.toUtf8());
+  // The office's CA, and a machine that poses as its server with a certificate of its own.
+  TTlsImpostor office(QStringLiteral("office-ca"), dir.path());
+  TTlsImpostor impostor(QStringLiteral("db.office.lan"), dir.path());
+  TTlsProbe clear('N');
+  const QStringList onPort{QStringLiteral("HOST=127.0.0.1"), QStringLiteral("DATABASE=tavrimeko"), QStringLiteral("USER=nikos")};
+  auto port = [&onPort](int n) { return onPort + QStringList{QStringLiteral("PORT=%1").arg(n)}; };
+  const QString missingCa = dir.filePath(QStringLiteral("λείπει.crt"));
+  const QString refused = QStringLiteral("Κανένας διακομιστής δεν δέχεται συνδέσεις σε αυτή τη διεύθυνση και θύρα: ο "
+                                         "διακομιστής δεν λειτουργεί, ή ακούει σε άλλη θύρα ή μόνο τοπικά.");
+  const QString posing = QStringLiteral(": ο υπολογιστής που απάντησε μπορεί να μην είναι ο διακομιστής του γραφείου.");
+  const struct {
+    const char* Name;
+    QStringList Params;
+    int Code;
+    QString Message;
+  } cases[] = {
+      {"nothing listens on the port", port(closedPort), DbiErr::General,
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:%1/tavrimeko.\n").arg(closedPort) + refused},
+      {"no server in the socket folder", replaced(FParams, QStringLiteral("HOST"), emptyFolder), DbiErr::General,
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1:5432/%2.\n").arg(emptyFolder, database) + refused},
+      {"no such host", replaced(onPort, QStringLiteral("HOST"), QStringLiteral("tv-no-such-host.invalid")), DbiErr::General,
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή tv-no-such-host.invalid:5432/tavrimeko.\nΤο όνομα "
+                      "tv-no-such-host.invalid δεν βρέθηκε στο δίκτυο: ελέγξτε το όνομα του διακομιστή (HOST).")},
+      {"no answer", port(deaf.Port()) << QStringLiteral("TIMEOUT=2"), DbiErr::ServerNoAnswer,
+       QStringLiteral("Ο διακομιστής 127.0.0.1:%1/tavrimeko δεν απαντά: δεν έγινε σύνδεση μέσα σε 2 δευτερόλεπτα.")
+           .arg(deaf.Port())},
+      {"no such database", replaced(FParams, QStringLiteral("DATABASE"), QStringLiteral("tvnosuchdb")), DbiErr::General,
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1:5432/tvnosuchdb.\nΗ βάση δεδομένων tvnosuchdb δεν υπάρχει "
+                      "στον διακομιστή: ελέγξτε τη ρύθμιση DATABASE.")
+           .arg(host)},
+      {"the password refused", passwordUser, DbiErr::InvalidPassword,
+       QStringLiteral("Ο διακομιστής %1:5432/%2 δεν δέχτηκε τον κωδικό πρόσβασης του χρήστη %3.").arg(host, database, role)},
+      {"a certificate the office's CA did not sign",
+       port(impostor.Port()) << QStringLiteral("SSLMODE=verify-full") << QStringLiteral("SSLROOTCERT=") + office.CertFile(),
+       DbiErr::General,
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:%1/tavrimeko.\nΤο πιστοποιητικό του διακομιστή δεν "
+                      "είναι υπογεγραμμένο από την αρχή πιστοποίησης του SSLROOTCERT")
+               .arg(impostor.Port()) +
+           posing},
+      {"a certificate for another name",
+       port(impostor.Port()) << QStringLiteral("SSLMODE=verify-full") << QStringLiteral("SSLROOTCERT=") + impostor.CertFile(),
+       DbiErr::General,
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:%1/tavrimeko.\nΤο πιστοποιητικό του διακομιστή δεν "
+                      "είναι για το όνομα 127.0.0.1 (HOST)")
+               .arg(impostor.Port()) +
+           posing},
+      {"no CA file", port(impostor.Port()) << QStringLiteral("SSLMODE=verify-ca") << QStringLiteral("SSLROOTCERT=") + missingCa,
+       DbiErr::General,
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:%1/tavrimeko.\nΔεν υπάρχει το αρχείο %2 της αρχής "
+                      "πιστοποίησης (SSLROOTCERT), με το οποίο ελέγχεται το πιστοποιητικό του διακομιστή.")
+           .arg(impostor.Port())
+           .arg(missingCa)},
+      {"no TLS offered", port(clear.Port()) << QStringLiteral("SSLMODE=require"), DbiErr::General,
+       QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:%1/tavrimeko.\nΟ διακομιστής δεν προσφέρει σύνδεση "
+                      "TLS, που τη ζητά η ρύθμιση SSLMODE.")
+           .arg(clear.Port())},
+  };
+  for (const auto& c : cases) {
+    TDatabase db;
+    db.SetDriverName(QStringLiteral("POSTGRES"));
+    db.SetParams(c.Params);
+    try {
+      db.Open();
+      ADD_FAILURE() << c.Name << ": connected";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), c.Code) << c.Name;
+      EXPECT_EQ(e.Message().toStdString(), c.Message.toStdString()) << c.Name;
+      EXPECT_EQ(e.ErrorCount(), 1) << c.Name << ": nothing in the library's words";
+    }
+  }
+  // Another reason: the Greek sentence, then the server's words as they stand.
+  TDatabase db;
+  db.SetDriverName(QStringLiteral("POSTGRES"));
+  db.SetParams(replaced(FParams, QStringLiteral("USER"), QStringLiteral("tv_no_such_role")));
+  try {
+    db.Open();
+    ADD_FAILURE() << "connected as nobody";
+  } catch (const EDBEngineError& e) {
+    EXPECT_EQ(e.ErrorCode(), DbiErr::General);
+    EXPECT_EQ(e.Message().toStdString(),
+              QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή %1:5432/%2.\nconnection to server on socket "
+                             "\"%1/.s.PGSQL.5432\" failed: FATAL:  role \"tv_no_such_role\" does not exist")
+                  .arg(host, database)
+                  .toStdString());
+  }
+  qunsetenv("PGPASSFILE");
+  qunsetenv("PGGSSENCMODE");
+  FServer->DropUser(role);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -45,6 +46,30 @@ class TTicks {
   int FCount = 0;
   int FInside = 0;
 };
+
+// Waits, the event loop left alone, until a timer is due: its turn comes
+// with the next events then.
+void AwaitDue(const QTimer& timer) {
+  while (QAbstractEventDispatcher::instance()->remainingTime(timer.timerId()) > 0) QThread::msleep(2);
+}
+
+// Whether a timer that AwaitDue saw due has had a turn since, held by a
+// wait for the server: it runs on, due again an interval later.
+bool TurnCame(const QTimer& timer) {
+  return QAbstractEventDispatcher::instance()->remainingTime(timer.timerId()) > 0;
+}
+
+// A call that comes inside the next wait for the server: it frees the
+// table, then lets the server go on.
+void FreeInsideTheWait(QObject& context, TTable* table, dbtest::TStopped& stopped) {
+  QMetaObject::invokeMethod(
+      &context,
+      [table, &stopped] {
+        delete table;
+        stopped.Resume();
+      },
+      Qt::QueuedConnection);
+}
 
 class PgFaultsTest : public ::testing::Test {
  protected:
@@ -190,26 +215,6 @@ TEST(PgServerFaults, AServerThatTakesTheConnectionAndNeverAnswersFailsTheOpenWit
   EXPECT_FALSE(db.Connected());
 }
 
-TEST(PgServerFaults, ARefusedConnectionSaysSoInGreekAndGivesTheServersTextClean) {
-  TServerPort closed;
-  const int port = closed.Port();
-  closed.Stop();
-  TDatabase db;
-  db.SetDriverName(QStringLiteral("POSTGRES"));
-  db.SetParams({QStringLiteral("HOST=127.0.0.1"), QStringLiteral("PORT=%1").arg(port),
-                QStringLiteral("DATABASE=tavrimeko"), QStringLiteral("USER=nikos")});
-  try {
-    db.Open();
-    FAIL() << "nothing listens there";
-  } catch (const EDBEngineError& e) {
-    const QStringList lines = e.Message().split(u'\n');
-    ASSERT_GE(lines.size(), 2) << e.Message().toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("Δεν έγινε σύνδεση με τον διακομιστή 127.0.0.1:%1/tavrimeko.").arg(port));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("Connection refused"))) << e.Message().toStdString();
-    for (const QString& line : lines) EXPECT_EQ(line, line.trimmed()) << "no tabs or blanks around the server's lines";
-  }
-}
-
 TEST_F(PgFaultsTest, AServerStoppedDuringAStatementFailsItWithinTheBoundAndTheNextActionGoesOn) {
   std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
   MakeGroups(db.get());
@@ -266,7 +271,9 @@ TEST_F(PgFaultsTest, AServerThatWentAwayIsUsedAgainOnceBackAndTheEditedRecordPos
     const QStringList lines = e.Message().split(u'\n');
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Η σύνδεση με τον διακομιστή 127.0.0.1:%1/tvtest χάθηκε").arg(port.Port())))
         << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("Connection refused"))) << e.Message().toStdString();
+    ASSERT_EQ(lines.size(), 2) << e.Message().toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Κανένας διακομιστής δεν δέχεται συνδέσεις σε αυτή τη διεύθυνση και θύρα: ο "
+                                       "διακομιστής δεν λειτουργεί, ή ακούει σε άλλη θύρα ή μόνο τοπικά."));
   }
   EXPECT_EQ(t->State(), dsEdit);
   EXPECT_EQ(t->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("γραμμένη όσο έλειπε"));
@@ -390,8 +397,10 @@ TEST_F(PgFaultsTest, ATimersWorkDuringAWalkOnAStoppedServerComesAfterTheWaitAndT
   int steps = 0;
   {
     dbtest::TStopped stopped({BackendPid(db.get())});
-    dbtest::TResumeLater resume(stopped, 1200);
     timer.start(200);
+    AwaitDue(timer);
+    // The server goes on once the timer's turn has come during the wait.
+    dbtest::TResumeWhen resume(stopped, [&] { return TurnCame(timer); });
     for (t->First(); !t->Eof(); t->Next()) {
       seen.insert(t->FieldByName(QStringLiteral("GrId"))->AsInteger());
       ++steps;
@@ -425,15 +434,19 @@ TEST_F(PgFaultsTest, ATableFreedOrClosedByATimerDuringItsOwnWaitGoesOnlyAfterIt)
   later->SetTableName(QStringLiteral("FDrGroup"));
   later->Open();
   QPointer<TTable> watchLater(later);
-  QTimer timer;
+  QTimer timer, laterTimer;
   timer.setSingleShot(true);
+  laterTimer.setSingleShot(true);
   QObject::connect(&timer, &QTimer::timeout, [&] { delete freed; });
+  QObject::connect(&laterTimer, &QTimer::timeout, [&] { later->deleteLater(); });
   TWaits waits;
   {
     dbtest::TStopped stopped({BackendPid(db.get())});
-    dbtest::TResumeLater resume(stopped, 1000);
     timer.start(150);
-    QTimer::singleShot(100, [&] { later->deleteLater(); });
+    laterTimer.start(100);
+    AwaitDue(timer);
+    AwaitDue(laterTimer);
+    dbtest::TResumeWhen resume(stopped, [&] { return TurnCame(timer) && TurnCame(laterTimer); });
     freed->Refresh();
     // Still there when the wait is over: the rest of the read used it.
     ASSERT_TRUE(watch);
@@ -480,13 +493,12 @@ TEST_F(PgFaultsTest, ATableAQueuedCallFreesDuringItsOwnWaitIsNotTouchedAfterAndI
     ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 5));
     t->Edit();
     QPointer<TTable> watch(t);
-    QObject context;
-    QMetaObject::invokeMethod(&context, [&t] { delete t; }, Qt::QueuedConnection);
     TWaits waits;
     bool aborted = false;
     {
       dbtest::TStopped stopped({BackendPid(db.get())});
-      dbtest::TResumeLater resume(stopped, 600);
+      QObject context;
+      FreeInsideTheWait(context, t, stopped);
       try {
         w.Work(t);
       } catch (const EAbort&) {
@@ -526,29 +538,27 @@ TEST_F(PgFaultsTest, AHeldTurnOfATimerStoppedOrStartedAgainDuringTheWaitIsDroppe
     if (sinceRestart.isValid() && restartedTurnAfter < 0) restartedTurnAfter = sinceRestart.elapsed();
   });
   restarted.setSingleShot(true);
-  QObject context;
   TWaits waits;
   {
     dbtest::TStopped hung({BackendPid(db.get())});
     kept.start(300);
     restarted.start(800);
     stopped.start(300);
-    std::thread queue([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-      QMetaObject::invokeMethod(
-          &context,
-          [&] {
-            restarted.start();
-            sinceRestart.start();
-            stopped.stop();
-          },
-          Qt::QueuedConnection);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      hung.Resume();
+    for (const QTimer* timer : {&kept, &restarted, &stopped}) AwaitDue(*timer);
+    // Once each timer's turn has come during the wait (the restarted one's a
+    // while before its restart, or its turn would be due when it is again),
+    // a queued call starts one again and stops another, and the server goes on.
+    dbtest::TResumeWhen resume(hung, [&] {
+      const bool turns = TurnCame(kept) && TurnCame(stopped) && TurnCame(restarted) &&
+                         QAbstractEventDispatcher::instance()->remainingTime(restarted.timerId()) < 780;
+      if (!turns) return false;
+      restarted.start();
+      sinceRestart.start();
+      stopped.stop();
+      return true;
     });
     t->Last();
     EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
-    queue.join();
   }
   ASSERT_GT(TWaits::Count(), 0);
   ASSERT_TRUE(sinceRestart.isValid()) << "the restart came during the wait";
@@ -586,22 +596,23 @@ TEST_F(PgFaultsTest, WorkBegunDuringAWaitIsRefusedInGreekAndPaintingReadsNothing
       refused << (e.ErrorCode() == DbiErr::ServerBusy ? e.Message() : QStringLiteral("other: ") + e.Message());
     }
   };
-  QObject context;
-  QMetaObject::invokeMethod(
-      &context,
-      [&] {
-        inside = tvdb::ServerWaiting();
-        refusal([&] { t->Locate(QStringLiteral("GrId"), 120); });
-        refusal([&] { other->Refresh(); });
-        refusal([&] { t->Delete(); });
-        refusal([&] { db->Driver().TableExists(t->FileName()); });
-        painted = t->RowValue(t->RecordCount() - 1, t->FieldByName(QStringLiteral("Description")));
-      },
-      Qt::QueuedConnection);
   TWaits waits;
   {
     dbtest::TStopped stopped({BackendPid(db.get())});
-    dbtest::TResumeLater resume(stopped, 1000);
+    // The server goes on once the call has done its part.
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+          inside = tvdb::ServerWaiting();
+          refusal([&] { t->Locate(QStringLiteral("GrId"), 120); });
+          refusal([&] { other->Refresh(); });
+          refusal([&] { t->Delete(); });
+          refusal([&] { db->Driver().TableExists(t->FileName()); });
+          painted = t->RowValue(t->RecordCount() - 1, t->FieldByName(QStringLiteral("Description")));
+          stopped.Resume();
+        },
+        Qt::QueuedConnection);
     t->Last();
     EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
   }
@@ -618,6 +629,57 @@ TEST_F(PgFaultsTest, WorkBegunDuringAWaitIsRefusedInGreekAndPaintingReadsNothing
   EXPECT_EQ(other->RecordCount(), 200);
   EXPECT_EQ(BackendPid(db.get()), pid);
   EXPECT_EQ(t->RowValue(199, t->FieldByName(QStringLiteral("Description"))).toString(), QStringLiteral("ομάδα 200"));
+}
+
+TEST_F(PgFaultsTest, AValueCalculatedFromAServerTableWhilePaintingDuringAWaitShowsEmptyAndIsWorkedOutAfter) {
+  std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+  MakeManyGroups(setup.get(), 200);
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* t = Table(db.get());
+  TTable* names = Table(db.get());
+  // A view whose calculated value is looked up in another table of the
+  // server, as the rows of a sheet look their type's weight up.
+  TTable shown;
+  shown.SetDatabase(db.get());
+  shown.SetTableName(QStringLiteral("FDrGroup"));
+  auto* grId = new TIntegerField(&shown);
+  grId->SetFieldName(QStringLiteral("GrId"));
+  grId->SetDataSet(&shown);
+  auto* named = new TStringField(&shown);
+  named->SetFieldName(QStringLiteral("Named"));
+  named->SetFieldKind(fkCalculated);
+  named->SetSize(60);
+  named->SetDataSet(&shown);
+  shown.OnCalcFields = [&](TDataSet*) {
+    if (names->FindKey({grId->AsInteger()}))
+      named->SetAsString(names->FieldByName(QStringLiteral("Description"))->AsString());
+  };
+  shown.Open();
+  // Painting during the wait works the value out.
+  QVariant painted = QStringLiteral("unpainted");
+  QString refused;
+  TWaits waits;
+  {
+    dbtest::TStopped stopped({BackendPid(db.get())});
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+          try {
+            painted = shown.RowValue(2, named);
+          } catch (const Exception& e) {
+            refused = e.Message();
+          }
+          stopped.Resume();
+        },
+        Qt::QueuedConnection);
+    t->Last();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("GrId"))->AsInteger(), 200);
+  }
+  ASSERT_GT(TWaits::Count(), 0);
+  EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+  EXPECT_TRUE(painted.isNull()) << "shown empty meanwhile";
+  EXPECT_EQ(shown.RowValue(2, named).toString(), QStringLiteral("ομάδα 3")) << "worked out anew after the wait";
 }
 
 TEST_F(PgFaultsTest, AStatementDuringAReconnectWaitsForItAndTheProgramKeepsOneConnection) {
@@ -745,16 +807,32 @@ TEST_F(PgFaultsTest, ALockTheFormerSessionStillHoldsIsWaitedForWithinTheBoundAnd
   mine->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("μετά την αναμονή"));
   // The network cuts while the session's server process hangs: the server
   // keeps that session, and the lock, until the process goes on and ends.
+  const qint64 former = BackendPid(db.get());
+  QString schema;
+  for (const QString& p : FParams)
+    if (p.startsWith(QLatin1String("SCHEMA="))) schema = p.mid(7);
   QElapsedTimer clock;
+  bool waited = false;
   {
-    dbtest::TStopped stopped({BackendPid(db.get())});
+    dbtest::TStopped stopped({former});
     port.Stop();
     port.Start();
-    dbtest::TResumeLater resume(stopped, 1500);
+    // The process goes on once the program's new session waits for its end
+    // (the server asked to end it, or the lock looked at again in a while).
+    std::thread watch([&] {
+      waited = FServer->WaitFor(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1.tv_sessions s JOIN pg_stat_activity a "
+                                               "ON a.pid = s.pid WHERE s.pid <> %2 AND a.state = 'active' AND "
+                                               "(a.query LIKE 'SELECT pg_terminate_backend%' OR "
+                                               "a.query LIKE 'SELECT pg_sleep%'))")
+                                    .arg(schema)
+                                    .arg(former));
+      stopped.Resume();
+    });
     clock.start();
     mine->Post();
+    watch.join();
   }
-  EXPECT_GE(clock.elapsed(), 1000) << "the former session's end was waited for";
+  EXPECT_TRUE(waited) << "the former session's end was waited for";
   EXPECT_LT(clock.elapsed(), 10000) << "within the bound";
   std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
   TTable* theirs = Table(other.get());
@@ -842,7 +920,9 @@ TEST_F(PgRestartTest, APostOverARecordAnotherUserChangedWhileTheServerRestartedI
     FAIL() << "posted over the other user's change";
   } catch (const EDBEngineError& e) {
     EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον διακομιστή, "
+                                                      "άλλαξε ή διαγράφηκε στο μεταξύ, και η αλλαγή σας δεν καταχωρήθηκε.")))
+        << e.Message().toStdString();
     EXPECT_FALSE(e.Message().contains(QStringLiteral("Χρήστης:"))) << "nobody holds it now";
   }
   EXPECT_EQ(changed->State(), dsEdit);
@@ -887,13 +967,16 @@ TEST_F(PgRestartTest, ADeleteOfARecordAnotherUserChangedWhileTheServerRestartedI
       ADD_FAILURE() << "deleted over the other user's change " << grId;
     } catch (const EDBEngineError& e) {
       EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost) << grId;
-      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον "
-                                                        "διακομιστή, και δεν διαγράφηκε.")))
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Η εγγραφή, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον "
+                                                        "διακομιστή, άλλαξε ή διαγράφηκε στο μεταξύ, και δεν διαγράφηκε.")))
           << e.Message().toStdString();
     }
   }
+  // The record only shown shows as stored now; the edited one once cancelled.
+  EXPECT_EQ(t->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("της Ελένης"));
   EXPECT_EQ(editing->State(), dsEdit);
   editing->Cancel();
+  EXPECT_EQ(editing->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("της Μαρίας"));
   ASSERT_TRUE(t->Locate(QStringLiteral("GrId"), 3));
   t->Delete();
   EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 της Μαρίας"), QStringLiteral("2 της Ελένης")}));
@@ -912,4 +995,159 @@ TEST_F(PgFaultsTest, ARecordTheProgramItselfWroteWithoutItsLockStillPostsAsBefor
   t->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("από τη φόρμα"));
   t->Post();
   EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 με εντολή"), QStringLiteral("2 από τη φόρμα"), QStringLiteral("3 τρίτη")}));
+}
+
+// Changed since it was read before the lapse, by the program itself (a
+// statement) or by a user who let it go: the refusal names no user, and the
+// cancel shows what is stored now, a record deleted meanwhile gone.
+TEST_F(PgRestartTest, ARecordChangedMeanwhileIsToldWithoutAUserAndItsCancelShowsItAsStoredNow) {
+  MakeGroupsApart();
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  TTable* edited = Table(db.get());
+  ASSERT_TRUE(edited->Locate(QStringLiteral("GrId"), 2));
+  edited->Edit();
+  edited->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("του Νίκου"));
+  TTable* gone = Table(db.get());
+  ASSERT_TRUE(gone->Locate(QStringLiteral("GrId"), 3));
+  gone->Edit();
+  gone->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("κι αυτή του Νίκου"));
+  FServer->Restart();
+  {
+    // Another user deletes the third record and lets it go.
+    std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+    TTable theirs;
+    theirs.SetDatabase(other.get());
+    theirs.SetTableName(QStringLiteral("FDrGroup"));
+    theirs.Open();
+    ASSERT_TRUE(theirs.Locate(QStringLiteral("GrId"), 3));
+    theirs.Delete();
+  }
+  // The program itself changes the second through a statement of its own.
+  TQuery q;
+  q.SetDatabase(db.get());
+  q.SetSQLText(QStringLiteral("UPDATE FDrGroup SET Description = 'με εντολή' WHERE GrId = 2"));
+  q.ExecSQL();
+  for (TTable* t : {edited, gone}) {
+    try {
+      t->Post();
+      ADD_FAILURE() << "posted over a record changed meanwhile";
+    } catch (const EDBEngineError& e) {
+      EXPECT_EQ(e.ErrorCode(), DbiErr::LockLost);
+      EXPECT_EQ(e.Message(), QStringLiteral("Η εγγραφή, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον διακομιστή, άλλαξε ή "
+                                            "διαγράφηκε στο μεταξύ, και η αλλαγή σας δεν καταχωρήθηκε. Οι τιμές που "
+                                            "γράψατε μένουν στο παράθυρο· με την ακύρωσή τους το παράθυρο δείχνει την "
+                                            "εγγραφή όπως είναι καταχωρημένη τώρα.\nΑρχείο: ") +
+                                  t->FileName());
+    }
+    EXPECT_EQ(t->State(), dsEdit);
+  }
+  EXPECT_EQ(edited->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("του Νίκου")) << "the typed value stays";
+  edited->Cancel();
+  EXPECT_EQ(edited->FieldByName(QStringLiteral("Description"))->AsString(), QStringLiteral("με εντολή"));
+  EXPECT_EQ(edited->RecordCount(), 2);
+  gone->Cancel();
+  EXPECT_EQ(gone->RecordCount(), 2) << "the record deleted meanwhile is no longer shown";
+  EXPECT_FALSE(gone->Locate(QStringLiteral("GrId"), 3));
+  EXPECT_EQ(Stored(), (QStringList{QStringLiteral("1 πρώτη"), QStringLiteral("2 με εντολή")}));
+  // Read anew, the record takes the user's change.
+  ASSERT_TRUE(edited->Locate(QStringLiteral("GrId"), 2));
+  edited->Edit();
+  edited->FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("ξανά του Νίκου"));
+  edited->Post();
+  EXPECT_EQ(Stored().value(1), QStringLiteral("2 ξανά του Νίκου"));
+}
+
+// A view read before the lapse changed when another user added a record to
+// its range, or took one away, even one it had not read yet; a view whose
+// range nobody touched did not.
+TEST_F(PgRestartTest, ARecordAnotherUserAddedToAViewWhileTheServerRestartedIsAChangeOfIt) {
+  {
+    std::unique_ptr<TDatabase> setup = Connect(QStringLiteral("Νίκος"));
+    MakeTable(setup.get(), QStringLiteral("FDrGroup.db"), {{"GrId", ftInteger, 0, true}, {"Description", ftString, 60}},
+              {{"", "GrId", ixPrimary}});
+    TTable t;
+    t.SetDatabase(setup.get());
+    t.SetTableName(QStringLiteral("FDrGroup"));
+    t.Open();
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 130; ++i)
+      if ((i < 11 || i > 20) && i != 55) rows << QVariantList{i, QStringLiteral("ομάδα %1").arg(i)};
+    AppendRows(&t, rows);
+  }
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  auto view = [&](int from, int to) {
+    TTable* t = Table(db.get());
+    t->SetRange({from}, {to});
+    return t;
+  };
+  TTable* added = view(1, 20);       // ten records, all read
+  TTable* partly = view(1, 130);     // read in part: the first records only
+  TTable* takenAway = view(100, 130);
+  TTable* untouched = view(50, 60);
+  ASSERT_EQ(partly->RecordCount(), 119);
+  FServer->Restart();
+  {
+    std::unique_ptr<TDatabase> other = Connect(QStringLiteral("Μαρία"));
+    TTable theirs;
+    theirs.SetDatabase(other.get());
+    theirs.SetTableName(QStringLiteral("FDrGroup"));
+    theirs.Open();
+    AppendRows(&theirs, {{15, QStringLiteral("της Μαρίας")}});
+    ASSERT_TRUE(theirs.Locate(QStringLiteral("GrId"), 120));
+    theirs.Delete();
+  }
+  EXPECT_TRUE(added->ChangedMeanwhile(true));
+  EXPECT_TRUE(partly->ChangedMeanwhile(true));
+  EXPECT_TRUE(takenAway->ChangedMeanwhile(true));
+  EXPECT_FALSE(untouched->ChangedMeanwhile(true));
+  EXPECT_FALSE(added->ChangedMeanwhile()) << "its current record is as it was read";
+  // Read anew, a view is as stored.
+  added->Refresh();
+  EXPECT_FALSE(added->ChangedMeanwhile(true));
+  // Once found unchanged, the view counts as read now: what the program adds
+  // to it itself from then on is no change of another.
+  AppendRows(Table(db.get()), {{55, QStringLiteral("του Νίκου")}});
+  EXPECT_FALSE(untouched->ChangedMeanwhile(true));
+}
+
+// A grid reads a row's memo; a call queued meanwhile frees the table: the
+// read stops without a word and touches nothing of the table after.
+TEST_F(PgFaultsTest, AMemoReadOfATableAQueuedCallFreesDuringTheWaitTouchesNothingAfter) {
+  std::unique_ptr<TDatabase> db = Connect(QStringLiteral("Νίκος"));
+  MakeTable(db.get(), QStringLiteral("FNotes.db"), {{"Id", ftInteger, 0, true}, {"Note", ftMemo}}, {{"", "Id", ixPrimary}});
+  {
+    TTable t;
+    t.SetDatabase(db.get());
+    t.SetTableName(QStringLiteral("FNotes"));
+    t.Open();
+    AppendRows(&t, {{1, QStringLiteral("πρώτη σημείωση")}, {2, QStringLiteral("δεύτερη σημείωση")}});
+  }
+  auto* t = new TTable;
+  t->SetDatabase(db.get());
+  t->SetTableName(QStringLiteral("FNotes"));
+  t->Open();  // the rows read, their memos left for their first use
+  QPointer<TTable> watch(t);
+  TField* note = t->FieldByName(QStringLiteral("Note"));
+  TWaits waits;
+  bool aborted = false;
+  {
+    dbtest::TStopped stopped({BackendPid(db.get())});
+    QObject context;
+    FreeInsideTheWait(context, t, stopped);
+    try {
+      t->RowValue(1, note);
+      ADD_FAILURE() << "the memo of a freed table was read";
+    } catch (const EAbort&) {
+      aborted = true;
+    }
+  }
+  ASSERT_GT(TWaits::Count(), 0);
+  EXPECT_FALSE(watch);
+  EXPECT_TRUE(aborted);
+  // The connection goes on.
+  TTable again;
+  again.SetDatabase(db.get());
+  again.SetTableName(QStringLiteral("FNotes"));
+  again.Open();
+  EXPECT_EQ(again.RowValue(1, again.FieldByName(QStringLiteral("Note"))).toString(), QStringLiteral("δεύτερη σημείωση"));
 }

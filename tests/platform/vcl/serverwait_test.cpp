@@ -81,12 +81,13 @@ class ServerWaitWindowTest : public dbtest::DbTest {
     DbTest::TearDown();
   }
   qint64 BackendPid() const { return FDb->Locks().SessionId().mid(3).toLongLong(); }
-  // Reads the rows of T to the last from the server, which hangs a second.
-  void ReadToTheLastWhileTheServerHangs() {
+  // Reads the rows of T to the last from the server, which hangs until
+  // `done` says that what the test does during the wait is done.
+  void ReadToTheLastWhileTheServerHangs(const std::function<bool()>& done) {
     dbtest::TWaits waits;
     {
       dbtest::TStopped stopped({BackendPid()});
-      dbtest::TResumeLater resume(stopped, 1000);
+      dbtest::TResumeWhen resume(stopped, done);
       T->Last();
       EXPECT_EQ(T->FieldByName(QStringLiteral("Id"))->AsInteger(), 120);
     }
@@ -107,16 +108,18 @@ TEST_F(ServerWaitWindowTest, KeysTypedWhileTheServerIsWaitedForComeAfterInOrderT
   // The user types into "Count" while the rows are read from a server that
   // hangs a while; the program puts the focus elsewhere when the read ends.
   QObject context;
+  bool typed = false;
   QMetaObject::invokeMethod(
       &context,
-      [this] {
+      [&] {
         QTest::keyClicks(Count, QStringLiteral("12,5"));
         QTest::keyClick(Count, Qt::Key_Backspace);
         QTest::keyClicks(Count, QStringLiteral("75"));
         Painter->update();
+        typed = true;
       },
       Qt::QueuedConnection);
-  ReadToTheLastWhileTheServerHangs();
+  ReadToTheLastWhileTheServerHangs([&] { return typed && Painter->Inside > 0; });
   EXPECT_TRUE(Count->text().isEmpty()) << "nothing typed reached the window inside the wait";
   EXPECT_GT(Painter->Inside, 0) << "the window painted while the program waited";
   EXPECT_EQ(UpdatesInside, 0) << "no action update inside the wait";
@@ -190,7 +193,7 @@ TEST_F(ServerWaitWindowTest, AValuePaintedEmptyDuringTheWaitIsNeitherKeptNorLeft
         duringWait = rows.RowValue(row, looked);
       },
       Qt::QueuedConnection);
-  ReadToTheLastWhileTheServerHangs();
+  ReadToTheLastWhileTheServerHangs([&] { return duringWait != QVariant(QStringLiteral("unread")); });
   EXPECT_TRUE(duringWait.isNull()) << "painted empty meanwhile";
   // Not kept: read again after the wait, and the grid painted anew.
   EXPECT_EQ(rows.RowValue(row, looked).toString(), QStringLiteral("Γραμμή %1").arg(id));
@@ -219,10 +222,41 @@ TEST_F(ServerWaitWindowTest, AModalWindowThatACallOpensDuringTheWaitTakesTheUser
         answer = dlg->ShowModal();
       },
       Qt::QueuedConnection);
-  ReadToTheLastWhileTheServerHangs();
+  ReadToTheLastWhileTheServerHangs([&] { return answer != mrNone; });
   EXPECT_EQ(answer, mrYes);
   // Nothing else of the user's reached the window inside the wait.
   EXPECT_TRUE(Count->text().isEmpty());
+}
+
+TEST_F(ServerWaitWindowTest, AWindowActivatedDuringTheWaitDoesItsActivationWorkAfterIt) {
+  // A second window whose activation reads the rows anew, as the works window's does.
+  std::unique_ptr<TForm> second(CreateForm<TForm>(nullptr));
+  int activations = 0, inside = 0;
+  second->OnActivate = [&](QObject*) {
+    ++activations;
+    if (tvdb::ServerWaiting()) ++inside;
+    T->Refresh();
+  };
+  second->Show();
+  QApplication::setActiveWindow(Form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  activations = 0;
+  // The window system activates it while the program waits.
+  QObject context;
+  bool activated = false;
+  QMetaObject::invokeMethod(
+      &context,
+      [&] {
+        QApplication::setActiveWindow(second.get());
+        activated = true;
+      },
+      Qt::QueuedConnection);
+  ReadToTheLastWhileTheServerHangs([&] { return activated; });
+  EXPECT_EQ(activations, 0) << "its work waits for the end of the wait";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(activations, 1);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(T->RecordCount(), 120);
 }
 
 }  // namespace

@@ -29,6 +29,25 @@ const QString kMultiLineStream = QStringLiteral(
     "<ROWDATA><ROW VarName00=\"a\" ClassId00=\"TLineDraw\" Fld001=\"4.5\" Fld003=\"4.5\" Formula=\"a\"/>"
     "</ROWDATA></DATAPACKET>\r\n");
 
+// Another program: copies the rows args[4] (AnalIds, comma between) of
+// sheet args[3] and pastes them before the row args[6] of sheet args[5].
+TV_TEST_CHILD(row_paster) {
+  StartProgram(args.value(0), args.value(1), args.value(2));
+  {
+    auto* source = CreateComponent<TDmAnal>(nullptr, args.value(3).toInt());
+    source->Clipboard()->Copy(args.value(4).split(u','));
+    source->Free();
+    auto* target = CreateComponent<TDmAnal>(nullptr, args.value(5).toInt());
+    if (!target->fDrQuSuAna->Locate(QStringLiteral("AnalId"), args.value(6).toInt())) return 2;
+    QList<int> added;
+    target->Clipboard()->Paste(added);
+    Say(QStringLiteral("pasted"));
+    target->Free();
+  }
+  StopProgram();
+  return 0;
+}
+
 class ClipboardTest : public testsupport::TOnBothEngines<RowsTest> {
  protected:
   void SetUp() override {
@@ -108,6 +127,46 @@ TEST_P(ClipboardTest, RowsCopiedInOneOrderArePastedInItBeforeTheCurrentRow) {
   EXPECT_EQ(SheetColumn(8, "Length"), QVariantList({1.5, 3.0, 7.5, 3.0, 13.5, 4.5, 6.0})) << "values travel";
   EXPECT_EQ(target->fDrQuSuAna->RecordCount(), 7) << "the module shows the pasted rows";
   EXPECT_EQ(Descriptions(7).size(), 10) << "the source sheet is untouched";
+}
+
+TEST_P(ClipboardTest, APasteOverAViewAnotherProgramChangedNumbersTheRowsAsTheyAreStoredNow) {
+  AddRows(7, 10);
+  AddRows(8, 4);
+  // The editor's view of the sheet, read before another program pastes in it.
+  TDmAnal* target = Open(8);
+  ASSERT_TRUE(target->fDrQuSuAna->Locate(QStringLiteral("Id"), 3));
+  TDmAnal* source = Open(7);
+  source->Clipboard()->Copy({QStringLiteral("5"), QStringLiteral("2")});
+  QProcess* other = StartChild("row_paster", {QStringLiteral("7"), QStringLiteral("9,7"), QStringLiteral("8"),
+                                              QStringLiteral("3")});
+  ASSERT_EQ(ReadLine(other), QStringLiteral("pasted"));
+  ASSERT_TRUE(other->waitForFinished(20000));
+  EXPECT_EQ(Descriptions(8), QStringList({"8/1", "8/2", "7/9", "7/7", "8/3", "8/4"}));
+  QList<int> added;
+  target->Clipboard()->Paste(added);
+  EXPECT_EQ(Descriptions(8), QStringList({"8/1", "8/2", "7/9", "7/7", "7/5", "7/2", "8/3", "8/4"}))
+      << "before the row that was current, where it stands now";
+  EXPECT_EQ(SheetColumn(8, "Id"), QVariantList({1, 2, 3, 4, 5, 6, 7, 8})) << "no number twice";
+  EXPECT_EQ(target->fDrQuSuAna->RecordCount(), 8) << "the module shows every row";
+  // A view that showed no row puts its rows first; one whose current row
+  // another program deleted meanwhile puts them after the last.
+  TDmAnal* empty = Open(9);
+  TDmAnal* gone = Open(9);
+  AddRows(9, 2);
+  gone->fDrQuSuAna->Refresh();
+  ASSERT_TRUE(gone->fDrQuSuAna->Locate(QStringLiteral("Id"), 1));
+  auto rows = Table(QStringLiteral("FDrQuSuAna"));
+  ASSERT_TRUE(rows->FindKey({9, 1}));
+  rows->Delete();
+  ASSERT_TRUE(rows->FindKey({9, 2}));
+  rows->Edit();  // the other row, numbered anew
+  rows->FieldByName(QStringLiteral("Id"))->SetAsInteger(1);
+  rows->Post();
+  empty->Clipboard()->Paste(added);
+  EXPECT_EQ(Descriptions(9), QStringList({"7/5", "7/2", "9/2"}));
+  gone->Clipboard()->Paste(added);
+  EXPECT_EQ(Descriptions(9), QStringList({"7/5", "7/2", "9/2", "7/5", "7/2"}));
+  EXPECT_EQ(SheetColumn(9, "Id"), QVariantList({1, 2, 3, 4, 5}));
 }
 
 TEST_P(ClipboardTest, PastedIntoAnEmptySheetTheRowsAreNumberedOneOn) {

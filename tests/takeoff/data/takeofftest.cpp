@@ -45,7 +45,8 @@ std::unique_ptr<TakeoffTest::TOtherProgram> TakeoffTest::TakeSheetMeanwhile(int 
   return OtherProgramOnSheet(qsId, user);
 }
 
-void TakeoffTest::ChangeSheetRowWhileRestarted(int qsId, int analId, const QString& user, const QString& description) {
+void TakeoffTest::ChangeSheetWhileRestarted(int qsId, const QString& user,
+                                            const std::function<void(TTable& rows)>& change) {
   if (!Server()) throw std::runtime_error("no test server");
   Server()->Restart();
   const std::unique_ptr<TOtherProgram> other = OtherProgramOnSheet(qsId, user);
@@ -53,11 +54,17 @@ void TakeoffTest::ChangeSheetRowWhileRestarted(int qsId, int analId, const QStri
   rows.SetDatabase(other->Db.get());
   rows.SetTableName(QStringLiteral("FDrQuSuAna"));
   rows.Open();
-  if (!rows.Locate(QStringLiteral("AnalId"), analId)) throw std::runtime_error("no such row");
-  rows.Edit();
-  rows.FieldByName(QStringLiteral("Description"))->SetAsString(description);
-  rows.Post();
+  change(rows);
   other->Sheets->Cancel();
+}
+
+void TakeoffTest::ChangeSheetRowWhileRestarted(int qsId, int analId, const QString& user, const QString& description) {
+  ChangeSheetWhileRestarted(qsId, user, [&](TTable& rows) {
+    if (!rows.Locate(QStringLiteral("AnalId"), analId)) throw std::runtime_error("no such row");
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("Description"))->SetAsString(description);
+    rows.Post();
+  });
 }
 
 void RowsTest::SetUp() {

@@ -2,6 +2,8 @@
 // Fixture of the take-off data-module tests: the program on fresh folders
 // (tests/drawing/data/programtest.h) with the take-off's own fixture records.
 
+#include <functional>
+
 #include "tests/drawing/data/programtest.h"
 
 namespace takeofftest {
@@ -29,9 +31,10 @@ class TakeoffTest : public ProgramTest {
   // Another program whose user `user` holds the sheet `qsId` in edit.
   std::unique_ptr<TOtherProgram> OtherProgramOnSheet(int qsId, const QString& user);
   // The server restarts (a server of the test's own, OwnServer) and `user`
-  // of another program opens the sheet `qsId` under its lock, gives the
-  // row `analId` that description, posts it and lets the sheet go. Only
-  // on the server.
+  // of another program opens the sheet `qsId` under its lock, makes
+  // `change` on the rows table and lets the sheet go. Only on the server.
+  void ChangeSheetWhileRestarted(int qsId, const QString& user, const std::function<void(TTable& rows)>& change);
+  // ... giving the row `analId` that description.
   void ChangeSheetRowWhileRestarted(int qsId, int analId, const QString& user, const QString& description);
 };
 

@@ -280,10 +280,11 @@ class EditorOnRestartedServerTest : public EditorTest {
     });
     return MessageOf([w] { w->OpenQs(); });
   }
-  // The sheet's message when another user had it while the connection was lost.
+  // The sheet's message when it was changed while the connection was lost.
   static bool SaysSheetTaken(const QString& text) {
-    return text == QStringLiteral("Ο πίνακας πάρθηκε από άλλο χρήστη όσο είχε χαθεί η σύνδεση με τον διακομιστή, και "
-                                  "οι αλλαγές του δεν καταχωρούνται. Κλείστε τον πίνακα και ανοίξτε τον ξανά.");
+    return text == QStringLiteral("Ο πίνακας, όπως διαβάστηκε πριν χαθεί η σύνδεση με τον διακομιστή, άλλαξε στο "
+                                  "μεταξύ, και οι αλλαγές του δεν καταχωρούνται. Κλείστε τον πίνακα και ανοίξτε τον "
+                                  "ξανά.");
   }
 };
 
@@ -361,6 +362,32 @@ TEST_F(EditorOnRestartedServerTest, ADeleteOfARowAnotherUserChangedWhileTheServe
   ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
   EXPECT_TRUE(SaysSheetTaken(errors[0])) << errors[0].toStdString();
   EXPECT_EQ(Stored(12, "Description"), QVariant(QStringLiteral("της Μαρίας")));
+}
+
+TEST_F(EditorOnRestartedServerTest, ARowAnotherUserAddedWhileTheServerRestartedRefusesTheEditorsChanges) {
+  AddRow(11, 1, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  AddRow(12, 2, {{"DrawingId", kLines}, {"Type", 1}, {"Thickness", 10}});
+  QStringList errors;
+  const QString after = OpenSheet([&](TFrmAnal* editor) {
+    Type(editor->Frames()[0]->DBEdit3, "200");
+    ChangeSheetWhileRestarted(kSheet, QStringLiteral("Μαρία"), [](TTable& rows) {
+      rows.Append();
+      rows.FieldByName(QStringLiteral("QsId"))->SetAsInteger(kSheet);
+      rows.FieldByName(QStringLiteral("AnalId"))->SetAsInteger(13);
+      rows.FieldByName(QStringLiteral("Id"))->SetAsInteger(3);
+      rows.FieldByName(QStringLiteral("Description"))->SetAsString(QStringLiteral("της Μαρίας"));
+      rows.Post();
+    });
+    errors << ErrorsOf([&] { GotoRow(12); });
+    EXPECT_EQ(editor->Frames()[0]->DBEdit3->text(), QStringLiteral("200")) << "the typed value stays";
+    testsupport::AnswerNextMessage(mrYes);
+    editor->Close();
+  });
+  EXPECT_EQ(after, QStringLiteral("<no error>"));
+  ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+  EXPECT_TRUE(SaysSheetTaken(errors[0])) << errors[0].toStdString();
+  EXPECT_NE(Stored(11, "Length"), QVariant(200.0));
+  EXPECT_EQ(SheetColumn(kSheet, QStringLiteral("AnalId")), QVariantList({11, 12, 13}));
 }
 
 TEST_F(EditorOnRestartedServerTest, ASheetNobodyChangedWhileTheServerRestartedTakesTheTypedRow) {
