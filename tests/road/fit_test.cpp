@@ -206,9 +206,10 @@ TV_TEST_CHILD(road_fit) {
       hands::WithModal<TFrmDBDesigner>([main] { main->TaskAction(1)->trigger(); },
                                        [&left, time](TFrmDBDesigner* designer) {
                                          ExpectWithinScreen(designer, "designer");
-                                         if (time > 0)
+                                         if (time > 0) {
                                            EXPECT_EQ(xserver::Frame(designer), left)
                                                << "the designer opened elsewhere than it was left";
+                                         }
                                          left = xserver::Frame(designer);
                                          designer->close();
                                        });

@@ -70,8 +70,9 @@ QListWidget* OpenList(TDBGrid* Grid) {
   hands::Key(Qt::Key_Down, Qt::AltModifier);
   QListWidget* list = Grid->InplaceEditor()->List();
   EXPECT_TRUE(list && list->isVisible()) << "Alt+Down opened no list";
-  if (list && list->isVisible() && list->currentItem())
+  if (list && list->isVisible() && list->currentItem()) {
     EXPECT_EQ(list->currentItem()->text(), Grid->InplaceEditor()->text());
+  }
   return list && list->isVisible() ? list : nullptr;
 }
 

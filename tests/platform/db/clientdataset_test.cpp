@@ -291,7 +291,9 @@ TEST(ClientDataSet, PacketsOfOneLayoutReadEachTheirOwnRows) {
     }
     TField* code = cds.FieldByName(QStringLiteral("Code"));
     EXPECT_EQ(code->Size(), c.size) << c.what;
-    if (!c.code.isEmpty()) EXPECT_EQ(code->AsString(), c.code) << c.what;
+    if (!c.code.isEmpty()) {
+      EXPECT_EQ(code->AsString(), c.code) << c.what;
+    }
     EXPECT_EQ(cds.FieldByName(QStringLiteral("Amount"))->AsFloat(), c.amount) << c.what;
   }
   cds.Last();

@@ -87,7 +87,9 @@ TEST_P(LazyViewTest, ViewsOfAboutTheRowsReadAtOpeningCountRight) {
     t->Last();
     EXPECT_EQ(t->RecNo(), rows) << rows;
     EXPECT_EQ(t->RecordCount(), rows) << rows;
-    if (rows) EXPECT_EQ(Id(t), rows) << rows;
+    if (rows) {
+      EXPECT_EQ(Id(t), rows) << rows;
+    }
     EXPECT_EQ(t->IsEmpty(), rows == 0) << rows;
   }
 }
