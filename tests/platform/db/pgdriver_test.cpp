@@ -18,6 +18,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -641,6 +642,13 @@ class TTlsImpostor {
 
  private:
   void Serve() {
+    // A client that lets go while the server still writes (a certificate for
+    // another name is refused only after the handshake) fails the write here;
+    // it does not end the test program.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     for (;;) {
       pollfd waiting[2] = {{FSocket, POLLIN, 0}, {FStop[0], POLLIN, 0}};
       if (poll(waiting, 2, -1) <= 0 || waiting[1].revents) break;
