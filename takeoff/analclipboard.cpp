@@ -1,5 +1,7 @@
 #include "takeoff/analclipboard.h"
 
+#include <algorithm>
+
 #include "base/data/uglo.h"
 #include "platform/xml/xmldocument.h"
 #include "takeoff/dmanal.h"
@@ -128,7 +130,14 @@ void TAnalClipboard::Paste(QList<int>& NewAnalIds) {
   if (before != 0) {
     while (at < sheet.size() && sheet[at].first != before) ++at;
   }
-  const int firstId = at < sheet.size() && sheet[at].second > 0 ? sheet[at].second : int(at) + 1;
+  // Without a number of its own to take, they follow the highest number
+  // before them: numbers may have gaps, and none is given twice.
+  int firstId = 1;
+  if (at < sheet.size() && sheet[at].second > 0) {
+    firstId = sheet[at].second;
+  } else {
+    for (qsizetype k = 0; k < at; ++k) firstId = std::max(firstId, sheet[k].second + 1);
+  }
   const QList<std::pair<int, int>> moved = sheet.mid(at);
   rows->SetAutoIncrement(rows->FieldByName(QStringLiteral("AnalId")));
   rows->SetAutoIncrementOnInsert(true);

@@ -167,6 +167,17 @@ TEST_P(ClipboardTest, APasteOverAViewAnotherProgramChangedNumbersTheRowsAsTheyAr
   gone->Clipboard()->Paste(added);
   EXPECT_EQ(Descriptions(9), QStringList({"7/5", "7/2", "9/2", "7/5", "7/2"}));
   EXPECT_EQ(SheetColumn(9, "Id"), QVariantList({1, 2, 3, 4, 5}));
+  // Rows numbered with a gap (as numbered elsewhere): after the last means
+  // after its number, none of the numbers taken again.
+  AddRows(10, 3);
+  TDmAnal* gapped = Open(10);
+  ASSERT_TRUE(gapped->fDrQuSuAna->Locate(QStringLiteral("Id"), 2));
+  auto writer = Table(QStringLiteral("FDrQuSuAna"));
+  ASSERT_TRUE(writer->FindKey({10, 2}));
+  writer->Delete();  // not numbered anew: 1, 3
+  gapped->Clipboard()->Paste(added);
+  EXPECT_EQ(Descriptions(10), QStringList({"10/1", "10/3", "7/5", "7/2"}));
+  EXPECT_EQ(SheetColumn(10, "Id"), QVariantList({1, 3, 4, 5}));
 }
 
 TEST_P(ClipboardTest, PastedIntoAnEmptySheetTheRowsAreNumberedOneOn) {
