@@ -1013,10 +1013,23 @@ void TDataSet::Cancel() {
   FEditRecord.reset();
   InvalidateCalc();
   SetState(dsBrowse);
-  if (FReloadAfterRefusal) ReloadView(true);
+  // Where the view cannot be read anew (the connection lost again), the
+  // cancel still ends as a cancel does, then says why; the view stays marked
+  // to be read again.
+  std::exception_ptr unread;
+  if (FReloadAfterRefusal) {
+    try {
+      ReloadView(true);
+    } catch (const tvdb::EFreedDuringWait&) {
+      throw;
+    } catch (...) {
+      unread = std::current_exception();
+    }
+  }
   if (RowCount() == 0) FBof = FEof = true;
   DataEvent(TDataEvent::deDataSetChange);
   DoAfterCancel();
+  if (unread) std::rethrow_exception(unread);
 }
 
 void TDataSet::Delete() {
@@ -1039,9 +1052,16 @@ void TDataSet::Delete() {
   } catch (const tvdb::EFreedDuringWait&) {
     throw;
   } catch (...) {
-    // An edit that was going on keeps its values: its cancel reads the view anew.
+    // An edit that was going on keeps its values: its cancel reads the view
+    // anew. The refusal is what is told, even where the view cannot be read
+    // again now (it stays marked to be read again).
     if (FReloadAfterRefusal && FState == dsBrowse) {
-      ReloadView(true);
+      try {
+        ReloadView(true);
+      } catch (const tvdb::EFreedDuringWait&) {
+        throw;
+      } catch (...) {
+      }
       DataEvent(TDataEvent::deDataSetChange);
     }
     throw;

@@ -120,6 +120,56 @@ TEST_P(TableTest, PrimaryOrderAndKeyViolation) {
 
 namespace {
 
+// A view to be read anew after a refused write, as the server's row
+// version check asks, whose next read can be made to fail as it does when
+// the connection is lost again.
+class TRefusedTable : public TTable {
+ public:
+  using TDataSet::ReloadAfterRefusal;
+  bool FailReads = false;
+  bool FailDeletes = false;
+
+ protected:
+  void InternalLoad(std::vector<TRecordPtr>& rows) override {
+    if (FailReads) DatabaseError(QStringLiteral("Η σύνδεση με τον διακομιστή χάθηκε."));
+    TTable::InternalLoad(rows);
+  }
+  void InternalDelete(TRecordData& rec) override {
+    if (!FailDeletes) return TTable::InternalDelete(rec);
+    ReloadAfterRefusal();
+    DatabaseError(QStringLiteral("Η εγγραφή άλλαξε στο μεταξύ."));
+  }
+};
+
+// Where that read fails too, the cancel still ends the edit and tells the
+// window, then says why the view was not read; a refused delete says its
+// own refusal.
+TEST_P(TableTest, ACancelWhoseViewCannotBeReadAgainStillEndsAndSaysWhy) {
+  AppendRows(Table(QStringLiteral("FWorks")), {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}});
+  TRefusedTable t;
+  t.SetDatabase(FDb.get());
+  t.SetTableName(QStringLiteral("FWorks"));
+  t.Open();
+  bool afterCancel = false;
+  t.AfterCancel = [&afterCancel](TDataSet*) { afterCancel = true; };
+  t.Edit();
+  t.FieldByName(QStringLiteral("PreDescr"))->SetAsString(QStringLiteral("γ"));
+  t.ReloadAfterRefusal();
+  t.FailReads = true;
+  EXPECT_THROW(t.Cancel(), EDatabaseError);
+  EXPECT_EQ(t.State(), dsBrowse);
+  EXPECT_TRUE(afterCancel);
+  EXPECT_EQ(t.FieldByName(QStringLiteral("PreDescr"))->AsString(), QStringLiteral("a")) << "not the cancelled value";
+  t.FailDeletes = true;
+  try {
+    t.Delete();
+    ADD_FAILURE() << "deleted";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Η εγγραφή άλλαξε στο μεταξύ.")) << "the refusal, not the failed read";
+  }
+  EXPECT_EQ(t.RecordCount(), 2);
+}
+
 TEST_P(TableTest, ReadOnlyTablesRefuseChanges) {
   AppendRows(Table(QStringLiteral("FWorks")), {{1, QStringLiteral("a")}});
   TTable* t = Table(QStringLiteral("FWorks"), false);
