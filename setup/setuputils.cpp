@@ -782,9 +782,11 @@ QByteArray NameOf(int Folder, const TInode& Inode) {
 
 QString TBackupWalk::RemoveMade(int Holder, const QByteArray& Name, const QString& Target) {
   const QString target = QDir::toNativeSeparators(Target);
-  const QString notACopy = QStringLiteral("Ό,τι βρίσκεται στη θέση %1 δεν είναι αντίγραφο των δεδομένων· %2.").arg(target);
+  auto notACopy = [&target](const QString& Then) {
+    return QStringLiteral("Ό,τι βρίσκεται στη θέση %1 δεν είναι αντίγραφο των δεδομένων· %2.").arg(target, Then);
+  };
   // The backup's folder was never its own: nothing was copied.
-  if (!FTop) return notACopy.arg(QStringLiteral("δεν αντιγράφηκε τίποτα"));
+  if (!FTop) return notACopy(QStringLiteral("δεν αντιγράφηκε τίποτα"));
   // Each folder still being copied, through its handle, the deepest first:
   // a folder moved meanwhile is reached all the same.
   bool whole = true;
@@ -793,10 +795,21 @@ QString TBackupWalk::RemoveMade(int Holder, const QByteArray& Name, const QStrin
   struct stat named{};
   const bool atName = ::fstatat(Holder, Name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && InodeOf(named) == *FTop;
   const QByteArray name = atName ? Name : NameOf(Holder, *FTop);
-  if (whole && !name.isEmpty() && ::unlinkat(Holder, name.constData(), AT_REMOVEDIR) == 0)
-    return atName ? QStringLiteral("Το ελλιπές αντίγραφο %1 διαγράφηκε.").arg(target)
-                  : notACopy.arg(QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"));
-  if (!atName) return notACopy.arg(QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"));
+  const bool removed = whole && !name.isEmpty() && ::unlinkat(Holder, name.constData(), AT_REMOVEDIR) == 0;
+  if (atName && removed) return QStringLiteral("Το ελλιπές αντίγραφο %1 διαγράφηκε.").arg(target);
+  if (!atName) {
+    // Moved away meanwhile. Emptied, it is gone, or left empty wherever out
+    // of Holder it went; else what is left of it is said, and where.
+    if (removed || (whole && name.isEmpty())) return notACopy(QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"));
+    const QString keep = QStringLiteral("διαγράψτε το και μην το χρησιμοποιήσετε για επαναφορά των δεδομένων");
+    if (name.isEmpty())
+      return notACopy(QStringLiteral("το ελλιπές αντίγραφο μετακινήθηκε έξω από το φάκελο %1 και δεν διαγράφηκε· "
+                                     "αν το βρείτε, %2")
+                          .arg(QDir::toNativeSeparators(QFileInfo(Target).path()), keep));
+    return notACopy(QStringLiteral("το ελλιπές αντίγραφο μετακινήθηκε στη θέση %1 και δεν διαγράφηκε· %2")
+                        .arg(QDir::toNativeSeparators(QDir(QFileInfo(Target).path()).filePath(QFile::decodeName(name))),
+                             keep));
+  }
   // What cannot go keeps a name that says what it is.
   for (const QString& suffix : {QStringLiteral("-ελλιπές"), QStringLiteral("-incomplete")}) {
     const QString renamed = Target + suffix;

@@ -488,4 +488,58 @@ TEST_F(BackupTest, AFailedBackupLeavesNothingUnderABackupsName) {
   }
 }
 
+// The backup's folder moved away while it is made, and another folder put
+// at its name, so that the backup fails: what it copied is removed wherever
+// the folder went, and the message says it was deleted only when it was.
+// Where the moved folder holds what the walk did not make, it stays, and
+// the message says where it went when that is known.
+TEST_F(BackupTest, AMovedBackupIsSaidDeletedOnlyWhenItWas) {
+  const QString office = Path("office"), from = office + "/DB", elsewhere = Path("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(from + "/sub"));
+  WriteFile(from + "/A.DB", "rows");
+  WriteFile(from + "/sub/B.DB", "b");
+  const QString keep = QStringLiteral("διαγράψτε το και μην το χρησιμοποιήσετε για επαναφορά των δεδομένων");
+  struct Case {
+    const char* What;
+    bool OutOfOffice;  // moved out of the folder holding the data folder, else beside it
+    bool Intruder;     // a file the walk did not make left in it
+    QString Then;      // the end of the message; %1 the top, %2 where it went
+    bool Left;         // the moved folder, emptied of the copies, is still there
+  };
+  const Case cases[] = {
+      {"beside it, all its own", false, false, QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"), false},
+      {"beside it, with a file it did not make", false, true,
+       QStringLiteral("το ελλιπές αντίγραφο μετακινήθηκε στη θέση %2 και δεν διαγράφηκε· ") + keep, true},
+      {"out of the office folder, all its own", true, false, QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"), true},
+      {"out of the office folder, with a file it did not make", true, true,
+       QStringLiteral("το ελλιπές αντίγραφο μετακινήθηκε έξω από το φάκελο %3 και δεν διαγράφηκε· αν το βρείτε, ") + keep,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QString top, moved, message;
+    try {
+      BackupFolder(from, {}, [&](const QString& folder) {
+        if (!top.isEmpty()) return;
+        top = folder;
+        moved = c.OutOfOffice ? elsewhere : top + ".aside";
+        ASSERT_TRUE(QDir().rename(top, moved));
+        ASSERT_TRUE(QDir().mkdir(top));
+        if (c.Intruder) WriteFile(moved + "/left.txt", "not the backup's");
+      });
+      ADD_FAILURE() << "the backup was made";
+    } catch (const EInOutError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, QStringLiteral("Ο φάκελος %1 του αντιγράφου ασφαλείας αντικαταστάθηκε όσο γινόταν η αντιγραφή: "
+                                      "το αντίγραφο δεν είναι έγκυρο. Ό,τι βρίσκεται στη θέση %1 δεν είναι αντίγραφο "
+                                      "των δεδομένων· %2.")
+                           .arg(top, QString(c.Then).replace("%2", moved).replace("%3", office)));
+    EXPECT_EQ(QFileInfo::exists(moved), c.Left);
+    EXPECT_EQ(EntriesBelow(moved), c.Intruder ? QList<QByteArray>{"/left.txt"} : QList<QByteArray>());
+    QDir(moved).removeRecursively();
+    QDir().rmdir(top);
+  }
+}
+
 }  // namespace
