@@ -343,29 +343,39 @@ struct stat AsCopied(int Fd, struct stat St) {
   return St;
 }
 
-// Whether the copy open as Fd lets no one read it whom its source (as
-// AsCopied gives it) does not: owned by the source's owner or by the setup
-// user, the group's bits for the source's group alone, no bit the source
-// lacks, and no ACL of its own.
-bool NoWiderThanSource(int Fd, const struct stat& Source) {
+// How a copy stands to its source (as AsCopied gives it).
+enum class TCopyAccess {
+  // Owned by the source's owner or by the setup user, the group's bits for
+  // the source's group alone, no bit the source lacks, no ACL of its own.
+  AsSource,
+  // The same, but with the group's bits for another group: no more than the
+  // source gives its owner and everyone, so no one reads the copy who does
+  // not read the source (a disk that keeps no modes shows all files so).
+  NoWider,
+  Wider,
+};
+
+TCopyAccess AccessOfCopy(int Fd, const struct stat& Source) {
   struct stat copy{};
-  if (::fstat(Fd, &copy) != 0) return false;
-  if (copy.st_uid != Source.st_uid && copy.st_uid != ::geteuid()) return false;
-  if ((copy.st_mode & S_IRWXG) != 0 && copy.st_gid != Source.st_gid) return false;
-  if ((copy.st_mode & (S_IRWXG | S_IRWXO) & ~Source.st_mode) != 0) return false;
-  return !HasAccessAcl(Fd);
+  if (::fstat(Fd, &copy) != 0 || HasAccessAcl(Fd)) return TCopyAccess::Wider;
+  if (copy.st_uid != Source.st_uid && copy.st_uid != ::geteuid()) return TCopyAccess::Wider;
+  if ((copy.st_mode & (S_IRWXG | S_IRWXO) & ~Source.st_mode) != 0) return TCopyAccess::Wider;
+  const mode_t group = (copy.st_mode & S_IRWXG) >> 3;
+  if (group == 0 || copy.st_gid == Source.st_gid) return TCopyAccess::AsSource;
+  const mode_t everyone = (Source.st_mode & S_IRWXO) & ((Source.st_mode & S_IRWXU) >> 6);
+  return (group & ~everyone) == 0 ? TCopyAccess::NoWider : TCopyAccess::Wider;
 }
 
 // Gives the copy open as Fd its source's owner, group and mode (Mode: the
-// source's as SafeFileMode or SafeFolderMode let it); true when it is then
-// no wider than its source. A file system that keeps no owners or modes
-// (a FAT disk, a share without unix extensions, a FUSE mount with fixed
-// modes) refuses or ignores them: the copy has what it gives every file,
-// as its source has where it lies on it too.
-bool TakeSourcesAccess(int Fd, const struct stat& Source, mode_t Mode) {
+// source's as SafeFileMode or SafeFolderMode let it), and tells how it then
+// stands. A file system that keeps no owners or modes (a FAT disk, a share
+// without unix extensions, a FUSE mount with fixed ones) refuses or ignores
+// them: the copy has what it gives every file, as its source has where it
+// lies on it too.
+TCopyAccess TakeSourcesAccess(int Fd, const struct stat& Source, mode_t Mode) {
   (void)!::fchown(Fd, Source.st_uid, Source.st_gid);
   (void)!::fchmod(Fd, Mode);
-  return NoWiderThanSource(Fd, Source);
+  return AccessOfCopy(Fd, Source);
 }
 
 // Whether the file system of the folder open as Fd, this user's own, keeps
@@ -375,20 +385,51 @@ bool KeepsModes(int Fd) {
   return ::fchmod(Fd, kPrivateFolderMode) == 0 && ::fstat(Fd, &st) == 0 && (st.st_mode & 077) == 0;
 }
 
+// The owner the file system of the folder open as Folder shows for what
+// this user makes there: this user, unless it keeps no owners as given (a
+// FAT disk or a share mounted for one user, a FUSE mount forcing one).
+// Found from an empty file made there and removed at once, named after
+// Near where the file system makes no nameless ones; this user when none
+// can be made.
+uid_t OwnerOfNewFiles(int Folder, const QByteArray& Near) {
+  THandle fd(::openat(Folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  QByteArray name;
+  for (int n = 1; fd.Fd < 0 && n <= 10; ++n) {
+    name = Near + ".owner-" + QByteArray::number(n);
+    fd.Fd = ::openat(Folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd.Fd < 0 && errno != EEXIST) break;
+  }
+  struct stat made{};
+  if (fd.Fd < 0 || ::fstat(fd.Fd, &made) != 0) return ::geteuid();
+  struct stat named{};
+  if (!name.isEmpty() && ::fstatat(Folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      InodeOf(named) == InodeOf(made))
+    ::unlinkat(Folder, name.constData(), 0);
+  return made.st_uid;
+}
+
 // Opens the folder Name just made in Parent as the walk's own, never
-// through a link: a folder of this user's, on the file system of Parent,
-// and private as it was made, unless that file system keeps no modes (it
-// shows every folder alike). Anything else means it was swapped; a folder
-// of this user's shown open on a file system that keeps modes is made
-// private on the way. It loses the ACL the folder holding it handed down,
-// so nothing made in it inherits one.
-int OpenMadeFolder(int Parent, const QByteArray& Name, const QString& Target) {
+// through a link: a folder on the file system of Parent, this user's (or,
+// where that file system keeps no owners, shown with the owner it shows
+// for Parent and for what this user makes: ShownOwner, found once), and
+// private as it was made, unless that file system keeps no modes (it shows
+// every folder alike). Anything else means it was swapped; a folder of
+// this user's shown open on a file system that keeps modes is made private
+// on the way. It loses the ACL the folder holding it handed down, so
+// nothing made in it inherits one.
+int OpenMadeFolder(int Parent, const QByteArray& Name, const QString& Target, std::optional<uid_t>& ShownOwner) {
   THandle fd(::openat(Parent, Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.Fd < 0 && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) BackupError(Target, errno);
   struct stat st{}, parent{};
   if (fd.Fd < 0 || ::fstat(fd.Fd, &st) != 0 || ::fstat(Parent, &parent) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != ::geteuid() || st.st_dev != parent.st_dev || ((st.st_mode & 077) != 0 && KeepsModes(fd.Fd)))
+      st.st_dev != parent.st_dev)
     BackupReplaced(Target);
+  if (st.st_uid != ::geteuid()) {
+    if (st.st_uid != parent.st_uid) BackupReplaced(Target);
+    if (!ShownOwner) ShownOwner = OwnerOfNewFiles(Parent, Name);
+    if (st.st_uid != *ShownOwner) BackupReplaced(Target);
+  }
+  if ((st.st_mode & 077) != 0 && KeepsModes(fd.Fd)) BackupReplaced(Target);
   ::fremovexattr(fd.Fd, kDefaultAcl);
   ::fremovexattr(fd.Fd, kAccessAcl);
   return fd.Take();
@@ -515,6 +556,8 @@ class TBackupWalk {
   void CopyFile(int From, const struct stat& St, int To, const QByteArray& Name, const QString& Path,
                 const QString& Target);
   void Finish(const TBackupFrame& F, bool Top);
+  void KeepPrivate(const TBackupFrame& F);
+  void Took(TCopyAccess Access);
   void Said(const QString& Path, const QString& Why);
   bool RemoveMadeIn(int Folder);
 
@@ -526,7 +569,14 @@ class TBackupWalk {
   std::optional<TInode> FTop;  // the backup's own folder, once opened
   bool FComplete = true;
   bool FPrivate = false;  // a copy could not take its source's owner and group: the whole stays the setup user's
+  bool FWider = false;    // and one of them reads wider than its source
+  std::optional<uid_t> FShownOwner;  // the owner the disk shows for what the setup user makes, once looked at
 };
+
+void TBackupWalk::Took(TCopyAccess Access) {
+  FPrivate = FPrivate || Access != TCopyAccess::AsSource;
+  FWider = FWider || Access == TCopyAccess::Wider;
+}
 
 void TBackupWalk::Said(const QString& Path, const QString& Why) {
   if (FLog) FLog(QStringLiteral("Δεν αντιγράφηκε στο αντίγραφο ασφαλείας το %1: %2.").arg(QDir::toNativeSeparators(Path), Why));
@@ -536,7 +586,7 @@ void TBackupWalk::Push(THandle& From, const struct stat& St, int ToParent, const
                        const QString& Path, const QString& Target, int Depth) {
   auto f = std::make_unique<TBackupFrame>();
   f->From.Fd = From.Take();
-  f->To.Fd = OpenMadeFolder(ToParent, ToName, Target);
+  f->To.Fd = OpenMadeFolder(ToParent, ToName, Target, FShownOwner);
   struct stat made{};
   if (::fstat(f->To.Fd, &made) != 0) BackupError(Target, errno);
   FMade.insert(InodeOf(made));
@@ -641,36 +691,49 @@ void TBackupWalk::CopyFile(int From, const struct stat& St, int To, const QByteA
     }
   }
   const struct stat source = AsCopied(From, St);
-  if (!TakeSourcesAccess(out.Fd, source, SafeFileMode(source.st_mode))) FPrivate = true;
+  Took(TakeSourcesAccess(out.Fd, source, SafeFileMode(source.st_mode)));
   const struct timespec times[2] = {{0, UTIME_OMIT}, St.st_mtim};
   if (::futimens(out.Fd, times) != 0 || ::fsync(out.Fd) != 0) BackupError(Target, errno);
 }
 
 // A copy whose content is whole: still at its name (a folder swapped
 // meanwhile fails the backup, and stays private), then given its folder's
-// owner, group and mode. The backup's own folder stays the setup user's
-// alone when a copy in it could not take its source's.
+// owner, group and mode. The backup's own folder stays private when a copy
+// in it could not take its source's.
 void TBackupWalk::Finish(const TBackupFrame& F, bool Top) {
   struct stat own{}, named{};
   if (::fstat(F.To.Fd, &own) != 0 || ::fstatat(F.ToParent, F.ToName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       InodeOf(own) != InodeOf(named))
     BackupReplaced(F.Target);
-  if ((!Top || !FPrivate) && !TakeSourcesAccess(F.To.Fd, F.Source, SafeFolderMode(F.Source.st_mode))) FPrivate = true;
-  if (Top && FPrivate) {
-    (void)!::fchown(F.To.Fd, ::geteuid(), ::getegid());
-    (void)!::fchmod(F.To.Fd, kPrivateFolderMode);
-    struct stat st{};
-    if (::fstat(F.To.Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || HasAccessAcl(F.To.Fd))
-      throw EInOutError(QStringLiteral("Το αντίγραφο ασφαλείας %1 δεν φυλάχθηκε: στο δίσκο του τα αντίγραφα δεν "
-                                       "παίρνουν τον κάτοχο, την ομάδα και τα δικαιώματα των αρχείων των δεδομένων, "
-                                       "και θα μπορούσαν να τα διαβάσουν χρήστες που δεν διαβάζουν τα δεδομένα.")
-                            .arg(QDir::toNativeSeparators(F.Target)));
-    if (FLog)
-      FLog(QStringLiteral("Το αντίγραφο ασφαλείας %1 είναι προσβάσιμο μόνο από το χρήστη της εγκατάστασης: κάποια "
-                          "αντίγραφα δεν μπόρεσαν να πάρουν τον κάτοχο και την ομάδα των αρχείων των δεδομένων.")
-               .arg(QDir::toNativeSeparators(F.Target)));
-  }
+  if (!Top || !FPrivate) Took(TakeSourcesAccess(F.To.Fd, F.Source, SafeFolderMode(F.Source.st_mode)));
+  if (Top && FPrivate) KeepPrivate(F);
   if (::fsync(F.To.Fd) != 0) BackupError(F.Target, errno);
+}
+
+// Keeps the backup's own folder, open as F.To, for the setup user alone, or
+// for the owner its disk shows for every file where it keeps no owners.
+// Where the disk keeps no modes either, the copies are taken as it shows
+// them if none reads wider than its source; else the backup fails.
+void TBackupWalk::KeepPrivate(const TBackupFrame& F) {
+  const QString target = QDir::toNativeSeparators(F.Target);
+  (void)!::fchown(F.To.Fd, ::geteuid(), ::getegid());
+  (void)!::fchmod(F.To.Fd, kPrivateFolderMode);
+  struct stat st{};
+  if (::fstat(F.To.Fd, &st) != 0) BackupError(F.Target, errno);
+  const bool shown = st.st_uid != ::geteuid() && FShownOwner && st.st_uid == *FShownOwner;
+  if ((st.st_uid == ::geteuid() || shown) && (st.st_mode & 077) == 0 && !HasAccessAcl(F.To.Fd)) {
+    if (FLog)
+      FLog(QStringLiteral("Το αντίγραφο ασφαλείας %1 είναι προσβάσιμο μόνο από %2: κάποια αντίγραφα δεν μπόρεσαν να "
+                          "πάρουν τον κάτοχο και την ομάδα των αρχείων των δεδομένων.")
+               .arg(target, shown ? QStringLiteral("τον κάτοχο που δείχνει ο δίσκος του για όλα τα αρχεία")
+                                  : QStringLiteral("το χρήστη της εγκατάστασης")));
+    return;
+  }
+  if (!FWider && AccessOfCopy(F.To.Fd, F.Source) != TCopyAccess::Wider) return;
+  throw EInOutError(QStringLiteral("Το αντίγραφο ασφαλείας %1 δεν φυλάχθηκε: στο δίσκο του τα αντίγραφα δεν "
+                                   "παίρνουν τον κάτοχο, την ομάδα και τα δικαιώματα των αρχείων των δεδομένων, "
+                                   "και θα μπορούσαν να τα διαβάσουν χρήστες που δεν διαβάζουν τα δεδομένα.")
+                        .arg(target));
 }
 
 // Removes from the folder open as Folder what the walk made there, folders
@@ -719,9 +782,11 @@ QByteArray NameOf(int Folder, const TInode& Inode) {
 
 QString TBackupWalk::RemoveMade(int Holder, const QByteArray& Name, const QString& Target) {
   const QString target = QDir::toNativeSeparators(Target);
-  const QString notACopy = QStringLiteral("Ό,τι βρίσκεται στη θέση %1 δεν είναι αντίγραφο των δεδομένων· %2.").arg(target);
+  auto notACopy = [&target](const QString& Then) {
+    return QStringLiteral("Ό,τι βρίσκεται στη θέση %1 δεν είναι αντίγραφο των δεδομένων· %2.").arg(target, Then);
+  };
   // The backup's folder was never its own: nothing was copied.
-  if (!FTop) return notACopy.arg(QStringLiteral("δεν αντιγράφηκε τίποτα"));
+  if (!FTop) return notACopy(QStringLiteral("δεν αντιγράφηκε τίποτα"));
   // Each folder still being copied, through its handle, the deepest first:
   // a folder moved meanwhile is reached all the same.
   bool whole = true;
@@ -730,10 +795,21 @@ QString TBackupWalk::RemoveMade(int Holder, const QByteArray& Name, const QStrin
   struct stat named{};
   const bool atName = ::fstatat(Holder, Name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && InodeOf(named) == *FTop;
   const QByteArray name = atName ? Name : NameOf(Holder, *FTop);
-  if (whole && !name.isEmpty() && ::unlinkat(Holder, name.constData(), AT_REMOVEDIR) == 0)
-    return atName ? QStringLiteral("Το ελλιπές αντίγραφο %1 διαγράφηκε.").arg(target)
-                  : notACopy.arg(QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"));
-  if (!atName) return notACopy.arg(QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"));
+  const bool removed = whole && !name.isEmpty() && ::unlinkat(Holder, name.constData(), AT_REMOVEDIR) == 0;
+  if (atName && removed) return QStringLiteral("Το ελλιπές αντίγραφο %1 διαγράφηκε.").arg(target);
+  if (!atName) {
+    // Moved away meanwhile. Emptied, it is gone, or left empty wherever out
+    // of Holder it went; else what is left of it is said, and where.
+    if (removed || (whole && name.isEmpty())) return notACopy(QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"));
+    const QString keep = QStringLiteral("διαγράψτε το και μην το χρησιμοποιήσετε για επαναφορά των δεδομένων");
+    if (name.isEmpty())
+      return notACopy(QStringLiteral("το ελλιπές αντίγραφο μετακινήθηκε έξω από το φάκελο %1 και δεν διαγράφηκε· "
+                                     "αν το βρείτε, %2")
+                          .arg(QDir::toNativeSeparators(QFileInfo(Target).path()), keep));
+    return notACopy(QStringLiteral("το ελλιπές αντίγραφο μετακινήθηκε στη θέση %1 και δεν διαγράφηκε· %2")
+                        .arg(QDir::toNativeSeparators(QDir(QFileInfo(Target).path()).filePath(QFile::decodeName(name))),
+                             keep));
+  }
   // What cannot go keeps a name that says what it is.
   for (const QString& suffix : {QStringLiteral("-ελλιπές"), QStringLiteral("-incomplete")}) {
     const QString renamed = Target + suffix;

@@ -99,9 +99,12 @@ struct TBackup {
 // whole, and a folder of it swapped meanwhile fails the backup. Each copy
 // then takes its source's owner, group and mode; where one cannot (the
 // setup is not run by root), the whole copy stays private. A file system
-// that keeps no modes or owners (a FAT disk, a share without unix
-// extensions, a FUSE mount with fixed ones) is taken as it is where the
-// copies come out no wider than their sources. A failed backup leaves
+// that keeps no modes or owners (a FAT disk or a share mounted for one
+// user, a share without unix extensions, a FUSE mount with fixed ones) is
+// taken as it is: the folders made show the owner it shows for every file,
+// private means that owner's alone, and where nothing can be made private
+// the backup is kept only if no copy reads wider than its source (a copy's
+// other group no more than everyone reads the source). A failed backup leaves
 // nothing under a backup's name: what it made is removed through its
 // handles, or renamed "...-ελλιπές", and the message says which.
 // OnFolderMade is called with each folder of the copy as it is made (tests

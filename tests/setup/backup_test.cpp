@@ -38,21 +38,44 @@ QString RunProgram(const QString& Program, const QStringList& Arguments) {
   return {};
 }
 
-// The file systems that keep no modes the backup meets on an office's
-// disks: a FAT image, and FUSE mounts that show every file with the same
-// fixed mode and ignore changes of mode and owner, as a share without unix
-// extensions does, or refuse them, as a FAT disk does.
-enum class TShare { Fat, FixedModesIgnoringChanges, FixedModesRefusingChanges };
+// The file systems that keep no modes or no owners the backup meets on an
+// office's disks: a FAT image, as it is or mounted for one user, and FUSE
+// mounts that show every file with the same fixed mode, and with it the
+// same fixed owner, as a share without unix extensions mounted for the
+// office's user does, ignoring changes of mode and owner or refusing them,
+// as a FAT disk does; one that keeps modes but shows one owner for all; and
+// one whose fixed mode lets the group alone read.
+enum class TOutcome {
+  Whole,
+  WholeForShownOwner,  // a copy of another group's file reads wider: the whole copy is its shown owner's alone
+  Refused,             // such a copy reads wider, and nothing can be made private
+};
 
-std::string ShareName(TShare Share) {
-  switch (Share) {
-    case TShare::Fat: return "Fat";
-    case TShare::FixedModesIgnoringChanges: return "FixedModesIgnoringChanges";
-    case TShare::FixedModesRefusingChanges: return "FixedModesRefusingChanges";
-  }
-  return "";
-}
-void PrintTo(TShare Share, std::ostream* Out) { *Out << ShareName(Share); }
+struct TShare {
+  const char* Name;
+  bool Fat;
+  QStringList Options;  // of mount for a FAT image, else of bindfs
+  TOutcome Outcome = TOutcome::Whole;
+};
+
+const QStringList kFixedModesIgnoring = {"--perms=0755", "--chmod-ignore", "--chown-ignore", "--chgrp-ignore"};
+const QStringList kFixedModesRefusing = {"--perms=0755", "--chmod-deny", "--chown-deny", "--chgrp-deny"};
+const QStringList kForcedOwner = {"--force-user=65534", "--force-group=65534"};
+
+const TShare kShares[] = {
+    {"Fat", true, {"-o", "loop"}},
+    {"FatOfAnotherUser", true, {"-o", "loop,uid=65534,gid=65534"}},
+    {"FixedModesIgnoringChanges", false, kFixedModesIgnoring},
+    {"FixedModesRefusingChanges", false, kFixedModesRefusing},
+    {"FixedOwnerIgnoringChanges", false, kFixedModesIgnoring + kForcedOwner},
+    {"FixedOwnerRefusingChanges", false, kFixedModesRefusing + kForcedOwner},
+    {"FixedOwnerKeepingModes", false, {"--force-user=65534", "--chown-ignore", "--chgrp-ignore"},
+     TOutcome::WholeForShownOwner},
+    {"FixedModesForTheGroup", false, {"--perms=0750", "--chmod-ignore", "--chown-ignore", "--chgrp-ignore"},
+     TOutcome::Refused},
+};
+
+void PrintTo(const TShare& Share, std::ostream* Out) { *Out << Share.Name; }
 
 class BackupOnAShare : public ::testing::TestWithParam<TShare> {
  protected:
@@ -61,19 +84,19 @@ class BackupOnAShare : public ::testing::TestWithParam<TShare> {
     ASSERT_TRUE(Temp.isValid());
     Mount = Temp.filePath("share");
     QDir().mkpath(Mount);
-    const QString image = Temp.filePath("fat.img"), plain = Temp.filePath("plain");
+    const QString image = Temp.filePath("fat.img");
+    Plain = Temp.filePath("plain");
     QString why;
-    if (GetParam() == TShare::Fat) {
+    if (GetParam().Fat) {
       QFile f(image);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(32 * 1024 * 1024));
       f.close();
       why = RunProgram("mkfs.vfat", {image});
-      if (why.isEmpty()) why = RunProgram("mount", {"-o", "loop", image, Mount});
+      if (why.isEmpty()) why = RunProgram("mount", GetParam().Options + QStringList{image, Mount});
+      Plain.clear();
     } else {
-      QDir().mkpath(plain);
-      const QString changes = GetParam() == TShare::FixedModesIgnoringChanges ? "ignore" : "deny";
-      why = RunProgram("bindfs", {"--perms=0755", "--chmod-" + changes, "--chown-" + changes, "--chgrp-" + changes,
-                                  plain, Mount});
+      QDir().mkpath(Plain);
+      why = RunProgram("bindfs", GetParam().Options + QStringList{Plain, Mount});
     }
     if (!why.isEmpty()) GTEST_SKIP() << "no such file system can be mounted here: " << why.toStdString();
     Mounted = true;
@@ -86,32 +109,74 @@ class BackupOnAShare : public ::testing::TestWithParam<TShare> {
 
   QTemporaryDir Temp;
   QString Mount;
+  QString Plain;  // the folder a FUSE mount shows; empty for a FAT image
   bool Mounted = false;
 };
 
-// The data folder on such a file system: its backup beside it is made, and
-// whole. A folder of the copy, or the copy's own folder, swapped for
-// another folder at the moment it is made is still refused: nothing goes
-// into the folder swapped in, and nothing of the copy is left under a
-// backup's name.
+// The data folder on such a file system, with a file of another user's in
+// his own group where the file system keeps owners: its backup beside it
+// is made, and whole, every copy shown with its source's mode; where a
+// copy would read wider than its source and the disk keeps modes, the
+// whole copy is kept for the owner the disk shows, and the log says so;
+// where it keeps none, the backup is refused and removed. A folder of the
+// copy, or the copy's own folder, swapped for another folder at the moment
+// it is made is still refused: nothing goes into the folder swapped in,
+// and nothing of the copy is left under a backup's name.
 TEST_P(BackupOnAShare, TheBackupIsMadeWholeAndASwappedFolderIsStillRefused) {
   const QString office = Mount + "/office", from = office + "/DB";
   ASSERT_TRUE(QDir().mkpath(from + "/sub/deeper"));
   WriteFile(from + "/A.DB", "rows");
   WriteFile(from + "/sub/B.DB", "b");
   WriteFile(from + "/sub/deeper/C.DB", "c");
+  if (!Plain.isEmpty()) {
+    const QByteArray his = QFile::encodeName(Plain + "/office/DB/sub/HIS.DB");
+    WriteFile(QFile::decodeName(his), "his");
+    ASSERT_EQ(::chown(his.constData(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+    ASSERT_EQ(::chmod(his.constData(), 0640), 0);
+  }
   QStringList log;
   TBackup backup;
+  QString made, failed;
   try {
-    backup = BackupFolder(from, [&](const QString& line) { log.append(line); });
+    backup = BackupFolder(
+        from, [&](const QString& line) { log.append(line); },
+        [&](const QString& folder) {
+          if (made.isEmpty()) made = folder;
+        });
   } catch (const Exception& e) {
-    FAIL() << e.Message().toStdString();
+    failed = e.Message();
   }
+  if (GetParam().Outcome == TOutcome::Refused) {
+    EXPECT_EQ(failed, QStringLiteral("Το αντίγραφο ασφαλείας %1 δεν φυλάχθηκε: στο δίσκο του τα αντίγραφα δεν παίρνουν "
+                                     "τον κάτοχο, την ομάδα και τα δικαιώματα των αρχείων των δεδομένων, και θα "
+                                     "μπορούσαν να τα διαβάσουν χρήστες που δεν διαβάζουν τα δεδομένα. Το ελλιπές "
+                                     "αντίγραφο %1 διαγράφηκε.")
+                          .arg(made));
+    EXPECT_EQ(QDir(office).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"DB"});
+    return;
+  }
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   EXPECT_TRUE(backup.Complete);
-  EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+  if (GetParam().Outcome == TOutcome::WholeForShownOwner) {
+    EXPECT_EQ(log, QStringList{QStringLiteral("Το αντίγραφο ασφαλείας %1 είναι προσβάσιμο μόνο από τον κάτοχο που "
+                                              "δείχνει ο δίσκος του για όλα τα αρχεία: κάποια αντίγραφα δεν μπόρεσαν "
+                                              "να πάρουν τον κάτοχο και την ομάδα των αρχείων των δεδομένων.")
+                                   .arg(backup.Path)});
+  } else {
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+  }
   EXPECT_EQ(EntriesBelow(backup.Path), EntriesBelow(from));
   EXPECT_EQ(ReadAll(backup.Path + "/A.DB"), QByteArray("rows"));
   EXPECT_EQ(ReadAll(backup.Path + "/sub/deeper/C.DB"), QByteArray("c"));
+  for (const QByteArray& entry : EntriesBelow(from)) {
+    const QString path = QFile::decodeName(entry);
+    EXPECT_EQ(ModeAt(backup.Path + path), ModeAt(from + path)) << path.toStdString();
+  }
+  struct stat top{}, source{};
+  ASSERT_EQ(::stat(QFile::encodeName(backup.Path).constData(), &top), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(from).constData(), &source), 0);
+  EXPECT_EQ(top.st_uid, source.st_uid);
+  EXPECT_EQ(top.st_mode & 07777, GetParam().Outcome == TOutcome::WholeForShownOwner ? 0700u : source.st_mode & 07777);
   ASSERT_TRUE(QDir(backup.Path).removeRecursively());
 
   for (const QString& swapped : {QString(), QStringLiteral("/sub")}) {
@@ -153,9 +218,8 @@ TEST_P(BackupOnAShare, TheBackupIsMadeWholeAndASwappedFolderIsStillRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shares, BackupOnAShare,
-                         ::testing::Values(TShare::Fat, TShare::FixedModesIgnoringChanges, TShare::FixedModesRefusingChanges),
-                         [](const ::testing::TestParamInfo<TShare>& Info) { return ShareName(Info.param); });
+INSTANTIATE_TEST_SUITE_P(Shares, BackupOnAShare, ::testing::ValuesIn(kShares),
+                         [](const ::testing::TestParamInfo<TShare>& Info) { return std::string(Info.param.Name); });
 
 class BackupTest : public ::testing::Test {
  protected:
@@ -421,6 +485,60 @@ TEST_F(BackupTest, AFailedBackupLeavesNothingUnderABackupsName) {
       EXPECT_EQ(ModeAt(renamed), 0700u);
       QDir(renamed).removeRecursively();
     }
+  }
+}
+
+// The backup's folder moved away while it is made, and another folder put
+// at its name, so that the backup fails: what it copied is removed wherever
+// the folder went, and the message says it was deleted only when it was.
+// Where the moved folder holds what the walk did not make, it stays, and
+// the message says where it went when that is known.
+TEST_F(BackupTest, AMovedBackupIsSaidDeletedOnlyWhenItWas) {
+  const QString office = Path("office"), from = office + "/DB", elsewhere = Path("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(from + "/sub"));
+  WriteFile(from + "/A.DB", "rows");
+  WriteFile(from + "/sub/B.DB", "b");
+  const QString keep = QStringLiteral("διαγράψτε το και μην το χρησιμοποιήσετε για επαναφορά των δεδομένων");
+  struct Case {
+    const char* What;
+    bool OutOfOffice;  // moved out of the folder holding the data folder, else beside it
+    bool Intruder;     // a file the walk did not make left in it
+    QString Then;      // the end of the message; %1 the top, %2 where it went
+    bool Left;         // the moved folder, emptied of the copies, is still there
+  };
+  const Case cases[] = {
+      {"beside it, all its own", false, false, QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"), false},
+      {"beside it, with a file it did not make", false, true,
+       QStringLiteral("το ελλιπές αντίγραφο μετακινήθηκε στη θέση %2 και δεν διαγράφηκε· ") + keep, true},
+      {"out of the office folder, all its own", true, false, QStringLiteral("ό,τι είχε αντιγραφεί διαγράφηκε"), true},
+      {"out of the office folder, with a file it did not make", true, true,
+       QStringLiteral("το ελλιπές αντίγραφο μετακινήθηκε έξω από το φάκελο %3 και δεν διαγράφηκε· αν το βρείτε, ") + keep,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QString top, moved, message;
+    try {
+      BackupFolder(from, {}, [&](const QString& folder) {
+        if (!top.isEmpty()) return;
+        top = folder;
+        moved = c.OutOfOffice ? elsewhere : top + ".aside";
+        ASSERT_TRUE(QDir().rename(top, moved));
+        ASSERT_TRUE(QDir().mkdir(top));
+        if (c.Intruder) WriteFile(moved + "/left.txt", "not the backup's");
+      });
+      ADD_FAILURE() << "the backup was made";
+    } catch (const EInOutError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, QStringLiteral("Ο φάκελος %1 του αντιγράφου ασφαλείας αντικαταστάθηκε όσο γινόταν η αντιγραφή: "
+                                      "το αντίγραφο δεν είναι έγκυρο. Ό,τι βρίσκεται στη θέση %1 δεν είναι αντίγραφο "
+                                      "των δεδομένων· %2.")
+                           .arg(top, QString(c.Then).replace("%2", moved).replace("%3", office)));
+    EXPECT_EQ(QFileInfo::exists(moved), c.Left);
+    EXPECT_EQ(EntriesBelow(moved), c.Intruder ? QList<QByteArray>{"/left.txt"} : QList<QByteArray>());
+    QDir(moved).removeRecursively();
+    QDir().rmdir(top);
   }
 }
 
