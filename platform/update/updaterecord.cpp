@@ -28,8 +28,17 @@ QByteArray RecordText(const TRecord& r) {
   for (const auto& [root, folder] : r.Made) t += "Made=" + Encoded(root) + '|' + Encoded(folder) + '\n';
   for (const TRecordFile& f : r.Files)
     t += "File=" + Encoded(f.Root) + '|' + Encoded(f.Folder) + '|' + Encoded(f.Name) + '|' + Encoded(f.New) + '|' +
-         Encoded(f.Old) + '|' + QByteArray::number(f.Size) + '|' + f.Sha256.toHex() + '\n';
+         Encoded(f.Old) + '|' + QByteArray::number(f.Size) + '|' + f.Sha256.toHex() + '|' +
+         (f.HadOld ? QByteArray::number(f.OldSize) + '|' + f.OldSha256.toHex() : QByteArray("|")) + '\n';
   return t + "Sum=" + QCryptographicHash::hash(t, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// A size and a SHA-256 as the record writes them.
+bool ParseDigest(const QByteArray& SizeText, const QByteArray& ShaText, qint64& Size, QByteArray& Sha256) {
+  bool sized = false;
+  Size = SizeText.toLongLong(&sized);
+  Sha256 = QByteArray::fromHex(ShaText);
+  return sized && Size >= 0 && Sha256.size() == 32 && Sha256.toHex() == ShaText.toLower();
 }
 
 // The record in Text, when it reads whole: its sum right, every line known.
@@ -55,12 +64,12 @@ bool ParseRecord(const QByteArray& Text, TRecord& r) {
       privateFolder = true;
     } else if (key == "Made" && v.size() == 2) {
       r.Made.append({Decoded(v[0]), Decoded(v[1])});
-    } else if (key == "File" && v.size() == 7) {
-      bool sized = false;
-      const qint64 size = v[5].toLongLong(&sized);
-      const QByteArray sha = QByteArray::fromHex(v[6]);
-      if (!sized || size < 0 || sha.size() != 32 || sha.toHex() != v[6].toLower()) return false;
-      r.Files.append({Decoded(v[0]), Decoded(v[1]), Decoded(v[2]), Decoded(v[3]), Decoded(v[4]), size, sha});
+    } else if (key == "File" && v.size() == 9) {
+      TRecordFile f{Decoded(v[0]), Decoded(v[1]), Decoded(v[2]), Decoded(v[3]), Decoded(v[4])};
+      if (!ParseDigest(v[5], v[6], f.Size, f.Sha256)) return false;
+      f.HadOld = !v[7].isEmpty() || !v[8].isEmpty();
+      if (f.HadOld && !ParseDigest(v[7], v[8], f.OldSize, f.OldSha256)) return false;
+      r.Files.append(f);
     } else {
       return false;
     }
@@ -117,6 +126,34 @@ int LockRecord(const TFolderInside& Folder) {
   }
   errno = EWOULDBLOCK;
   return -1;
+}
+
+bool FileDigest(const TFolderInside& Folder, const QString& Name, qint64& Size, QByteArray& Sha256,
+                qint64 OnlyOfSize) {
+  const int fd =
+      ::openat(Folder.Handle(), QFile::encodeName(Name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto refuse = [fd](int code) {
+    ::close(fd);
+    errno = code;
+    return false;
+  };
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return refuse(errno);
+  if (!S_ISREG(st.st_mode)) return refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (OnlyOfSize >= 0 && st.st_size != OnlyOfSize) return refuse(0);
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return refuse(EIO);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
+    errno = EIO;
+    return false;
+  }
+  // What was read, should the file change meanwhile.
+  Size = file.pos();
+  Sha256 = hash.result();
+  errno = 0;
+  return OnlyOfSize < 0 || Size == OnlyOfSize;
 }
 
 bool IsInsideFolder(const QString& Inner, const QString& Outer) {

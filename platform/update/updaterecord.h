@@ -7,10 +7,13 @@
 //   State=download|write|move|undo
 //   Private=<the downloads' folder>
 //   Made=<root>|<folder>              a folder the update may have made
-//   File=<root>|<folder>|<name>|<new>|<old>|<size>|<sha256>
+//   File=<root>|<folder>|<name>|<new>|<old>|<size>|<sha256>|<oldsize>|<oldsha256>
 //                                      <new>: the new file beside <name>;
 //                                      <old>: the name the old file takes;
-//                                      <size>, <sha256>: the new file's
+//                                      <size>, <sha256>: the new file's;
+//                                      <oldsize>, <oldsha256>: the file at
+//                                      <name> when the update began, both
+//                                      empty when there was none
 //   Sum=<the SHA-256 of the lines above>
 //
 // each value percent-encoded. "write": new files are being written beside
@@ -41,6 +44,11 @@ struct TRecordFile {
   QString Root, Folder, Name, New, Old;
   qint64 Size = 0;
   QByteArray Sha256;  // the new content's, from the list
+  // The file at Name before anything was moved: the only one the recovery
+  // may move aside as the old file.
+  bool HadOld = false;
+  qint64 OldSize = 0;
+  QByteArray OldSha256;
 };
 
 struct TRecord {
@@ -63,6 +71,14 @@ TRecordRead ReadRecord(const TFolderInside& Folder, TRecord& Record);
 // with errno set (EWOULDBLOCK while another holds it). A lock file removed
 // meanwhile by the update that held it is locked anew under its name.
 int LockRecord(const TFolderInside& Folder);
+
+// The size and SHA-256 of the regular file Name of Folder, read through a
+// handle that never follows a link at its name. False with errno set when
+// nothing is there (ENOENT), it is not a regular file, or it does not read
+// whole; also (errno 0) when OnlyOfSize is given and the size differs, the
+// content then left unread.
+bool FileDigest(const TFolderInside& Folder, const QString& Name, qint64& Size, QByteArray& Sha256,
+                qint64 OnlyOfSize = -1);
 
 bool IsInsideFolder(const QString& Inner, const QString& Outer);
 // Removes the folders an update made, innermost first, those left empty.

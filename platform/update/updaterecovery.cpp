@@ -98,22 +98,25 @@ THeld HeldAt(const TFolderInside& Folder, const QString& Name) {
   return S_ISREG(st.st_mode) ? THeld::File : THeld::Other;
 }
 
-// Whether Name in Folder is a regular file with the update's new content
-// (the size and SHA-256 the list gave it): the only proof that a file at a
-// name is the update's own.
+// Whether Name in Folder is a regular file of that size and SHA-256.
+bool Holds(const TFolderInside& Folder, const QString& Name, qint64 Size, const QByteArray& Sha256) {
+  qint64 size = 0;
+  QByteArray sha;
+  return FileDigest(Folder, Name, size, sha, Size) && sha == Sha256;
+}
+
+// Whether Name in Folder holds the update's new content (the size and
+// SHA-256 the list gave it): the only proof that a file at a name is the
+// update's own.
 bool HoldsNewFile(const TFolderInside& Folder, const QString& Name, const TRecordFile& F) {
-  const int fd =
-      ::openat(Folder.Handle(), QFile::encodeName(Name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st{};
-  QFile file;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != F.Size ||
-      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return false;
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  return hash.addData(&file) && hash.result() == F.Sha256;
+  return Holds(Folder, Name, F.Size, F.Sha256);
+}
+
+// Whether Name in Folder holds the very file that was at F's place when the
+// update began: the only one the recovery may move aside, or remove, as
+// the old file.
+bool HoldsOldFile(const TFolderInside& Folder, const QString& Name, const TRecordFile& F) {
+  return F.HadOld && Holds(Folder, Name, F.OldSize, F.OldSha256);
 }
 
 }  // namespace
@@ -218,31 +221,35 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
   };
   auto target = [](const TRecordFile& f) { return QDir::toNativeSeparators(f.Folder + u'/' + f.Name); };
   QStringList said, failed, done, lost, kept;
-  // What stands at a file's place where the recovery would put the update's
-  // new file or the old one back, and is neither nothing nor the update's
-  // new file, came there after the cut (from the user, or a new copy of the
-  // program): it stays, and the file the recovery would have put there is
-  // left beside it under a name that says what it is (Side: its name now).
-  auto keepBeside = [&kept, &target](const TFolderInside& folder, const TRecordFile& f, const QString& side, bool isNew) {
+  // A file of the update's (Side: its name now) goes beside F's place under
+  // a name that says what it is: that name, or nothing when none was had.
+  auto putBeside = [](const TFolderInside& folder, const TRecordFile& f, const QString& side, bool isNew) {
     const QStringList suffixes = isNew ? QStringList{QStringLiteral(".ενημέρωση"), QStringLiteral(".update")}
                                        : QStringList{QStringLiteral(".προηγούμενο"), QStringLiteral(".before-update")};
     for (const QString& suffix : suffixes) {
       for (int n = 1; n < 100; ++n) {
         const QString name = f.Name + suffix + (n > 1 ? u'-' + QString::number(n) : QString());
-        if (folder.Rename(side, name, true)) {
-          kept.append(QStringLiteral("Στη θέση του αρχείου %1 βρέθηκε άλλο αρχείο ή φάκελος, που δεν είναι της "
-                                     "ενημέρωσης, και κρατήθηκε· %2 φυλάχθηκε δίπλα του ως %3. Ελέγξτε ποιο από τα δύο "
-                                     "χρειάζεστε και διαγράψτε ή μετονομάστε το άλλο.")
-                          .arg(target(f),
-                               isNew ? QStringLiteral("το νέο αρχείο της ενημέρωσης")
-                                     : QStringLiteral("το προηγούμενο αρχείο"),
-                               QDir::toNativeSeparators(folder.FilePath(name))));
-          return true;
-        }
+        if (folder.Rename(side, name, true)) return QDir::toNativeSeparators(folder.FilePath(name));
         if (errno != EEXIST) break;  // a name this file system does not take: the other one
       }
     }
-    return false;
+    return QString();
+  };
+  // What stands at a file's place where the recovery would put the update's
+  // new file or the old one back, and is neither nothing nor the update's
+  // new file (nor, before it was moved aside, the old one), came there after
+  // the cut (from the user, or a new copy of the program): it stays, and the
+  // file the recovery would have put there is left beside it.
+  auto keepBeside = [&](const TFolderInside& folder, const TRecordFile& f, const QString& side, bool isNew) {
+    const QString beside = putBeside(folder, f, side, isNew);
+    if (beside.isEmpty()) return false;
+    kept.append(QStringLiteral("Στη θέση του αρχείου %1 βρέθηκε άλλο αρχείο ή φάκελος, που δεν είναι της ενημέρωσης, "
+                               "και κρατήθηκε· %2 φυλάχθηκε δίπλα του ως %3. Ελέγξτε ποιο από τα δύο χρειάζεστε και "
+                               "διαγράψτε ή μετονομάστε το άλλο.")
+                    .arg(target(f),
+                         isNew ? QStringLiteral("το νέο αρχείο της ενημέρωσης") : QStringLiteral("το προηγούμενο αρχείο"),
+                         beside));
+    return true;
   };
   // Once every new file was whole beside its place, the update is finished,
   // when each is still there beside it or in place (its content shows which).
@@ -271,8 +278,10 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
         if (HoldsNewFile(folder, f.Name, f)) return folder.Remove(f.New);
         const THeld held = HeldAt(folder, f.Name);
         // The old file, not moved aside yet, goes aside as the update would
-        // have moved it; once it was, what is at its place came after.
-        if (held == THeld::File && HeldAt(folder, f.Old) == THeld::Nothing) {
+        // have moved it: only the file that was there when the update began.
+        // Anything else came after (at the place of a file the update adds,
+        // or of one already moved aside, or in place of the old one).
+        if (held == THeld::File && HeldAt(folder, f.Old) == THeld::Nothing && HoldsOldFile(folder, f.Name, f)) {
           if (!folder.Rename(f.Name, f.Old, true)) return false;
         } else if (held != THeld::Nothing) {
           placeTaken = true;
@@ -291,12 +300,28 @@ QStringList TWebUpdate::RecoverUpdate(const QString& RecordFolder, const QString
         if (!inFolder(f, [&](const TFolderInside& folder) { return keepBeside(folder, f, f.New, true); }))
           failed.append(target(f));
     }
+    // The old files go; one moved aside that is not the file the update
+    // found there (changed meanwhile) is kept, under a name that says so.
     if (failed.isEmpty()) {
-      for (const TRecordFile& f : record.Files)
-        inFolder(f, [&f](const TFolderInside& folder) {
-          if (HeldAt(folder, f.Old) == THeld::File) folder.Remove(f.Old);
+      for (const TRecordFile& f : record.Files) {
+        const bool ok = inFolder(f, [&](const TFolderInside& folder) {
+          if (HeldAt(folder, f.Old) != THeld::File) return true;
+          if (HoldsOldFile(folder, f.Old, f)) {
+            folder.Remove(f.Old);
+            return true;
+          }
+          const QString beside = putBeside(folder, f, f.Old, false);
+          if (beside.isEmpty()) return false;
+          kept.append(QStringLiteral("Το αρχείο που είχε μετακινηθεί από τη θέση του αρχείου %1 για την ενημέρωση δεν "
+                                     "είναι αυτό που βρήκε εκεί η ενημέρωση όταν ξεκίνησε, και δεν διαγράφηκε· "
+                                     "φυλάχθηκε ως %2. Ελέγξτε αν το χρειάζεστε και διαγράψτε το ή μετονομάστε το.")
+                          .arg(target(f), beside));
           return true;
         });
+        if (!ok) failed.append(target(f));
+      }
+    }
+    if (failed.isEmpty()) {
       said.append(done.isEmpty() ? QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε, χωρίς να πάρει κανένα "
                                                   "αρχείο της τη θέση του.")
                                  : QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία %1.")

@@ -132,6 +132,10 @@ struct TWebUpdate::TDownload {
   qint64 Received = 0;
   QString New;     // the new file's name beside the target, once written there
   QString Backup;  // the name the file it replaces takes, until the update has succeeded
+  // The file at the target when the update began, as the record keeps it.
+  bool HadOld = false;
+  qint64 OldSize = 0;
+  QByteArray OldSha256;
   bool Written = false;   // the new file is whole beside the target
   bool MovedOld = false;  // the old file is under Backup
   bool Installed = false;
@@ -509,7 +513,8 @@ void TWebUpdate::WriteRecord(const QString& State) {
   for (const auto& p : FDownloads) {
     if (p->New.isEmpty()) continue;
     const TUpdateEntry& e = FEntries[p->Entry];
-    record.Files.append({e.Root, e.Folder, e.FileName, p->New, p->Backup, e.Size, e.Sha256});
+    record.Files.append(
+        {e.Root, e.Folder, e.FileName, p->New, p->Backup, e.Size, e.Sha256, p->HadOld, p->OldSize, p->OldSha256});
   }
   const QString folder = QDir::cleanPath(FRecordFolder);
   const TFolderInside dir(folder, folder);
@@ -543,15 +548,28 @@ void TWebUpdate::ReleaseRecord() {
 
 bool TWebUpdate::PutFilesInPlace() {
   // The names beside each target are chosen and recorded before any is made,
-  // with the folders the update may make, so that an update cut off can be
-  // undone from the record alone.
+  // with the folders the update may make and the file each target holds now,
+  // so that an update cut off can be finished or undone from the record
+  // alone, and a file put at a target after the cut told from the old one.
   FRecordMade.clear();
   for (const auto& p : FDownloads) {
     const TUpdateEntry& e = FEntries[p->Entry];
     p->New = SideName(e.FileName);
     p->Backup = SideName(e.FileName, QStringLiteral(".old"));
-    for (const QString& f : MissingFolders(e.Root, e.Folder))
+    const QStringList missing = MissingFolders(e.Root, e.Folder);
+    for (const QString& f : missing)
       if (!FRecordMade.contains({e.Root, f})) FRecordMade.append({e.Root, f});
+    if (!missing.isEmpty()) continue;  // a folder still to make holds no file
+    try {
+      const TFolderInside folder(e.Root, e.Folder);
+      p->HadOld = folder.CheckName(e.FileName);
+      if (p->HadOld && !FileDigest(folder, e.FileName, p->OldSize, p->OldSha256))
+        throw EInOutError(QStringLiteral("Δεν διαβάστηκε το αρχείο που υπάρχει ήδη (%1).").arg(SystemErrorText(errno)));
+    } catch (const EInOutError& err) {
+      Fail(QStringLiteral("Δεν εγκαταστάθηκε το αρχείο %1. %2").arg(QDir::toNativeSeparators(p->Target), err.Message()) +
+           kNothingChanged);
+      return false;
+    }
   }
   if (!KeepRecord(QStringLiteral("write"))) return false;
   // First every new file is written whole beside its target, its folder

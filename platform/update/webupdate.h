@@ -99,8 +99,11 @@ class TWebUpdate : public QObject {
   // as above, and returns what it did in the user's words, a line each;
   // nothing when no update was cut off. A file is removed, or a file's
   // place taken, only when nothing is there or its content shows it is the
-  // update's new one. A record whose lock is held is a running update's
-  // (see updaterecord.h): it is left to it, and said so. A record that does
+  // update's new one; a file is moved aside as the old one, or removed as
+  // such, only when its content shows it is the file that was at that
+  // place when the update began (the record keeps its size and SHA-256).
+  // A record whose lock is held is a running update's (see
+  // updaterecord.h): it is left to it, and said so. A record that does
   // not read whole, is not this user's own or is writable by others, is not
   // a regular file, names a place outside TrustedRoots, or whose lock is not
   // a regular file, is not acted on. Such a record, or one naming files that

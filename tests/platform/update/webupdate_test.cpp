@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDateTime>
 #include <QDirIterator>
@@ -970,14 +971,20 @@ TEST(WebUpdateCutOff, AnUpdateKilledAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
   EXPECT_TRUE(undoneSeen);
 }
 
+// The data folder B/DB as the update of CutOffEntries finds it: F_A.db
+// ("old A") and F_B.db ("old B").
+void PutOldFiles(const QString& b) {
+  QDir().mkpath(b + QStringLiteral("/DB"));
+  WriteTestFile(b + QStringLiteral("/DB/F_A.db"), "old A");
+  WriteTestFile(b + QStringLiteral("/DB/F_B.db"), "old B");
+}
+
 // An update of the entries of CutOffEntries(Count) killed at Step, its
 // downloads in Tmp when given, its record left in B; the data folder B/DB
 // holds F_A.db ("old A") and F_B.db ("old B") before it. At step 5 of three
 // entries every new file is whole beside its place.
 void KillAnUpdateAt(const QString& b, int Step, int Count = 0, const QString& Tmp = {}) {
-  QDir().mkpath(b + QStringLiteral("/DB"));
-  WriteTestFile(b + QStringLiteral("/DB/F_A.db"), "old A");
-  WriteTestFile(b + QStringLiteral("/DB/F_B.db"), "old B");
+  PutOldFiles(b);
   QProcess killed;
   if (!Tmp.isEmpty()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -992,6 +999,17 @@ void KillAnUpdateAt(const QString& b, int Step, int Count = 0, const QString& Tm
 }
 
 void KillAnUpdateMidway(const QString& b) { KillAnUpdateAt(b, 5); }
+
+// Starts in Child an update of CutOffEntries on the old files in B, to be
+// killed at KillAt (-1: never), and waits until it waits at PauseAt; what
+// it said until then goes to Said.
+void StartAnUpdatePausedAt(QProcess& Child, const QString& b, int KillAt, int PauseAt, QByteArray& Said) {
+  PutOldFiles(b);
+  Child.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, QString::number(KillAt), "0", "0",
+                                                                                          QString::number(PauseAt)}));
+  while (!Said.contains("paused\n") && Child.waitForReadyRead(180000)) Said += Child.readAllStandardOutput();
+  ASSERT_TRUE(Said.contains("paused\n")) << Said.toStdString();
+}
 
 // The names of the hidden new copies an update left beside Name in Folder.
 QStringList NewCopiesOf(const QString& Folder, const QString& Name) {
@@ -1081,14 +1099,9 @@ TEST(WebUpdateCutOff, ARecordWhoseLockIsHeldIsLeftToItsUpdate) {
 TEST(WebUpdateCutOff, AnUpdateAnotherCopyIsInstallingIsSaidSoNotUnfinished) {
   QTemporaryDir top;
   const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
-  QDir().mkpath(d);
-  WriteTestFile(d + QStringLiteral("/F_A.db"), "old A");
-  WriteTestFile(d + QStringLiteral("/F_B.db"), "old B");
   QProcess first;
-  first.start(testsupport::ProgramPath(), testsupport::ChildArguments("web_update_run", {b, "-1", "0", "0", "5"}));
   QByteArray firstSaid;
-  while (!firstSaid.contains("paused\n") && first.waitForReadyRead(180000)) firstSaid += first.readAllStandardOutput();
-  ASSERT_TRUE(firstSaid.contains("paused\n")) << firstSaid.toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartAnUpdatePausedAt(first, b, -1, 5, firstSaid));
   const QMap<QString, QByteArray> before = Snapshot(b);
 
   TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
@@ -1117,6 +1130,22 @@ TEST(WebUpdateCutOff, AnUpdateAnotherCopyIsInstallingIsSaidSoNotUnfinished) {
   EXPECT_EQ(FileBytes(d + QStringLiteral("/F_A.db")), "new A");
   EXPECT_TRUE(TWebUpdate::RecoverUpdate(b, {d, b}, &outcome).isEmpty());
   EXPECT_EQ(outcome, TWebUpdate::TRecovery::None);
+}
+
+// What the recovery says when it keeps what stands at Place and leaves its
+// own file beside it as Beside (the update's new file, or else the old one).
+QString KeptAtPlace(const QString& Place, const QString& Beside, bool New) {
+  return QStringLiteral("Στη θέση του αρχείου %1 βρέθηκε άλλο αρχείο ή φάκελος, που δεν είναι της ενημέρωσης, και "
+                        "κρατήθηκε· %2 φυλάχθηκε δίπλα του ως %3. Ελέγξτε ποιο από τα δύο χρειάζεστε και διαγράψτε ή "
+                        "μετονομάστε το άλλο.")
+      .arg(Place, New ? QStringLiteral("το νέο αρχείο της ενημέρωσης") : QStringLiteral("το προηγούμενο αρχείο"), Beside);
+}
+
+// The files and folders below B once the update of CutOffEntries is in.
+QMap<QString, QByteArray> FinishedUpdate() {
+  return {{QStringLiteral("DB"), "<dir>"},           {QStringLiteral("DB/F_A.db"), "new A"},
+          {QStringLiteral("DB/F_B.db"), "new B"},    {QStringLiteral("TEMP"), "<dir>"},
+          {QStringLiteral("TEMP/NEW"), "<dir>"},     {QStringLiteral("TEMP/NEW/F_C.db"), "new C"}};
 }
 
 // An update cut off once the first file's old copy was moved aside (every
@@ -1158,13 +1187,7 @@ TEST(WebUpdateCutOff, WhatWasPutAtAFilesPlaceAfterTheCutIsKept) {
     }
     TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
     const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &outcome);
-    const QString kept =
-        QStringLiteral("Στη θέση του αρχείου %1 βρέθηκε άλλο αρχείο ή φάκελος, που δεν είναι της ενημέρωσης, και "
-                       "κρατήθηκε· %2 φυλάχθηκε δίπλα του ως %3. Ελέγξτε ποιο από τα δύο χρειάζεστε και διαγράψτε ή "
-                       "μετονομάστε το άλλο.")
-            .arg(d + QStringLiteral("/F_A.db"),
-                 c.Undo ? QStringLiteral("το προηγούμενο αρχείο") : QStringLiteral("το νέο αρχείο της ενημέρωσης"),
-                 d + u'/' + c.Beside);
+    const QString kept = KeptAtPlace(d + QStringLiteral("/F_A.db"), d + u'/' + c.Beside, !c.Undo);
     QMap<QString, QByteArray> after;
     after[QStringLiteral("DB")] = "<dir>";
     if (c.Folder) {
@@ -1196,6 +1219,100 @@ TEST(WebUpdateCutOff, WhatWasPutAtAFilesPlaceAfterTheCutIsKept) {
     EXPECT_EQ(Snapshot(b), after);
     EXPECT_TRUE(TWebUpdate::RecoverUpdate(b, {d, b}).isEmpty());
   }
+}
+
+// An update cut off before a file's new copy took its place, the file that
+// place held then not yet moved aside, or none there (F_C.db is a file the
+// update adds); then a file is put at that place before the next start.
+// The recovery moves a file aside as the old one only when it is the very
+// file that was there when the update began (its size and SHA-256); any
+// other (at the place of a file the update adds, or in place of the old
+// one, even of the same size) is kept, the new file left beside it, and the
+// start warns. The old file found as it was is moved aside and the update
+// finished as ever.
+TEST(WebUpdateCutOff, OnlyTheFileThatWasThereIsMovedAsideAsTheOldOne) {
+  struct Case {
+    const char* What;
+    int KillAt;      // 4: before F_A's old file is moved aside; 8: before F_C takes its free place
+    QString Place;   // below B
+    QByteArray Put;  // put there after the cut; none: left as it was
+  };
+  const Case cases[] = {
+      {"a file at the place of a file the update adds", 8, QStringLiteral("TEMP/NEW/F_C.db"), "the user's"},
+      {"another file in place of the old one", 4, QStringLiteral("DB/F_A.db"), "the user's"},
+      {"another file of the old one's size", 4, QStringLiteral("DB/F_A.db"), "odd A"},
+      {"the old file as it was", 4, QStringLiteral("DB/F_A.db"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QTemporaryDir top;
+    const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+    const QString place = b + u'/' + c.Place;
+    ASSERT_NO_FATAL_FAILURE(KillAnUpdateAt(b, c.KillAt));
+    ASSERT_EQ(NewCopiesOf(QFileInfo(place).path(), QFileInfo(place).fileName()).size(), 1) << "its new file waits beside";
+    if (c.KillAt == 8) {
+      ASSERT_FALSE(QFileInfo::exists(place)) << "nothing was there before the update";
+    } else {
+      ASSERT_EQ(FileBytes(place), "old A") << "the old file is not moved aside yet";
+    }
+    if (!c.Put.isNull()) {
+      QFile::remove(place);
+      WriteTestFile(place, c.Put);
+    }
+    TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
+    const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &outcome);
+    QStringList installed{d + QStringLiteral("/F_A.db"), d + QStringLiteral("/F_B.db"), b + QStringLiteral("/TEMP/NEW/F_C.db")};
+    QMap<QString, QByteArray> after = FinishedUpdate();
+    QStringList expected;
+    if (!c.Put.isNull()) {
+      installed.removeOne(place);
+      after[c.Place + QStringLiteral(".ενημέρωση")] = after[c.Place];
+      after[c.Place] = c.Put;
+    }
+    expected.append(QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία %1.")
+                        .arg(installed.join(QStringLiteral(", "))));
+    if (!c.Put.isNull()) expected.append(KeptAtPlace(place, place + QStringLiteral(".ενημέρωση"), true));
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(outcome, c.Put.isNull() ? TWebUpdate::TRecovery::Done : TWebUpdate::TRecovery::KeptBeside);
+    EXPECT_EQ(Snapshot(b), after);
+    EXPECT_TRUE(TWebUpdate::RecoverUpdate(b, {d, b}).isEmpty());
+  }
+}
+
+// The old file changed while the update ran, after it was recorded and
+// before it was moved aside (by another copy of the program, say); the
+// update is cut off then. The recovery finishes the update but does not
+// remove that file as the old one: it keeps it beside the new file under a
+// name that says what it is, and warns.
+TEST(WebUpdateCutOff, AnOldFileChangedBeforeItWasMovedAsideIsKept) {
+  QTemporaryDir top;
+  const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
+  // Paused where F_A's old file is about to be moved aside, killed once it was.
+  QProcess child;
+  QByteArray childSaid;
+  ASSERT_NO_FATAL_FAILURE(StartAnUpdatePausedAt(child, b, 5, 4, childSaid));
+  WriteTestFile(d + QStringLiteral("/F_A.db"), "changed A");
+  child.write("\n");
+  child.closeWriteChannel();
+  ASSERT_TRUE(child.waitForFinished(180000));
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+  ASSERT_FALSE(QFileInfo::exists(d + QStringLiteral("/F_A.db"))) << "the changed file is aside";
+
+  TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::None;
+  const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &outcome);
+  EXPECT_EQ(said, QStringList({QStringLiteral("Η ενημέρωση που είχε διακοπεί ολοκληρώθηκε: εγκαταστάθηκαν τα αρχεία "
+                                              "%1/F_A.db, %1/F_B.db, %2/TEMP/NEW/F_C.db.")
+                                   .arg(d, b),
+                               QStringLiteral("Το αρχείο που είχε μετακινηθεί από τη θέση του αρχείου %1/F_A.db για την "
+                                              "ενημέρωση δεν είναι αυτό που βρήκε εκεί η ενημέρωση όταν ξεκίνησε, και "
+                                              "δεν διαγράφηκε· φυλάχθηκε ως %1/F_A.db.προηγούμενο. Ελέγξτε αν το "
+                                              "χρειάζεστε και διαγράψτε το ή μετονομάστε το.")
+                                   .arg(d)}));
+  EXPECT_EQ(outcome, TWebUpdate::TRecovery::KeptBeside);
+  QMap<QString, QByteArray> after = FinishedUpdate();
+  after[QStringLiteral("DB/F_A.db.προηγούμενο")] = "changed A";
+  EXPECT_EQ(Snapshot(b), after);
+  EXPECT_TRUE(TWebUpdate::RecoverUpdate(b, {d, b}).isEmpty());
 }
 
 // A list of hundreds of files, with the program allowed few open files: the
@@ -1241,6 +1358,19 @@ TEST(WebUpdateCutOff, ARecordNotActedOnStaysAndTheUserIsTold) {
        "η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής"},
       {"a value changed",
        [&](const QString& r, const QString&) { rewrite(r, [](QByteArray t) { return t.replace("State=move", "State=undo"); }); },
+       "η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής"},
+      {"of the former format, its sum right (nothing said of the file each place held)",
+       [&](const QString& r, const QString&) {
+         rewrite(r, [](QByteArray t) {
+           QByteArray body;
+           for (QByteArray line : t.left(t.lastIndexOf("Sum=")).split('\n')) {
+             if (line.isEmpty()) continue;
+             if (line.startsWith("File=")) line.truncate(line.lastIndexOf('|', line.lastIndexOf('|') - 1));
+             body += line + '\n';
+           }
+           return body + "Sum=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+         });
+       },
        "η καταγραφή της (%1) είναι κατεστραμμένη ή ελλιπής"},
       {"another user's",
        [](const QString& r, const QString&) { ASSERT_EQ(::chown(QFile::encodeName(r).constData(), 65534, 65534), 0); },
@@ -1333,7 +1463,7 @@ TEST(WebUpdateCutOff, ANewUpdateDoesNotStartOverOneLeftUnfinished) {
 // start: that file is not in place, so the update is not finished but
 // undone, and the start says which file was not installed. Undoing it, a
 // file the update placed where none was before goes, as its content shows
-// it is the update's.
+// it is the update's; a file of the user's put over it after the cut stays.
 TEST(WebUpdateCutOff, ANewCopyThatVanishedIsReportedNotInstalled) {
   struct Case {
     const char* What;
@@ -1341,21 +1471,31 @@ TEST(WebUpdateCutOff, ANewCopyThatVanishedIsReportedNotInstalled) {
     int KillAt;
     QString Lost;
     QMap<QString, QByteArray> After;  // below the data folder
+    QByteArray Mine = {};  // put at Lost's place after the cut, over its new file, when given
   };
   const Case cases[] = {
       {"before any old file was moved", 0, 4, QStringLiteral("F_A.db"),
        {{QStringLiteral("F_A.db"), "old A"}, {QStringLiteral("F_B.db"), "old B"}}},
       {"after a new file took a free name", 3, 5, QStringLiteral("F_2.db"),
        {{QStringLiteral("F_A.db"), "old A"}, {QStringLiteral("F_B.db"), "old B"}}},
+      {"after a new file took a free name, the user's file then put there", 3, 5, QStringLiteral("F_0.db"),
+       {{QStringLiteral("F_A.db"), "old A"}, {QStringLiteral("F_B.db"), "old B"}, {QStringLiteral("F_0.db"), "the user's"}},
+       "the user's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     QTemporaryDir top;
     const QString b = top.filePath(QStringLiteral("B")), d = b + QStringLiteral("/DB");
     ASSERT_NO_FATAL_FAILURE(KillAnUpdateAt(b, c.KillAt, c.Count));
-    const QStringList lost = NewCopiesOf(d, c.Lost);
-    ASSERT_EQ(lost.size(), 1) << QDir(d).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
-    ASSERT_TRUE(QFile::remove(d + u'/' + lost[0]));
+    if (c.Mine.isNull()) {
+      const QStringList lost = NewCopiesOf(d, c.Lost);
+      ASSERT_EQ(lost.size(), 1) << QDir(d).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+      ASSERT_TRUE(QFile::remove(d + u'/' + lost[0]));
+    } else {
+      ASSERT_EQ(FileBytes(d + u'/' + c.Lost), "new 0");
+      ASSERT_TRUE(QFile::remove(d + u'/' + c.Lost));
+      WriteTestFile(d + u'/' + c.Lost, c.Mine);
+    }
     TWebUpdate::TRecovery outcome = TWebUpdate::TRecovery::Unfinished;
     const QStringList said = TWebUpdate::RecoverUpdate(b, {d, b}, &outcome);
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();

@@ -60,11 +60,13 @@ class WebUpdateWizardTest : public datatest::AppTest {
 
   // The record of an update cut off once every new file was whole beside
   // its place: F_A.db of the data folder, its new copy .F_A.db.1f2e ("new
-  // A"), the name its old one takes .F_A.db.old3c.
+  // A"), the name its old one takes .F_A.db.old3c, and what the old one
+  // held when the update began ("old A").
   void WriteCutOffRecord() {
     const QByteArray db = QUrl::toPercentEncoding(Db);
     const QByteArray text = "State=move\nPrivate=\nFile=" + db + '|' + db + "|F_A.db|.F_A.db.1f2e|.F_A.db.old3c|5|" +
-                           QCryptographicHash::hash("new A", QCryptographicHash::Sha256).toHex() + '\n';
+                           QCryptographicHash::hash("new A", QCryptographicHash::Sha256).toHex() + "|5|" +
+                           QCryptographicHash::hash("old A", QCryptographicHash::Sha256).toHex() + '\n';
     WriteTestFile(Prog + QStringLiteral("/WUPDATE.RUN"),
                   text + "Sum=" + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n');
   }
