@@ -65,7 +65,12 @@ bool ParseRecord(const QByteArray& Text, TRecord& r) {
     } else if (key == "Made" && v.size() == 2) {
       r.Made.append({Decoded(v[0]), Decoded(v[1])});
     } else if (key == "File" && v.size() == 9) {
-      TRecordFile f{Decoded(v[0]), Decoded(v[1]), Decoded(v[2]), Decoded(v[3]), Decoded(v[4])};
+      TRecordFile f;
+      f.Root = Decoded(v[0]);
+      f.Folder = Decoded(v[1]);
+      f.Name = Decoded(v[2]);
+      f.New = Decoded(v[3]);
+      f.Old = Decoded(v[4]);
       if (!ParseDigest(v[5], v[6], f.Size, f.Sha256)) return false;
       f.HadOld = !v[7].isEmpty() || !v[8].isEmpty();
       if (f.HadOld && !ParseDigest(v[7], v[8], f.OldSize, f.OldSha256)) return false;
